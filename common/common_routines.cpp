@@ -1,0 +1,92 @@
+#include "common/common_routines.h"
+
+#include <cmath>
+
+#include "common/screen.h"
+#include "platform/dos_path.h"
+
+std::string Cut255(std::string_view text) {
+  return std::string(text.substr(0, kMaxText));
+}
+
+std::string UpCaseStr(std::string_view text) {
+  std::string out = Cut255(text);
+  for (char& c : out) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 'a' && u <= 'z') c = static_cast<char>(u - 32);
+  }
+  return out;
+}
+
+bool FileExists(std::string_view name) { return host::FindFirst(name); }
+
+void ConvertAccess(AccessLevel& access, uint8_t level, const FlagLetters& letters) {
+  access.Security = level;
+  access.Flags = SecurityFlags{};
+  access.Flags[0] = 0x01;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!HasLetter(letters, letter)) continue;
+    unsigned bit = static_cast<unsigned>(letter - 'A' + 1);
+    access.Flags[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+  }
+}
+
+std::string LocateDataFile(const HostStatusRecord& status, std::string_view fileName) {
+  std::string result;
+  std::string dir1 = Get(status, HostStatus::DataDir1);
+  std::string dir2 = Get(status, HostStatus::DataDir2);
+  if (FileExists(Cut255(dir1 + std::string(fileName)))) result = dir1;
+  if (FileExists(Cut255(dir2 + std::string(fileName)))) result = dir2;
+  if (Get(status, HostStatus::DataDir3Enabled) != 0) {
+    std::string dir3 = Get(status, HostStatus::DataDir3);
+    if (FileExists(Cut255(dir3 + std::string(fileName)))) result = dir3;
+  }
+  return result;
+}
+
+std::string IntText(double value) {
+  double rounded = std::round(value);  // halves away from zero
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) RunTimeError(201);
+  return std::to_string(static_cast<long long>(rounded));
+}
+
+namespace {
+std::string TwoDigits(unsigned v) {
+  std::string t = IntText(v);
+  return t.size() == 1 ? "0" + t : t;
+}
+}  // namespace
+
+std::string DateText(uint16_t date) {
+  return TwoDigits(PackedMonth(date)) + "/" + TwoDigits(PackedDay(date)) + "/" +
+         IntText(PackedYear(date));
+}
+
+std::string TimeText(uint16_t time) {
+  return TwoDigits(PackedHours(time)) + ":" + TwoDigits(PackedMinutes(time)) + ":" +
+         TwoDigits(PackedSeconds(time));
+}
+
+std::string Squeeze(std::string_view text) {
+  // Removing every blank and NUL leaves the same text as the repeated passes that
+  // each delete the first blank and the first NUL still present.
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text)
+    if (c != ' ' && c != '\0') out.push_back(c);
+  return out;
+}
+
+std::string LastChar(std::string_view text) {
+  return text.empty() ? std::string(1, '\0') : std::string(1, text.back());
+}
+
+bool DesqviewPresent() { return false; }
+
+bool SharePresent() { return false; }
+
+std::string DirectoryText(std::string_view text) {
+  std::string dir = UpCaseStr(text);
+  if (LastChar(dir) != "\\" && dir.size() < kMaxText) dir += '\\';
+  return dir;
+}

@@ -1,0 +1,48 @@
+// The small routines both programs share: text tidying, the existence test, access
+// conversion, the data-file search, decimal, date and time text, and the two probes
+// of the DOS environment. All are stateless; texts are CountedStrings of capacity 255
+// (longer results are cut to 255 characters).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/byte_record.h"
+#include "common/host_records.h"
+
+// Capacity of the routines' string arguments and results.
+constexpr size_t kMaxText = 255;
+
+// Cuts a text to its first 255 characters, as a string[255] assignment does.
+std::string Cut255(std::string_view text);
+
+// a..z become A..Z; every other code, those above 127 included, stays.
+std::string UpCaseStr(std::string_view text);
+// DOS find-first with attribute mask 3Fh: true when anything matches the name
+// (a directory counts; wildcards match any entry); false for every failure.
+bool FileExists(std::string_view name);
+// Security := level; flag bit 0 always set; letter L sets flag bit (L - 'A' + 1).
+void ConvertAccess(AccessLevel& access, uint8_t level, const FlagLetters& letters);
+// The last of DataDir1, DataDir2 and (when enabled) DataDir3 that holds the file,
+// as stored; empty when none does.
+std::string LocateDataFile(const HostStatusRecord& status, std::string_view fileName);
+// Rounded to the nearest whole number (halves away from zero), in decimal.
+// A value outside the 32-bit signed range stops the program with run-time error 201.
+std::string IntText(double value);
+// MM/DD/YYYY from a packed date word (year 1900 + field, not padded).
+std::string DateText(uint16_t date);
+// HH:MM:SS from a packed time word.
+std::string TimeText(uint16_t time);
+// Removes every blank and every NUL.
+std::string Squeeze(std::string_view text);
+// The last character as a one-character string; NUL for an empty text.
+std::string LastChar(std::string_view text);
+// There is no DESQview on this host: always false, and the system date is untouched.
+bool DesqviewPresent();
+// There is no SHARE on this host: always false.
+bool SharePresent();
+
+// Upper-cases a directory text and gives it one trailing "\" when it lacks one
+// (an empty text becomes "\"), as both programs do with typed and passed directories.
+std::string DirectoryText(std::string_view text);

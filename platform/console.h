@@ -1,0 +1,47 @@
+// The console of the host: standard output and input, raw keyboard mode, Ctrl-Break
+// (SIGINT), sleeping, the clock and the process exit. The text screen services are
+// built on these and know nothing of the host beyond them.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace host {
+
+bool StdoutIsTerminal();
+bool StdinIsTerminal();
+
+// Writes all bytes to standard output, retrying short writes.
+void WriteStdout(std::string_view bytes);
+// Writes one line (a "\n" is added) to standard error.
+void WriteStderrLine(std::string_view line);
+
+// Puts a terminal on standard input into raw mode (no echo, no line editing, but
+// Ctrl-C still raises SIGINT). Restored by RestoreConsole and at every exit.
+void EnterRawMode();
+void RestoreConsole();
+
+// Installs the SIGINT handler that only sets the break flag.
+void InstallBreakHandler();
+bool BreakRequested();
+void ClearBreakRequest();
+
+// True when a byte can be read from standard input within timeoutMs (0: now).
+bool InputReady(int timeoutMs);
+// Reads one byte of standard input, waiting for it. -1 at the end of input,
+// -2 when the wait was interrupted by SIGINT.
+int ReadInputByte();
+// Throws away bytes already waiting at a terminal (the keyboard buffer).
+void DiscardPendingInput();
+
+void SleepMilliseconds(unsigned ms);
+
+struct LocalDateTime {
+  int year, month, day, hour, minute, second;
+};
+LocalDateTime Now();
+
+// Restores the console, flushes and ends the process with the code.
+[[noreturn]] void ExitProcess(int code);
+
+}  // namespace host

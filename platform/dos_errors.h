@@ -1,0 +1,42 @@
+// Host errors as the DOS error numbers that the run-time error stop reports.
+#pragma once
+
+#include <string>
+
+namespace host {
+
+// DOS and run-time error numbers used by the host layer.
+enum DosError : int {
+  kOk = 0,
+  kFileNotFound = 2,
+  kPathNotFound = 3,
+  kTooManyOpenFiles = 4,
+  kAccessDenied = 5,
+  kReadPastEnd = 100,      // record read short
+  kDiskFull = 101,         // record written short
+  kFileNotOpen = 103,
+  kWriteProtected = 150,   // critical error 0
+  kWriteFault = 160,       // critical error 10
+  kReadFault = 161,        // critical error 11
+};
+
+// One host operation's outcome. dosError 0 is success; otherwise the other fields
+// name what failed, for the one plain diagnostic line on standard error.
+struct IoResult {
+  int dosError = 0;
+  std::string operation;  // "open", "create", "read", "write", "close", ...
+  std::string dosPath;    // the path as the program named it
+  std::string hostPath;   // where it led on the host
+  std::string reason;     // the host's reason (strerror) or our own words
+  bool ok() const { return dosError == 0; }
+};
+
+// errno -> DOS number. `writing` selects 160 rather than 161 for EIO.
+// ENOENT gives 2 here; the path layer turns it into 3 when a directory on the way
+// is missing.
+int DosErrorFromErrno(int err, bool writing);
+
+// The host's words for an errno value.
+std::string HostReason(int err);
+
+}  // namespace host

@@ -1,0 +1,53 @@
+// DOS paths on the host: the drive table, case-insensitive resolution, find-first and
+// the current directory as DOS reports it.
+//
+// PETREL_DRIVES holds entries "X=HOSTDIR" separated by ";" (e.g. "C=/srv/bbs;D=/mnt/cd");
+// unset or empty means "C=/". Both "\" and "/" separate components.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_errors.h"
+
+namespace host {
+
+struct DriveEntry {
+  char letter;       // upper case
+  std::string root;  // absolute host directory, no trailing "/" unless it is "/"
+};
+
+// The drive table, read from PETREL_DRIVES on first use.
+const std::vector<DriveEntry>& DriveTable();
+// Reads PETREL_DRIVES again (tests change it between cases).
+void ReloadDriveTable();
+
+// The current drive: the table entry whose root is the longest prefix of the host's
+// current directory; C: with root "/" when none covers it.
+char CurrentDrive();
+
+// The current directory as DOS reports it: drive letter, ":", then the rest of the
+// host path with "\" separators, host case kept ("C:\QBBS", or "C:\" at the root).
+std::string CurrentDosDirectory();
+
+// A DOS path resolved to a host path. Every component that exists is matched
+// ignoring ASCII case: the exact name when it exists, otherwise the first entry in
+// byte order that matches. Components that do not exist keep the spelling given.
+struct ResolvedPath {
+  int dosError = 0;        // 3 for an invalid drive
+  std::string hostPath;
+  bool parentExists = false;  // the directory that would hold the last component exists
+};
+ResolvedPath ResolveDosPath(std::string_view dosPath);
+
+// DOS find-first (attribute mask 3Fh): true when an entry matches. Wildcards "*" and
+// "?" in the last component, matched ignoring case; "*.*" matches every name. "." and
+// ".." are entries of every directory except a drive's root. Any failure (invalid
+// drive, missing path, no entry) answers false.
+bool FindFirst(std::string_view dosPattern);
+
+// DOS wildcard match of one name against one pattern, ignoring ASCII case.
+bool WildcardMatch(std::string_view pattern, std::string_view name);
+
+}  // namespace host
