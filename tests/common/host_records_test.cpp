@@ -1,0 +1,145 @@
+#include "common/host_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(HostRecords, FieldOffsetsAreThoseOfTheFiles) {
+  // Each field written at its literal offset is read back through the record table.
+  HostStatusRecord s{};
+  s[0] = 3; s[1] = 'C'; s[2] = ':'; s[3] = '\\';
+  s[260] = 2; s[261] = 'J'; s[262] = 'o';
+  s[354] = 0x54;
+  s[363] = 8; for (int i = 0; i < 8; ++i) s[364 + i] = static_cast<uint8_t>('0' + i);
+  s[372] = 0x72; s[373] = 0x73; s[374] = 0x01; s[375] = 0x75; s[376] = 0x02; s[377] = 0x77; s[378] = 0x03;
+  s[761] = 4;
+  s[762] = 1; s[763] = '3';
+  s[814] = 1; s[815] = '1';
+  s[858] = 1; s[859] = 'B';
+  s[946] = 1; s[947] = 'X';
+  s[1025] = 1; s[1026] = 'Y';
+  s[3585] = 0x34; s[3586] = 0x12;
+  s[3628] = 9; s[3636] = 1; s[3660] = 0x66;
+  s[3685] = 60; s[3686] = 0; s[3685 + 2 * 255] = 0xFF; s[3686 + 2 * 255] = 0xFF;
+  EXPECT_EQ(Get(s, HostStatus::DataDir2), "C:\\");
+  EXPECT_EQ(Get(s, HostStatus::LastCallerName), "Jo");
+  EXPECT_EQ(Get(s, HostStatus::Byte354), 0x54);
+  EXPECT_EQ(Get(s, HostStatus::StartDate), "01234567");
+  EXPECT_EQ(Get(s, HostStatus::Byte372), 0x72);
+  EXPECT_EQ(Get(s, HostStatus::Word373), 0x0173);
+  EXPECT_EQ(Get(s, HostStatus::Word375), 0x0275);
+  EXPECT_EQ(Get(s, HostStatus::Word377), 0x0377);
+  EXPECT_EQ(Get(s, HostStatus::ModemRecordNumber), 4);
+  EXPECT_EQ(Get(s, HostStatus::DataDir3), "3");
+  EXPECT_EQ(Get(s, HostStatus::DataDir1), "1");
+  EXPECT_EQ(Get(s, HostStatus::BbsName), "B");
+  EXPECT_EQ(Get(s, HostStatus::Dir946), "X");
+  EXPECT_EQ(Get(s, HostStatus::Dir1025), "Y");
+  EXPECT_EQ(Get(s, HostStatus::Word3585), 0x1234);
+  EXPECT_EQ(Get(s, HostStatus::Byte3628), 9);
+  EXPECT_EQ(Get(s, HostStatus::DataDir3Enabled), 1);
+  EXPECT_EQ(Get(s, HostStatus::Byte3660), 0x66);
+  EXPECT_EQ(Get(s, HostStatus::LevelLimits.At(0)), 60);
+  EXPECT_EQ(Get(s, HostStatus::LevelLimits.At(255)), 65535);
+
+  HostUserRecord u{};
+  u[0] = 1; u[1] = 'A';
+  u[37] = 1; u[38] = 'N';
+  u[136] = 1; u[137] = 'C';
+  u[198] = 0x11; u[199] = 0x22;
+  u[200] = 0x33; u[201] = 0x44;
+  u[202] = 1; u[203] = 'P';
+  u[219] = 1; u[220] = 'H';
+  u[243] = 1; u[244] = 'D';
+  u[464] = 7; u[465] = 1;
+  u[466] = 1; u[468] = 2; u[470] = 3; u[472] = 4; u[474] = 5; u[476] = 6;
+  u[482] = 8; u[484] = 9; u[492] = 10;
+  u[497] = 100; u[501] = 24; u[504] = 'F';
+  EXPECT_EQ(Get(u, HostUser::Alias), "A");
+  EXPECT_EQ(Get(u, HostUser::UserName), "N");
+  EXPECT_EQ(Get(u, HostUser::CityState), "C");
+  EXPECT_EQ(Get(u, HostUser::LastCallDate), 0x2211);
+  EXPECT_EQ(Get(u, HostUser::LastCallTime), 0x4433);
+  EXPECT_EQ(Get(u, HostUser::Password), "P");
+  EXPECT_EQ(Get(u, HostUser::HomePhone), "H");
+  EXPECT_EQ(Get(u, HostUser::DataPhone), "D");
+  EXPECT_EQ(Get(u, HostUser::UserNumber), 263);
+  EXPECT_EQ(Get(u, HostUser::Word466), 1);
+  EXPECT_EQ(Get(u, HostUser::Word468), 2);
+  EXPECT_EQ(Get(u, HostUser::Word470), 3);
+  EXPECT_EQ(Get(u, HostUser::Word472), 4);
+  EXPECT_EQ(Get(u, HostUser::Word474), 5);
+  EXPECT_EQ(Get(u, HostUser::Word476), 6);
+  EXPECT_EQ(Get(u, HostUser::Word482), 8);
+  EXPECT_EQ(Get(u, HostUser::Word484), 9);
+  EXPECT_EQ(Get(u, HostUser::Word492), 10);
+  EXPECT_EQ(Get(u, HostUser::SecurityLevel), 100);
+  EXPECT_EQ(Get(u, HostUser::Byte501), 24);
+  EXPECT_EQ(Get(u, HostUser::Gender), 'F');
+}
+
+TEST(HostRecords, FlagLettersAndOptionSet) {
+  HostUserRecord u{};
+  u[509] = 0x02; u[510] = 0x00; u[511] = 0x00; u[512] = 0x04;  // A and Z
+  FlagLetters letters = GetFlagLetters(u);
+  for (char c = 'A'; c <= 'Z'; ++c) EXPECT_EQ(HasLetter(letters, c), c == 'A' || c == 'Z') << c;
+  EXPECT_FALSE(HasLetter(FlagLetters{0x01, 0, 0, 0xF8}, '@'));  // never-tested bits
+  EXPECT_TRUE(HasLetter(FlagLetters{0, 0x01, 0, 0}, 'H'));
+  EXPECT_TRUE(HasLetter(FlagLetters{0, 0, 0x80, 0}, 'W'));
+
+  struct Case { uint8_t b0, b1, b2; unsigned element; bool present; };
+  const Case cases[] = {
+      {0, 0, 0x01, 16, true}, {0, 0, 0x01, 23, false}, {0, 0, 0x80, 23, true},
+      {0, 0, 0x80, 16, false}, {0x01, 0, 0, 0, true}, {0, 0x02, 0, 9, true},
+  };
+  for (const Case& c : cases) {
+    u[513] = c.b0; u[514] = c.b1; u[515] = c.b2;
+    EXPECT_EQ(HasOption(u, c.element), c.present) << c.element;
+  }
+}
+
+// Encodes a value as the 6-byte real independently of the decoder: frexp gives
+// m in [0.5, 1), value = m * 2^exp = (2m) * 2^(exp - 1), so the biased exponent is
+// exp - 1 + 129 and the fraction is (2m - 1) * 2^39.
+std::array<uint8_t, 6> EncodeReal6(double v) {
+  std::array<uint8_t, 6> r{};
+  if (v == 0) return r;
+  int exp = 0;
+  double m = std::frexp(std::fabs(v), &exp);
+  uint64_t f = static_cast<uint64_t>(std::ldexp(2 * m - 1, 39));
+  r[0] = static_cast<uint8_t>(exp - 1 + 129);
+  for (int i = 0; i < 5; ++i) r[1 + i] = static_cast<uint8_t>(f >> (8 * i));
+  if (v < 0) r[5] |= 0x80;
+  return r;
+}
+
+TEST(HostRecords, SixByteRealDecodesExactly) {
+  // Worked examples.
+  EXPECT_EQ(DecodeReal6(std::array<uint8_t, 6>{0, 1, 2, 3, 4, 5}), 0.0);
+  EXPECT_EQ(DecodeReal6(std::array<uint8_t, 6>{129, 0, 0, 0, 0, 0}), 1.0);
+  EXPECT_EQ(DecodeReal6(std::array<uint8_t, 6>{130, 0, 0, 0, 0, 0x40}), 3.0);  // 1.5 * 2
+  EXPECT_EQ(DecodeReal6(std::array<uint8_t, 6>{128, 0, 0, 0, 0, 0x80}), -0.5);
+  // Values with at most 40 significant bits come back exactly.
+  for (double v : {1.0, 2.5, -7.25, 65535.0, 65535.5, 1099511627775.0, -0.375}) {
+    EXPECT_EQ(DecodeReal6(EncodeReal6(v)), v) << v;
+  }
+  // Others come back within the 39-bit fraction's precision.
+  for (double v : {0.1, 123456.789, 1e-10, -3.0e20}) {
+    EXPECT_NEAR(DecodeReal6(EncodeReal6(v)), v, std::fabs(v) * std::ldexp(1.0, -38)) << v;
+  }
+  // The lowest fraction bit is kept: 1 + 2^-39.
+  EXPECT_EQ(DecodeReal6(std::array<uint8_t, 6>{129, 1, 0, 0, 0, 0}), 1.0 + std::ldexp(1.0, -39));
+}
+
+TEST(HostRecords, PackedDateAndTimeFields) {
+  EXPECT_EQ(PackedYear(47844), 1993u);
+  EXPECT_EQ(PackedMonth(47844), 7u);
+  EXPECT_EQ(PackedDay(47844), 4u);
+  EXPECT_EQ(PackedHours(29803), 14u);
+  EXPECT_EQ(PackedMinutes(29803), 35u);
+  EXPECT_EQ(PackedSeconds(29803), 22u);
+}
+
+}  // namespace
