@@ -1,1 +1,51 @@
-// to be written
+#include "generator/alias_combined_files.h"
+
+#include <string>
+
+#include "common/common_routines.h"
+#include "common/screen.h"
+#include "platform/dos_file.h"
+
+bool TestScanBit(const MailScanRecord& record, uint16_t n) {
+  if (n >= MailScan::BitCount) return false;
+  return (record[n / 8] >> (n % 8)) & 1u;
+}
+
+void BuildAliasRecord(AliasRecord& record, const HostUserRecord& user) {
+  record.fill(0);
+  Set(record, AliasRec::Alias, Get(user, HostUser::Alias));
+}
+
+void BuildCombinedRecord(CombinedRecord& record, const MailScanRecord& scan) {
+  record.fill(1);
+  for (uint16_t k = 1; k <= Combined::ScanSwitches.size; ++k)
+    record[Combined::ScanSwitches.offset + k - 1] = TestScanBit(scan, k - 1) ? 1 : 0;
+  Set(record, Combined::LastArea, 1);
+}
+
+void ReadMailScanRecord(MailScanRecord& record, const HostStatusRecord& status,
+                        uint16_t userNumber) {
+  std::string path = LocateDataFile(status, "MZSCAN.DAT") + "MZSCAN.DAT";
+  host::RecordFile file;
+  CheckIo(host::OpenRecordFile(file, path, MailScan::Size));
+  CheckIo(host::ReadRecord(file, userNumber, record));
+  host::CloseRecordFile(file);
+}
+
+namespace {
+void WriteTwice(std::span<const uint8_t> record, std::string_view dir, std::string_view name) {
+  host::OutputFile file;
+  CheckIo(host::CreateOutputFile(file, std::string(dir) + std::string(name), record.size()));
+  host::WriteNextRecord(file, record);
+  host::WriteNextRecord(file, record);
+  CheckIo(host::CloseOutputFile(file));
+}
+}  // namespace
+
+void WriteAliasFile(const AliasRecord& record, std::string_view dir) {
+  WriteTwice(record, dir, "ALIAS.BBS");
+}
+
+void WriteCombinedFile(const CombinedRecord& record, std::string_view dir) {
+  WriteTwice(record, dir, "Combined.BBS");
+}

@@ -1,1 +1,58 @@
-// to be written
+#include "generator/call_facts.h"
+
+#include "common/common_routines.h"
+#include "common/screen.h"
+
+std::string CallerLogKey(std::string_view userNumberText) {
+  return "#" + std::string(userNumberText);
+}
+
+void OpenCallerLog(host::InputStream& log, const HostStatusRecord& status) {
+  std::string path = LocateDataFile(status, "Callers.Log") + "Callers.Log";
+  CheckIo(host::OpenInputStream(log, path));
+}
+
+int32_t SettleConnectSpeed(int32_t speedParameter, std::string_view key, host::InputStream& log) {
+  int32_t speed = FindConnectSpeed(speedParameter, key, log);
+  host::CloseInputStream(log);
+  return speed;
+}
+
+int16_t TimeLimit(int32_t parameter) {
+  if (parameter > 32767 || parameter < -32768) return 32767;
+  if (parameter == -32768) return 40;
+  return static_cast<int16_t>(parameter < 0 ? -parameter : parameter);
+}
+
+namespace {
+std::string TwoDigits(int v) {
+  std::string t = IntText(v);
+  return t.size() == 1 ? "0" + t : t;
+}
+}  // namespace
+
+std::string LoginDateText(const host::LocalDateTime& now) {
+  return TwoDigits(now.month) + "/" + TwoDigits(now.day) + "/" + TwoDigits(now.year % 100);
+}
+
+std::string LoginTimeText(const host::LocalDateTime& now) {
+  return TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+}
+
+std::string LastOnDateText(uint16_t packedDate) {
+  // MM/DD/YYYY: the year is always four digits (1900..2027); drop its first two.
+  std::string text = DateText(packedDate);
+  return text.substr(0, 6) + text.substr(8);
+}
+
+std::string LastOnTimeText(uint16_t packedTime) {
+  // HH:MM:SS: drop the colon and the seconds.
+  std::string text = TimeText(packedTime);
+  return text.substr(0, text.size() - 3);
+}
+
+std::string CityText(std::string_view cityState) {
+  size_t comma = cityState.find(',');
+  if (comma == std::string_view::npos) return {};
+  return std::string(cityState.substr(0, comma < 25 ? comma : 25));
+}

@@ -1,1 +1,40 @@
-// to be written
+#include "generator/caller_data_reader.h"
+
+#include <string>
+
+#include "common/common_routines.h"
+#include "common/screen.h"
+#include "platform/dos_file.h"
+
+bool ReadCallerData(HostStatusRecord& status, HostUserRecord& user, std::string_view systemDir,
+                    int32_t recordNumber) {
+  std::string dir(systemDir);
+  if (LastChar(dir) != "\\") dir += '\\';
+
+  std::string statusPath = dir + "STATUS.DAT";
+  if (!FileExists(statusPath)) return false;
+  host::RecordFile statusFile;
+  CheckIo(host::OpenRecordFile(statusFile, statusPath, HostStatus::Size));
+  CheckIo(host::ReadRecord(statusFile, 0, status));
+  host::CloseRecordFile(statusFile);
+
+  // USER.LST lies in the data directories, not in the system directory as such; an
+  // empty answer means the current directory.
+  std::string userPath = LocateDataFile(status, "USER.LST") + "USER.LST";
+  if (!FileExists(userPath)) return false;
+  host::RecordFile userFile;
+  CheckIo(host::OpenRecordFile(userFile, userPath, HostUser::Size));
+  uint64_t count = 0;
+  CheckIo(host::RecordCount(userFile, count));
+  if (count > 32767) {
+    host::CloseRecordFile(userFile);
+    RunTimeError(201);  // the count does not fit its 16-bit signed number
+  }
+  if (recordNumber < 0 || recordNumber > 32767 || static_cast<uint64_t>(recordNumber) >= count) {
+    host::CloseRecordFile(userFile);
+    return false;
+  }
+  CheckIo(host::ReadRecord(userFile, static_cast<uint64_t>(recordNumber), user));
+  host::CloseRecordFile(userFile);
+  return true;
+}

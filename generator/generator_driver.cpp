@@ -1,1 +1,177 @@
-// to be written
+#include "generator/generator_driver.h"
+
+#include "common/board_config.h"
+#include "common/common_routines.h"
+#include "common/host_records.h"
+#include "common/screen.h"
+#include "generator/alias_combined_files.h"
+#include "generator/call_facts.h"
+#include "generator/caller_data_reader.h"
+#include "generator/exit_info_file.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+
+namespace {
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The run's records live for the whole run, as the board's program-wide storage.
+HostStatusRecord gStatus;
+HostUserRecord gUser;
+BoardConfigRecord gBoardConfig;
+BoardUserRecord gBoardUser;
+ExitInfoRecord gExitInfo;
+AliasRecord gAlias;
+CombinedRecord gCombined;
+MailScanRecord gMailScan;
+
+void Banner() {
+  ScreenWriteLine("      ]-=(Petrel Corvid Utilities For TAG BBS Systems)=-[");
+  // The last character is code page 437's 0xE1.
+  ScreenWriteLine("                         Version 1.0\xE1");
+  ScreenWriteLine();
+  ScreenWriteLine();
+  ScreenWriteLine("    Author......  The Petrel developers");
+  ScreenWriteLine("    BBS Name....  Petrel Support Board");
+  ScreenWriteLine("    FIDO Address  none");
+  ScreenWriteLine("    BBS Phone...  none");
+  ScreenWriteLine();
+}
+
+void SummaryLine(std::string_view label, std::string_view value) {
+  ScreenWriteLine(std::string(label) + std::string(value));
+}
+
+}  // namespace
+
+int32_t ParseWholeNumber(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+    negative = text[i] == '-';
+    ++i;
+  }
+  int base = 10;
+  if (i < text.size() && text[i] == '$') {
+    base = 16;
+    ++i;
+  }
+  if (i == text.size()) return 0;  // no digits at all
+  int64_t magnitude = 0;
+  for (; i < text.size(); ++i) {
+    int digit = HexDigit(text[i]);
+    if (digit < 0 || digit >= base) return 0;
+    magnitude = magnitude * base + digit;
+    if (magnitude >= (int64_t{1} << 31)) return 0;
+  }
+  return static_cast<int32_t>(negative ? -magnitude : magnitude);
+}
+
+std::string Parameter(const std::vector<std::string>& params, size_t position) {
+  if (position == 0 || position > params.size()) return {};
+  return Cut255(params[position - 1]);
+}
+
+int RunGenerator(const std::vector<std::string>& params) {
+  // Parameters 1, 4, 5 and 6 have no effect.
+  int32_t timeParameter = ParseWholeNumber(Parameter(params, 2));
+  std::string userNumberText = Parameter(params, 3);
+  int32_t userNumber = ParseWholeNumber(userNumberText);
+  int32_t speedParameter = ParseWholeNumber(Parameter(params, 7));
+  std::string configDir = Parameter(params, 8);
+  std::string systemDir = Parameter(params, 9);
+
+  DirectScreenWrites = false;
+  ClearScreen();
+  MoveCursor(1, 2);
+  Banner();
+
+  configDir = DirectoryText(configDir);
+  systemDir = DirectoryText(systemDir);
+
+  // QUICKCFG.DAT is checked first: with both files missing only it is reported.
+  if (!FileExists(configDir + "QUICKCFG.DAT")) {
+    StartTone(2000);
+    ScreenWriteLine(configDir + "QUICKCFG.DAT - Does Not Exist!.. -");
+    ScreenWriteLine("Check The Path.. Or Make Sure You Have Executed The");
+    ScreenWriteLine("Petrelset Program.. QUICKCFG.DAT Contains Need Information!");
+    WaitMilliseconds(3000);
+    StopTone();
+    return kExitNoBoardConfig;
+  }
+  if (!FileExists(systemDir + "STATUS.DAT")) {
+    StartTone(2000);
+    ScreenWriteLine(systemDir + "STATUS.DAT Does Not Exist!.. Check Path And Try Again");
+    WaitMilliseconds(3000);
+    StopTone();
+    return kExitNoStatus;
+  }
+
+  ScreenWriteLine("          Collecting System And User Information");
+  if (!ReadCallerData(gStatus, gUser, systemDir, userNumber)) {
+    ScreenWriteLine("    Problems Reading System Files.. Run CheckDisk and Contact Author");
+    WaitMilliseconds(3000);
+    return kExitNoCaller;
+  }
+
+  host::InputStream callerLog;
+  OpenCallerLog(callerLog, gStatus);
+  ScreenWriteLine("    Building  QBBS Files Needed For Corvid");
+  ReadBoardConfig(gBoardConfig, configDir);
+  int32_t connectSpeed =
+      SettleConnectSpeed(speedParameter, CallerLogKey(userNumberText), callerLog);
+
+  CallTexts texts;
+  texts.lastOnDate = LastOnDateText(Get(gUser, HostUser::LastCallDate));
+  texts.lastOnTime = LastOnTimeText(Get(gUser, HostUser::LastCallTime));
+  texts.city = CityText(Get(gUser, HostUser::CityState));
+  BuildBoardUserRecord(gBoardUser, gUser, connectSpeed, texts);
+
+  // The clock is read once: date and time of the same moment.
+  host::LocalDateTime now = host::Now();
+  BuildExitInfoRecord(gExitInfo, gStatus, gUser, gBoardUser, connectSpeed,
+                      TimeLimit(timeParameter), LoginDateText(now), LoginTimeText(now));
+
+  // The summary shows the records as they will be written. The connect speed line
+  // shows the real speed; the 16-bit field holds it saturated (StoredConnectSpeed).
+  ConstBytes system = Get(gExitInfo, ExitInfo::SystemInfo);
+  ConstBytes timeLog = Get(gExitInfo, ExitInfo::TimeLog);
+  BoardUserRecord written = UserPart(gExitInfo);
+  SummaryLine("    Connect Speed = ", std::to_string(connectSpeed));
+  SummaryLine("    Last Caller   = ", Get(system, BoardSystemInfo::LastCaller));
+  SummaryLine("    Start Date    = ", Get(timeLog, BoardTimeLog::StartDate));
+  SummaryLine("    User Name     = ", Get(written, BoardUser::Name));
+  SummaryLine("    User City     = ", Get(written, BoardUser::City));
+  SummaryLine("    Home Phone    = ", Get(written, BoardUser::HomePhone));
+  SummaryLine("    Data Phone    = ", Get(written, BoardUser::DataPhone));
+  SummaryLine("    Security Level= ", std::to_string(Get(written, BoardUser::SecurityLevel)));
+  SummaryLine("    Last Date On  = ", Get(written, BoardUser::LastDateOn));
+  SummaryLine("    Last Time On  = ", Get(written, BoardUser::LastTimeOn));
+  SummaryLine("    Time Left     = ",
+              std::to_string(static_cast<int16_t>(Get(gExitInfo, ExitInfo::TimeLimit))));
+  SummaryLine("    Alias Pointer = ", std::to_string(Get(written, BoardUser::AliasPointer)));
+
+  ReadMailScanRecord(gMailScan, gStatus, Get(gUser, HostUser::UserNumber));
+  BuildCombinedRecord(gCombined, gMailScan);
+  BuildAliasRecord(gAlias, gUser);
+
+  // Nothing has been written before this point. Each file is built whole in memory
+  // and closed before the next is opened.
+  std::string messageBasePath = Get(gBoardConfig, BoardConfig::MessageBasePath);
+  for (const std::string& dir : {configDir, messageBasePath}) {
+    WriteExitInfoFile(gExitInfo, dir);
+    WriteAliasFile(gAlias, dir);
+    WriteCombinedFile(gCombined, dir);
+  }
+
+  SummaryLine("    Alias Name    = ", Get(gAlias, AliasRec::Alias));
+  ScreenWriteLine("    EXITINFO.BBS, ALIAS.BBS, And COMBINED.BBS Files Written");
+  WaitMilliseconds(3000);
+  return kExitWritten;
+}

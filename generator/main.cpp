@@ -1,1 +1,17 @@
-int main() { return 0; }
+// petrel: writes the QuickBBS drop files for the caller the TAG board names on the
+// command line, then ends with the exit code the board acts on.
+#include <string>
+#include <vector>
+
+#include "common/screen.h"
+#include "generator/generator_driver.h"
+#include "platform/console.h"
+
+int main(int argc, char** argv) {
+  StartScreen();
+  SetColourTextMode();
+  SetProgramName("petrel");
+  std::vector<std::string> params;
+  for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
+  host::ExitProcess(RunGenerator(params));
+}

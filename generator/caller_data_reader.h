@@ -1,0 +1,18 @@
+// The caller data reader: STATUS.DAT from the TAG system directory and the caller's
+// USER.LST record, found through the data directories STATUS.DAT names.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "common/host_records.h"
+
+// True when both records were read; false when STATUS.DAT or USER.LST is missing or
+// the record number is out of range. The record number is 16-bit signed in the
+// board's files: a number outside -32768..32767 (as the command line can give) is out
+// of range, so a wrapped number never selects another caller's record. USER.LST's
+// record count is 16-bit signed too: a file of more than 32767 records stops the
+// program with run-time error 201 before any user record is read. Every other file
+// failure takes the run-time error stop.
+bool ReadCallerData(HostStatusRecord& status, HostUserRecord& user, std::string_view systemDir,
+                    int32_t recordNumber);

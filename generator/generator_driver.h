@@ -1,0 +1,28 @@
+// The generator's run: the command line, the banner, the checks of the input files,
+// the order of all steps, the summary screen and the exit codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Exit codes of the run.
+constexpr int kExitWritten = 0;          // all drop files written
+constexpr int kExitNoBoardConfig = 1;    // QUICKCFG.DAT missing from the configuration directory
+constexpr int kExitNoStatus = 2;         // STATUS.DAT missing from the TAG system directory
+constexpr int kExitNoCaller = 3;         // the caller could not be read
+
+// A whole number of the command line: leading blanks skipped, an optional "+" or "-",
+// then decimal digits or "$" and hexadecimal digits (either case). An empty text,
+// anything else in it (a trailing blank, a letter, a point), or a magnitude of 2^31
+// or more gives 0.
+int32_t ParseWholeNumber(std::string_view text);
+
+// The parameter at `position` (1-based) of the command line, cut to 255 characters;
+// an absent parameter is the empty text.
+std::string Parameter(const std::vector<std::string>& params, size_t position);
+
+// The run, with the command-line parameters (without the program name). Answers the
+// exit code; the run-time error stop ends the process by itself.
+int RunGenerator(const std::vector<std::string>& params);
