@@ -65,6 +65,10 @@ std::string ScreenRowText(int row);                   // 80 characters, 1-based 
 int CursorColumn();                                    // 1-based
 int CursorRow();                                       // 1-based
 
+// The program's name at the head of the CheckIo line on standard error ("petrel"
+// unless set).
+void SetProgramName(std::string_view name);
+
 // The run-time error stop: after the exit clean-up, "Runtime error N at XXXX:YYYY"
 // and CR LF on standard output, exit code N. The location is the source line of the
 // failing operation in hexadecimal (segment 0000).

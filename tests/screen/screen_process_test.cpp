@@ -1,0 +1,215 @@
+// The screen services in a real process whose standard output is a pipe: the plain
+// transcript, keys from a pipe, Ctrl-Break (SIGINT), the run-time error stop and the
+// diagnostic line of a failed file operation.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using testing_support::RunOptions;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+
+RunResult RunChild(std::vector<std::string> steps, std::string input = {},
+                   int sigintAfterMs = -1) {
+  RunOptions options;
+  options.args = std::move(steps);
+  options.input = std::move(input);
+  options.sigintAfterMs = sigintAfterMs;
+  options.timeoutSeconds = 30;
+  return RunProgram(SCREEN_CHILD_BIN, options);
+}
+
+std::string Hex4(unsigned v) {
+  const char* digits = "0123456789ABCDEF";
+  std::string s;
+  for (int shift = 12; shift >= 0; shift -= 4) s += digits[(v >> shift) & 0xF];
+  return s;
+}
+
+// The line number the child reported before its stop.
+unsigned ReportedLine(const std::string& err) {
+  size_t at = err.find("line ");
+  if (at == std::string::npos) return 0;
+  return static_cast<unsigned>(std::stoul(err.substr(at + 5)));
+}
+
+TEST(ScreenTranscript, BytesAsWrittenWithCrLfAsNewline) {
+  RunResult r = RunChild({"start", "w:Hello", "l:, world", "w:\x1b\a\x01|", "l:"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "Hello, world\n\x1b\a\x01|\n");
+}
+
+TEST(ScreenTranscript, CrLfSplitAcrossWriteCalls) {
+  RunResult r = RunChild({"start", "w:one\r", "w:\ntwo\r", "w:\n", "w:\r", "w:\r\n"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "one\ntwo\n\r\n");
+}
+
+TEST(ScreenTranscript, LoneCrAndLoneLfStayAsTheyAre) {
+  RunResult r = RunChild({"start", "w:a\rb", "w:\nc\n\rd\r", "w:e", "w:\r"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // The CR written last is kept until the end.
+  EXPECT_EQ(r.out, "a\rb\nc\n\rd\re\r");
+}
+
+TEST(ScreenTranscript, Cp437AboveOneTwentySevenAsUtf8) {
+  struct Case {
+    const char* byte;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {"\xe1", "\xc3\x9f"},        // sharp s
+      {"\x80", "\xc3\x87"},        // C cedilla
+      {"\x81", "\xc3\xbc"},        // u umlaut
+      {"\x9e", "\xe2\x82\xa7"},    // peseta
+      {"\xb3", "\xe2\x94\x82"},    // box vertical
+      {"\xc9", "\xe2\x95\x94"},    // double down and right
+      {"\xdb", "\xe2\x96\x88"},    // full block
+      {"\xe3", "\xcf\x80"},        // pi
+      {"\xf8", "\xc2\xb0"},        // degree
+      {"\xfe", "\xe2\x96\xa0"},    // black square
+      {"\xff", "\xc2\xa0"},        // no-break space
+  };
+  std::vector<std::string> steps = {"start"};
+  std::string expected;
+  for (const Case& c : cases) {
+    steps.push_back(std::string("w:") + c.byte + "-");
+    expected += std::string(c.utf8) + "-";
+  }
+  RunResult r = RunChild(steps);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST(ScreenTranscript, ClearingMovesColoursAndTonesWriteNothing) {
+  RunResult r = RunChild({"start", "w:A", "clear", "m:5,5", "fg:14", "bg:1", "mode",
+                          "tone:2000", "stoptone", "sleep:0", "w:B"});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, "AB");
+}
+
+TEST(ScreenTranscript, EachWriteShowsAtOnce) {
+  // The first write is out before the wait ends: SIGINT during the wait stops the
+  // child at its next write, and what was written before is there.
+  RunResult r = RunChild({"start", "w:before", "sleep:3000", "w:after"}, {}, 500);
+  EXPECT_EQ(r.exitCode, 255) << r.err;
+  EXPECT_EQ(r.out, "beforeafter^C");
+}
+
+TEST(ScreenKeys, PipedBytesAreTheKeys) {
+  struct Case {
+    std::string input;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {
+      {"a\r\nb", {'a', 13, 'b'}},          // CR LF is one Enter
+      {"a\nb", {'a', 13, 'b'}},            // LF is Enter
+      {"a\rb", {'a', 13, 'b'}},            // CR is Enter
+      {"\r\r\n\n", {13, 13, 13}},
+      {"\n\r", {13, 13}},                  // LF CR: two
+      {std::string("\x03\x1b[A\x7f\b", 6), {3, 27, '[', 'A', 127, 8}},  // bytes as they are
+      {"\xe1Z", {0xE1, 'Z'}},
+  };
+  for (const Case& c : cases) {
+    RunResult r = RunChild({"start", "keys:" + std::to_string(c.keys.size())}, c.input);
+    std::string expected;
+    for (int k : c.keys) expected += "key " + std::to_string(k) + "\n";
+    EXPECT_EQ(r.exitCode, 0) << testing::PrintToString(c.input);
+    EXPECT_EQ(r.err, expected) << testing::PrintToString(c.input);
+    EXPECT_EQ(r.out, "") << testing::PrintToString(c.input);
+  }
+}
+
+TEST(ScreenKeys, EndOfInputEndsAsCtrlBreak) {
+  RunResult r = RunChild({"start", "w:Name: ", "keys:3", "w:never"}, "ab");
+  EXPECT_EQ(r.exitCode, 255);
+  EXPECT_EQ(r.err, "key 97\nkey 98\n");
+  EXPECT_EQ(r.out, "Name: ^C");
+}
+
+TEST(ScreenKeys, EndOfInputAfterCrLfEndsAsCtrlBreak) {
+  RunResult r = RunChild({"start", "keys:2"}, "\r\n");
+  EXPECT_EQ(r.exitCode, 255);
+  EXPECT_EQ(r.err, "key 13\n");
+  EXPECT_EQ(r.out, "^C");
+}
+
+TEST(ScreenKeys, KeyWaitingForPipedKeysAndNeverTypedAhead) {
+  RunResult r = RunChild({"start", "sleep:300", "ahead", "waiting", "ahead", "keys:1",
+                          "waiting", "keys:1", "waiting"},
+                         "x\r\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // After the Enter, the LF of its CR LF is no key; the end of input counts as waiting.
+  EXPECT_EQ(r.err, "ahead 0\nwaiting 1\nahead 0\nkey 120\nwaiting 1\nkey 13\nwaiting 1\n");
+}
+
+TEST(ScreenKeys, KeyWaitingDoesNotGiveTheLfOfCrLfAsAKey) {
+  RunResult r = RunChild({"start", "sleep:300", "keys:1", "waiting", "keys:1"}, "\r\nq");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.err, "key 13\nwaiting 1\nkey 113\n");
+}
+
+TEST(ScreenBreak, SigintStopsAtTheNextWrite) {
+  RunResult r = RunChild({"start", "fg:14", "spin"}, {}, 300);
+  EXPECT_EQ(r.exitCode, 255) << r.err;
+  ASSERT_GE(r.out.size(), 3u);
+  EXPECT_EQ(r.out.substr(r.out.size() - 2), "^C");
+  EXPECT_EQ(r.out.find_first_not_of('.'), r.out.size() - 2) << r.out;
+}
+
+TEST(ScreenBreak, CtrlCAsAPipedByteIsAnOrdinaryKey) {
+  RunResult r = RunChild({"start", "keys:1", "w:ok"}, "\x03");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.err, "key 3\n");
+  EXPECT_EQ(r.out, "ok");
+}
+
+TEST(ScreenStop, RunTimeErrorLineAndExitCode) {
+  struct Case {
+    int code;
+  };
+  const Case cases[] = {{2}, {100}, {101}, {152}, {201}};
+  for (const Case& c : cases) {
+    RunResult r = RunChild({"start", "w:partial", "error:" + std::to_string(c.code), "w:never"});
+    EXPECT_EQ(r.exitCode, c.code);
+    unsigned line = ReportedLine(r.err);
+    ASSERT_GT(line, 0u) << r.err;
+    EXPECT_EQ(r.out, "partialRuntime error " + std::to_string(c.code) + " at 0000:" +
+                         Hex4(line) + "\n");
+  }
+}
+
+TEST(ScreenStop, RunTimeErrorAfterAHeldCr) {
+  RunResult r = RunChild({"start", "w:x\r", "error:5"});
+  EXPECT_EQ(r.exitCode, 5);
+  EXPECT_EQ(r.out, "x\rRuntime error 5 at 0000:" + Hex4(ReportedLine(r.err)) + "\n");
+}
+
+TEST(ScreenStop, CheckIoNamesOperationPathsAndReason) {
+  RunResult r = RunChild(
+      {"start", "l:Reading", "io:open|C:\\TAG\\USER.LST|/srv/bbs/tag/user.lst|No such file or directory|2"});
+  EXPECT_EQ(r.exitCode, 2);
+  unsigned line = ReportedLine(r.err);
+  EXPECT_EQ(r.err, "line " + std::to_string(line) +
+                       "\npetrel: cannot open C:\\TAG\\USER.LST (host path /srv/bbs/tag/user.lst): "
+                       "No such file or directory\n");
+  EXPECT_EQ(r.out, "Reading\nRuntime error 2 at 0000:" + Hex4(line) + "\n");
+}
+
+TEST(ScreenStop, CheckIoUsesTheProgramName) {
+  RunResult r = RunChild(
+      {"start", "name:petrelset", "io:write|QUICKCFG.DAT|/bbs/QUICKCFG.DAT|disk full|101"});
+  EXPECT_EQ(r.exitCode, 101);
+  EXPECT_NE(r.err.find("\npetrelset: cannot write QUICKCFG.DAT (host path /bbs/QUICKCFG.DAT): "
+                       "disk full\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "Runtime error 101 at 0000:" + Hex4(ReportedLine(r.err)) + "\n");
+}
+
+}  // namespace
