@@ -50,9 +50,9 @@ TEST(ScreenCells, BackspaceMovesLeftAndErasesNothing) {
   ScreenWrite("abc\b");
   EXPECT_EQ(CursorColumn(), 3);
   EXPECT_EQ(ScreenRowText(1), "abc" + Blanks(77));
-  ScreenWrite("\b \b");  // the erasing idiom
+  ScreenWrite(" \b");  // BS, blank, BS erases the character
   EXPECT_EQ(ScreenRowText(1), "ab " + Blanks(77));
-  EXPECT_EQ(CursorColumn(), 2);
+  EXPECT_EQ(CursorColumn(), 3);
 }
 
 TEST(ScreenCells, BackspaceInColumnOneStays) {

@@ -10,6 +10,7 @@
 //   error:N          RunTimeError(N), after reporting "line L" of the call
 //   io:OP|DOS|HOST|REASON|N   CheckIo of a failed result, after reporting "line L"
 //   name:NAME        SetProgramName
+//   ready            reports "ready" (the screen is started: typing may begin)
 //   rows             reports "row R:TEXT" for every non-blank row and "cursor C,R"
 // Reports are lines on standard error.
 #include <cstdlib>
@@ -94,6 +95,8 @@ int main(int argc, char** argv) {
       CheckIo(r);
     } else if (verb == "name") {
       SetProgramName(arg);
+    } else if (verb == "ready") {
+      Report("ready");
     } else if (verb == "rows") {
       for (int r = 1; r <= kScreenRows; ++r) {
         std::string text = ScreenRowText(r);

@@ -48,6 +48,7 @@ void Drain(int master, std::string& sink, int waitMs) {
   }
 }
 
+// The steps begin with "start"; the child is told to report "ready" after it.
 TerminalRun RunOnTerminal(const std::vector<std::string>& steps, const std::vector<Typed>& keys,
                           int sigintAfterMs = -1) {
   TerminalRun run;
@@ -76,12 +77,17 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& steps, const std::vect
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(SCREEN_CHILD_BIN));
     for (const auto& s : steps) argv.push_back(const_cast<char*>(s.c_str()));
+    argv.insert(argv.begin() + 2, const_cast<char*>("ready"));  // right after "start"
     argv.push_back(nullptr);
     execv(SCREEN_CHILD_BIN, argv.data());
     _exit(127);
   }
-  // Give the child time to start and enter raw mode before typing.
-  Drain(master, run.screen, 300);
+  // Typing begins once the child reports that its screen (and raw mode) is started.
+  for (int waited = 0; waited < 10000; waited += 10) {
+    Drain(master, run.screen, 10);
+    auto bytes = ReadFile(reportPath);
+    if (std::string(bytes.begin(), bytes.end()).find("ready\n") != std::string::npos) break;
+  }
   auto start = std::chrono::steady_clock::now();
   for (const Typed& t : keys) {
     if (!t.bytes.empty()) {
@@ -115,6 +121,7 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& steps, const std::vect
   else if (WIFSIGNALED(status)) run.exitCode = 128 + WTERMSIG(status);
   auto bytes = ReadFile(reportPath);
   run.reports.assign(bytes.begin(), bytes.end());
+  if (run.reports.rfind("ready\n", 0) == 0) run.reports.erase(0, 6);
   return run;
 }
 
