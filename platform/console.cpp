@@ -1,1 +1,152 @@
-// to be written
+// The console of the host: standard output and input, the raw keyboard, Ctrl-Break as
+// SIGINT, sleeping, the local clock and the process exit.
+#include "platform/console.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace host {
+
+namespace {
+
+volatile sig_atomic_t gBreakFlag = 0;
+
+termios gSavedTerminal;
+bool gTerminalSaved = false;
+bool gAtExitInstalled = false;
+
+void OnInterrupt(int) { gBreakFlag = 1; }
+
+void RestoreAtExit() { RestoreConsole(); }
+
+void WriteAll(int fd, const char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere left to report it
+    }
+    if (n == 0) return;
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+bool StdoutIsTerminal() { return isatty(1) == 1; }
+bool StdinIsTerminal() { return isatty(0) == 1; }
+
+void WriteStdout(std::string_view bytes) { WriteAll(1, bytes.data(), bytes.size()); }
+
+void WriteStderrLine(std::string_view line) {
+  std::string text(line);
+  text += '\n';
+  WriteAll(2, text.data(), text.size());
+}
+
+// No echo, no line editing, no input translation, 8-bit bytes, one byte at a time.
+// ISIG stays on so that Ctrl-C raises SIGINT, and the output settings stay as they
+// were (the terminal still turns "\n" into a new line).
+void EnterRawMode() {
+  if (!StdinIsTerminal()) return;
+  termios settings;
+  if (tcgetattr(0, &settings) != 0) return;
+  if (!gTerminalSaved) {
+    gSavedTerminal = settings;
+    gTerminalSaved = true;
+  }
+  if (!gAtExitInstalled) {
+    std::atexit(RestoreAtExit);
+    gAtExitInstalled = true;
+  }
+  settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
+                                             IGNCR | ICRNL | IXON);
+  settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
+  settings.c_lflag |= ISIG;
+  settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+  settings.c_cflag |= CS8;
+  settings.c_cc[VMIN] = 1;
+  settings.c_cc[VTIME] = 0;
+  tcsetattr(0, TCSANOW, &settings);
+}
+
+void RestoreConsole() {
+  if (!gTerminalSaved) return;
+  tcsetattr(0, TCSANOW, &gSavedTerminal);
+  gTerminalSaved = false;
+}
+
+// No SA_RESTART: a wait for a key is interrupted and sees the flag.
+void InstallBreakHandler() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGINT, &action, nullptr);
+}
+
+bool BreakRequested() { return gBreakFlag != 0; }
+void ClearBreakRequest() { gBreakFlag = 0; }
+
+// Also true at the end of input or on an error of standard input: a read then does
+// not wait, and ReadInputByte answers -1, so no caller waits for a key forever.
+bool InputReady(int timeoutMs) {
+  pollfd p{};
+  p.fd = 0;
+  p.events = POLLIN;
+  int n = poll(&p, 1, timeoutMs < 0 ? 0 : timeoutMs);
+  if (n <= 0) return false;  // timed out, or interrupted (the break flag tells)
+  return (p.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0;
+}
+
+// A read error other than an interruption counts as the end of input.
+int ReadInputByte() {
+  for (;;) {
+    unsigned char byte = 0;
+    ssize_t n = read(0, &byte, 1);
+    if (n == 1) return byte;
+    if (n == 0) return -1;
+    if (errno == EINTR) {
+      if (BreakRequested()) return -2;
+      continue;
+    }
+    return -1;
+  }
+}
+
+void DiscardPendingInput() {
+  if (StdinIsTerminal()) tcflush(0, TCIFLUSH);
+}
+
+void SleepMilliseconds(unsigned ms) {
+  timespec left;
+  left.tv_sec = static_cast<time_t>(ms / 1000);
+  left.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+LocalDateTime Now() {
+  time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                       local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+void ExitProcess(int code) {
+  RestoreConsole();
+  std::fflush(nullptr);
+  std::exit(code);
+}
+
+}  // namespace host

@@ -35,6 +35,9 @@ struct IoResult {
 // ENOENT gives 2 here; the path layer turns it into 3 when a directory on the way
 // is missing.
 int DosErrorFromErrno(int err, bool writing);
+// errno of a failed open or create -> DOS number; an errno without a DOS number of
+// its own gives 5 (access denied) rather than a read or write fault.
+int DosErrorFromOpenErrno(int err);
 
 // The host's words for an errno value.
 std::string HostReason(int err);
