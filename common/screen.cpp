@@ -527,16 +527,20 @@ std::string HexWord(unsigned value) {
 
 void SetProgramName(std::string_view name) { gProgramName = std::string(name); }
 
-void RunTimeError(int code, std::source_location where) {
+void RunTimeError(int code, RunTimeLocation where) {
   ExitCleanUp();
   std::string line = "Runtime error " + std::to_string(code) + " at 0000:" +
                      HexWord(where.line() & 0xFFFF);
-  line += gOutput == OutputMode::kTranscript ? "\n" : "\r\n";
+  // A transcript ends its lines in "\n"; before start-up the kind of standard output
+  // decides.
+  bool transcript = gOutput == OutputMode::kTranscript ||
+                    (gOutput == OutputMode::kNone && !host::StdoutIsTerminal());
+  line += transcript ? "\n" : "\r\n";
   host::WriteStdout(line);
   host::ExitProcess(code);
 }
 
-void CheckIo(const host::IoResult& result, std::source_location where) {
+void CheckIo(const host::IoResult& result, RunTimeLocation where) {
   if (result.ok()) return;
   std::string line = gProgramName + ": cannot " +
                      (result.operation.empty() ? std::string("access") : result.operation);
