@@ -1,0 +1,261 @@
+// The drive table, the current drive, case-insensitive resolution and find-first.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos_path.h"
+#include "tests/platform/platform_fixture.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using platform_test::DriveFixture;
+using testing_support::MakeDirs;
+using testing_support::WriteFile;
+
+struct TableCase {
+  const char* text;  // nullptr: PETREL_DRIVES unset
+  std::vector<host::DriveEntry> expected;
+};
+
+class DriveTableTest : public DriveFixture {};
+
+TEST_F(DriveTableTest, ParsesEntriesLettersAndRoots) {
+  // Host directories that do not exist, so that no link resolution changes them.
+  const std::vector<TableCase> cases = {
+      {nullptr, {{'C', "/"}}},
+      {"", {{'C', "/"}}},
+      {"C=/srv/petrel-none/bbs;D=/mnt/petrel-none", {{'C', "/srv/petrel-none/bbs"}, {'D', "/mnt/petrel-none"}}},
+      {"c=/srv/petrel-none/bbs/", {{'C', "/srv/petrel-none/bbs"}}},
+      {"C=/a-petrel//b/./c/../d///", {{'C', "/a-petrel/b/d"}}},
+      {"C=/x-petrel;c=/y-petrel", {{'C', "/x-petrel"}}},
+      {"junk;;E=/e-petrel;=x;1=/z;F=", {{'E', "/e-petrel"}}},
+  };
+  for (const TableCase& c : cases) {
+    if (c.text == nullptr) {
+      unsetenv("PETREL_DRIVES");
+      host::ReloadDriveTable();
+    } else {
+      SetDrives(c.text);
+    }
+    const std::vector<host::DriveEntry>& table = host::DriveTable();
+    ASSERT_EQ(table.size(), c.expected.size()) << (c.text ? c.text : "(unset)");
+    for (size_t i = 0; i < table.size(); ++i) {
+      EXPECT_EQ(table[i].letter, c.expected[i].letter) << c.text;
+      EXPECT_EQ(table[i].root, c.expected[i].root) << c.text;
+    }
+  }
+}
+
+TEST_F(DriveTableTest, RelativeRootIsTakenFromTheCurrentDirectory) {
+  MakeDirs(At("board"));
+  ChangeTo(base_);
+  SetDrives("C=board");
+  ASSERT_EQ(host::DriveTable().size(), 1u);
+  EXPECT_EQ(host::DriveTable()[0].root, base_ + "/board");
+}
+
+struct CurrentCase {
+  std::string cwd;  // below the temporary directory
+  char drive;
+  std::string dosDirectory;
+};
+
+TEST_F(DriveTableTest, CurrentDriveIsTheLongestCoveringRoot) {
+  MakeDirs(At("bbs/QBbs/Menus"));
+  MakeDirs(At("bbs2/x"));
+  SetDrives("E=" + base_ + ";C=" + At("bbs") + ";D=" + At("bbs/QBbs"));
+  const std::vector<CurrentCase> cases = {
+      {"bbs/QBbs/Menus", 'D', "D:\\Menus"},
+      {"bbs/QBbs", 'D', "D:\\"},
+      {"bbs", 'C', "C:\\"},
+      // /bbs does not cover /bbs2: the boundary is a whole component.
+      {"bbs2/x", 'E', "E:\\bbs2\\x"},
+      {"", 'E', "E:\\"},
+  };
+  for (const CurrentCase& c : cases) {
+    ChangeTo(At(c.cwd));
+    EXPECT_EQ(host::CurrentDrive(), c.drive) << c.cwd;
+    EXPECT_EQ(host::CurrentDosDirectory(), c.dosDirectory) << c.cwd;
+  }
+}
+
+TEST_F(DriveTableTest, UncoveredDirectoryIsDriveCFromTheHostRoot) {
+  MakeDirs(At("bbs"));
+  MakeDirs(At("Other/Dir"));
+  SetDrives("D=" + At("bbs"));
+  ChangeTo(At("Other/Dir"));
+  EXPECT_EQ(host::CurrentDrive(), 'C');
+  std::string expected = "C:" + At("Other/Dir");
+  for (char& ch : expected) if (ch == '/') ch = '\\';
+  EXPECT_EQ(host::CurrentDosDirectory(), expected);
+  ChangeTo("/");
+  EXPECT_EQ(host::CurrentDosDirectory(), "C:\\");
+}
+
+class ResolveTest : public DriveFixture {
+ protected:
+  void SetUp() override {
+    DriveFixture::SetUp();
+    MakeDirs(At("c/tag/Data"));
+    MakeDirs(At("d"));
+    WriteFile(At("c/tag/Data/user.lst"), std::string("x"));
+    SetDrives("C=" + At("c") + ";D=" + At("d"));
+  }
+};
+
+struct ResolveCase {
+  std::string cwd;      // below the temporary directory
+  std::string dosPath;
+  std::string host;     // below the temporary directory
+  bool parentExists;
+};
+
+TEST_F(ResolveTest, PathFormsCaseAndDots) {
+  const std::vector<ResolveCase> cases = {
+      {"", "C:\\TAG\\DATA\\USER.LST", "c/tag/Data/user.lst", true},
+      {"", "c:/tag/data/User.Lst", "c/tag/Data/user.lst", true},
+      {"", "C:\\\\TAG//DATA\\\\USER.LST", "c/tag/Data/user.lst", true},
+      {"", "C:\\TAG\\DATA\\NEW.DAT", "c/tag/Data/NEW.DAT", true},
+      {"", "C:\\TAG\\NEWDIR\\NEW.DAT", "c/tag/NEWDIR/NEW.DAT", false},
+      {"", "C:\\TAG\\.\\DATA\\..\\DATA\\USER.LST", "c/tag/Data/user.lst", true},
+      // ".." at a drive's root stays there.
+      {"", "C:\\..\\..\\..\\TAG\\DATA\\USER.LST", "c/tag/Data/user.lst", true},
+      {"", "C:\\TAG\\..\\..\\..\\etc", "c/etc", true},
+      {"c/tag", "..\\..\\..\\..\\TAG", "c/tag", true},
+      {"c/tag", "\\..\\D", "c/D", true},
+      // Current drive's root, host current directory, drive-relative.
+      {"c/tag", "\\TAG\\DATA\\USER.LST", "c/tag/Data/user.lst", true},
+      {"c/tag", "DATA\\USER.LST", "c/tag/Data/user.lst", true},
+      {"c/tag", "C:DATA\\USER.LST", "c/tag/Data/user.lst", true},
+      {"c/tag", "D:FILE", "d/FILE", true},
+      {"c/tag/Data", "C:..\\..\\TAG", "c/tag", true},
+  };
+  for (const ResolveCase& c : cases) {
+    ChangeTo(At(c.cwd));
+    host::ResolvedPath r = host::ResolveDosPath(c.dosPath);
+    EXPECT_EQ(r.dosError, 0) << c.dosPath;
+    EXPECT_EQ(r.hostPath, At(c.host)) << c.cwd << " " << c.dosPath;
+    EXPECT_EQ(r.parentExists, c.parentExists) << c.cwd << " " << c.dosPath;
+  }
+}
+
+TEST_F(ResolveTest, InvalidDriveIsPathNotFound) {
+  for (const char* path : {"Q:\\TAG\\USER.LST", "q:FILE", "1:\\X"}) {
+    EXPECT_EQ(host::ResolveDosPath(path).dosError, 3) << path;
+  }
+}
+
+TEST_F(ResolveTest, ExactSpellingWinsElseFirstInByteOrder) {
+  // Byte order: "USER.LST" < "User.lst" < "user.LST" < "user.lst".
+  for (const char* name : {"user.lst", "User.lst", "user.LST", "USER.LST"}) {
+    WriteFile(At(std::string("d/two/") + name), std::string(name));
+  }
+  MakeDirs(At("d/Dirs/data"));
+  MakeDirs(At("d/Dirs/Data"));
+  WriteFile(At("d/Dirs/Data/f"), std::string("1"));
+  struct Case {
+    const char* dosPath;
+    const char* host;
+  };
+  const std::vector<Case> cases = {
+      {"D:\\two\\user.lst", "d/two/user.lst"},
+      {"D:\\two\\User.lst", "d/two/User.lst"},
+      {"D:\\two\\user.LST", "d/two/user.LST"},
+      {"D:\\two\\uSeR.lSt", "d/two/USER.LST"},
+      {"D:\\TWO\\usER.lst", "d/two/USER.LST"},
+      {"D:\\DIRS\\DATA\\F", "d/Dirs/Data/f"},
+      {"D:\\DIRS\\data\\F", "d/Dirs/data/F"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(host::ResolveDosPath(c.dosPath).hostPath, At(c.host)) << c.dosPath;
+  }
+}
+
+struct WildcardCase {
+  const char* pattern;
+  const char* name;
+  bool match;
+};
+
+TEST(WildcardMatchTest, DosRules) {
+  const std::vector<WildcardCase> cases = {
+      {"*.*", "README", true},    {"*.*", "user.lst", true},   {"*.*", "a.b.c", true},
+      {"*.*", ".", true},         {"*.*", "..", true},         {"*", "README", true},
+      {"*", "a.b", false},        {"*.LST", "user.lst", true}, {"*.LST", "user.lsx", false},
+      {"?SER.LST", "USER.LST", true}, {"?SER.LST", "SER.LST", false},
+      {"FILE????.*", "FILE.TXT", true}, {"FILE????.*", "FILE12345.TXT", false},
+      {"A?C", "abc", true},       {"A?C", "AC", false},        {"U*.L?T", "user.lst", true},
+      {"USER.LST", "user.lst", true}, {"USER.LST", "user.lst2", false},
+      {"*.", "README", true},     {"*.", "a.b", false},        {"*.B*", "a.bbs", true},
+      {"*.B*", "bbs", false},     {"MSG*.BBS", "MsgInfo.Bbs", true},
+  };
+  for (const WildcardCase& c : cases) {
+    EXPECT_EQ(host::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+  }
+}
+
+struct FindCase {
+  std::string pattern;
+  bool found;
+};
+
+class FindFirstTest : public DriveFixture {};
+
+TEST_F(FindFirstTest, EmptyRootFindsNothingEmptySubdirectoryFindsDots) {
+  MakeDirs(At("c/TAG"));
+  MakeDirs(At("d"));
+  WriteFile(At("c/TAG/Data/user.lst"), std::string("x"));
+  WriteFile(At("c/TAG/Data/noext"), std::string("x"));
+  MakeDirs(At("c/TAG/Empty"));
+  SetDrives("C=" + At("c") + ";D=" + At("d"));
+  ChangeTo(At("c/TAG"));
+  const std::vector<FindCase> cases = {
+      {"D:\\*.*", false},
+      {"D:\\", false},
+      {"D:\\.", false},
+      {"D:\\..", false},
+      {"D:*.*", false},
+      {"C:\\TAG\\EMPTY\\*.*", true},
+      {"C:\\TAG\\EMPTY\\.", true},
+      {"C:\\TAG\\EMPTY\\..", true},
+      {"C:\\TAG\\EMPTY\\", false},
+      {"C:\\TAG\\EMPTY\\*.LST", false},
+      {"C:\\TAG\\EMPTY", true},
+      {"C:\\TAG\\DATA\\USER.LST", true},
+      {"C:\\TAG\\DATA\\user.lst", true},
+      {"C:\\TAG\\DATA\\*.LST", true},
+      {"C:\\TAG\\DATA\\US?R.*", true},
+      {"C:\\TAG\\DATA\\NOEXT", true},
+      {"C:\\TAG\\DATA\\*.DAT", false},
+      {"C:\\TAG\\DATA\\STATUS.DAT", false},
+      {"C:\\TAG\\DATA\\USER.LST\\*.*", false},
+      {"C:\\NOPE\\*.*", false},
+      {"C:\\*.*", true},
+      {"Q:\\*.*", false},
+      {"Q:\\TAG", false},
+      {"DATA\\USER.LST", true},
+      {"DATA\\*.*", true},
+      {"*.*", true},
+      {"Data/User.Lst", true},
+      {"", false},
+      {"C:", false},
+  };
+  for (const FindCase& c : cases) {
+    EXPECT_EQ(host::FindFirst(c.pattern), c.found) << c.pattern;
+  }
+}
+
+TEST_F(FindFirstTest, DotsDoNotLeadOutOfTheDrive) {
+  MakeDirs(At("outside/secret"));
+  WriteFile(At("outside/secret/key.txt"), std::string("x"));
+  MakeDirs(At("outside/bbs"));
+  SetDrives("C=" + At("outside/bbs"));
+  EXPECT_FALSE(host::FindFirst("C:\\..\\secret\\KEY.TXT"));
+  EXPECT_FALSE(host::FindFirst("C:\\..\\..\\..\\*.*"));
+  EXPECT_EQ(host::ResolveDosPath("C:\\..\\secret\\KEY.TXT").hostPath,
+            At("outside/bbs/secret/KEY.TXT"));
+}
+
+}  // namespace
