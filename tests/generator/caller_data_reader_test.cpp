@@ -1,0 +1,193 @@
+// ReadCallerData on small boards in a temporary drive C:.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "generator/caller_data_reader.h"
+#include "platform/dos_path.h"
+#include "tests/generator/generator_fixtures.h"
+
+using namespace generator_fixtures;
+using testing_support::ByteVec;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+// Records of USER.LST that differ in every byte pattern: record n is filled with n + 1.
+ByteVec UserList(size_t records, size_t extraBytes = 0) {
+  ByteVec b(records * 585 + extraBytes, 0);
+  for (size_t n = 0; n < records; ++n)
+    for (size_t i = 0; i < 585; ++i) b[n * 585 + i] = static_cast<uint8_t>(n + 1 + i % 7);
+  return b;
+}
+
+ByteVec RecordOf(const ByteVec& list, size_t n) {
+  return ByteVec(list.begin() + n * 585, list.begin() + (n + 1) * 585);
+}
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    oldCwd_ = std::filesystem::current_path();
+    setenv("PETREL_DRIVES", ("C=" + dir_.path()).c_str(), 1);
+    host::ReloadDriveTable();
+    std::filesystem::current_path(dir_.path());
+    status_.dataDir1 = "C:\\TAG\\DATA1\\";
+    status_.dataDir2 = "C:\\TAG\\DATA2\\";
+    status_.dataDir3 = "C:\\TAG\\DATA3\\";
+    testing_support::MakeDirs(dir_ / "tag/data1");
+    testing_support::MakeDirs(dir_ / "tag/data2");
+    testing_support::MakeDirs(dir_ / "tag/data3");
+  }
+  void TearDown() override { std::filesystem::current_path(oldCwd_); }
+
+  void WriteStatus() { WriteFile(dir_ / "tag/status.dat", StatusBytes(status_)); }
+
+  bool Read(const std::string& systemDir, int32_t recordNumber) {
+    user_.fill(0xC3);
+    return ReadCallerData(statusRecord_, user_, systemDir, recordNumber);
+  }
+  bool UserUntouched() const {
+    for (uint8_t b : user_)
+      if (b != 0xC3) return false;
+    return true;
+  }
+  ByteVec UserRead() const { return ByteVec(user_.begin(), user_.end()); }
+
+  TempDir dir_;
+  std::filesystem::path oldCwd_;
+  StatusFixture status_;
+  HostStatusRecord statusRecord_{};
+  HostUserRecord user_{};
+};
+
+}  // namespace
+
+TEST_F(ReaderTest, SystemDirWithAndWithoutBackslash) {
+  WriteStatus();
+  ByteVec list = UserList(2);
+  WriteFile(dir_ / "tag/data1/user.lst", list);
+  for (const char* systemDir : {"C:\\TAG", "C:\\TAG\\"}) {
+    ASSERT_TRUE(Read(systemDir, 1)) << systemDir;
+    EXPECT_EQ(UserRead(), RecordOf(list, 1)) << systemDir;
+    EXPECT_EQ(ByteVec(statusRecord_.begin(), statusRecord_.end()), StatusBytes(status_));
+  }
+}
+
+TEST_F(ReaderTest, RecordNumberRange) {
+  WriteStatus();
+  ByteVec list = UserList(3, 100);  // a partial record at the end is not counted
+  WriteFile(dir_ / "tag/data1/user.lst", list);
+  struct Case {
+    int32_t number;
+    bool ok;
+  };
+  const Case cases[] = {
+      {0, true},       {2, true},       {3, false},      {-1, false},   {-32768, false},
+      {32767, false},  {32768, false},  {65536, false},  // 65536 must not wrap onto record 0
+      {65538, false},  {-65536, false}, {-65535, false},  {2147483647, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Read("C:\\TAG\\", c.number), c.ok) << c.number;
+    if (c.ok)
+      EXPECT_EQ(UserRead(), RecordOf(list, static_cast<size_t>(c.number))) << c.number;
+    else
+      EXPECT_TRUE(UserUntouched()) << c.number;
+  }
+}
+
+TEST_F(ReaderTest, OneRecordAcceptsRecordZeroOnly) {
+  WriteStatus();
+  WriteFile(dir_ / "tag/data1/user.lst", UserList(1));
+  EXPECT_TRUE(Read("C:\\TAG\\", 0));
+  EXPECT_FALSE(Read("C:\\TAG\\", 1));
+  EXPECT_TRUE(UserUntouched());
+}
+
+TEST_F(ReaderTest, DataDir2WinsOverDataDir1) {
+  WriteStatus();
+  WriteFile(dir_ / "tag/data1/user.lst", UserList(1));
+  ByteVec second = UserList(2);
+  WriteFile(dir_ / "tag/data2/USER.LST", second);
+  ASSERT_TRUE(Read("C:\\TAG\\", 1));
+  EXPECT_EQ(UserRead(), RecordOf(second, 1));
+}
+
+TEST_F(ReaderTest, DataDir3OnlyWhenEnabled) {
+  ByteVec third = UserList(3);
+  WriteFile(dir_ / "tag/data3/user.lst", third);
+  WriteFile(dir_ / "tag/data2/user.lst", UserList(1));
+  status_.dataDir3Enabled = 0;
+  WriteStatus();
+  EXPECT_FALSE(Read("C:\\TAG\\", 2));  // found in DataDir2, which has one record
+  status_.dataDir3Enabled = 1;
+  WriteStatus();
+  ASSERT_TRUE(Read("C:\\TAG\\", 2));
+  EXPECT_EQ(UserRead(), RecordOf(third, 2));
+}
+
+TEST_F(ReaderTest, OnlyInDisabledDataDir3IsMissing) {
+  status_.dataDir3Enabled = 0;
+  WriteStatus();
+  WriteFile(dir_ / "tag/data3/user.lst", UserList(3));
+  EXPECT_FALSE(Read("C:\\TAG\\", 0));
+  EXPECT_TRUE(UserUntouched());
+}
+
+TEST_F(ReaderTest, CurrentDirectoryWhenNoDataDirHoldsIt) {
+  WriteStatus();
+  EXPECT_FALSE(Read("C:\\TAG\\", 0));
+  ByteVec here = UserList(2);
+  WriteFile(dir_ / "user.lst", here);  // the current directory
+  ASSERT_TRUE(Read("C:\\TAG\\", 1));
+  EXPECT_EQ(UserRead(), RecordOf(here, 1));
+}
+
+TEST_F(ReaderTest, UserListInTheSystemDirectoryIsNotLookedFor) {
+  WriteStatus();
+  WriteFile(dir_ / "tag/user.lst", UserList(2));
+  EXPECT_FALSE(Read("C:\\TAG\\", 0));
+}
+
+TEST_F(ReaderTest, MissingStatusReadsNothing) {
+  WriteFile(dir_ / "tag/data1/user.lst", UserList(2));
+  statusRecord_.fill(0x11);
+  EXPECT_FALSE(Read("C:\\TAG\\", 0));
+  EXPECT_EQ(statusRecord_[0], 0x11);
+  EXPECT_EQ(statusRecord_[6252], 0x11);
+  EXPECT_TRUE(UserUntouched());
+}
+
+TEST_F(ReaderTest, LongerStatusReadsTheFirstRecordOnly) {
+  ByteVec bytes = StatusBytes(status_);
+  ByteVec longer = bytes;
+  longer.resize(6253 + 500, 0xEE);
+  WriteFile(dir_ / "tag/status.dat", longer);
+  WriteFile(dir_ / "tag/data1/user.lst", UserList(1));
+  ASSERT_TRUE(Read("C:\\TAG\\", 0));
+  EXPECT_EQ(ByteVec(statusRecord_.begin(), statusRecord_.end()), bytes);
+}
+
+TEST_F(ReaderTest, ShortStatusStopsWithError100) {
+  ByteVec bytes = StatusBytes(status_);
+  bytes.resize(6252);
+  WriteFile(dir_ / "tag/status.dat", bytes);
+  WriteFile(dir_ / "tag/data1/user.lst", UserList(1));
+  EXPECT_EXIT(Read("C:\\TAG\\", 0), ::testing::ExitedWithCode(100), "");
+}
+
+// The record count is 16-bit signed: 32767 records are fine, 32768 stop with 201
+// before any record is read, whatever the record number.
+TEST_F(ReaderTest, RecordCountAbove32767StopsWith201) {
+  WriteStatus();
+  std::string path = dir_ / "tag/data1/user.lst";
+  WriteFile(path, ByteVec{});
+  std::filesystem::resize_file(path, 32767ull * 585);
+  EXPECT_TRUE(Read("C:\\TAG\\", 32766));
+  EXPECT_FALSE(Read("C:\\TAG\\", 32767));
+  std::filesystem::resize_file(path, 32768ull * 585);
+  EXPECT_EXIT(Read("C:\\TAG\\", 0), ::testing::ExitedWithCode(201), "");
+  EXPECT_EXIT(Read("C:\\TAG\\", -1), ::testing::ExitedWithCode(201), "");
+}

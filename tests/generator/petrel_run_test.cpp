@@ -1,0 +1,418 @@
+// The real petrel on small boards in temporary directories mapped as drive C:.
+// Each case is its own ctest (every run pauses three seconds at its end).
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "tests/generator/generator_fixtures.h"
+
+using namespace generator_fixtures;
+using testing_support::ByteVec;
+using testing_support::PathExists;
+using testing_support::ReadFile;
+using testing_support::RunOptions;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::SnapshotTree;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+namespace {
+
+const std::string kBanner =
+    "      ]-=(Petrel Corvid Utilities For TAG BBS Systems)=-[\n"
+    "                         Version 1.0\xC3\x9F\n"  // CP437 0xE1 shown as UTF-8
+    "\n"
+    "\n"
+    "    Author......  The Petrel developers\n"
+    "    BBS Name....  Petrel Support Board\n"
+    "    FIDO Address  none\n"
+    "    BBS Phone...  none\n"
+    "\n";
+
+const std::string kCollecting = "          Collecting System And User Information\n";
+const std::string kBuilding = "    Building  QBBS Files Needed For Corvid\n";
+
+// A board: QuickBBS configuration in qbbs/, TAG in tag/ with its data in tag/data/,
+// the Hudson message base in hudson/. Host names are lower case; the programs are
+// given upper- or mixed-case DOS paths.
+struct Board {
+  TempDir dir;
+  UserFixture user;
+  StatusFixture status;
+  std::string messageBasePath = "C:\\HUDSON\\";
+  size_t userRecords = 8;
+  size_t callerRecord = 2;  // the record that holds `user`
+  std::string callersLog = "Mon 01/02/93 #2 John Q Public      2400  - 10:00\r\n";
+  size_t scanRecords = 8;
+  std::vector<int> scanBits;  // bits set in the caller's MZSCAN.DAT record
+
+  Board() {
+    status.dataDir1 = "C:\\TAG\\DATA\\";
+    status.dataDir2 = "C:\\TAG\\NONE\\";
+  }
+
+  void Write() {
+    WriteFile(dir / "qbbs/quickcfg.dat", BoardConfigBytes(messageBasePath));
+    WriteFile(dir / "tag/status.dat", StatusBytes(status));
+    ByteVec users;
+    for (size_t n = 0; n < userRecords; ++n) {
+      UserFixture other;
+      other.userName = "Other User " + std::to_string(n);
+      other.alias = "Other " + std::to_string(n);
+      ByteVec record = UserBytes(n == callerRecord ? user : other);
+      users.insert(users.end(), record.begin(), record.end());
+    }
+    WriteFile(dir / "tag/data/user.lst", users);
+    WriteFile(dir / "tag/data/callers.log", callersLog);
+    // Every record but the caller's is all ones, so reading the wrong one shows.
+    ByteVec scan(scanRecords * 128, 0xFF);
+    if (user.userNumber < scanRecords) {
+      for (size_t i = 0; i < 128; ++i) scan[user.userNumber * 128 + i] = 0;
+      for (int bit : scanBits)
+        scan[user.userNumber * 128 + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+    }
+    WriteFile(dir / "tag/data/mzscan.dat", scan);
+    testing_support::MakeDirs(dir / "hudson");
+  }
+
+  RunResult Run(std::vector<std::string> args) {
+    RunOptions options;
+    options.args = std::move(args);
+    options.env["PETREL_DRIVES"] = "C=" + dir.path();
+    options.cwd = dir.path();
+    return RunProgram(PETREL_BIN, options);
+  }
+
+  // The parameters the board passes: 1 and 4..6 are ignored.
+  static std::vector<std::string> Args(const std::string& timeLimit, const std::string& user,
+                                       const std::string& speed,
+                                       const std::string& configDir = "c:\\qbbs",
+                                       const std::string& systemDir = "c:\\tag") {
+    return {"-x", timeLimit, user, "ignored", "ignored", "ignored", speed, configDir, systemDir};
+  }
+};
+
+// The clock as MM/DD/YY and HH:MM.
+struct ClockTexts {
+  std::string date, time;
+};
+ClockTexts ClockNow() {
+  std::time_t t = std::time(nullptr);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char date[64], time[64];
+  std::snprintf(date, sizeof date, "%02d/%02d/%02d", tm.tm_mon + 1, tm.tm_mday, tm.tm_year % 100);
+  std::snprintf(time, sizeof time, "%02d:%02d", tm.tm_hour, tm.tm_min);
+  return {date, time};
+}
+
+std::string CountedAt(const ByteVec& b, size_t off) {
+  if (b.size() <= off) return {};
+  return std::string(b.begin() + off + 1, b.begin() + off + 1 + b[off]);
+}
+
+// The login date and time come from the clock: the run's record must hold the clock
+// as read just before or just after the run; the rest must equal `want` exactly.
+void ExpectExitInfo(const ByteVec& got, ExpectedExitInfo want, const ClockTexts& before,
+                    const ClockTexts& after) {
+  ASSERT_EQ(got.size(), 644u);
+  std::string date = CountedAt(got, 426), time = CountedAt(got, 420);
+  EXPECT_TRUE((date == before.date && time == before.time) ||
+              (date == after.date && time == after.time))
+      << date << " " << time;
+  want.loginDate = date;
+  want.loginTime = time;
+  ByteVec expected = ExitInfoBytes(want);
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "offset " << i;
+}
+
+ByteVec AliasBytes(const std::string& alias) {
+  ByteVec b(72, 0);
+  testing_support::PutString(b, 0, 35, alias);
+  testing_support::PutString(b, 36, 35, alias);
+  return b;
+}
+
+ByteVec CombinedBytes(std::initializer_list<int> areas) {
+  ByteVec one(200, 0);
+  for (int k : areas) one[k - 1] = 1;
+  ByteVec b = one;
+  b.insert(b.end(), one.begin(), one.end());
+  return b;
+}
+
+std::string Summary(const std::string& speed, const std::string& timeLeft) {
+  return "    Connect Speed = " + speed + "\n"
+         "    Last Caller   = Jane Last Caller\n"
+         "    Start Date    = 01/02/93\n"
+         "    User Name     = John Q Public\n"
+         "    User City     = Springfield\n"
+         "    Home Phone    = 555-123-4567\n"
+         "    Data Phone    = 555-765-4321\n"
+         "    Security Level= 50\n"
+         "    Last Date On  = 07/04/93\n"
+         "    Last Time On  = 14:35\n"
+         "    Time Left     = " + timeLeft + "\n"
+         "    Alias Pointer = 1\n";
+}
+
+const std::string kWritten =
+    "    Alias Name    = Stormy Petrel\n"
+    "    EXITINFO.BBS, ALIAS.BBS, And COMBINED.BBS Files Written\n";
+
+std::map<std::string, ByteVec> InputsOf(const Board& board) {
+  auto tree = SnapshotTree(board.dir.path());
+  std::map<std::string, ByteVec> inputs;
+  for (auto& [name, bytes] : tree)
+    if (name.rfind("tag/", 0) == 0 || name == "qbbs/quickcfg.dat") inputs[name] = bytes;
+  return inputs;
+}
+
+}  // namespace
+
+// --- the three tested failures and their order ------------------------------------
+
+TEST(PetrelRun, NoParametersLooksInTheRootOfTheCurrentDrive) {
+  Board board;
+  board.Write();
+  RunResult r = board.Run({});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, kBanner +
+                       "\\QUICKCFG.DAT - Does Not Exist!.. -\n"
+                       "Check The Path.. Or Make Sure You Have Executed The\n"
+                       "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n");
+}
+
+TEST(PetrelRun, MissingBoardConfigIsReportedFirst) {
+  Board board;
+  board.Write();
+  std::filesystem::remove(board.dir / "qbbs/quickcfg.dat");
+  std::filesystem::remove(board.dir / "tag/status.dat");
+  auto before = SnapshotTree(board.dir.path());
+  RunResult r = board.Run(Board::Args("45", "2", "0", "c:\\qbbs", "c:\\tag"));
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, kBanner +
+                       "C:\\QBBS\\QUICKCFG.DAT - Does Not Exist!.. -\n"
+                       "Check The Path.. Or Make Sure You Have Executed The\n"
+                       "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n");
+  EXPECT_EQ(SnapshotTree(board.dir.path()), before);
+}
+
+TEST(PetrelRun, MissingStatus) {
+  Board board;
+  board.Write();
+  std::filesystem::remove(board.dir / "tag/status.dat");
+  auto before = SnapshotTree(board.dir.path());
+  // A directory that already ends in a backslash gets no second one.
+  RunResult r = board.Run(Board::Args("45", "2", "0", "c:\\qbbs\\", "c:\\tag\\"));
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out, kBanner + "C:\\TAG\\STATUS.DAT Does Not Exist!.. Check Path And Try Again\n");
+  EXPECT_EQ(SnapshotTree(board.dir.path()), before);
+}
+
+TEST(PetrelRun, CallerOutOfRange) {
+  Board board;
+  board.Write();
+  auto before = SnapshotTree(board.dir.path());
+  RunResult r = board.Run(Board::Args("45", "8", "0"));
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, kBanner + kCollecting +
+                       "    Problems Reading System Files.. Run CheckDisk and Contact Author\n");
+  EXPECT_EQ(SnapshotTree(board.dir.path()), before);
+}
+
+// 65536 does not fit the 16-bit record number: it must not wrap onto record 0.
+TEST(PetrelRun, RecordNumberBeyond16BitsIsOutOfRange) {
+  Board board;
+  board.callerRecord = 0;
+  board.Write();
+  auto before = SnapshotTree(board.dir.path());
+  RunResult r = board.Run(Board::Args("45", "65536", "0"));
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, kBanner + kCollecting +
+                       "    Problems Reading System Files.. Run CheckDisk and Contact Author\n");
+  EXPECT_EQ(SnapshotTree(board.dir.path()), before);
+}
+
+TEST(PetrelRun, MissingUserListIsAFailureToReadTheCaller) {
+  Board board;
+  board.Write();
+  std::filesystem::remove(board.dir / "tag/data/user.lst");
+  RunResult r = board.Run(Board::Args("45", "0", "0"));
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, kBanner + kCollecting +
+                       "    Problems Reading System Files.. Run CheckDisk and Contact Author\n");
+}
+
+// --- a whole run ---------------------------------------------------------------------
+
+TEST(PetrelRun, LocalCallerAllSixFilesByteForByte) {
+  Board board;
+  board.scanBits = {0, 3, 198, 199, 1023};
+  board.Write();
+  // Earlier, longer drop files in the configuration directory, spelt in lower case:
+  // they are emptied and keep their spelling; the message base gets new files.
+  WriteFile(board.dir / "qbbs/exitinfo.bbs", ByteVec(1000, 0x77));
+  WriteFile(board.dir / "qbbs/alias.bbs", ByteVec(500, 0x77));
+  WriteFile(board.dir / "qbbs/combined.bbs", ByteVec(900, 0x77));
+  auto inputs = InputsOf(board);
+
+  ClockTexts before = ClockNow();
+  RunResult r = board.Run(Board::Args("45", "2", "0"));
+  ClockTexts after = ClockNow();
+
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("0", "45") + kWritten);
+
+  ExpectedExitInfo want;
+  want.speed = 0;
+  want.u148 = 14;  // local caller
+  ByteVec alias = AliasBytes("Stormy Petrel");
+  ByteVec combined = CombinedBytes({1, 4, 199, 200});
+  ExpectExitInfo(ReadFile(board.dir / "qbbs/exitinfo.bbs"), want, before, after);
+  EXPECT_EQ(ReadFile(board.dir / "qbbs/alias.bbs"), alias);
+  EXPECT_EQ(ReadFile(board.dir / "qbbs/combined.bbs"), combined);
+  ExpectExitInfo(ReadFile(board.dir / "hudson/EXITINFO.BBS"), want, before, after);
+  EXPECT_EQ(ReadFile(board.dir / "hudson/ALIAS.BBS"), alias);
+  EXPECT_EQ(ReadFile(board.dir / "hudson/Combined.BBS"), combined);
+  EXPECT_EQ(ReadFile(board.dir / "qbbs/exitinfo.bbs"), ReadFile(board.dir / "hudson/EXITINFO.BBS"));
+
+  EXPECT_FALSE(PathExists(board.dir / "qbbs/EXITINFO.BBS"));
+  EXPECT_FALSE(PathExists(board.dir / "qbbs/Combined.BBS"));
+  EXPECT_EQ(InputsOf(board), inputs);  // TAG's files and QUICKCFG.DAT unchanged
+  EXPECT_EQ(SnapshotTree(board.dir.path()).size(), inputs.size() + 6);
+}
+
+// Parameter 3 with leading zeros selects record 7; the log key keeps the zeros, so a
+// "#7" line does not count but every "#007" line does, the last with a marker winning.
+TEST(PetrelRun, ModemCallerSpeedFromTheCallerLog) {
+  Board board;
+  board.callerRecord = 7;
+  board.callersLog =
+      "Mon 01/02/93 #007 John Q Public \x03" "4 2400  - 10:00\r\n"
+      "Mon 01/02/93 #0\x03" "107 John Q Public 14400 - 11:00\r\n"
+      "Mon 01/02/93 #007 logged off\r\n"
+      "Mon 01/02/93 #7 Someone Else 9600  - 12:00\r\n";
+  board.Write();
+  auto inputs = InputsOf(board);
+  ClockTexts before = ClockNow();
+  RunResult r = board.Run(Board::Args("-15", "007", "2400", "C:\\QBBS", "C:\\Tag"));
+  ClockTexts after = ClockNow();
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("14400", "15") + kWritten);
+  ExpectedExitInfo want;
+  want.speed = 14400;
+  want.timeLimit = 15;
+  ExpectExitInfo(ReadFile(board.dir / "qbbs/EXITINFO.BBS"), want, before, after);
+  ExpectExitInfo(ReadFile(board.dir / "hudson/EXITINFO.BBS"), want, before, after);
+  EXPECT_EQ(InputsOf(board), inputs);
+}
+
+// 115200 does not fit the 16-bit field: stored as 65535; the summary shows the speed.
+TEST(PetrelRun, SpeedAbove65535IsSaturatedInTheField) {
+  Board board;
+  board.callersLog = "Tue #2 John Q Public 115200 - 10:00\r\n";
+  board.Write();
+  RunResult r = board.Run(Board::Args("45", "2", "300"));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("115200", "45") + kWritten);
+  ByteVec got = ReadFile(board.dir / "hudson/EXITINFO.BBS");
+  ASSERT_EQ(got.size(), 644u);
+  EXPECT_EQ(got[0], 0xFF);
+  EXPECT_EQ(got[1], 0xFF);
+  EXPECT_EQ(got[241 + 148], 9);  // a modem caller gets byte 501
+}
+
+// No log line names the caller: parameter 7 stands, 38400 stored as its exact pattern.
+TEST(PetrelRun, SpeedParameterStandsWithoutALogLine) {
+  Board board;
+  board.callersLog = "Tue #3 Someone Else 2400  - 10:00\r\n";
+  board.Write();
+  RunResult r = board.Run(Board::Args("45", "2", "38400"));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("38400", "45") + kWritten);
+  ByteVec got = ReadFile(board.dir / "qbbs/EXITINFO.BBS");
+  ASSERT_EQ(got.size(), 644u);
+  EXPECT_EQ(got[0] | (got[1] << 8), 38400);
+}
+
+TEST(PetrelRun, TimeLimitBeyond16BitsIs32767) {
+  Board board;
+  board.Write();
+  RunResult r = board.Run(Board::Args("70000", "2", "0"));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("0", "32767") + kWritten);
+  ByteVec got = ReadFile(board.dir / "qbbs/EXITINFO.BBS");
+  ASSERT_EQ(got.size(), 644u);
+  EXPECT_EQ(got[435], 0xFF);
+  EXPECT_EQ(got[436], 0x7F);
+}
+
+// Both rounds of writing go to the same files, which end with the one content.
+TEST(PetrelRun, MessageBasePathEqualToTheConfigurationDirectory) {
+  Board board;
+  board.messageBasePath = "C:\\QBBS\\";
+  board.Write();
+  ClockTexts before = ClockNow();
+  RunResult r = board.Run(Board::Args("45", "2", "0"));
+  ClockTexts after = ClockNow();
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  ExpectedExitInfo want;
+  want.u148 = 14;
+  ExpectExitInfo(ReadFile(board.dir / "qbbs/EXITINFO.BBS"), want, before, after);
+  EXPECT_EQ(ReadFile(board.dir / "qbbs/ALIAS.BBS"), AliasBytes("Stormy Petrel"));
+  EXPECT_EQ(ReadFile(board.dir / "qbbs/Combined.BBS"), CombinedBytes({200}));
+  EXPECT_TRUE(std::filesystem::is_empty(board.dir / "hudson"));
+}
+
+// The message base path names no existing directory: the three files of the
+// configuration directory are complete, then the run-time error stop (path not found).
+TEST(PetrelRun, MessageBasePathThatDoesNotExist) {
+  Board board;
+  board.messageBasePath = "C:\\NOWHERE\\";
+  board.Write();
+  ClockTexts before = ClockNow();
+  RunResult r = board.Run(Board::Args("45", "2", "0"));
+  ClockTexts after = ClockNow();
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.out.find(kBanner + kCollecting + kBuilding + Summary("0", "45") + "Runtime error 3 at "),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("Files Written"), std::string::npos);
+  ExpectedExitInfo want;
+  want.u148 = 14;
+  ExpectExitInfo(ReadFile(board.dir / "qbbs/EXITINFO.BBS"), want, before, after);
+  EXPECT_EQ(ReadFile(board.dir / "qbbs/ALIAS.BBS"), AliasBytes("Stormy Petrel"));
+  EXPECT_EQ(ReadFile(board.dir / "qbbs/Combined.BBS"), CombinedBytes({200}));
+  EXPECT_FALSE(PathExists(board.dir / "nowhere"));
+}
+
+// MZSCAN.DAT without the caller's record: the run stops before any drop file is
+// written, so those of an earlier run stay as they were.
+TEST(PetrelRun, MailScanWithoutTheCallersRecordWritesNothing) {
+  Board board;
+  board.user.userNumber = 9;  // MZSCAN.DAT holds records 0..7
+  board.Write();
+  WriteFile(board.dir / "qbbs/exitinfo.bbs", ByteVec(10, 0x42));
+  auto before = SnapshotTree(board.dir.path());
+  RunResult r = board.Run(Board::Args("45", "2", "0"));
+  EXPECT_EQ(r.exitCode, 100);
+  EXPECT_NE(r.out.find("Runtime error 100 at "), std::string::npos) << r.out;
+  EXPECT_EQ(SnapshotTree(board.dir.path()), before);
+}
+
+// The caller log is opened on every run, also for a local caller who never needs it.
+TEST(PetrelRun, MissingCallerLogStopsAlsoForALocalCaller) {
+  Board board;
+  board.Write();
+  std::filesystem::remove(board.dir / "tag/data/callers.log");
+  auto before = SnapshotTree(board.dir.path());
+  RunResult r = board.Run(Board::Args("45", "2", "0"));
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_EQ(r.out.rfind(kBanner + kCollecting, 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("Runtime error 2 at "), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(kBuilding), std::string::npos);  // opened before that line
+  EXPECT_EQ(SnapshotTree(board.dir.path()), before);
+}
