@@ -48,6 +48,8 @@ bool KeyWaiting();
 bool KeyTypedAhead();
 // Waits for a key: its character; an extended key gives 0 and then its scan code;
 // Backspace is 8, Enter 13. End of input ends the program as Ctrl-Break does.
+// At a terminal an escape sequence that names no PC key gives 0 and then 255 (no
+// PC key's scan code); ESC with nothing after it within 30 ms is the key 27.
 uint8_t GetKeyCode();
 
 // ScreenOutput: writes bytes with the per-byte rules (BEL, BS, CR, LF, wrap, scroll).

@@ -93,9 +93,9 @@ TEST(ScreenTranscript, ClearingMovesColoursAndTonesWriteNothing) {
   EXPECT_EQ(r.out, "AB");
 }
 
-TEST(ScreenTranscript, EachWriteShowsAtOnce) {
-  // The first write is out before the wait ends: SIGINT during the wait stops the
-  // child at its next write, and what was written before is there.
+TEST(ScreenBreak, SigintDuringAWaitStopsAtTheNextWrite) {
+  // The break only sets the flag: the wait runs on, the next write is shown, and the
+  // break check at its end writes "^C" and stops.
   RunResult r = RunChild({"start", "w:before", "sleep:3000", "w:after"}, {}, 500);
   EXPECT_EQ(r.exitCode, 255) << r.err;
   EXPECT_EQ(r.out, "beforeafter^C");
