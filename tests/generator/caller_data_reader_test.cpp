@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "generator/alias_combined_files.h"
 #include "generator/caller_data_reader.h"
 #include "platform/dos_path.h"
 #include "tests/generator/generator_fixtures.h"
@@ -190,4 +191,35 @@ TEST_F(ReaderTest, RecordCountAbove32767StopsWith201) {
   std::filesystem::resize_file(path, 32768ull * 585);
   EXPECT_EXIT(Read("C:\\TAG\\", 0), ::testing::ExitedWithCode(201), "");
   EXPECT_EXIT(Read("C:\\TAG\\", -1), ::testing::ExitedWithCode(201), "");
+}
+
+// MZSCAN.DAT: the caller's record is number UserNumber; user 3 gets the fourth record,
+// 384 bytes into the file.
+TEST_F(ReaderTest, MailScanRecordOfTheUserNumber) {
+  WriteStatus();
+  ByteVec scan(6 * 128);
+  for (size_t i = 0; i < scan.size(); ++i) scan[i] = static_cast<uint8_t>(i / 128 + 0x10);
+  scan[384] = 0x01;
+  scan[384 + 127] = 0x80;
+  WriteFile(dir_ / "tag/data1/mzscan.dat", scan);
+  MailScanRecord record;
+  ReadMailScanRecord(record, [this] {
+    HostStatusRecord s{};
+    ByteVec b = StatusBytes(status_);
+    std::copy(b.begin(), b.end(), s.begin());
+    return s;
+  }(), 3);
+  EXPECT_EQ(ByteVec(record.begin(), record.end()), ByteVec(scan.begin() + 384, scan.begin() + 512));
+  EXPECT_TRUE(TestScanBit(record, 0));
+  EXPECT_TRUE(TestScanBit(record, 1023));
+}
+
+TEST_F(ReaderTest, MailScanEndingBeforeTheRecordStopsWith100) {
+  WriteStatus();
+  WriteFile(dir_ / "tag/data1/mzscan.dat", ByteVec(3 * 128 + 127, 0));
+  HostStatusRecord s{};
+  ByteVec b = StatusBytes(status_);
+  std::copy(b.begin(), b.end(), s.begin());
+  MailScanRecord record;
+  EXPECT_EXIT(ReadMailScanRecord(record, s, 3), ::testing::ExitedWithCode(100), "");
 }

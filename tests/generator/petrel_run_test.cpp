@@ -416,3 +416,32 @@ TEST(PetrelRun, MissingCallerLogStopsAlsoForALocalCaller) {
   EXPECT_EQ(r.out.find(kBuilding), std::string::npos);  // opened before that line
   EXPECT_EQ(SnapshotTree(board.dir.path()), before);
 }
+
+// A parameter 3 that is no number selects record 0; its text is still the log key.
+TEST(PetrelRun, UserNumberThatIsNoNumberSelectsRecordZero) {
+  Board board;
+  board.callerRecord = 0;
+  board.callersLog =
+      "Wed #2 Other User 2 2400  - 10:00\r\n"
+      "Wed #abc John Q Public 9600  - 10:05\r\n";
+  board.Write();
+  RunResult r = board.Run(Board::Args("45", "abc", "1200"));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("9600", "45") + kWritten);
+  ByteVec got = ReadFile(board.dir / "qbbs/EXITINFO.BBS");
+  ASSERT_EQ(got.size(), 644u);
+  EXPECT_EQ(got[0] | (got[1] << 8), 9600);
+  EXPECT_EQ(CountedAt(got, 241), "John Q Public");
+}
+
+// Parameter 2 of -32768 has no positive counterpart: 40 minutes.
+TEST(PetrelRun, TimeLimitMinus32768Gives40) {
+  Board board;
+  board.Write();
+  RunResult r = board.Run(Board::Args("-32768", "2", "0"));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("0", "40") + kWritten);
+  ByteVec got = ReadFile(board.dir / "hudson/EXITINFO.BBS");
+  ASSERT_EQ(got.size(), 644u);
+  EXPECT_EQ(got[435] | (got[436] << 8), 40);
+}
