@@ -1,0 +1,153 @@
+// The fast searches against the plain reading on generated and adversarial logs, with
+// small and odd block sizes so that every feature of a log meets a block boundary.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "generator/caller_log_search.h"
+#include "tests/log_search/log_search_helpers.h"
+
+namespace {
+
+using log_search_test::AsBytes;
+using log_search_test::EveryReading;
+using log_search_test::InMemory;
+
+const char* const kKeys[] = {"#", "#1", "#12", "#007", "#123456789", "##", "#1\n2", "#12 "};
+
+// A log made of pieces that matter to the rules: keys whole and interrupted by
+// control sequences, markers, every kind of line end, Ctrl-Z (rarely), filler runs
+// that bring lines to 254..257 characters, and random bytes.
+std::string GeneratedLog(std::mt19937_64& rng, const std::string& key) {
+  std::string log;
+  size_t lineLength = 0;
+  const size_t pieces = rng() % 60;
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  const bool withCtrlZ = pick(4) == 0;
+  for (size_t i = 0; i < pieces; ++i) {
+    std::string piece;
+    switch (pick(16)) {
+      case 0:
+      case 1:
+        piece = key;
+        break;
+      case 2: {  // the key with a control sequence inside
+        const size_t at = pick(key.size() + 1);
+        static const char* const codes[] = {"\x03" "1", "\x13" "2", "\x14" "ab", "\x15yZ",
+                                            "\x15Y1", "\x15q", "\x03" "1\x03" "2", "\x03"};
+        piece = key.substr(0, at) + codes[pick(8)] + key.substr(at);
+        break;
+      }
+      case 3:
+      case 4:
+        piece = std::string(SpeedMarkerTable[pick(SpeedMarkerTable.size())].text);
+        break;
+      case 5:
+        piece = "\r\n";
+        break;
+      case 6:
+        piece = pick(2) ? "\r" : "\n";
+        break;
+      case 7:
+        piece = pick(2) ? "\r\n\n" : "\r\r\n";
+        break;
+      case 8:
+        if (withCtrlZ && pick(4) == 0) piece = "\x1a";
+        break;
+      case 9: {  // filler to a line length near the cut
+        const size_t target = 250 + pick(9);
+        if (lineLength < target) piece = std::string(target - lineLength, 'A' + pick(3));
+        break;
+      }
+      case 10:
+        piece = std::string(pick(300), ' ');
+        break;
+      case 11: {
+        static const char leads[] = {3, 19, 20, 21};
+        piece = std::string(1, leads[pick(4)]);
+        if (pick(2)) piece += static_cast<char>("yYq1#"[pick(5)]);
+        break;
+      }
+      default:
+        for (size_t n = pick(12); n > 0; --n) {
+          static const char alphabet[] = "#0123456789 -KBAYy\r\n\x03\x13\x14\x15";
+          piece += alphabet[pick(sizeof alphabet - 1)];
+        }
+        if (pick(8) == 0) piece += static_cast<char>(rng());
+    }
+    log += piece;
+    const size_t cr = log.rfind('\r');
+    lineLength = cr == std::string::npos ? log.size() : log.size() - cr - 1;
+  }
+  return log;
+}
+
+TEST(CallerLogEquivalence, GeneratedLogs) {
+  std::mt19937_64 rng(20240601);
+  const size_t blocks[] = {1, 2, 3, 5, 7, 16, 63, 64, 65, 127, 255, 256, 257, 511, 1000, 4096};
+  const CallerLogScan scans[] = {CallerLogScan::Best, CallerLogScan::Sse2, CallerLogScan::Scalar};
+  int matched = 0;
+  for (int n = 0; n < 6000; ++n) {
+    const std::string key = kKeys[rng() % std::size(kKeys)];
+    const std::string log = GeneratedLog(rng, key);
+    const int32_t speed = (rng() % 16 == 0) ? 0 : 1234;
+    const int32_t plain = FindConnectSpeedPlain(speed, key, AsBytes(log));
+    if (plain != speed) ++matched;
+    SelectCallerLogScan(scans[n % 3]);
+    for (int k = 0; k < 2; ++k) {
+      const size_t block = blocks[rng() % std::size(blocks)];
+      ASSERT_EQ(FindConnectSpeedForward(speed, key, InMemory(log), block), plain)
+          << "forward, case " << n << ", block " << block;
+      ASSERT_EQ(FindConnectSpeedBackward(speed, key, InMemory(log), block), plain)
+          << "backward, case " << n << ", block " << block;
+    }
+  }
+  SelectCallerLogScan(CallerLogScan::Best);
+  // The generator must produce deciding lines often, or the comparison proves little.
+  EXPECT_GT(matched, 1000);
+}
+
+// One small log slid across block boundaries: every byte of it, the control bytes,
+// the split keys, the CR at its last byte and its Ctrl-Z each land on a boundary.
+TEST(CallerLogEquivalence, FeaturesAtEveryBlockBoundary) {
+  const std::string feature =
+      "#1\x03" "12 2400  -\r\n" + std::string(255, 'A') + "\r\n" + std::string(244, 'B') +
+      "#12 9600  -\r\n" + std::string(245, 'C') + "#12 4800  -\r\n" + "#\x15yx12\x14" "ab 14400 -\r";
+  const std::string tails[] = {"", "\n", "\x1a#12 300  -\r\n", "#12 1200  -\x1a", "#12 KB    -"};
+  for (const std::string& tail : tails) {
+    for (size_t shift = 0; shift < 300; shift += 1) {
+      const std::string log = std::string(shift, 'x') + "\r\n" + feature + tail;
+      for (size_t block : {size_t{61}, size_t{256}, size_t{997}}) {
+        const int32_t plain = FindConnectSpeedPlain(777, "#12", AsBytes(log));
+        ASSERT_EQ(FindConnectSpeedForward(777, "#12", InMemory(log), block), plain)
+            << "shift " << shift << ", block " << block;
+        ASSERT_EQ(FindConnectSpeedBackward(777, "#12", InMemory(log), block), plain)
+            << "shift " << shift << ", block " << block;
+      }
+    }
+  }
+}
+
+// Logs built to defeat shortcuts: the deciding line followed by a Ctrl-Z-free but
+// key-free tail, a Ctrl-Z before the last matching line, long lines of candidates.
+TEST(CallerLogEquivalence, AdversarialLogs) {
+  const std::string longLeads(5000, '\x03');
+  const std::string cases[] = {
+      "#12 2400  -\r\n" + std::string(100000, 'z'),
+      "#12 2400  -\r\n\x1a" + std::string(3000, 'z') + "\r\n#12 9600  -\r\n",
+      "#12 2400  -\r\n#12 4800  -" + std::string(3000, 'z') + "\x1a\r\n#12 9600  -\r\n",
+      longLeads + "#12 2400  -\r\n" + longLeads,
+      std::string(2000, '#') + "12 2400  -\r\n" + std::string(2000, '#') + "\r\n##12 9600  -",
+      "\x03" + std::string("#12 2400  -\r\n") + std::string(3000, '\x14') + "\r\n\x15#12 9600  -",
+      std::string(10000, '\r') + "#12 2400  -" + std::string(10000, '\n'),
+      std::string(10000, '\n') + "#12 2400  -" + std::string(10000, '\r'),
+      "#12 2400  -\r\n" + std::string(254, 'q') + "\x1a",
+      "#12 2400  -\r\n#12 9600  -" + std::string(244, 'q') + "\x1a",
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EveryReading(1234, "#12", cases[i], {1, 7, 256, 4096, 256 * 1024});
+}
+
+}  // namespace

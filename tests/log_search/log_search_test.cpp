@@ -1,0 +1,168 @@
+// The caller-log rules, case by case, through the plain reading, both fast searches
+// and (through a real file) FindConnectSpeed itself.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "generator/caller_log_search.h"
+#include "platform/dos_file.h"
+#include "tests/log_search/log_search_helpers.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+using log_search_test::EveryReading;
+
+std::string Rep(char c, size_t n) { return std::string(n, c); }
+
+TEST(SpeedMarkerTable, HoldsTheMarkersInOrder) {
+  const std::pair<const char*, int32_t> expected[] = {
+      {" KB    -", 0},        {" 0    -", 0},         {" 300  -", 300},
+      {" 1200  -", 1200},    {" 2400  -", 2400},     {" 4800  -", 4800},
+      {" 9600  -", 9600},    {" 12000 -", 12000},    {" 14400 -", 14400},
+      {" 16800 -", 16800},   {" 19200 -", 19200},    {" 38400 -", 38400},
+      {" 57600 -", 57600},   {" 115200 -", 115200}};
+  ASSERT_EQ(SpeedMarkerTable.size(), std::size(expected));
+  for (size_t i = 0; i < SpeedMarkerTable.size(); ++i) {
+    EXPECT_EQ(SpeedMarkerTable[i].text, expected[i].first) << i;
+    EXPECT_EQ(SpeedMarkerTable[i].speed, expected[i].second) << i;
+  }
+}
+
+struct StripCase {
+  const char* name;
+  std::string in;
+  std::string out;
+};
+
+TEST(StripControlCodes, RemovesEachSequence) {
+  const StripCase cases[] = {
+      {"empty", "", ""},
+      {"plain text stays", "abc #12 2400  -", "abc #12 2400  -"},
+      {"Ctrl-C takes one more", "a\x03" "1b", "ab"},
+      {"Ctrl-S takes one more", "a\x13" "1b", "ab"},
+      {"Ctrl-T takes two more", "a\x14" "12b", "ab"},
+      {"Ctrl-U before y takes two more", "a\x15yZb", "ab"},
+      {"Ctrl-U before Y takes two more", "a\x15YZb", "ab"},
+      {"Ctrl-U before another letter takes one more", "a\x15qZb", "aZb"},
+      {"Ctrl-U before a digit takes one more", "a\x15" "1Zb", "aZb"},
+      {"two colour pairs in a row", "#\x03" "1\x03" "212", "#12"},
+      {"lead taken as a colour character", "\x03\x03x", "x"},
+      {"Ctrl-S takes a Ctrl-C with it", "\x13\x03" "ab", "ab"},
+      {"Ctrl-U before Ctrl-U takes it", "\x15\x15Yz", "Yz"},
+      {"Ctrl-T takes a Ctrl-U and its Y", "\x14\x15Yz", "z"},
+      {"lone Ctrl-C at the end", "ab\x03", "ab"},
+      {"lone Ctrl-T at the end", "ab\x14", "ab"},
+      {"Ctrl-T with one character left", "ab\x14x", "ab"},
+      {"lone Ctrl-U at the end", "ab\x15", "ab"},
+      {"Ctrl-U and y at the end", "ab\x15y", "ab"},
+      {"Ctrl-U and another character at the end", "ab\x15q", "ab"},
+      {"other control bytes stay", std::string("\x01\x02\x04\x12\x16\x1a\r\n", 8),
+       std::string("\x01\x02\x04\x12\x16\x1a\r\n", 8)},
+      {"high bytes stay", "\xb3\xc4\xff", "\xb3\xc4\xff"},
+      {"only leads", "\x03\x13\x14", ""},
+  };
+  for (const StripCase& c : cases) EXPECT_EQ(StripControlCodes(c.in), c.out) << c.name;
+}
+
+TEST(StripControlCodes, KeepsLongTexts) {
+  const std::string text = Rep('x', 300) + "\x03" "1" + Rep('y', 300);
+  EXPECT_EQ(StripControlCodes(text), Rep('x', 300) + Rep('y', 300));
+}
+
+struct LogCase {
+  const char* name;
+  int32_t speed;
+  std::string key;
+  std::string log;
+  int32_t expected;
+};
+
+std::vector<LogCase> LogCases() {
+  return {
+      {"no line holds the key", 2400, "#12", "#13 9600  -\r\n#21 9600  -\r\n", 2400},
+      {"empty log", 2400, "#12", "", 2400},
+      {"later line wins", 2400, "#12", "#12 2400  -\r\n#12 14400 -\r\n", 14400},
+      {"earlier line stands when the later has no marker", 1200, "#12",
+       "#12 9600  -\r\n#12 logged off\r\n", 9600},
+      {"later marker in the table wins", 1200, "#12", "#12 14400 - 2400  -\r\n", 14400},
+      {"KB marker after 2400 sets 0", 1200, "#12", "#12 2400  -\r\n#12 KB    -\r\n", 0},
+      {"2400 after KB in one line wins by table order", 1200, "#12",
+       "#12 2400  - KB    -\r\n", 2400},
+      {"0 marker", 1200, "#12", "#12 0    -\r\n", 0},
+      {"115200 marker", 1200, "#12", "#12 115200 -\r\n", 115200},
+      {"key as plain substring", 1200, "#1", "#12 9600  -\r\n", 9600},
+      {"key is case-sensitive", 1200, "#ab", "#AB 9600  -\r\n", 1200},
+      {"leading zeros kept in the key", 1200, "#007", "#7 9600  -\r\n#007 4800  -\r\n#7 2400  -\r\n",
+       4800},
+      {"marker without the key", 1200, "#12", "#13 9600  -\r\n", 1200},
+      {"colour code inside the key", 1200, "#12", "#1\x03" "42 9600  -\r\n", 9600},
+      {"two colour pairs in a row inside the key", 1200, "#12", "#\x03" "1\x03" "212 9600  -\r\n",
+       9600},
+      {"colour codes inside the marker", 1200, "#12", "#12 96\x03" "100\x13" "2  -\r\n", 9600},
+      {"Ctrl-U y removes three", 1200, "#12", "#1\x15yX2 9600  -\r\n", 9600},
+      {"Ctrl-U Y removes three", 1200, "#12", "#1\x15YX2 9600  -\r\n", 9600},
+      {"Ctrl-U and another letter removes two", 1200, "#12", "#1\x15q2 9600  -\r\n", 9600},
+      {"Ctrl-U and another letter leaves the next", 1200, "#12", "#1\x15qX2 9600  -\r\n", 1200},
+      {"Ctrl-T removes three", 1200, "#12", "#1\x14" "ab2 9600  -\r\n", 9600},
+      {"line ending in a lone Ctrl-T", 1200, "#12", "#12 9600  -\x14\r\n", 9600},
+      {"the colour character is no key character", 1200, "#12", "\x03#12 9600  -\r\n", 1200},
+      {"lone # key", 1200, "#", "x#y 2400  -\r\n", 2400},
+      {"lone # key and no #", 1200, "#", "xy 2400  -\r\n", 1200},
+      {"key and marker within 255 characters", 1200, "#12", Rep('A', 244) + "#12 2400  -\r\n", 2400},
+      {"marker cut at 255 characters", 1200, "#12", Rep('A', 245) + "#12 2400  -\r\n", 1200},
+      {"key beyond 255 characters", 1200, "#12", Rep('A', 260) + "#12 2400  -\r\n", 1200},
+      {"key line after a long line", 1200, "#12", Rep('A', 600) + "\r\n#12 2400  -\r\n", 2400},
+      {"line of exactly 255 characters", 1200, "#12", Rep('A', 244) + "#12 2400  -\r\n#1", 2400},
+      {"colour codes count in the 255", 1200, "#12",
+       Rep('A', 237) + "\x03" "1\x03" "1\x03" "1\x03" "1#12 2400  -\r\n", 1200},
+      {"lone LF is a character of the line", 1200, "#12", "#12\n 2400  -\r\n", 2400},
+      {"lone LF splits no key", 1200, "#12", "#1\n2 2400  -\r\n", 1200},
+      {"LF after CR belongs to the line end", 1200, "#12", "#1\r\n2 2400  -\r\n", 1200},
+      {"second LF starts the next line", 1200, "#12", "x\r\n\n#12 2400  -", 2400},
+      {"CR alone ends a line", 1200, "#12", "#1\r2 2400  -\r#12 4800  -", 4800},
+      {"CR at the last byte", 1200, "#12", "#12 2400  -\r", 2400},
+      {"line without an end", 1200, "#12", "x\r\n#12 2400  -", 2400},
+      {"empty lines", 1200, "#12", "\r\r\n\r\n#12 2400  -\r\r", 2400},
+      {"Ctrl-Z ends the log", 1200, "#12", "#12 2400  -\r\n\x1a#12 9600  -\r\n", 2400},
+      {"Ctrl-Z ends the log in a line", 1200, "#12", "#12 2400  -\r\n#12 96\x1a" "00  -\r\n", 2400},
+      {"partial line before Ctrl-Z counts", 1200, "#12", "#12 2400  -\x1a", 2400},
+      {"Ctrl-Z in a long line's skipped tail", 1200, "#12",
+       "#12 2400  -" + Rep('B', 300) + "\x1a\r\n#12 9600  -\r\n", 2400},
+      {"Ctrl-Z at the very start", 1200, "#12", "\x1a#12 2400  -\r\n", 1200},
+      {"speed 0 reads nothing", 0, "#12", "#12 2400  -\r\n", 0},
+      {"key never occurring: longer than 255", 1200, "#" + Rep('1', 255), "#12 2400  -\r\n", 1200},
+      {"empty key occurs nowhere", 1200, "", "#12 2400  -\r\n", 1200},
+  };
+}
+
+TEST(FindConnectSpeed, FollowsTheLineRules) {
+  for (const LogCase& c : LogCases()) {
+    EXPECT_EQ(EveryReading(c.speed, c.key, c.log, {1, 3, 16, 64, 4096}), c.expected) << c.name;
+  }
+}
+
+TEST(FindConnectSpeed, ReadsAFileThroughItsStream) {
+  testing_support::TempDir dir;
+  const std::string path = dir / "Callers.Log";
+  for (const LogCase& c : LogCases()) {
+    testing_support::WriteFile(path, c.log);
+    host::InputStream stream;
+    ASSERT_TRUE(host::OpenInputStream(stream, path).ok()) << path;
+    EXPECT_EQ(FindConnectSpeed(c.speed, c.key, stream), c.expected) << c.name;
+    host::CloseInputStream(stream);
+  }
+}
+
+TEST(FindConnectSpeed, SpeedZeroLeavesTheLogUnread) {
+  // A stream that was never opened: any read of it would stop the program.
+  host::InputStream never;
+  EXPECT_EQ(FindConnectSpeed(0, "#12", never), 0);
+}
+
+TEST(FindConnectSpeed, ReadFailureStopsWithRunTimeError) {
+  host::InputStream never;
+  EXPECT_EXIT(FindConnectSpeed(2400, "#12", never), testing::ExitedWithCode(103), "");
+}
+
+}  // namespace
