@@ -445,3 +445,37 @@ TEST(PetrelRun, TimeLimitMinus32768Gives40) {
   ASSERT_EQ(got.size(), 644u);
   EXPECT_EQ(got[435] | (got[436] << 8), 40);
 }
+
+// Earlier, longer drop files in the message base, in their own spelling: replaced
+// whole, spelling kept, exactly 644, 72 and 400 bytes.
+TEST(PetrelRun, LongerEarlierFilesInTheMessageBaseAreReplaced) {
+  Board board;
+  board.Write();
+  WriteFile(board.dir / "hudson/ExitInfo.Bbs", ByteVec(5000, 0x66));
+  WriteFile(board.dir / "hudson/alias.BBS", ByteVec(73, 0x66));
+  WriteFile(board.dir / "hudson/COMBINED.BBS", ByteVec(401, 0x66));
+  RunResult r = board.Run(Board::Args("45", "2", "0"));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  ByteVec config = ReadFile(board.dir / "qbbs/EXITINFO.BBS");
+  EXPECT_EQ(ReadFile(board.dir / "hudson/ExitInfo.Bbs"), config);
+  EXPECT_EQ(config.size(), 644u);
+  EXPECT_EQ(ReadFile(board.dir / "hudson/alias.BBS"), AliasBytes("Stormy Petrel"));
+  EXPECT_EQ(ReadFile(board.dir / "hudson/COMBINED.BBS"), CombinedBytes({200}));
+  EXPECT_EQ(SnapshotTree(board.dir / "hudson").size(), 3u);
+}
+
+// QUICKCFG.DAT shorter than its one record: the run-time error stop after the
+// "Building" line, with no drop file written.
+TEST(PetrelRun, ShortBoardConfigStopsWith100) {
+  Board board;
+  board.Write();
+  ByteVec config = BoardConfigBytes("C:\\HUDSON\\");
+  config.resize(2083);
+  WriteFile(board.dir / "qbbs/quickcfg.dat", config);
+  auto before = SnapshotTree(board.dir.path());
+  RunResult r = board.Run(Board::Args("45", "2", "0"));
+  EXPECT_EQ(r.exitCode, 100);
+  EXPECT_EQ(r.out.rfind(kBanner + kCollecting + kBuilding + "Runtime error 100 at ", 0), 0u)
+      << r.out;
+  EXPECT_EQ(SnapshotTree(board.dir.path()), before);
+}
