@@ -1,1 +1,167 @@
-// to be written
+#include "converter/board_config_builder.h"
+
+#include <string>
+
+#include "common/common_routines.h"
+#include "common/screen.h"
+#include "converter/host_config_records.h"
+
+namespace {
+
+// The long at MODEM.DAT offset 4116 goes into a word. Boards today lock their ports
+// at 115200 and more, which the word cannot hold: such a rate is stored as 65535, the
+// highest the door can be told, rather than refused or wrapped; a negative value
+// (never a rate) is stored as 0.
+uint16_t RateWord(int32_t rate) {
+  if (rate < 0) return 0;
+  if (rate > 65535) return 65535;
+  return static_cast<uint16_t>(rate);
+}
+
+void FillWordArray(BoardConfigRecord& record, WordArrayField array, uint16_t value) {
+  for (size_t i = 0; i < array.count; ++i) Set(record, array.At(i), value);
+}
+
+}  // namespace
+
+void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
+  namespace B = BoardConfig;
+  const HostStatusRecord& status = run.Status;
+  record.fill(0);
+
+  // The board scan: the directory of the last board of type 3.
+  std::string typeThreeDir;
+  uint64_t boards = CountRecords(run.MessageBoardFile);
+  MessageBoardRecord board;
+  for (uint64_t i = 0; i < boards; ++i) {
+    CheckIo(host::ReadRecord(run.MessageBoardFile, i, board));
+    if (Get(board, MessageBoard::BoardType) == 3) {
+      typeThreeDir = Cut255(Get(board, MessageBoard::BoardDir));
+    }
+  }
+
+  Set(record, B::Word1421, 1);
+
+  HostUserRecord user;
+  ReadUserRecord(run, 1, user);
+  Set(record, B::Text1443, Get(user, HostUser::UserName));
+
+  std::string bbsName = Get(status, HostStatus::BbsName);
+  Set(record, B::SystemName, bbsName);
+
+  FillWordArray(record, B::Array1333, Get(status, HostStatus::Byte372));
+  FillWordArray(record, B::Array1355, Get(status, HostStatus::Word373));
+  FillWordArray(record, B::Array1377, Get(status, HostStatus::Word375));
+  FillWordArray(record, B::Array1399, Get(status, HostStatus::Word377));
+
+  Set(record, B::Word3, Get(status, HostStatus::Byte3660));
+
+  ModemRecord modem;
+  CheckIo(host::ReadRecord(run.ModemFile, Get(status, HostStatus::ModemRecordNumber), modem));
+  Set(record, B::Word5, RateWord(Get(modem, ModemRecordFields::Long4116)));
+  Set(record, B::Word7, Get(modem, ModemRecordFields::Byte66));
+  Set(record, B::Word9, 30);
+  Set(record, B::Word11, 0);
+  Set(record, B::Text13, Get(modem, ModemRecordFields::Text3466));
+  Set(record, B::Text84, Get(modem, ModemRecordFields::Text3596));
+
+  static constexpr const char* kResponses[8] = {
+      "OK",           "BUSY",         "CONNECT 300",   "CONNECT 1200",
+      "CONNECT 2400", "CONNECT 9600", "CONNECT 19200", "CONNECT 38400"};
+  for (size_t k = 0; k < 8; ++k) Set(record, B::ModemResponses.At(k), kResponses[k]);
+  Set(record, B::Word483, 0x2001);
+
+  Set(record, B::MenuPath, Cut255(run.StartDir + "MENUS\\"));
+  Set(record, B::TextFilePath, Cut255(run.StartDir + "TXTFILES\\"));
+  Set(record, B::Dir688, typeThreeDir);
+  Set(record, B::Dir755, Get(status, HostStatus::Dir1025));
+  Set(record, B::MessageBasePath, run.MessageBaseDir);
+  Set(record, B::Dir889, Get(status, HostStatus::Dir946));
+  Set(record, B::StartPath, run.StartDir);
+
+  Set(record, B::Byte2,
+      Get(status, HostStatus::DataDir3Enabled) != 0 ? Get(status, HostStatus::Byte3628) : 1);
+
+  // USER.LST record 0: its own level at 1429, but level 100 with its letters at 1423.
+  ReadUserRecord(run, 0, user);
+  Set(record, B::Word1429, Get(user, HostUser::SecurityLevel));
+  AccessLevel access;
+  ConvertAccess(access, 100, GetFlagLetters(user));
+  Set(record, B::Access1423, access);
+  Set(record, B::Word1435, 0);
+
+  ReadUserRecord(run, 1, user);
+  ConvertAccess(access, Get(user, HostUser::SecurityLevel), GetFlagLetters(user));
+  Set(record, B::Access1437, access);
+
+  Set(record, B::Bool1524, true);
+  Set(record, B::Bool1525, true);
+  Set(record, B::Bool1526, true);
+  Set(record, B::Bool1527, true);
+  Set(record, B::Bool1528, false);
+  Set(record, B::Bool1529, true);
+  Set(record, B::Bool1530, false);
+  // DESQview is asked only when SHARE is not loaded.
+  Set(record, B::Bool1531, run.ShareLoaded ? false : !DesqviewPresent());
+  Set(record, B::Bool1532, false);
+  Set(record, B::Bool1533, false);
+  for (size_t i = 0; i < B::Bools1534.size; ++i) record[B::Bools1534.offset + i] = 1;
+
+  Set(record, B::Word1549, 3);
+  Set(record, B::Word1551, 20);
+  Set(record, B::Word1553, 14);
+  Set(record, B::Word1555, 0);
+  Set(record, B::Word1557, 3);
+  Set(record, B::Byte1559, 0x1F);
+  Set(record, B::Byte1560, Get(status, HostStatus::Byte354));
+  Set(record, B::Byte1561, Get(status, HostStatus::Byte354));
+  Set(record, B::Byte1562, 0x1F);
+  Set(record, B::Word1563, 1);
+  Set(record, B::Byte1565, 0x1E);
+
+  Set(record, B::Text1566, Get(modem, ModemRecordFields::Text3466));
+  Set(record, B::DialPrefix, "ATD");
+  Set(record, B::Text1618, "");
+  Set(record, B::Byte1634, 1);
+  Set(record, B::Word1635, 10);
+  Set(record, B::Word1637, 100);
+  for (size_t i = 0; i < B::Chars1639.size; ++i) record[B::Chars1639.offset + i] = '-';
+  record[B::Chars1639.offset] = 'X';
+  Set(record, B::Word1671, 10);
+  Set(record, B::Byte1673, 0);
+  Set(record, B::Byte1674, 1);
+  Set(record, B::Byte1675, 0);
+
+  Set(record, B::Word0, 3);
+
+  Set(record, B::LoadingMessage, Cut255("Loading " + bbsName + " Please Wait!"));
+  Set(record, B::MenuPrompt, "What Ya Wanna Do?");
+  Set(record, B::NoMailMessage, "Sorry No Mail Waiting.. Expecting Some?");
+  Set(record, B::Text1236, bbsName);
+  Set(record, B::Text1295, "\x01>>");
+
+  Set(record, B::Long1299, 0);
+  Set(record, B::Long1303, 0);
+  Set(record, B::Long1307, 0);
+  Set(record, B::Long1311, 0);
+  Set(record, B::Word1315, 3);
+  Set(record, B::Word1317, 1);
+  Set(record, B::Long1319, 0);
+  Set(record, B::Long1323, 0);
+  Set(record, B::Word1327, 300);
+  Set(record, B::Word1329, 300);
+  Set(record, B::Word1331, 300);
+  // Bytes 1520 to 1523 stay zero: nothing here reads them, and zero is what a door
+  // finds in an unused QuickBBS field.
+}
+
+void BuildBoardConfig(ConverterRun& run) {
+  ScreenWriteLine();
+  ScreenWriteLine("Building QUICKCFG.DAT.......");
+  static BoardConfigRecord record;
+  FillBoardConfig(record, run);
+  host::OutputFile file;
+  CheckIo(host::CreateOutputFile(file, "QUICKCFG.DAT", BoardConfig::Size));
+  host::WriteRecordAt(file, 0, record);
+  CheckIo(host::CloseOutputFile(file));
+}

@@ -1,1 +1,183 @@
-// to be written
+#include "converter/converter_driver.h"
+
+#include "common/common_routines.h"
+#include "common/screen.h"
+#include "converter/board_config_builder.h"
+#include "converter/file_area_config.h"
+#include "converter/host_config_records.h"
+#include "converter/limits_file.h"
+#include "converter/message_area_config.h"
+#include "platform/dos_path.h"
+
+namespace {
+
+// The run's state lives for the whole run, as the program's global storage.
+ConverterRun gRun;
+
+constexpr uint16_t kMessagePause = 2000;
+
+// A refused answer: the message in yellow on black on a cleared screen, then the
+// pause. The colours stay yellow on black for the rest of the run.
+void ShowRefusal(std::string_view line1, std::string_view line2 = {}) {
+  ClearScreen();
+  SetTextColour(14);
+  SetBackgroundColour(0);
+  ScreenWriteLine(line1);
+  if (!line2.empty()) ScreenWriteLine(line2);
+  WaitMilliseconds(kMessagePause);
+}
+
+std::string AskSystemDir() {
+  for (;;) {
+    ClearScreen();
+    ScreenWrite("Please Enter Path To STATUS.DAT =-> ");
+    std::string dir = InputLine();
+    if (dir.empty()) {
+      ShowRefusal("Please Enter  A Path To STATUS.DAT .. And I Know It Ain't BLANK!");
+      continue;
+    }
+    dir = DirectoryText(dir);
+    if (!DirExists(dir)) {
+      ShowRefusal(dir + " Is an Invalid Directory Please Try Again!");
+      continue;
+    }
+    if (!FileExists(Cut255(dir + "STATUS.DAT"))) {
+      ShowRefusal(dir + " Does Not Contain STATUS.DAT.." + "Check and Try Again!");
+      continue;
+    }
+    return dir;
+  }
+}
+
+std::string AskMessageBaseDir() {
+  for (;;) {
+    ClearScreen();
+    ScreenWrite("Please Enter Path To Your Hudson Message Base =-> ");
+    std::string dir = InputLine();
+    if (dir.empty()) {
+      ShowRefusal("Please Enter Path To Hudson Base And I Know It Ain't BLANK!",
+                  "Please Check Path For MsgInfo.Dat And Try Again..");
+      continue;
+    }
+    dir = DirectoryText(dir);
+    if (!DirExists(dir)) {
+      ShowRefusal(dir + " Is an Invalid Directory Please Try Again!");
+      continue;
+    }
+    // MSGINFO.BBS is only tested for existence, never opened.
+    if (!FileExists(Cut255(dir + "MSGINFO.BBS"))) {
+      ShowRefusal(dir + " Does Not Contain Hudson Base Files.." + "Check and Try Again!");
+      continue;
+    }
+    return dir;
+  }
+}
+
+// TAG's files are opened for reading only (the board's files are never put at risk,
+// and a read-only board directory works); they stay open until the run ends.
+void OpenTagFiles(ConverterRun& run) {
+  host::RecordFile statusFile;
+  CheckIo(host::OpenRecordFile(statusFile, Cut255(run.SystemDir + "STATUS.DAT"),
+                               HostStatus::Size));
+  CheckIo(host::ReadRecord(statusFile, 0, run.Status));
+  host::CloseRecordFile(statusFile);
+
+  if (SharePresent()) run.ShareLoaded = true;
+
+  std::string modemPath = HostFilePath(run, "MODEM.DAT");
+  std::string boardsPath = HostFilePath(run, "MBOARDS.DAT");
+  std::string usersPath = HostFilePath(run, "USER.LST");
+  CheckIo(host::OpenRecordFile(run.MessageBoardFile, boardsPath, MessageBoard::Size));
+  CheckIo(host::OpenRecordFile(run.ModemFile, modemPath, ModemRecordFields::Size));
+  CheckIo(host::OpenRecordFile(run.UserFile, usersPath, HostUser::Size));
+}
+
+}  // namespace
+
+std::string HostFilePath(const ConverterRun& run, std::string_view fileName) {
+  std::string inSystemDir = Cut255(run.SystemDir + std::string(fileName));
+  if (FileExists(inSystemDir)) return inSystemDir;
+  return Cut255(LocateDataFile(run.Status, fileName) + std::string(fileName));
+}
+
+void ReadUserRecord(ConverterRun& run, uint64_t n, HostUserRecord& user) {
+  CheckIo(host::ReadRecord(run.UserFile, n, user));
+}
+
+uint64_t CountRecords(host::RecordFile& file) {
+  uint64_t count = 0;
+  CheckIo(host::RecordCount(file, count));
+  return count;
+}
+
+std::string InputLine() {
+  std::string text;
+  // A key typed ahead of the prompt is thrown away (one key; both halves of an
+  // extended key, so its scan code does not turn up as a typed character). Piped
+  // keys are never typed ahead, so piped answers lose nothing.
+  if (KeyTypedAhead()) {
+    if (GetKeyCode() == 0) GetKeyCode();
+  }
+  for (;;) {
+    if (!KeyWaiting()) {
+      WaitMilliseconds(5);  // poll the keyboard without spinning
+      continue;
+    }
+    uint8_t key = GetKeyCode();
+    if (key == 13) break;
+    if (key == 8) {
+      if (!text.empty()) {
+        text.pop_back();
+        ScreenWrite("\b \b");
+      }
+      continue;
+    }
+    if (key == 0) {
+      GetKeyCode();  // the scan code of an extended key; both are ignored
+      continue;
+    }
+    char c = static_cast<char>(key);
+    if (text.size() < kMaxText) text.push_back(c);
+    ScreenWrite(std::string_view(&c, 1));
+  }
+  return text;
+}
+
+bool DirExists(std::string_view path) {
+  std::string dir(path);
+  if (LastChar(dir) != "\\") dir += '\\';
+  return FileExists(dir + "*.*");
+}
+
+std::string StartDirectory(std::string_view currentDirectory) {
+  std::string dir = Cut255(currentDirectory);
+  if (LastChar(dir) != "\\" && dir.size() < kMaxText) dir += '\\';
+  return dir;
+}
+
+int RunConverter() {
+  StartScreen();
+  SetProgramName("petrelset");
+  if (DesqviewPresent()) DirectScreenWrites = false;
+  std::string currentDirectory = host::CurrentDosDirectory();
+
+  gRun.SystemDir = AskSystemDir();
+  gRun.MessageBaseDir = AskMessageBaseDir();
+  gRun.StartDir = StartDirectory(currentDirectory);
+
+  OpenTagFiles(gRun);
+
+  BuildBoardConfig(gRun);
+  BuildMessageAreaConfig(gRun);
+  BuildFileAreaConfig(gRun);
+  BuildLimitsFile(gRun);
+
+  ScreenWriteLine();
+  ScreenWriteLine("Conversion Complete.. QuickBBS Information Used :");
+  ScreenWriteLine("    Version                                  =  2.75");
+
+  host::CloseRecordFile(gRun.MessageBoardFile);
+  host::CloseRecordFile(gRun.ModemFile);
+  host::CloseRecordFile(gRun.UserFile);
+  return 0;
+}

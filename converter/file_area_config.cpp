@@ -1,1 +1,53 @@
-// to be written
+#include "converter/file_area_config.h"
+
+#include "common/common_routines.h"
+#include "common/screen.h"
+
+void FillFileArea(FileAreaRecord& area, const FileBoardRecord& board,
+                  const HostUserRecord& userZero, const HostUserRecord& userOne) {
+  namespace A = FileArea;
+  namespace F = FileBoard;
+  area.fill(0);
+  Set(area, A::FileAreaName, RemoveColourCodes(Get(board, F::BoardName)));
+  std::string dir = Get(board, F::BoardDir);
+  Set(area, A::Dir67, dir);
+  Set(area, A::Dir134, dir);
+  Set(area, A::Bool201, (Get(board, F::OptionSet127) & 0x01) == 0);
+  bool bit131 = (Get(board, F::Byte131) & 0x01) != 0;
+  Set(area, A::Bool202, bit131);
+  Set(area, A::Bool203, bit131);
+  AccessLevel access;
+  LetterAccess(access, Get(board, F::AccessLevel128), static_cast<char>(Get(board, F::AccessLetter)));
+  Set(area, A::Access204, access);
+  ConvertAccess(access, Get(userOne, HostUser::SecurityLevel), GetFlagLetters(userOne));
+  Set(area, A::Access216, access);
+  ConvertAccess(access, Get(userZero, HostUser::SecurityLevel), GetFlagLetters(userZero));
+  Set(area, A::Access210, access);
+}
+
+void BuildFileAreaConfig(ConverterRun& run) {
+  host::OutputFile file;
+  CheckIo(host::CreateOutputFile(file, Cut255(run.StartDir + "FILECFG.DAT"), FileArea::Size));
+  // FBOARDS.DAT found nowhere stops the run here with error 2; FILECFG.DAT, created
+  // above, is then empty on disk.
+  host::RecordFile boards;
+  CheckIo(host::OpenRecordFile(boards, HostFilePath(run, "FBOARDS.DAT"), FileBoard::Size));
+  ScreenWriteLine();
+  ScreenWriteLine("Building FILECFG.DAT.......");
+
+  FileBoardRecord board;
+  FileAreaRecord area;
+  HostUserRecord userZero, userOne;
+  uint64_t count = CountRecords(boards);
+  for (uint64_t i = 0; i < count; ++i) {
+    CheckIo(host::ReadRecord(boards, i, board));
+    ReadUserRecord(run, 1, userOne);
+    ReadUserRecord(run, 0, userZero);
+    FillFileArea(area, board, userZero, userOne);
+    host::WriteNextRecord(file, area);
+  }
+  static const FileAreaRecord kEmpty{};
+  for (uint64_t i = count; i < FileArea::MinimumCount; ++i) host::WriteNextRecord(file, kEmpty);
+  host::CloseRecordFile(boards);
+  CheckIo(host::CloseOutputFile(file));
+}

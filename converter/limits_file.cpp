@@ -1,1 +1,19 @@
-// to be written
+#include "converter/limits_file.h"
+
+#include "common/common_routines.h"
+#include "common/screen.h"
+
+std::string LimitsLine(const HostStatusRecord& status, unsigned level) {
+  return IntText(level) + " " + IntText(Get(status, HostStatus::LevelLimits.At(level))) + " 300";
+}
+
+void BuildLimitsFile(const ConverterRun& run) {
+  host::OutputFile file;
+  CheckIo(host::CreateOutputFile(file, Cut255(run.StartDir + "LIMITS.CTL")));
+  ScreenWriteLine();
+  ScreenWriteLine("Building LIMITS.CTL.......");
+  for (unsigned k = 0; k < HostStatus::LevelLimits.count; ++k) {
+    host::WriteTextLine(file, LimitsLine(run.Status, k));
+  }
+  CheckIo(host::CloseOutputFile(file));
+}

@@ -1,1 +1,83 @@
-// to be written
+#include "converter/message_area_config.h"
+
+#include "common/common_routines.h"
+#include "common/screen.h"
+
+void FillMessageArea(MessageAreaRecord& working, const MessageBoardRecord& board,
+                     bool firstRecord, const HostStatusRecord& status,
+                     const HostUserRecord& userOne) {
+  namespace A = MessageArea;
+  namespace M = MessageBoard;
+  Set(working, A::AreaName, RemoveColourCodes(Get(board, M::BoardName)));
+  switch (Get(board, M::BoardType)) {
+    case 0: Set(working, A::AreaKind, 2); break;
+    case 1: Set(working, A::AreaKind, 0); break;
+    case 2: Set(working, A::AreaKind, 3); break;
+    case 3: Set(working, A::AreaKind, 1); break;
+    case 4: Set(working, A::AreaKind, 0); break;
+    default: break;  // keeps the previous board's kind
+  }
+  if (firstRecord) Set(working, A::AreaKind, 2);
+  Set(working, A::Bool42, Get(working, A::AreaKind) == 2);
+  Set(working, A::Bool43, true);
+  switch (Get(board, M::Byte228)) {
+    case 0: Set(working, A::Byte44, 0); break;
+    case 1:
+    case 2: Set(working, A::Byte44, 1); break;
+    default: break;  // keeps the previous board's value
+  }
+  uint8_t byte285 = Get(board, M::Byte285);
+  Set(working, A::Byte45, byte285 >= 1 ? byte285 : Get(status, HostStatus::Byte372));
+  Set(working, A::Text46, RemoveColourCodes(Get(board, M::BoardText)));
+  Set(working, A::Bool105, false);
+  Set(working, A::Word106, Get(board, M::Word205));
+  Set(working, A::Word108, Get(board, M::Word207));
+  Set(working, A::Word110, Get(board, M::Word207));
+  AccessLevel access;
+  LetterAccess(access, Get(board, M::FirstLevel), static_cast<char>(Get(board, M::FirstLetter)));
+  Set(working, A::Access112, access);
+  LetterAccess(access, Get(board, M::SecondLevel),
+               static_cast<char>(Get(board, M::SecondLetter)));
+  Set(working, A::Access118, access);
+  ConvertAccess(access, Get(userOne, HostUser::SecurityLevel), GetFlagLetters(userOne));
+  Set(working, A::Access124, access);
+  Set(working, A::Access130, access);
+}
+
+std::string MessageBaseKey(std::string_view dir) { return UpCaseStr(Squeeze(dir)); }
+
+bool InHudsonBase(const MessageBoardRecord& board, std::string_view baseKey) {
+  if (Get(board, MessageBoard::BaseKind) != 2) return false;
+  return Squeeze(UpCaseStr(Get(board, MessageBoard::BoardDir))) == baseKey;
+}
+
+void BuildMessageAreaConfig(ConverterRun& run) {
+  host::OutputFile file;
+  CheckIo(host::CreateOutputFile(file, Cut255(run.StartDir + "MSGCFG.DAT"), MessageArea::Size));
+  ScreenWriteLine();
+  ScreenWriteLine("Building MSGCFG.DAT.......");
+
+  static const MessageAreaRecord kEmpty{};
+  for (uint64_t k = 0; k < MessageArea::Count; ++k) host::WriteRecordAt(file, k, kEmpty);
+
+  std::string baseKey = MessageBaseKey(run.MessageBaseDir);
+  // One working record for all boards, zero before the first and never cleared.
+  static MessageAreaRecord working;
+  working.fill(0);
+  MessageBoardRecord board;
+  HostUserRecord userOne;
+  uint64_t boards = CountRecords(run.MessageBoardFile);
+  for (uint64_t i = 0; i < boards; ++i) {
+    CheckIo(host::ReadRecord(run.MessageBoardFile, i, board));
+    ReadUserRecord(run, 1, userOne);
+    FillMessageArea(working, board, i == 0, run.Status, userOne);
+    if (!InHudsonBase(board, baseKey)) continue;
+    // The file has room for Hudson boards 1..200 only. A board numbered 0 or above
+    // 200 is written nowhere: seeking to record -1 would fail, and a record past 199
+    // would grow the file beyond the 200 areas the door expects.
+    uint8_t number = Get(board, MessageBoard::HudsonBoard);
+    if (number < 1 || number > MessageArea::Count) continue;
+    host::WriteRecordAt(file, number - 1u, working);
+  }
+  CheckIo(host::CloseOutputFile(file));
+}

@@ -1,0 +1,13 @@
+// The first builder: QUICKCFG.DAT, the board configuration record, from the status
+// record, the MODEM.DAT record the status record names, all MBOARDS.DAT records and
+// USER.LST records 0 and 1.
+#pragma once
+
+#include "common/board_config.h"
+#include "converter/converter_run.h"
+
+// Fills `record` (which it first clears) from the run's inputs.
+void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run);
+// Writes the progress line, fills the record and writes QUICKCFG.DAT under its bare
+// name in the current directory (the start directory); the file is closed when done.
+void BuildBoardConfig(ConverterRun& run);

@@ -1,0 +1,21 @@
+// The converter's main program: the two prompts for the TAG system directory and
+// the Hudson message base directory, the opening of TAG's files, the four builders
+// and the completion report.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "converter/converter_run.h"
+
+// Reads one line from the keyboard with echo; Enter ends it (and is not echoed).
+// Backspace removes the last character (BS, blank, BS); an extended key is ignored;
+// at most 255 characters are kept, those beyond are echoed only.
+std::string InputLine();
+// True when the directory exists: a find-first on the path + "\" (when missing) + "*.*".
+bool DirExists(std::string_view path);
+// A current directory as DOS reports it, with one "\" at the end.
+std::string StartDirectory(std::string_view currentDirectory);
+
+// The whole run; the exit code (0).
+int RunConverter();

@@ -1,0 +1,13 @@
+// The last builder: LIMITS.CTL, one text line per security level 0..255:
+// the level, its LevelLimits entry from the status record, and 300.
+#pragma once
+
+#include <string>
+
+#include "common/host_records.h"
+#include "converter/converter_run.h"
+
+// Line k of LIMITS.CTL, without its line end.
+std::string LimitsLine(const HostStatusRecord& status, unsigned level);
+// Creates StartDir + "LIMITS.CTL", writes the progress line and the 256 lines, closes it.
+void BuildLimitsFile(const ConverterRun& run);
