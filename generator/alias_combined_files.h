@@ -58,6 +58,8 @@ void ReadMailScanRecord(MailScanRecord& record, const HostStatusRecord& status,
                         uint16_t userNumber);
 
 // Create (or empty) dir + "ALIAS.BBS" / dir + "Combined.BBS" and write the record
-// twice; each file is built in memory and written in one write at close.
+// twice; each file is built in memory and written in one write at close. An existing
+// file of another case ("combined.bbs") keeps its spelling; a new one is spelt as
+// given here.
 void WriteAliasFile(const AliasRecord& record, std::string_view dir);
 void WriteCombinedFile(const CombinedRecord& record, std::string_view dir);

@@ -2,7 +2,8 @@
 // the board knows about the visit. One ExitInfoRecord of 644 bytes is the whole file;
 // it embeds the system information, the time log and the caller's QuickBBS user
 // record (BoardUserRecord), whose alias and combined pointers refer to ALIAS.BBS and
-// COMBINED.BBS.
+// COMBINED.BBS. Every byte after the last character of a text field is zero, so the
+// file never depends on what the record held before.
 #pragma once
 
 #include <array>

@@ -30,6 +30,8 @@ AliasRecord gAlias;
 CombinedRecord gCombined;
 MailScanRecord gMailScan;
 
+// The credit lines name the project, not a person; there is no FIDO address or
+// support line to give, so those say "none".
 void Banner() {
   ScreenWriteLine("      ]-=(Petrel Corvid Utilities For TAG BBS Systems)=-[");
   // The last character is code page 437's 0xE1.
