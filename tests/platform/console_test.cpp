@@ -69,7 +69,7 @@ void Reap(pid_t child) {
   waitpid(child, &status, 0);
 }
 
-TEST(ConsoleTest, RawModeKeepsSignalsAndOutputAndIsRestored) {
+TEST(HostConsoleTest, RawModeKeepsSignalsAndOutputAndIsRestored) {
   Pty pty;
   ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
   termios before{};
@@ -95,7 +95,7 @@ TEST(ConsoleTest, RawModeKeepsSignalsAndOutputAndIsRestored) {
   EXPECT_EQ(after.c_cflag, before.c_cflag);
 }
 
-TEST(ConsoleTest, TerminalIsRestoredAtEveryExit) {
+TEST(HostConsoleTest, TerminalIsRestoredAtEveryExit) {
   struct Case {
     const char* name;
     int way;  // 0: ExitProcess, 1: std::exit (atexit), 2: return through ExitProcess(255)
@@ -129,7 +129,7 @@ TEST(ConsoleTest, TerminalIsRestoredAtEveryExit) {
   }
 }
 
-TEST(ConsoleTest, DiscardPendingInputAtATerminalOnly) {
+TEST(HostConsoleTest, DiscardPendingInputAtATerminalOnly) {
   {
     Pty pty;
     ASSERT_GE(pty.slave, 0);
@@ -154,7 +154,7 @@ TEST(ConsoleTest, DiscardPendingInputAtATerminalOnly) {
   close(fds[1]);
 }
 
-TEST(ConsoleTest, KeysFromAPipeThenEndOfInput) {
+TEST(HostConsoleTest, KeysFromAPipeThenEndOfInput) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   StdinFrom input(fds[0]);
@@ -173,7 +173,7 @@ TEST(ConsoleTest, KeysFromAPipeThenEndOfInput) {
   close(fds[0]);
 }
 
-TEST(ConsoleTest, BreakInterruptsAKeyWait) {
+TEST(HostConsoleTest, BreakInterruptsAKeyWait) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   StdinFrom input(fds[0]);
@@ -191,7 +191,7 @@ TEST(ConsoleTest, BreakInterruptsAKeyWait) {
   close(fds[1]);
 }
 
-TEST(ConsoleTest, SleepLastsTheFullTimeThroughABreak) {
+TEST(HostConsoleTest, SleepLastsTheFullTimeThroughABreak) {
   host::InstallBreakHandler();
   host::ClearBreakRequest();
   pid_t child = InterruptAfter(50);
@@ -208,7 +208,7 @@ TEST(ConsoleTest, SleepLastsTheFullTimeThroughABreak) {
   EXPECT_LT(MillisecondsSince(start), 50);
 }
 
-TEST(ConsoleTest, NowIsTheLocalTime) {
+TEST(HostConsoleTest, NowIsTheLocalTime) {
   setenv("TZ", "UTC-5", 1);  // five hours east of UTC, so local differs from UTC
   tzset();
   time_t t0 = time(nullptr);
@@ -233,7 +233,7 @@ TEST(ConsoleTest, NowIsTheLocalTime) {
   tzset();
 }
 
-TEST(ConsoleTest, StdoutAndStderrGetEveryByte) {
+TEST(HostConsoleTest, StdoutAndStderrGetEveryByte) {
   int out[2], err[2];
   ASSERT_EQ(pipe(out), 0);
   ASSERT_EQ(pipe(err), 0);

@@ -30,7 +30,7 @@ struct ErrnoCase {
   int dos;
 };
 
-TEST(DosErrorTest, ErrnoToDosNumbers) {
+TEST(HostDosErrorTest, ErrnoToDosNumbers) {
   const std::vector<ErrnoCase> cases = {
       {ENOENT, false, 2},  {ENOTDIR, false, 3}, {EMFILE, false, 4}, {ENFILE, true, 4},
       {EACCES, true, 5},   {EPERM, false, 5},   {EISDIR, true, 5},  {EROFS, true, 150},
@@ -47,7 +47,7 @@ TEST(DosErrorTest, ErrnoToDosNumbers) {
   EXPECT_FALSE(host::HostReason(ENOENT).empty());
 }
 
-class FileTest : public DriveFixture {
+class HostFileTest : public DriveFixture {
  protected:
   void SetUp() override {
     DriveFixture::SetUp();
@@ -63,7 +63,7 @@ struct OpenCase {
   int dos;
 };
 
-TEST_F(FileTest, OpenFailuresGiveDosNumbersAndNameWhatFailed) {
+TEST_F(HostFileTest, OpenFailuresGiveDosNumbersAndNameWhatFailed) {
   const std::vector<OpenCase> readCases = {
       {"C:\\TAG\\MISSING.DAT", 2},
       {"C:\\NODIR\\MISSING.DAT", 3},
@@ -104,7 +104,7 @@ TEST_F(FileTest, OpenFailuresGiveDosNumbersAndNameWhatFailed) {
 }
 
 // Root ignores permission bits, so the child gives up root (to nobody) first.
-TEST_F(FileTest, ReadOnlyFileOpenedForWritingIsAccessDenied) {
+TEST_F(HostFileTest, ReadOnlyFileOpenedForWritingIsAccessDenied) {
   ASSERT_EQ(chmod(base_.c_str(), 0755), 0);
   ASSERT_EQ(chmod(At("c").c_str(), 0755), 0);
   ASSERT_EQ(chmod(At("c/Tag").c_str(), 0755), 0);
@@ -125,7 +125,7 @@ TEST_F(FileTest, ReadOnlyFileOpenedForWritingIsAccessDenied) {
   EXPECT_EQ(ReadFile(At("c/Tag/plain.txt")), (ByteVec{'a', 'b', 'c'}));
 }
 
-TEST_F(FileTest, RecordCountReadAndShortRead) {
+TEST_F(HostFileTest, RecordCountReadAndShortRead) {
   ByteVec bytes;
   for (int i = 0; i < 10; ++i) bytes.push_back(static_cast<uint8_t>(0x10 + i));
   WriteFile(At("c/Tag/recs.dat"), bytes);
@@ -156,7 +156,7 @@ TEST_F(FileTest, RecordCountReadAndShortRead) {
   host::CloseRecordFile(rf);
 }
 
-TEST_F(FileTest, RecordsTextLinesAndGapsAsBytes) {
+TEST_F(HostFileTest, RecordsTextLinesAndGapsAsBytes) {
   host::OutputFile of;
   ASSERT_TRUE(host::CreateOutputFile(of, "C:\\TAG\\OUT.DAT", 3).ok());
   host::WriteRecordAt(of, 2, std::vector<uint8_t>{1, 2, 3});
@@ -183,7 +183,7 @@ TEST_F(FileTest, RecordsTextLinesAndGapsAsBytes) {
   EXPECT_EQ(host::CloseOutputFile(of).dosError, 103);
 }
 
-TEST_F(FileTest, CreateEmptiesAtOnceKeepsExistingSpellingAndWritesWholeAtClose) {
+TEST_F(HostFileTest, CreateEmptiesAtOnceKeepsExistingSpellingAndWritesWholeAtClose) {
   WriteFile(At("c/Tag/exitinfo.bbs"), std::string("old content"));
   host::OutputFile of;
   ASSERT_TRUE(host::CreateOutputFile(of, "C:\\TAG\\EXITINFO.BBS", 300000).ok());
@@ -203,7 +203,7 @@ TEST_F(FileTest, CreateEmptiesAtOnceKeepsExistingSpellingAndWritesWholeAtClose) 
   EXPECT_TRUE(PathExists(At("c/Tag/Combined.BBS")));
 }
 
-TEST_F(FileTest, CreatedFileModeFollowsUmask) {
+TEST_F(HostFileTest, CreatedFileModeFollowsUmask) {
   mode_t old = umask(027);
   host::OutputFile of;
   ASSERT_TRUE(host::CreateOutputFile(of, "C:\\TAG\\MODE.DAT").ok());
@@ -214,7 +214,7 @@ TEST_F(FileTest, CreatedFileModeFollowsUmask) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST_F(FileTest, FullDiskIsReportedAtClose) {
+TEST_F(HostFileTest, FullDiskIsReportedAtClose) {
   ASSERT_TRUE(PathExists("/dev/full")) << "the test needs /dev/full";
   SetDrives("C=" + At("c") + ";D=/dev");
   host::OutputFile of;
@@ -230,7 +230,7 @@ TEST_F(FileTest, FullDiskIsReportedAtClose) {
   EXPECT_EQ(of.fd, -1);
 }
 
-TEST_F(FileTest, InputStreamBlocksAndOffsets) {
+TEST_F(HostFileTest, InputStreamBlocksAndOffsets) {
   ByteVec bytes;
   for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<uint8_t>(i));
   WriteFile(At("c/Tag/Callers.Log"), bytes);

@@ -19,9 +19,9 @@ struct TableCase {
   std::vector<host::DriveEntry> expected;
 };
 
-class DriveTableTest : public DriveFixture {};
+class HostDriveTableTest : public DriveFixture {};
 
-TEST_F(DriveTableTest, ParsesEntriesLettersAndRoots) {
+TEST_F(HostDriveTableTest, ParsesEntriesLettersAndRoots) {
   // Host directories that do not exist, so that no link resolution changes them.
   const std::vector<TableCase> cases = {
       {nullptr, {{'C', "/"}}},
@@ -48,7 +48,7 @@ TEST_F(DriveTableTest, ParsesEntriesLettersAndRoots) {
   }
 }
 
-TEST_F(DriveTableTest, RelativeRootIsTakenFromTheCurrentDirectory) {
+TEST_F(HostDriveTableTest, RelativeRootIsTakenFromTheCurrentDirectory) {
   MakeDirs(At("board"));
   ChangeTo(base_);
   SetDrives("C=board");
@@ -62,7 +62,7 @@ struct CurrentCase {
   std::string dosDirectory;
 };
 
-TEST_F(DriveTableTest, CurrentDriveIsTheLongestCoveringRoot) {
+TEST_F(HostDriveTableTest, CurrentDriveIsTheLongestCoveringRoot) {
   MakeDirs(At("bbs/QBbs/Menus"));
   MakeDirs(At("bbs2/x"));
   SetDrives("E=" + base_ + ";C=" + At("bbs") + ";D=" + At("bbs/QBbs"));
@@ -81,7 +81,7 @@ TEST_F(DriveTableTest, CurrentDriveIsTheLongestCoveringRoot) {
   }
 }
 
-TEST_F(DriveTableTest, UncoveredDirectoryIsDriveCFromTheHostRoot) {
+TEST_F(HostDriveTableTest, UncoveredDirectoryIsDriveCFromTheHostRoot) {
   MakeDirs(At("bbs"));
   MakeDirs(At("Other/Dir"));
   SetDrives("D=" + At("bbs"));
@@ -94,7 +94,7 @@ TEST_F(DriveTableTest, UncoveredDirectoryIsDriveCFromTheHostRoot) {
   EXPECT_EQ(host::CurrentDosDirectory(), "C:\\");
 }
 
-class ResolveTest : public DriveFixture {
+class HostResolveTest : public DriveFixture {
  protected:
   void SetUp() override {
     DriveFixture::SetUp();
@@ -112,7 +112,7 @@ struct ResolveCase {
   bool parentExists;
 };
 
-TEST_F(ResolveTest, PathFormsCaseAndDots) {
+TEST_F(HostResolveTest, PathFormsCaseAndDots) {
   const std::vector<ResolveCase> cases = {
       {"", "C:\\TAG\\DATA\\USER.LST", "c/tag/Data/user.lst", true},
       {"", "c:/tag/data/User.Lst", "c/tag/Data/user.lst", true},
@@ -141,13 +141,13 @@ TEST_F(ResolveTest, PathFormsCaseAndDots) {
   }
 }
 
-TEST_F(ResolveTest, InvalidDriveIsPathNotFound) {
+TEST_F(HostResolveTest, InvalidDriveIsPathNotFound) {
   for (const char* path : {"Q:\\TAG\\USER.LST", "q:FILE", "1:\\X"}) {
     EXPECT_EQ(host::ResolveDosPath(path).dosError, 3) << path;
   }
 }
 
-TEST_F(ResolveTest, ExactSpellingWinsElseFirstInByteOrder) {
+TEST_F(HostResolveTest, ExactSpellingWinsElseFirstInByteOrder) {
   // Byte order: "USER.LST" < "User.lst" < "user.LST" < "user.lst".
   for (const char* name : {"user.lst", "User.lst", "user.LST", "USER.LST"}) {
     WriteFile(At(std::string("d/two/") + name), std::string(name));
@@ -179,7 +179,7 @@ struct WildcardCase {
   bool match;
 };
 
-TEST(WildcardMatchTest, DosRules) {
+TEST(HostWildcardTest, DosRules) {
   const std::vector<WildcardCase> cases = {
       {"*.*", "README", true},    {"*.*", "user.lst", true},   {"*.*", "a.b.c", true},
       {"*.*", ".", true},         {"*.*", "..", true},         {"*", "README", true},
@@ -201,9 +201,9 @@ struct FindCase {
   bool found;
 };
 
-class FindFirstTest : public DriveFixture {};
+class HostFindFirstTest : public DriveFixture {};
 
-TEST_F(FindFirstTest, EmptyRootFindsNothingEmptySubdirectoryFindsDots) {
+TEST_F(HostFindFirstTest, EmptyRootFindsNothingEmptySubdirectoryFindsDots) {
   MakeDirs(At("c/TAG"));
   MakeDirs(At("d"));
   WriteFile(At("c/TAG/Data/user.lst"), std::string("x"));
@@ -247,7 +247,7 @@ TEST_F(FindFirstTest, EmptyRootFindsNothingEmptySubdirectoryFindsDots) {
   }
 }
 
-TEST_F(FindFirstTest, DotsDoNotLeadOutOfTheDrive) {
+TEST_F(HostFindFirstTest, DotsDoNotLeadOutOfTheDrive) {
   MakeDirs(At("outside/secret"));
   WriteFile(At("outside/secret/key.txt"), std::string("x"));
   MakeDirs(At("outside/bbs"));
