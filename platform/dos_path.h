@@ -3,6 +3,13 @@
 //
 // PETREL_DRIVES holds entries "X=HOSTDIR" separated by ";" (e.g. "C=/srv/bbs;D=/mnt/cd");
 // unset or empty means "C=/". Both "\" and "/" separate components.
+// Letters are taken in either case; an entry without "X=" and a directory, or with a
+// letter already given, is ignored. A host directory is made absolute (relative to the
+// host's current directory) and, when it exists, free of symbolic links.
+//
+// "." and ".." are handled as DOS does, and ".." at a drive's root stays at the root:
+// a DOS path never leads outside its drive's host directory. Empty components
+// (doubled separators) are skipped.
 #pragma once
 
 #include <string>
