@@ -72,11 +72,30 @@ CallerLogScan gScan = CallerLogScan::Best;
 
 inline bool IsLead(uint8_t c) { return c == kCtrlC || c == kCtrlS || c == kCtrlT || c == kCtrlU; }
 
-// Strips the control sequences of line[0..n) into out (room for n bytes); the length.
+// Room StripInto needs in `out` beyond the line's length.
+constexpr size_t kStripSlack = 16;
+
+// Strips the control sequences of line[0..n) into out (room for n + kStripSlack
+// bytes); the length.
 size_t StripInto(const uint8_t* line, size_t n, uint8_t* out) {
   size_t m = 0;
   size_t i = 0;
   while (i < n) {
+#if defined(__x86_64__)
+    // Sixteen at a time up to the next lead byte.
+    if (n - i >= 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(line + i));
+      const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(kCtrlS));
+      const __m128i leads = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlC)),
+                                         _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(2)), t));
+      const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(leads));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + m), v);
+      const size_t plain = mask ? static_cast<size_t>(__builtin_ctz(mask)) : 16;
+      m += plain;
+      i += plain;
+      if (plain == 16) continue;
+    }
+#endif
     const uint8_t c = line[i];
     switch (c) {
       case kCtrlC:
@@ -102,10 +121,46 @@ inline bool Holds(const uint8_t* text, size_t n, std::string_view part) {
          std::string_view::npos;
 }
 
+// True when key[k..] may follow at line[pos]: the key's characters in turn, with any
+// control sequences between them, each taken as a lead and one or two more bytes
+// (a superset of what stripping removes there; key characters are never leads).
+// `budget` bounds the work on lines full of leads: when it runs out the answer is yes.
+bool KeyMayFollow(const uint8_t* line, size_t n, size_t pos, std::string_view key, size_t k,
+                  int& budget) {
+  while (k < key.size()) {
+    if (--budget < 0) return true;
+    if (pos >= n) return false;
+    const uint8_t c = line[pos];
+    if (IsLead(c)) {
+      if (KeyMayFollow(line, n, pos + 2, key, k, budget)) return true;
+      pos += 3;
+      continue;
+    }
+    if (c != static_cast<uint8_t>(key[k])) return false;
+    ++pos;
+    ++k;
+  }
+  return true;
+}
+
+// A quick test that never says no to a line whose stripped text holds the key.
+bool LineMayHoldKey(const uint8_t* line, size_t n, std::string_view key) {
+  int budget = 1024;
+  const uint8_t first = static_cast<uint8_t>(key[0]);
+  for (const uint8_t* p = line; p < line + n;) {
+    p = static_cast<const uint8_t*>(std::memchr(p, first, static_cast<size_t>(line + n - p)));
+    if (p == nullptr) return false;
+    ++p;
+    if (KeyMayFollow(line, n, static_cast<size_t>(p - line), key, 1, budget)) return true;
+  }
+  return false;
+}
+
 // The per-line rule on a kept line: strip, look for the key, then every marker in
 // table order. True when the line holds the key and at least one marker.
 bool LineSetsSpeed(const uint8_t* line, size_t n, std::string_view key, int32_t& speed) {
-  uint8_t text[kMaxLine];
+  if (!LineMayHoldKey(line, n, key)) return false;
+  uint8_t text[kMaxLine + kStripSlack];
   const size_t m = StripInto(line, n, text);
   if (!Holds(text, m, key)) return false;
   bool any = false;
@@ -129,15 +184,18 @@ bool KeyCanOccur(std::string_view key) {
   return true;
 }
 
+// The key bytes the vector filter compares: the first, the middle and the last.
 struct ScanKey {
   uint8_t first;
+  uint8_t middle;
   uint8_t last;
-  size_t lastOffset;  // key length - 1
+  size_t middleOffset;  // key length / 2
+  size_t lastOffset;    // key length - 1
 };
 
 ScanKey MakeScanKey(std::string_view key) {
-  return ScanKey{static_cast<uint8_t>(key.front()), static_cast<uint8_t>(key.back()),
-                 key.size() - 1};
+  return ScanKey{static_cast<uint8_t>(key.front()), static_cast<uint8_t>(key[key.size() / 2]),
+                 static_cast<uint8_t>(key.back()), key.size() / 2, key.size() - 1};
 }
 
 // ---- The candidate scan: the first / last candidate byte in b[from..to). ----------
@@ -145,7 +203,8 @@ ScanKey MakeScanKey(std::string_view key) {
 
 inline bool IsCandidate(const uint8_t* b, size_t i, const ScanKey& k) {
   const uint8_t c = b[i];
-  return IsLead(c) || c == kCtrlZ || (c == k.first && b[i + k.lastOffset] == k.last);
+  return IsLead(c) || c == kCtrlZ ||
+         (c == k.first && b[i + k.middleOffset] == k.middle && b[i + k.lastOffset] == k.last);
 }
 
 size_t NextCandidateScalar(const uint8_t* b, size_t from, size_t to, const ScanKey& k) {
@@ -162,64 +221,87 @@ size_t PrevCandidateScalar(const uint8_t* b, size_t from, size_t to, const ScanK
 
 #if defined(__x86_64__)
 
-inline uint32_t Mask16Sse2(const uint8_t* p, size_t lastOffset, __m128i k0, __m128i kl) {
+struct KeyVectors128 {
+  __m128i first, middle, last;
+};
+
+inline uint32_t Mask16Sse2(const uint8_t* p, const ScanKey& k, const KeyVectors128& kv) {
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + lastOffset));
+  const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k.middleOffset));
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k.lastOffset));
   // 19, 20, 21: v - 19 (wrapping) is at most 2.
   const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(kCtrlS));
   const __m128i range = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(2)), t);
   __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlC)),
                            _mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlZ)));
   m = _mm_or_si128(m, range);
-  m = _mm_or_si128(m, _mm_and_si128(_mm_cmpeq_epi8(v, k0), _mm_cmpeq_epi8(w, kl)));
+  const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(v, kv.first), _mm_cmpeq_epi8(u, kv.middle));
+  m = _mm_or_si128(m, _mm_and_si128(hit, _mm_cmpeq_epi8(w, kv.last)));
   return static_cast<uint32_t>(_mm_movemask_epi8(m));
 }
 
-inline uint64_t Mask64Sse2(const uint8_t* p, size_t lastOffset, __m128i k0, __m128i kl) {
-  return static_cast<uint64_t>(Mask16Sse2(p, lastOffset, k0, kl)) |
-         (static_cast<uint64_t>(Mask16Sse2(p + 16, lastOffset, k0, kl)) << 16) |
-         (static_cast<uint64_t>(Mask16Sse2(p + 32, lastOffset, k0, kl)) << 32) |
-         (static_cast<uint64_t>(Mask16Sse2(p + 48, lastOffset, k0, kl)) << 48);
+inline uint64_t Mask64Sse2(const uint8_t* p, const ScanKey& k, const KeyVectors128& kv) {
+  return static_cast<uint64_t>(Mask16Sse2(p, k, kv)) |
+         (static_cast<uint64_t>(Mask16Sse2(p + 16, k, kv)) << 16) |
+         (static_cast<uint64_t>(Mask16Sse2(p + 32, k, kv)) << 32) |
+         (static_cast<uint64_t>(Mask16Sse2(p + 48, k, kv)) << 48);
 }
 
-__attribute__((target("avx2"))) inline uint32_t Mask32Avx2(const uint8_t* p, size_t lastOffset,
-                                                            __m256i k0, __m256i kl) {
+inline KeyVectors128 Vectors128(const ScanKey& k) {
+  return KeyVectors128{_mm_set1_epi8(static_cast<char>(k.first)),
+                       _mm_set1_epi8(static_cast<char>(k.middle)),
+                       _mm_set1_epi8(static_cast<char>(k.last))};
+}
+
+struct KeyVectors256 {
+  __m256i first, middle, last;
+};
+
+__attribute__((target("avx2"))) inline uint32_t Mask32Avx2(const uint8_t* p, const ScanKey& k,
+                                                            const KeyVectors256& kv) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + lastOffset));
+  const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k.middleOffset));
+  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k.lastOffset));
   const __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8(kCtrlS));
   const __m256i range = _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(2)), t);
   __m256i m = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(kCtrlC)),
                               _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kCtrlZ)));
   m = _mm256_or_si256(m, range);
-  m = _mm256_or_si256(m, _mm256_and_si256(_mm256_cmpeq_epi8(v, k0), _mm256_cmpeq_epi8(w, kl)));
+  const __m256i hit =
+      _mm256_and_si256(_mm256_cmpeq_epi8(v, kv.first), _mm256_cmpeq_epi8(u, kv.middle));
+  m = _mm256_or_si256(m, _mm256_and_si256(hit, _mm256_cmpeq_epi8(w, kv.last)));
   return static_cast<uint32_t>(_mm256_movemask_epi8(m));
 }
 
-__attribute__((target("avx2"))) inline uint64_t Mask64Avx2(const uint8_t* p, size_t lastOffset,
-                                                            __m256i k0, __m256i kl) {
-  return static_cast<uint64_t>(Mask32Avx2(p, lastOffset, k0, kl)) |
-         (static_cast<uint64_t>(Mask32Avx2(p + 32, lastOffset, k0, kl)) << 32);
+__attribute__((target("avx2"))) inline uint64_t Mask64Avx2(const uint8_t* p, const ScanKey& k,
+                                                            const KeyVectors256& kv) {
+  return static_cast<uint64_t>(Mask32Avx2(p, k, kv)) |
+         (static_cast<uint64_t>(Mask32Avx2(p + 32, k, kv)) << 32);
+}
+
+__attribute__((target("avx2"))) inline KeyVectors256 Vectors256(const ScanKey& k) {
+  return KeyVectors256{_mm256_set1_epi8(static_cast<char>(k.first)),
+                       _mm256_set1_epi8(static_cast<char>(k.middle)),
+                       _mm256_set1_epi8(static_cast<char>(k.last))};
 }
 
 inline uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
 
 size_t NextCandidateSse2(const uint8_t* b, size_t from, size_t to, const ScanKey& k) {
-  const __m128i k0 = _mm_set1_epi8(static_cast<char>(k.first));
-  const __m128i kl = _mm_set1_epi8(static_cast<char>(k.last));
+  const KeyVectors128 kv = Vectors128(k);
   for (size_t i = from; i < to; i += 64) {
-    const uint64_t m = Mask64Sse2(b + i, k.lastOffset, k0, kl) & LowBits(to - i);
+    const uint64_t m = Mask64Sse2(b + i, k, kv) & LowBits(to - i);
     if (m) return i + static_cast<size_t>(__builtin_ctzll(m));
   }
   return to;
 }
 
 size_t PrevCandidateSse2(const uint8_t* b, size_t from, size_t to, const ScanKey& k) {
-  const __m128i k0 = _mm_set1_epi8(static_cast<char>(k.first));
-  const __m128i kl = _mm_set1_epi8(static_cast<char>(k.last));
+  const KeyVectors128 kv = Vectors128(k);
   size_t hi = to;
   while (hi > from) {
     const size_t lo = hi - from >= 64 ? hi - 64 : from;
-    const uint64_t m = Mask64Sse2(b + lo, k.lastOffset, k0, kl) & LowBits(hi - lo);
+    const uint64_t m = Mask64Sse2(b + lo, k, kv) & LowBits(hi - lo);
     if (m) return lo + 63 - static_cast<size_t>(__builtin_clzll(m));
     hi = lo;
   }
@@ -228,10 +310,9 @@ size_t PrevCandidateSse2(const uint8_t* b, size_t from, size_t to, const ScanKey
 
 __attribute__((target("avx2"))) size_t NextCandidateAvx2(const uint8_t* b, size_t from, size_t to,
                                                           const ScanKey& k) {
-  const __m256i k0 = _mm256_set1_epi8(static_cast<char>(k.first));
-  const __m256i kl = _mm256_set1_epi8(static_cast<char>(k.last));
+  const KeyVectors256 kv = Vectors256(k);
   for (size_t i = from; i < to; i += 64) {
-    const uint64_t m = Mask64Avx2(b + i, k.lastOffset, k0, kl) & LowBits(to - i);
+    const uint64_t m = Mask64Avx2(b + i, k, kv) & LowBits(to - i);
     if (m) return i + static_cast<size_t>(__builtin_ctzll(m));
   }
   return to;
@@ -239,12 +320,11 @@ __attribute__((target("avx2"))) size_t NextCandidateAvx2(const uint8_t* b, size_
 
 __attribute__((target("avx2"))) size_t PrevCandidateAvx2(const uint8_t* b, size_t from, size_t to,
                                                           const ScanKey& k) {
-  const __m256i k0 = _mm256_set1_epi8(static_cast<char>(k.first));
-  const __m256i kl = _mm256_set1_epi8(static_cast<char>(k.last));
+  const KeyVectors256 kv = Vectors256(k);
   size_t hi = to;
   while (hi > from) {
     const size_t lo = hi - from >= 64 ? hi - 64 : from;
-    const uint64_t m = Mask64Avx2(b + lo, k.lastOffset, k0, kl) & LowBits(hi - lo);
+    const uint64_t m = Mask64Avx2(b + lo, k, kv) & LowBits(hi - lo);
     if (m) return lo + 63 - static_cast<size_t>(__builtin_clzll(m));
     hi = lo;
   }
@@ -298,8 +378,23 @@ size_t LastCR(const uint8_t* b, size_t lo, size_t hi) {
 
 // The kept length of the line starting at b[s], with `avail` bytes in b: up to its CR
 // (and, reading forward, its Ctrl-Z), at most 255.
+// Reads up to 16 bytes past the kept part; the buffers are padded for that.
 size_t KeptLength(const uint8_t* b, size_t s, size_t avail, bool ctrlZEnds) {
-  size_t n = std::min(kMaxLine, avail - s);
+  const size_t limit = std::min(kMaxLine, avail - s);
+#if defined(__x86_64__)
+  if (gScan != CallerLogScan::Scalar) {
+    const __m128i cr = _mm_set1_epi8(static_cast<char>(kCR));
+    const __m128i z = _mm_set1_epi8(static_cast<char>(ctrlZEnds ? kCtrlZ : kCR));
+    for (size_t i = 0; i < limit; i += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + s + i));
+      const unsigned m = static_cast<unsigned>(
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, z))));
+      if (m) return std::min(limit, i + static_cast<size_t>(__builtin_ctz(m)));
+    }
+    return limit;
+  }
+#endif
+  size_t n = limit;
   if (const void* cr = std::memchr(b + s, kCR, n))
     n = static_cast<size_t>(static_cast<const uint8_t*>(cr) - (b + s));
   if (ctrlZEnds) {
@@ -361,7 +456,9 @@ int32_t SearchForward(int32_t speed, std::string_view key, const CallerLogSource
     const uint64_t scanEnd = last ? base + avail : base + avail - kAhead;
     const size_t end = static_cast<size_t>(scanEnd - base);
     size_t i = static_cast<size_t>(scanPos - base);
-    while ((i = NextCandidate(b, i, end, sk)) < end) {
+    while (i < end) {
+      i = NextCandidate(b, i, end, sk);
+      if (i >= end) break;
       const uint8_t c = b[i];
       if (c == kCtrlZ) return speed;
       if (!IsLead(c) && !(i + key.size() <= avail && std::memcmp(b + i, key.data(), key.size()) == 0)) {
@@ -384,7 +481,15 @@ int32_t SearchForward(int32_t speed, std::string_view key, const CallerLogSource
           lineStart != evaluated) {
         evaluated = lineStart;
         const size_t s = static_cast<size_t>(static_cast<uint64_t>(lineStart) - base);
-        LineSetsSpeed(b + s, KeptLength(b, s, avail, true), key, speed);
+        const size_t n = KeptLength(b, s, avail, true);
+        LineSetsSpeed(b + s, n, key, speed);
+        // Nothing else of this line can matter: go on at its CR, its Ctrl-Z or its cut
+        // (where the next candidate finds the line too long).
+        if (s + n > i) {
+          i = s + n;
+          crFreeTo = base + i;
+          continue;
+        }
       }
       ++i;
     }
@@ -393,7 +498,7 @@ int32_t SearchForward(int32_t speed, std::string_view key, const CallerLogSource
     std::memmove(b, b + keep, avail - keep);
     avail -= keep;
     base += keep;
-    scanPos = scanEnd;
+    scanPos = std::max<uint64_t>(scanEnd, base - keep + i);
   }
 }
 
@@ -463,6 +568,7 @@ Found LastMatchingLine(std::string_view key, const CallerLogSource& log, uint64_
         keptEnd = base + s + n;
         return Found::Line;
       }
+      hi = std::min(hi, s);  // the rest of this line cannot matter either
     }
     scanHi = scanLo;
   }
@@ -515,7 +621,7 @@ int32_t SearchBackward(int32_t speedParameter, std::string_view key, const Calle
 }  // namespace
 
 std::string StripControlCodes(std::string_view line) {
-  std::string out(line.size(), '\0');
+  std::string out(line.size() + kStripSlack, '\0');
   const size_t m = StripInto(reinterpret_cast<const uint8_t*>(line.data()), line.size(),
                              reinterpret_cast<uint8_t*>(out.data()));
   out.resize(m);
