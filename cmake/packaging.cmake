@@ -1,0 +1,41 @@
+# Installation and the Debian package.
+#   cmake --install build --prefix /usr/local   programs, inspector and manual pages
+#   (cd build && cpack)                         petrel_<version>_<arch>.deb
+
+# The version that --version prints is the project's.
+set_source_files_properties(${PROJECT_SOURCE_DIR}/common/cli_conventions.cpp
+  TARGET_DIRECTORY petrel_common
+  PROPERTIES COMPILE_DEFINITIONS "PETREL_VERSION=\"${PROJECT_VERSION}\"")
+
+include(GNUInstallDirs)
+install(FILES
+  ${PROJECT_SOURCE_DIR}/man/petrel.1
+  ${PROJECT_SOURCE_DIR}/man/petrelset.1
+  ${PROJECT_SOURCE_DIR}/man/petrel-inspect.1
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME petrel)
+set(CPACK_PACKAGE_VENDOR "Petrel developers")
+set(CPACK_PACKAGE_CONTACT "Petrel developers")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+  "Run a QuickBBS-format door (Corvid) on a TAG bulletin board")
+set(CPACK_PACKAGE_DESCRIPTION
+  "petrelset converts a TAG board's configuration into QuickBBS 2.75 configuration
+files once; petrel runs for every caller and writes the QuickBBS drop files
+EXITINFO.BBS, ALIAS.BBS and COMBINED.BBS that the door reads. petrel-inspect shows
+what those files hold. The programs run natively on the host of a board kept in
+DOSBox or dosemu, with PETREL_DRIVES mapping its drive letters.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Petrel developers")
+set(CPACK_DEBIAN_PACKAGE_SECTION comm)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+find_program(PETREL_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(PETREL_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+endif()
+include(CPack)

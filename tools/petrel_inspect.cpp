@@ -1,0 +1,324 @@
+// petrel-inspect FILE...: shows the main fields of the files petrelset and petrel
+// write (QUICKCFG.DAT, MSGCFG.DAT, FILECFG.DAT, LIMITS.CTL, EXITINFO.BBS, ALIAS.BBS,
+// COMBINED.BBS), so a sysop can see what the door gets. Files are host paths and
+// are recognised by their name, without regard to case.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/board_config.h"
+#include "common/byte_record.h"
+#include "common/cli_conventions.h"
+#include "converter/file_area_config.h"
+#include "converter/message_area_config.h"
+#include "generator/alias_combined_files.h"
+#include "generator/exit_info_file.h"
+
+namespace {
+
+using FileBytes = std::vector<uint8_t>;
+
+bool ReadHostFile(const std::string& path, FileBytes& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+std::string UpperBaseName(std::string_view path) {
+  size_t slash = path.find_last_of('/');
+  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return name;
+}
+
+// A stored text made readable: control codes as ^X, bytes above 126 as \xNN.
+std::string Printable(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c < 32) {
+      out += '^';
+      out += static_cast<char>(c + 64);
+    } else if (c > 126) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+void Line(std::string_view label, std::string_view value) {
+  std::printf("  %-22s %.*s\n", std::string(label).c_str(), static_cast<int>(value.size()),
+              value.data());
+}
+void Text(std::string_view label, ConstBytes record, StringField field) {
+  Line(label, "\"" + Printable(Get(record, field)) + "\"");
+}
+void Number(std::string_view label, long long value) { Line(label, std::to_string(value)); }
+
+// An AccessLevel as "level N, flags XXXXXXXXh" (flag bit 0 is the lowest bit).
+std::string AccessText(const AccessLevel& a) {
+  uint32_t flags = static_cast<uint32_t>(a.Flags[0]) | (static_cast<uint32_t>(a.Flags[1]) << 8) |
+                   (static_cast<uint32_t>(a.Flags[2]) << 16) |
+                   (static_cast<uint32_t>(a.Flags[3]) << 24);
+  char text[48];
+  std::snprintf(text, sizeof text, "level %u, flags %08Xh", a.Security, flags);
+  return text;
+}
+
+bool AllZero(ConstBytes bytes) {
+  for (uint8_t b : bytes)
+    if (b != 0) return false;
+  return true;
+}
+
+bool LongEnough(const FileBytes& bytes, size_t recordSize) {
+  if (bytes.size() >= recordSize) return true;
+  std::printf("  too short: %zu bytes, one record is %zu\n", bytes.size(), recordSize);
+  return false;
+}
+
+size_t ReportRecords(const FileBytes& bytes, size_t recordSize) {
+  size_t count = bytes.size() / recordSize;
+  std::printf("  %zu bytes, %zu record%s of %zu bytes", bytes.size(), count,
+              count == 1 ? "" : "s", recordSize);
+  if (bytes.size() % recordSize != 0)
+    std::printf(" and %zu bytes more", bytes.size() % recordSize);
+  std::printf("\n");
+  return count;
+}
+
+ConstBytes RecordAt(const FileBytes& bytes, size_t recordSize, size_t n) {
+  return ConstBytes(bytes).subspan(n * recordSize, recordSize);
+}
+
+// ---------------------------------------------------------------- petrelset's files
+
+bool ShowBoardConfig(const FileBytes& bytes) {
+  if (!LongEnough(bytes, BoardConfig::Size)) return false;
+  ReportRecords(bytes, BoardConfig::Size);
+  ConstBytes r = RecordAt(bytes, BoardConfig::Size, 0);
+  namespace B = BoardConfig;
+  Text("System name", r, B::SystemName);
+  Text("Board name (1236)", r, B::Text1236);
+  Text("Message base path", r, B::MessageBasePath);
+  Text("Start path", r, B::StartPath);
+  Text("Menu path", r, B::MenuPath);
+  Text("Text file path", r, B::TextFilePath);
+  Text("Type-3 board dir (688)", r, B::Dir688);
+  Text("Directory (755)", r, B::Dir755);
+  Text("Directory (889)", r, B::Dir889);
+  Text("Loading message", r, B::LoadingMessage);
+  Text("Menu prompt", r, B::MenuPrompt);
+  Text("No-mail message", r, B::NoMailMessage);
+  Number("Modem speed (5)", Get(r, B::Word5));
+  Number("Modem byte (7)", Get(r, B::Word7));
+  Text("Modem init (13)", r, B::Text13);
+  Text("Modem answer (84)", r, B::Text84);
+  std::string responses;
+  for (size_t k = 0; k < B::ModemResponses.count; ++k) {
+    if (k > 0) responses += ", ";
+    responses += Printable(Get(r, B::ModemResponses.At(k)));
+  }
+  Line("Modem responses", responses);
+  Text("Dial prefix", r, B::DialPrefix);
+  Text("New user name (1443)", r, B::Text1443);
+  Line("New user access", AccessText(Get(r, B::Access1437)));
+  Line("Sysop access (1423)", AccessText(Get(r, B::Access1423)));
+  Number("Sysop level (1429)", Get(r, B::Word1429));
+  return true;
+}
+
+bool ShowMessageAreas(const FileBytes& bytes) {
+  size_t count = ReportRecords(bytes, MessageArea::Size);
+  size_t used = 0;
+  for (size_t k = 0; k < count; ++k) {
+    ConstBytes r = RecordAt(bytes, MessageArea::Size, k);
+    if (AllZero(r)) continue;
+    ++used;
+    std::printf("  area %3zu  \"%s\"  kind %u\n", k + 1,
+                Printable(Get(r, MessageArea::AreaName)).c_str(), Get(r, MessageArea::AreaKind));
+    std::printf("            \"%s\"\n", Printable(Get(r, MessageArea::Text46)).c_str());
+    std::printf("            read %s; write %s\n",
+                AccessText(Get(r, MessageArea::Access112)).c_str(),
+                AccessText(Get(r, MessageArea::Access118)).c_str());
+  }
+  std::printf("  %zu areas in use, %zu empty\n", used, count - used);
+  return bytes.size() % MessageArea::Size == 0;
+}
+
+bool ShowFileAreas(const FileBytes& bytes) {
+  size_t count = ReportRecords(bytes, FileArea::Size);
+  size_t used = 0;
+  for (size_t k = 0; k < count; ++k) {
+    ConstBytes r = RecordAt(bytes, FileArea::Size, k);
+    if (AllZero(r)) continue;
+    ++used;
+    std::printf("  area %3zu  \"%s\"\n", k + 1, Printable(Get(r, FileArea::FileAreaName)).c_str());
+    std::printf("            dir \"%s\"\n", Printable(Get(r, FileArea::Dir67)).c_str());
+    std::printf("            access %s\n", AccessText(Get(r, FileArea::Access204)).c_str());
+  }
+  std::printf("  %zu areas in use, %zu empty\n", used, count - used);
+  return bytes.size() % FileArea::Size == 0;
+}
+
+bool ShowLimits(const FileBytes& bytes) {
+  constexpr size_t kShown = 12;
+  std::vector<std::string> lines;
+  std::string current;
+  bool crlf = true;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      lines.push_back(current);
+      current.clear();
+      ++i;
+    } else {
+      if (bytes[i] == '\n' || bytes[i] == '\r') crlf = false;
+      current += static_cast<char>(bytes[i]);
+    }
+  }
+  if (!current.empty()) {
+    lines.push_back(current);
+    crlf = false;
+  }
+  std::printf("  %zu bytes, %zu lines%s\n", bytes.size(), lines.size(),
+              crlf ? ", each ending in CR LF" : "");
+  std::printf("  level limit ...\n");
+  for (size_t i = 0; i < lines.size() && i < kShown; ++i)
+    std::printf("  %s\n", Printable(lines[i]).c_str());
+  if (lines.size() > kShown) {
+    std::printf("  ...\n");
+    std::printf("  %s\n", Printable(lines.back()).c_str());
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- petrel's files
+
+std::string AttributeText(uint8_t attribute) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%02Xh", attribute);
+  return text;
+}
+
+bool ShowExitInfo(const FileBytes& bytes) {
+  if (!LongEnough(bytes, ExitInfo::Size)) return false;
+  ReportRecords(bytes, ExitInfo::Size);
+  ConstBytes r = RecordAt(bytes, ExitInfo::Size, 0);
+  ConstBytes system = Get(r, ExitInfo::SystemInfo);
+  ConstBytes timeLog = Get(r, ExitInfo::TimeLog);
+  ConstBytes user = Get(r, ExitInfo::User);
+  // Door kits read the speed as an unsigned word.
+  Number("Connect speed", Get(r, ExitInfo::ConnectSpeed));
+  Number("Calls (system)", Get(system, BoardSystemInfo::CallCount));
+  Text("Last caller", system, BoardSystemInfo::LastCaller);
+  Text("Start date", timeLog, BoardTimeLog::StartDate);
+  Text("User name", user, BoardUser::Name);
+  Text("User city", user, BoardUser::City);
+  Text("Home phone", user, BoardUser::HomePhone);
+  Text("Data phone", user, BoardUser::DataPhone);
+  Number("Security level", Get(user, BoardUser::SecurityLevel));
+  ConstBytes flags = Get(user, BoardUser::Flags);
+  AccessLevel access;
+  access.Security = Get(user, BoardUser::SecurityLevel);
+  for (size_t i = 0; i < 4; ++i) access.Flags[i] = flags[i];
+  Line("Access", AccessText(access));
+  Line("Attributes", AttributeText(Get(user, BoardUser::Attribute)));
+  Text("Last date on", user, BoardUser::LastDateOn);
+  Text("Last time on", user, BoardUser::LastTimeOn);
+  Number("Time left", static_cast<int16_t>(Get(r, ExitInfo::TimeLimit)));
+  Text("Login date", r, ExitInfo::LoginDate);
+  Text("Login time", r, ExitInfo::LoginTime);
+  Number("User number - 1", static_cast<int16_t>(Get(r, ExitInfo::UserNumber)));
+  Number("Alias pointer", Get(user, BoardUser::AliasPointer));
+  Number("Combined pointer", Get(user, BoardUser::CombinedPointer));
+  Text("Trailer", r, ExitInfo::Trailer);
+  return bytes.size() == ExitInfo::Size;
+}
+
+bool ShowAliases(const FileBytes& bytes) {
+  if (!LongEnough(bytes, AliasRec::Size)) return false;
+  size_t count = ReportRecords(bytes, AliasRec::Size);
+  for (size_t k = 0; k < count; ++k)
+    std::printf("  record %zu  alias \"%s\"\n", k,
+                Printable(Get(RecordAt(bytes, AliasRec::Size, k), AliasRec::Alias)).c_str());
+  return bytes.size() % AliasRec::Size == 0;
+}
+
+bool ShowCombined(const FileBytes& bytes) {
+  if (!LongEnough(bytes, Combined::Size)) return false;
+  size_t count = ReportRecords(bytes, Combined::Size);
+  for (size_t k = 0; k < count; ++k) {
+    ConstBytes r = RecordAt(bytes, Combined::Size, k);
+    std::string areas;
+    size_t selected = 0;
+    for (size_t i = 0; i < Combined::Size; ++i) {
+      if (r[i] == 0) continue;
+      ++selected;
+      areas += " " + std::to_string(i + 1);
+    }
+    std::printf("  record %zu  %zu areas selected:%s\n", k, selected, areas.c_str());
+  }
+  return bytes.size() % Combined::Size == 0;
+}
+
+// ---------------------------------------------------------------- files by name
+
+struct KnownFile {
+  std::string_view name;
+  bool (*show)(const FileBytes&);
+};
+
+constexpr KnownFile kKnownFiles[] = {
+    {"QUICKCFG.DAT", ShowBoardConfig}, {"MSGCFG.DAT", ShowMessageAreas},
+    {"FILECFG.DAT", ShowFileAreas},    {"LIMITS.CTL", ShowLimits},
+    {"EXITINFO.BBS", ShowExitInfo},    {"ALIAS.BBS", ShowAliases},
+    {"COMBINED.BBS", ShowCombined},
+};
+
+bool Inspect(const std::string& path) {
+  std::string name = UpperBaseName(path);
+  for (const KnownFile& known : kKnownFiles) {
+    if (known.name != name) continue;
+    std::printf("%s  (%s)\n", std::string(known.name).c_str(), path.c_str());
+    FileBytes bytes;
+    if (!ReadHostFile(path, bytes)) {
+      std::printf("  cannot be read\n");
+      std::fprintf(stderr, "petrel-inspect: cannot read %s\n", path.c_str());
+      return false;
+    }
+    return known.show(bytes);
+  }
+  std::fprintf(stderr,
+               "petrel-inspect: %s: not a file petrel-inspect knows (QUICKCFG.DAT, "
+               "MSGCFG.DAT, FILECFG.DAT, LIMITS.CTL, EXITINFO.BBS, ALIAS.BBS, COMBINED.BBS)\n",
+               path.c_str());
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (HandleConventionalOptions(argc, argv, "petrel-inspect")) return 0;
+  if (argc < 2) {
+    std::string usage = UsageText("petrel-inspect");
+    std::fputs(usage.c_str(), stderr);
+    return 2;
+  }
+  bool ok = true;
+  for (int i = 1; i < argc; ++i) {
+    if (i > 1) std::printf("\n");
+    ok = Inspect(argv[i]) && ok;
+  }
+  return ok ? 0 : 1;
+}
