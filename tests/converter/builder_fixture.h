@@ -1,0 +1,57 @@
+// A ConverterRun over fixture files in a temporary directory, for the builders'
+// function-level tests. The files are named by host paths, which are DOS paths on the
+// default drive table (C: is "/").
+#pragma once
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "converter/converter_run.h"
+#include "platform/dos_path.h"
+#include "tests/converter/converter_fixtures.h"
+
+namespace converter_fixtures {
+
+struct BuilderBoard {
+  testing_support::TempDir dir;
+  ConverterRun run;
+
+  BuilderBoard() {
+    unsetenv("PETREL_DRIVES");
+    host::ReloadDriveTable();
+    testing_support::MakeDirs(dir / "out");
+    run.StartDir = dir / "out/";
+    run.SystemDir = dir / "tag/";
+    run.MessageBaseDir = "C:\\MSGS\\HUDSON\\";
+  }
+  ~BuilderBoard() {
+    host::CloseRecordFile(run.ModemFile);
+    host::CloseRecordFile(run.MessageBoardFile);
+    host::CloseRecordFile(run.UserFile);
+  }
+
+  // Writes the TAG files and opens MODEM.DAT, MBOARDS.DAT and USER.LST.
+  void Open(const StatusSpec& status, const ByteVec& modem, const ByteVec& boards,
+            const ByteVec& users) {
+    ByteVec st = StatusBytes(status);
+    std::copy(st.begin(), st.end(), run.Status.begin());
+    testing_support::WriteFile(dir / "tag/MODEM.DAT", modem);
+    testing_support::WriteFile(dir / "tag/MBOARDS.DAT", boards);
+    testing_support::WriteFile(dir / "tag/USER.LST", users);
+    ASSERT_TRUE(host::OpenRecordFile(run.ModemFile, dir / "tag/MODEM.DAT", 4372).ok());
+    ASSERT_TRUE(host::OpenRecordFile(run.MessageBoardFile, dir / "tag/MBOARDS.DAT", 505).ok());
+    ASSERT_TRUE(host::OpenRecordFile(run.UserFile, dir / "tag/USER.LST", 585).ok());
+  }
+};
+
+// The flags ConvertAccess makes of four FlagLetters bytes: the same bytes with bit 0
+// of the first set and bits 3..7 of the last clear.
+inline uint32_t LetterFlags(const uint8_t letters[4]) {
+  uint32_t v = letters[0] | (letters[1] << 8) | (letters[2] << 16) |
+               (static_cast<uint32_t>(letters[3]) << 24);
+  return (v | 1u) & 0x07FFFFFFu;
+}
+
+}  // namespace converter_fixtures

@@ -1,0 +1,1 @@
+// End-to-end runs of petrelset (being written).
