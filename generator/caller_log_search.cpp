@@ -257,8 +257,8 @@ struct KeyVectors256 {
   __m256i first, middle, last;
 };
 
-__attribute__((target("avx2"))) inline uint32_t Mask32Avx2(const uint8_t* p, const ScanKey& k,
-                                                            const KeyVectors256& kv) {
+__attribute__((target("avx2"))) inline __m256i Flags32Avx2(const uint8_t* p, const ScanKey& k,
+                                                           const KeyVectors256& kv) {
   const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k.middleOffset));
   const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k.lastOffset));
@@ -269,14 +269,17 @@ __attribute__((target("avx2"))) inline uint32_t Mask32Avx2(const uint8_t* p, con
   m = _mm256_or_si256(m, range);
   const __m256i hit =
       _mm256_and_si256(_mm256_cmpeq_epi8(v, kv.first), _mm256_cmpeq_epi8(u, kv.middle));
-  m = _mm256_or_si256(m, _mm256_and_si256(hit, _mm256_cmpeq_epi8(w, kv.last)));
-  return static_cast<uint32_t>(_mm256_movemask_epi8(m));
+  return _mm256_or_si256(m, _mm256_and_si256(hit, _mm256_cmpeq_epi8(w, kv.last)));
+}
+
+__attribute__((target("avx2"))) inline uint32_t Bits32(__m256i flags) {
+  return static_cast<uint32_t>(_mm256_movemask_epi8(flags));
 }
 
 __attribute__((target("avx2"))) inline uint64_t Mask64Avx2(const uint8_t* p, const ScanKey& k,
                                                             const KeyVectors256& kv) {
-  return static_cast<uint64_t>(Mask32Avx2(p, k, kv)) |
-         (static_cast<uint64_t>(Mask32Avx2(p + 32, k, kv)) << 32);
+  return static_cast<uint64_t>(Bits32(Flags32Avx2(p, k, kv))) |
+         (static_cast<uint64_t>(Bits32(Flags32Avx2(p + 32, k, kv))) << 32);
 }
 
 __attribute__((target("avx2"))) inline KeyVectors256 Vectors256(const ScanKey& k) {
@@ -311,7 +314,18 @@ size_t PrevCandidateSse2(const uint8_t* b, size_t from, size_t to, const ScanKey
 __attribute__((target("avx2"))) size_t NextCandidateAvx2(const uint8_t* b, size_t from, size_t to,
                                                           const ScanKey& k) {
   const KeyVectors256 kv = Vectors256(k);
-  for (size_t i = from; i < to; i += 64) {
+  size_t i = from;
+  // Whole 64-byte chunks first, tested as one vector: most hold no candidate.
+  for (; to - i >= 64 && i < to; i += 64) {
+    const __m256i f0 = Flags32Avx2(b + i, k, kv);
+    const __m256i f1 = Flags32Avx2(b + i + 32, k, kv);
+    const __m256i any = _mm256_or_si256(f0, f1);
+    if (_mm256_testz_si256(any, any)) continue;
+    const uint64_t m =
+        static_cast<uint64_t>(Bits32(f0)) | (static_cast<uint64_t>(Bits32(f1)) << 32);
+    return i + static_cast<size_t>(__builtin_ctzll(m));
+  }
+  if (i < to) {
     const uint64_t m = Mask64Avx2(b + i, k, kv) & LowBits(to - i);
     if (m) return i + static_cast<size_t>(__builtin_ctzll(m));
   }

@@ -1,0 +1,89 @@
+// Times FindConnectSpeed on a caller log: best wall time of N warm runs, throughput,
+// and the peak resident memory of one search run in a child process.
+//
+//   log_search_bench FILE KEY SPEED [RUNS] [auto|forward|backward] [BLOCK]
+//
+// Prints one line: size=... mode=... result=... best_s=... gb_s=... rss_kb=...
+// (rss_kb: the child's peak RSS in KiB; compare it with a run on an empty log).
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "generator/caller_log_search.h"
+#include "platform/dos_file.h"
+
+namespace {
+
+size_t gBlock = kCallerLogBlockSize;
+
+int32_t SearchOnce(const std::string& path, const std::string& key, int32_t speed,
+                   const std::string& mode) {
+  host::InputStream stream;
+  const host::IoResult opened = host::OpenInputStream(stream, path);
+  if (!opened.ok()) {
+    std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), opened.reason.c_str());
+    std::exit(1);
+  }
+  CallerLogSource source;
+  source.stream = &stream;
+  int32_t result;
+  if (mode == "forward")
+    result = FindConnectSpeedForward(speed, key, source, gBlock);
+  else if (mode == "backward")
+    result = FindConnectSpeedBackward(speed, key, source, gBlock);
+  else
+    result = FindConnectSpeed(speed, key, stream);
+  host::CloseInputStream(stream);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: log_search_bench FILE KEY SPEED [RUNS] [auto|forward|backward] [BLOCK]\n");
+    return 2;
+  }
+  const std::string path = argv[1];
+  const std::string key = argv[2];
+  const int32_t speed = static_cast<int32_t>(std::strtol(argv[3], nullptr, 10));
+  const int runs = argc > 4 ? std::atoi(argv[4]) : 5;
+  const std::string mode = argc > 5 ? argv[5] : "auto";
+  if (argc > 6) gBlock = std::strtoull(argv[6], nullptr, 10);
+
+  // Peak memory first, in a fresh child, so the timing runs cannot inflate it.
+  long rssKb = -1;
+  const pid_t child = fork();
+  if (child == 0) {
+    SearchOnce(path, key, speed, mode);
+    _exit(0);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (child > 0 && wait4(child, &status, 0, &usage) == child) rssKb = usage.ru_maxrss;
+
+  double best = 1e30;
+  int32_t result = 0;
+  for (int i = 0; i < runs; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    result = SearchOnce(path, key, speed, mode);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds < best) best = seconds;
+  }
+  FILE* f = std::fopen(path.c_str(), "rb");
+  long long size = 0;
+  if (f != nullptr) {
+    std::fseek(f, 0, SEEK_END);
+    size = std::ftell(f);
+    std::fclose(f);
+  }
+  std::printf("size=%lld mode=%s result=%d best_s=%.6f gb_s=%.2f rss_kb=%ld\n", size,
+              mode.c_str(), result, best, best > 0 ? size / best / 1e9 : 0.0, rssKb);
+  return 0;
+}
