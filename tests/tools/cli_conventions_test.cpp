@@ -1,0 +1,79 @@
+#include "common/cli_conventions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct OptionCase {
+  const char* program;
+  std::vector<std::string> args;  // without argv[0]
+  bool handled;
+  std::vector<std::string> shown;  // texts the output holds
+};
+
+class ConventionalOptions : public testing::TestWithParam<OptionCase> {};
+
+TEST_P(ConventionalOptions, OnlyALoneHelpOrVersionIsHandled) {
+  const OptionCase& c = GetParam();
+  std::vector<std::string> storage = {c.program};
+  storage.insert(storage.end(), c.args.begin(), c.args.end());
+  std::vector<char*> argv;
+  for (std::string& s : storage) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  testing::internal::CaptureStdout();
+  bool handled = HandleConventionalOptions(static_cast<int>(storage.size()), argv.data(),
+                                           c.program);
+  std::string out = testing::internal::GetCapturedStdout();
+
+  EXPECT_EQ(handled, c.handled);
+  if (!c.handled) {
+    EXPECT_EQ(out, "");
+  }
+  for (const std::string& text : c.shown) EXPECT_NE(out.find(text), std::string::npos) << text;
+}
+
+const std::string kVersion = PETREL_EXPECTED_VERSION;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConventionalOptions,
+    testing::Values(
+        OptionCase{"petrel", {"--version"}, true, {"petrel (Petrel) " + kVersion + "\n"}},
+        OptionCase{"petrelset", {"--version"}, true, {"petrelset (Petrel) " + kVersion + "\n"}},
+        OptionCase{"petrel",
+                   {"--help"},
+                   true,
+                   {"Usage: petrel P1 TIME RECORD P4 P5 P6 SPEED CONFIGDIR TAGDIR", "CONFIGDIR",
+                    "TAGDIR", "QUICKCFG.DAT", "STATUS.DAT", "USER.LST", "Callers.Log",
+                    "MZSCAN.DAT", "EXITINFO.BBS", "ALIAS.BBS", "Combined.BBS",
+                    "  1    QUICKCFG.DAT is missing", "  2    STATUS.DAT is missing",
+                    "  3    the caller could not be read", "  255  Ctrl-Break",
+                    "101 disk full", "PETREL_DRIVES",
+                    "petrel 1 60 2 x x x 14400 C:\\QBBS C:\\TAG"}},
+        OptionCase{"petrelset",
+                   {"--help"},
+                   true,
+                   {"Usage: petrelset", "STATUS.DAT", "MSGINFO.BBS", "MODEM.DAT", "MBOARDS.DAT",
+                    "FBOARDS.DAT", "QUICKCFG.DAT", "MSGCFG.DAT", "FILECFG.DAT", "LIMITS.CTL",
+                    "  0    the four files were written", "PETREL_DRIVES"}},
+        OptionCase{"petrel-inspect", {"--help"}, true, {"Usage: petrel-inspect FILE...", "EXITINFO.BBS"}},
+        // A board's command lines, and anything else, are left to the program.
+        OptionCase{"petrel", {"1", "60", "2", "x", "x", "x", "14400", "C:\\QBBS", "C:\\TAG"}, false, {}},
+        OptionCase{"petrel", {}, false, {}},
+        OptionCase{"petrel", {"--help", "x"}, false, {}},
+        OptionCase{"petrel", {"x", "--version"}, false, {}},
+        OptionCase{"petrel", {"-h"}, false, {}},
+        OptionCase{"petrel", {"--HELP"}, false, {}},
+        OptionCase{"petrelset", {"--versions"}, false, {}}));
+
+TEST(UsageText, EveryProgramHasOneAndOtherNamesNone) {
+  for (const char* program : {"petrel", "petrelset", "petrel-inspect"})
+    EXPECT_NE(UsageText(program).find("Usage: "), std::string::npos) << program;
+  EXPECT_EQ(UsageText("tag"), "");
+  EXPECT_EQ(PetrelVersion(), kVersion);
+}
+
+}  // namespace
