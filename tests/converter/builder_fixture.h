@@ -46,12 +46,4 @@ struct BuilderBoard {
   }
 };
 
-// The flags ConvertAccess makes of four FlagLetters bytes: the same bytes with bit 0
-// of the first set and bits 3..7 of the last clear.
-inline uint32_t LetterFlags(const uint8_t letters[4]) {
-  uint32_t v = letters[0] | (letters[1] << 8) | (letters[2] << 16) |
-               (static_cast<uint32_t>(letters[3]) << 24);
-  return (v | 1u) & 0x07FFFFFFu;
-}
-
 }  // namespace converter_fixtures

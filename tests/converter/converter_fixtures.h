@@ -73,6 +73,24 @@ struct FileBoardSpec {
 };
 ByteVec FileBoardBytes(const FileBoardSpec& spec);
 
+struct QuickCfgInputs {
+  StatusSpec status;
+  ModemSpec modem;       // written as MODEM.DAT record status.modemRecordNumber
+  UserSpec user0{"Sysop Zero", 10, {0x0A, 0, 0, 0}};        // A and C
+  UserSpec user1{"Second User Of The Board", 200, {0x02, 0x01, 0x80, 0x04}};  // A H W Z
+  std::vector<MessageBoardSpec> boards;
+  std::string startDir = "C:\\QBBS\\";
+  std::string messageBaseDir = "C:\\MSGS\\HUDSON\\";
+  bool shareLoaded = false;
+};
+
+// The whole QUICKCFG.DAT record expected for the inputs (no DESQview on this host).
+ByteVec ExpectedQuickCfg(const QuickCfgInputs& in);
+
+// The flags ConvertAccess makes of four FlagLetters bytes: the same bytes with bit 0
+// of the first set and bits 3..7 of the last clear.
+uint32_t LetterFlags(const uint8_t letters[4]);
+
 // Records joined into one file image.
 ByteVec Join(const std::vector<ByteVec>& records);
 
