@@ -29,6 +29,7 @@ EXITINFO.BBS, ALIAS.BBS and COMBINED.BBS that the door reads. petrel-inspect sho
 what those files hold. The programs run natively on the host of a board kept in
 DOSBox or dosemu, with PETREL_DRIVES mapping its drive letters.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Petrel developers")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
