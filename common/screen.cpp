@@ -408,6 +408,28 @@ void StartScreen() {
   gCleanedUp = false;
 }
 
+#ifdef PETREL_FUZZ
+void ResetScreenForFuzzing() {
+  for (auto& row : gCells) row.fill(ScreenCell{});
+  gColumn = 1;
+  gRow = 1;
+  gOutput = OutputMode::kNone;
+  gKeyboardTerminal = false;
+  gCleanedUp = false;  // gStarted stays: the exit clean-up is registered once
+  gDirty.fill(false);
+  gEraseTerminal = false;
+  gBellPending = false;
+  gEverDrawn = false;
+  gHeldCarriageReturn = false;
+  gPendingScanCode = -1;
+  gHeldByte = kNoByte;
+  gLastKeyWasCr = false;
+  TextAttribute = 0x07;
+  DirectScreenWrites = false;
+  host::ClearBreakRequest();
+}
+#endif
+
 void SetColourTextMode() { ClearScreen(); }
 
 void ClearScreen() {

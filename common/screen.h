@@ -67,6 +67,12 @@ std::string ScreenRowText(int row);                   // 80 characters, 1-based 
 int CursorColumn();                                    // 1-based
 int CursorRow();                                       // 1-based
 
+#ifdef PETREL_FUZZ
+// The fuzzing build only: puts every piece of screen and keyboard state back as it is
+// before start-up, so that an in-process harness can run a program again.
+void ResetScreenForFuzzing();
+#endif
+
 // The program's name at the head of the CheckIo line on standard error ("petrel"
 // unless set).
 void SetProgramName(std::string_view name);

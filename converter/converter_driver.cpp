@@ -156,6 +156,11 @@ std::string StartDirectory(std::string_view currentDirectory) {
 }
 
 int RunConverter() {
+#ifdef PETREL_FUZZ
+  // The fuzzing harness runs the converter many times in one process: each run
+  // starts from a fresh run state, as a new process does.
+  gRun = ConverterRun{};
+#endif
   StartScreen();
   SetProgramName("petrelset");
   if (DesqviewPresent()) DirectScreenWrites = false;

@@ -127,7 +127,17 @@ void DiscardPendingInput() {
   if (StdinIsTerminal()) tcflush(0, TCIFLUSH);
 }
 
+#ifdef PETREL_FUZZ
+namespace {
+bool gFuzzingMode = false;
+}  // namespace
+void SetFuzzingMode(bool on) { gFuzzingMode = on; }
+#endif
+
 void SleepMilliseconds(unsigned ms) {
+#ifdef PETREL_FUZZ
+  if (gFuzzingMode) return;
+#endif
   timespec left;
   left.tv_sec = static_cast<time_t>(ms / 1000);
   left.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
@@ -146,6 +156,9 @@ LocalDateTime Now() {
 void ExitProcess(int code) {
   RestoreConsole();
   std::fflush(nullptr);
+#ifdef PETREL_FUZZ
+  if (gFuzzingMode) throw ProcessExitForFuzzing{code};
+#endif
   std::exit(code);
 }
 

@@ -241,7 +241,18 @@ std::string CurrentDosDirectory() {
   return text;
 }
 
+// DOS reads a path as an ASCIIZ text: it ends at its first NUL. A path text taken
+// from a board file (a data directory in STATUS.DAT, the message base path in
+// QUICKCFG.DAT) may hold one; cut there, so that a component such as ".." NUL "x" is
+// never taken for a name while the host, which also stops at the NUL, reads "..".
+namespace {
+std::string_view UpToNul(std::string_view dosPath) {
+  return dosPath.substr(0, dosPath.find('\0'));
+}
+}  // namespace
+
 DosPathDetail ResolveDosPathDetail(std::string_view dosPath) {
+  dosPath = UpToNul(dosPath);
   DosPathDetail detail;
   std::string_view rest = dosPath;
   std::string root;
@@ -358,6 +369,7 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 bool FindFirst(std::string_view dosPattern) {
+  dosPattern = UpToNul(dosPattern);
   // The last component is what is searched for; the rest names the directory.
   std::string_view rest = dosPattern;
   size_t prefix = (rest.size() >= 2 && rest[1] == ':') ? 2 : 0;

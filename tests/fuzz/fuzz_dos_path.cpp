@@ -1,0 +1,99 @@
+// The DOS path resolver over arbitrary path texts, against a small tree made once:
+// drive C: and drive D: are two host directories, the current directory lies inside
+// C:. Whatever the text, a resolved path never leads outside its drive's host
+// directory, as the host sees the path (the system calls stop at the first NUL).
+// find-first and the wildcard match run on the same texts.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_path.h"
+#include "tests/fuzz/fuzz_support.h"
+
+namespace {
+
+std::string gC, gD;
+
+void MakeTree() {
+  const std::string& base = fuzz_support::ScratchDir("paths");
+  gC = std::filesystem::weakly_canonical(base).string() + "/c";
+  gD = std::filesystem::weakly_canonical(base).string() + "/d";
+  for (const char* f : {"/TAG/STATUS.DAT", "/TAG/Data/user.lst", "/TAG/data/USER.LST",
+                        "/qbbs/QUICKCFG.DAT", "/Hudson/msginfo.bbs", "/A.B.C", "/noext"})
+    fuzz_support::WriteBytes(gC + f, "x");
+  fuzz_support::WriteBytes(gD + "/ONE/TWO/three.txt", "x");
+  if (chdir((gC + "/TAG/Data").c_str()) != 0) fuzz_support::Finding("chdir");
+  setenv("PETREL_DRIVES", ("C=" + gC + ";D=" + gD + ";e=" + base + "/missing").c_str(), 1);
+  host::ReloadDriveTable();
+}
+
+// The host path as the kernel reads it: up to the first NUL, "." and ".." applied.
+std::string AsTheHostSeesIt(const std::string& path) {
+  std::string_view p(path.c_str());
+  std::vector<std::string_view> stack;
+  size_t i = 0;
+  while (i < p.size()) {
+    while (i < p.size() && p[i] == '/') ++i;
+    size_t start = i;
+    while (i < p.size() && p[i] != '/') ++i;
+    std::string_view part = p.substr(start, i - start);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!stack.empty()) stack.pop_back();
+      continue;
+    }
+    stack.push_back(part);
+  }
+  std::string out;
+  for (auto part : stack) {
+    out += '/';
+    out += part;
+  }
+  return out.empty() ? "/" : out;
+}
+
+bool Below(const std::string& path, const std::string& root) {
+  return path.compare(0, root.size(), root) == 0 &&
+         (path.size() == root.size() || path[root.size()] == '/');
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (gC.empty()) MakeTree();
+  std::string text(reinterpret_cast<const char*>(data), size);
+
+  host::ResolvedPath resolved = host::ResolveDosPath(text);
+  if (resolved.dosError == 0) {
+    std::string seen = AsTheHostSeesIt(resolved.hostPath);
+    bool onADrive = false;
+    for (const host::DriveEntry& drive : host::DriveTable()) onADrive = onADrive || Below(seen, drive.root);
+    if (!onADrive) {
+      fuzz_support::Finding("the path leads outside its drive: " + seen);
+    }
+  } else if (resolved.dosError != 3) {
+    fuzz_support::Finding("resolution error " + std::to_string(resolved.dosError));
+  }
+
+  bool found = host::FindFirst(text);
+  // An existing entry found by a pattern without wildcards lies on a drive.
+  if (found && text.find_first_of("*?") == std::string::npos && resolved.dosError != 0)
+    fuzz_support::Finding("find-first found a path on an invalid drive");
+
+  size_t cut = text.find('|');
+  if (cut != std::string::npos) {
+    std::string_view pattern(text.data(), cut), name(text.data() + cut + 1, text.size() - cut - 1);
+    bool a = host::WildcardMatch(pattern, name);
+    // Matching ignores ASCII case.
+    std::string upper(name);
+    for (char& c : upper)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (a != host::WildcardMatch(pattern, upper)) fuzz_support::Finding("wildcard match depends on case");
+  }
+  return 0;
+}

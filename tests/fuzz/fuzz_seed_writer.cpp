@@ -1,0 +1,183 @@
+// Writes the seed corpora of the fuzz targets from the test fixtures, so that no
+// opaque binary is kept in the tree: fuzz_seed_writer <dir> makes <dir>/<target>/.
+//
+// The boards are those of the generator's tests (generator_fixtures) and a small
+// converter board built here from the record tables' literal offsets.
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/fuzz_support.h"
+#include "tests/generator/generator_fixtures.h"
+
+namespace {
+
+using generator_fixtures::ByteVec;
+namespace fs = std::filesystem;
+
+std::string Str(const ByteVec& b) { return std::string(b.begin(), b.end()); }
+
+void Seed(const std::string& dir, const std::string& target, const std::string& name,
+          const std::string& bytes) {
+  fs::create_directories(dir + "/" + target);
+  std::ofstream f(dir + "/" + target + "/" + name, std::ios::binary | std::ios::trunc);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (i > 0) out += fuzz_support::kPartMarker;
+    out += parts[i];
+  }
+  return out;
+}
+
+void PutText(ByteVec& b, size_t off, const std::string& s) {
+  b[off] = static_cast<uint8_t>(s.size());
+  for (size_t i = 0; i < s.size(); ++i) b[off + 1 + i] = static_cast<uint8_t>(s[i]);
+}
+
+// MODEM.DAT record 0 (4372 bytes): byte 66, texts at 3466 and 3596, long at 4116.
+std::string ModemBytes() {
+  ByteVec b(4372, 0);
+  b[66] = 2;
+  PutText(b, 3466, "ATZ");
+  PutText(b, 3596, "ATH0");
+  testing_support::PutLong(b, 4116, 19200);
+  return Str(b);
+}
+
+// MBOARDS.DAT (505 bytes a record): name 0, type 65, kind 66, Hudson number 67,
+// directory 68, text 133, letters 199/200, levels 201/202.
+std::string MessageBoardsBytes() {
+  std::string out;
+  for (int n = 1; n <= 3; ++n) {
+    ByteVec b(505, 0);
+    PutText(b, 0, "\x03" "1Board " + std::to_string(n));
+    b[65] = static_cast<uint8_t>(n);
+    b[66] = 2;
+    b[67] = static_cast<uint8_t>(n * 7);
+    PutText(b, 68, n == 2 ? "c:\\hud son\\" : "C:\\HUDSON\\");
+    PutText(b, 133, "Text \x03" "2of board");
+    b[199] = 'C';
+    b[200] = 'a';
+    b[201] = 20;
+    b[202] = 30;
+    b[228] = static_cast<uint8_t>(n % 3);
+    b[285] = static_cast<uint8_t>(n - 1);
+    out += Str(b);
+  }
+  return out;
+}
+
+// FBOARDS.DAT (132 bytes a record): name 0, directory 49, set 127, level 128,
+// letter 130, byte 131.
+std::string FileBoardsBytes() {
+  std::string out;
+  for (int n = 1; n <= 2; ++n) {
+    ByteVec b(132, 0);
+    PutText(b, 0, "Files \x03" "3" + std::to_string(n));
+    PutText(b, 49, "C:\\FILES\\" + std::to_string(n) + "\\");
+    b[127] = static_cast<uint8_t>(n - 1);
+    b[128] = 10;
+    b[130] = 'B';
+    b[131] = 1;
+    out += Str(b);
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: fuzz_seed_writer <corpus directory>\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  using namespace generator_fixtures;
+
+  StatusFixture status;
+  status.dataDir1 = "C:\\TAG\\DATA\\";
+  status.dataDir2 = "C:\\TAG\\NONE\\";
+  status.filler = 0;  // MODEM.DAT record 0, level limits 0
+  UserFixture caller;
+  caller.userNumber = 2;
+  std::string users;
+  for (int n = 0; n < 4; ++n) {
+    UserFixture u = n == 2 ? caller : UserFixture{};
+    if (n != 2) u.userName = "Other User " + std::to_string(n);
+    users += Str(UserBytes(u));
+  }
+  std::string scan(4 * 128, '\0');
+  scan[2 * 128] = '\x05';
+  const std::string log =
+      "Mon 01/02/93 #2 John Q Public      2400  - 10:00\r\n"
+      "Mon 01/02/93 #\x03" "12 John Q Public \x14" "ab 14400 -\r\n"
+      "Tue 01/03/93 #12 Someone Else      9600  -\r\n\x1A" "after the end #2 300  -\r\n";
+  const std::string usual = "";  // the harness's usual command line
+  std::vector<std::string> board = {usual,
+                                    Str(StatusBytes(status)),
+                                    users,
+                                    Str(BoardConfigBytes("C:\\HUDSON\\")),
+                                    scan,
+                                    log,
+                                    ModemBytes(),
+                                    MessageBoardsBytes(),
+                                    FileBoardsBytes()};
+
+  // petrel: the usual run, a local caller, an unknown caller, a short QUICKCFG.DAT,
+  // a message base path in the configuration directory, no Callers.Log.
+  Seed(dir, "fuzz_petrel_run", "usual", Joined(board));
+  {
+    auto b = board;
+    b[0] = "-x -32768 007 a b c 0 C:\\QBBS C:\\TAG";
+    Seed(dir, "fuzz_petrel_run", "local", Joined(b));
+    b[0] = "-x 10 $7fff a b c 1200 C:\\QBBS C:\\TAG";
+    Seed(dir, "fuzz_petrel_run", "unknown", Joined(b));
+  }
+  {
+    auto b = board;
+    b[3] = b[3].substr(0, 900);
+    Seed(dir, "fuzz_petrel_run", "short-config", Joined(b));
+    b[3] = Str(BoardConfigBytes("c:\\qbbs\\"));
+    Seed(dir, "fuzz_petrel_run", "same-dirs", Joined(b));
+    b.resize(5);
+    Seed(dir, "fuzz_petrel_run", "no-log", Joined(b));
+  }
+
+  // petrelset: the usual answers, answers refused first, a short MODEM.DAT, no
+  // FBOARDS.DAT.
+  Seed(dir, "fuzz_petrelset_run", "usual", Joined(board));
+  {
+    auto b = board;
+    b[0] = "\r\nc:\\nowhere\r\nc:\\qbbs\r\nc:\\tag\r\n\r\nC:\\TAG\r\nc:\\hudson\\\r\n";
+    Seed(dir, "fuzz_petrelset_run", "refused", Joined(b));
+    b[0] = "";
+    b[6] = b[6].substr(0, 4000);
+    Seed(dir, "fuzz_petrelset_run", "short-modem", Joined(b));
+    b = board;
+    b.resize(8);
+    Seed(dir, "fuzz_petrelset_run", "no-file-boards", Joined(b));
+  }
+
+  // The caller-log search: byte 0 block size and scan kind, byte 1 speed and key
+  // length, the key's characters, the log.
+  Seed(dir, "fuzz_caller_log_search", "user2", std::string("\x05\x04", 2) + "2" + log);
+  Seed(dir, "fuzz_caller_log_search", "user12",
+       std::string("\x0b\x08", 2) + "12" + log + std::string(300, 'x') + "\r#12 38400 -\r");
+
+  for (const char* t : {"Mon #\x03" "12 x\x15y1 14400 -", "\x03\x03" "abc\x03", "\x14\x15" "Y\x13"})
+    Seed(dir, "fuzz_text_codes", std::to_string(std::string(t).size()), t);
+  for (const char* t : {"  -$7FFFFFFF", "+2147483647", "2147483648", "007", "-32768", "12 ", "$"})
+    Seed(dir, "fuzz_number_rule", std::to_string(std::hash<std::string>{}(t)), t);
+  for (const char* t : {"C:\\TAG\\data\\user.lst", "c:..\\..\\..\\etc", "\\QBBS\\*.*",
+                        "D:\\one\\TWO\\THREE.TXT", "X:\\FOO", "E:\\", "..\\..\\noext",
+                        "C:\\*.*|A.B.C", "FILE????|FILE"})
+    Seed(dir, "fuzz_dos_path", std::to_string(std::hash<std::string>{}(t)), t);
+  return 0;
+}

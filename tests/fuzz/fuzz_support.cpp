@@ -1,0 +1,211 @@
+#include "tests/fuzz/fuzz_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "common/screen.h"
+#include "platform/console.h"
+#include "platform/dos_path.h"
+
+namespace fuzz_support {
+
+namespace fs = std::filesystem;
+
+void Finding(const std::string& what) {
+  std::fprintf(stderr, "FINDING: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+std::vector<std::string> SplitParts(const uint8_t* data, size_t size, size_t count) {
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> parts;
+  while (parts.size() + 1 < count) {
+    size_t at = rest.find(kPartMarker);
+    if (at == std::string_view::npos) break;
+    parts.emplace_back(rest.substr(0, at));
+    rest = rest.substr(at + kPartMarker.size());
+  }
+  parts.emplace_back(rest);
+  return parts;
+}
+
+const std::string& ScratchDir(const std::string& name) {
+  static std::map<std::string, std::string> made;
+  auto it = made.find(name);
+  if (it != made.end()) return it->second;
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/petrel-fuzz-" + name + "-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) Finding("mkdtemp failed");
+  return made[name] = std::string(buf.data());
+}
+
+void EmptyDirectory(const std::string& dir) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(dir, ec)) {
+    std::error_code ignored;
+    fs::remove_all(entry.path(), ignored);
+  }
+}
+
+void WriteBytes(const std::string& path, std::string_view bytes) {
+  fs::path p(path);
+  std::error_code ec;
+  if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) Finding("cannot write the fixture " + path);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n <= 0) Finding("cannot write the fixture " + path);
+    done += static_cast<size_t>(n);
+  }
+  close(fd);
+}
+
+std::string ReadBytes(const std::string& path, bool* exists) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (exists) *exists = fd >= 0;
+  std::string out;
+  if (fd < 0) return out;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return out;
+}
+
+namespace {
+
+std::set<int> OpenDescriptors() {
+  std::set<int> fds;
+  DIR* d = opendir("/proc/self/fd");
+  if (d == nullptr) return fds;
+  int own = dirfd(d);
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] == '.') continue;
+    int fd = std::atoi(e->d_name);
+    if (fd != own) fds.insert(fd);
+  }
+  closedir(d);
+  return fds;
+}
+
+std::string ReadAllFrom(int fd) {
+  std::string out;
+  lseek(fd, 0, SEEK_SET);
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) break;
+    out.append(buf, static_cast<size_t>(n));
+  }
+  return out;
+}
+
+}  // namespace
+
+ProgramRun RunInProcess(const std::function<int()>& body, const std::string& input,
+                        const std::string& drives, const std::string& cwd) {
+  ProgramRun run;
+  std::fflush(nullptr);
+  int savedIn = dup(0), savedOut = dup(1), savedErr = dup(2);
+  int outCapture = memfd_create("petrel-fuzz-out", 0);
+  int errCapture = memfd_create("petrel-fuzz-err", 0);
+  int pipeFds[2];
+  if (savedIn < 0 || savedOut < 0 || savedErr < 0 || outCapture < 0 || errCapture < 0 ||
+      pipe(pipeFds) != 0) {
+    Finding("cannot set up the in-process run");
+  }
+  // The answers fit the pipe: the harness cuts them to well under its capacity.
+  std::string_view feed(input);
+  if (feed.size() > 32768) feed = feed.substr(0, 32768);
+  if (!feed.empty() && write(pipeFds[1], feed.data(), feed.size()) !=
+                           static_cast<ssize_t>(feed.size())) {
+    Finding("cannot feed standard input");
+  }
+  close(pipeFds[1]);
+  dup2(pipeFds[0], 0);
+  close(pipeFds[0]);
+  dup2(outCapture, 1);
+  dup2(errCapture, 2);
+
+  std::string oldCwd = fs::current_path().string();
+  if (chdir(cwd.c_str()) != 0) Finding("cannot enter " + cwd);
+  setenv("PETREL_DRIVES", drives.c_str(), 1);
+  host::ReloadDriveTable();
+  ResetScreenForFuzzing();
+  host::SetFuzzingMode(true);
+
+  std::set<int> before = OpenDescriptors();
+  try {
+    run.exitCode = body();
+  } catch (const host::ProcessExitForFuzzing& exit) {
+    run.exitCode = exit.code;
+  }
+  host::SetFuzzingMode(false);
+  // Descriptors the program opened and did not close (a stop in the middle of a step
+  // leaves them, as the process exit would close them).
+  for (int fd : OpenDescriptors()) {
+    if (before.count(fd) == 0) close(fd);
+  }
+  ResetScreenForFuzzing();
+  host::RestoreConsole();
+  if (chdir(oldCwd.c_str()) != 0) Finding("cannot go back to " + oldCwd);
+
+  dup2(savedIn, 0);
+  dup2(savedOut, 1);
+  dup2(savedErr, 2);
+  close(savedIn);
+  close(savedOut);
+  close(savedErr);
+  run.out = ReadAllFrom(outCapture);
+  run.err = ReadAllFrom(errCapture);
+  close(outCapture);
+  close(errCapture);
+  return run;
+}
+
+void CheckEnding(const ProgramRun& run, const std::vector<int>& normalCodes) {
+  for (int code : normalCodes)
+    if (run.exitCode == code) return;
+  auto endsWith = [&](std::string_view tail) {
+    return run.out.size() >= tail.size() &&
+           run.out.compare(run.out.size() - tail.size(), tail.size(), tail) == 0;
+  };
+  if (run.exitCode == 255) {
+    if (!endsWith("^C")) Finding("exit code 255 without ^C; output ends: " + run.out.substr(run.out.size() > 200 ? run.out.size() - 200 : 0));
+    return;
+  }
+  static const std::set<int> kRunTimeErrors = {2, 3, 4, 5, 100, 101, 103, 150, 152, 160, 161, 201};
+  if (kRunTimeErrors.count(run.exitCode) == 0) {
+    Finding("exit code " + std::to_string(run.exitCode) + " is none the program defines");
+  }
+  std::string prefix = "Runtime error " + std::to_string(run.exitCode) + " at 0000:";
+  size_t at = run.out.rfind(prefix);
+  if (at == std::string::npos || run.out.size() != at + prefix.size() + 4 + 1 ||
+      run.out.back() != '\n') {
+    Finding("exit code " + std::to_string(run.exitCode) + " without its run-time error line");
+  }
+  // A stop caused by a file names the file on standard error; 201 (a value out of
+  // range) has no file to name.
+  if (run.exitCode != 201 && run.err.find(": cannot ") == std::string::npos) {
+    Finding("run-time error " + std::to_string(run.exitCode) + " without a diagnostic");
+  }
+}
+
+}  // namespace fuzz_support

@@ -1,0 +1,55 @@
+// Shared pieces of the fuzz targets: splitting one input into several files, a
+// scratch board directory made once per process, and the in-process run of a whole
+// program (its exit taken back from host::ExitProcess, its output captured, the
+// descriptors it left open closed, the screen and drive table put back).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fuzz_support {
+
+// The marker that separates the parts of a fuzz input ("@@\n" is rare in the
+// binary records, common enough for the mutator to keep or invent).
+constexpr std::string_view kPartMarker = "@@\n";
+
+// The input cut at each marker; at most `count` parts, the last one takes the rest.
+// Parts that the input lacks are absent (the vector is shorter).
+std::vector<std::string> SplitParts(const uint8_t* data, size_t size, size_t count);
+
+// A directory under $TMPDIR made once for this process (kept; each run empties it).
+const std::string& ScratchDir(const std::string& name);
+// Removes everything inside `dir`, keeping `dir`.
+void EmptyDirectory(const std::string& dir);
+void WriteBytes(const std::string& path, std::string_view bytes);
+// The bytes of a file; `exists` tells whether it could be opened.
+std::string ReadBytes(const std::string& path, bool* exists = nullptr);
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+// Runs `body` as a whole program: fuzzing mode on (ExitProcess throws, waits return
+// at once), standard input from `input` through a pipe (closed after it), standard
+// output and error captured, PETREL_DRIVES set to `drives` and the drive table read
+// again, the current directory `cwd`. Afterwards every descriptor opened during the
+// run is closed and the screen state reset. The exit code is body's result or the
+// code given to ExitProcess.
+ProgramRun RunInProcess(const std::function<int()>& body, const std::string& input,
+                        const std::string& drives, const std::string& cwd);
+
+// Checks the end of a run against the programs' promises and aborts (a finding) when
+// one is broken: the exit code one of `normalCodes`, 255 with "^C" at the end of the
+// output, or a run-time error number with its "Runtime error N at XXXX:YYYY" line last.
+void CheckEnding(const ProgramRun& run, const std::vector<int>& normalCodes);
+
+// Aborts with a message (libFuzzer records the input).
+[[noreturn]] void Finding(const std::string& what);
+
+}  // namespace fuzz_support
