@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <regex>
 
 #include "tests/converter/converter_fixtures.h"
 
@@ -308,6 +307,18 @@ struct StopCase {
 };
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.label; }
 
+// "Runtime error N at XXXX:YYYY" and the line end, X and Y upper-case hex digits.
+bool IsStopLine(const std::string& text, int code) {
+  std::string head = "Runtime error " + std::to_string(code) + " at ";
+  if (text.size() != head.size() + 10 || text.compare(0, head.size(), head) != 0) return false;
+  for (size_t i = 0; i < 9; ++i) {
+    char ch = text[head.size() + i];
+    bool hex = (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'F');
+    if (i == 4 ? ch != ':' : !hex) return false;
+  }
+  return text.back() == '\n';
+}
+
 class PetrelsetStop : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(PetrelsetStop, StopsWithTheRunTimeError) {
@@ -329,9 +340,7 @@ TEST_P(PetrelsetStop, StopsWithTheRunTimeError) {
   ASSERT_GE(r.out.size(), head.size() + progress.size());
   EXPECT_EQ(r.out.substr(0, head.size() + progress.size()), head + progress);
   std::string rest = r.out.substr(head.size() + progress.size());
-  EXPECT_TRUE(std::regex_match(rest, std::regex("Runtime error " + std::to_string(c.exitCode) +
-                                                " at [0-9A-F]{4}:[0-9A-F]{4}\n")))
-      << rest;
+  EXPECT_TRUE(IsStopLine(rest, c.exitCode)) << rest;
   // One diagnostic line on standard error.
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_EQ(PathExists(b.dir / "qbbs/QUICKCFG.DAT"), c.quickCfg);
