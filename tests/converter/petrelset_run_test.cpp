@@ -477,3 +477,30 @@ TEST(PetrelsetBoards, ReadOnlyBoard) {
 }
 
 }  // namespace
+
+namespace {
+
+// An output that cannot be created (a directory of that name) stops the run with
+// its DOS number; the files completed before it stay whole.
+TEST(PetrelsetOutputs, LimitsCannotBeCreated) {
+  Board b;
+  b.Write();
+  MakeDirs(b.dir / "qbbs/LIMITS.CTL");
+  TagState before = CaptureInputs(b);
+  RunResult r = b.RunAnswers();
+  EXPECT_EQ(r.exitCode, 5);
+  std::string head = kAskStatus + b.SystemAnswer() + kAskBase + b.BaseAnswer() +
+                     "\nBuilding QUICKCFG.DAT.......\n\nBuilding MSGCFG.DAT.......\n"
+                     "\nBuilding FILECFG.DAT.......\n";
+  ASSERT_GE(r.out.size(), head.size());
+  EXPECT_EQ(r.out.substr(0, head.size()), head);
+  EXPECT_TRUE(IsStopLine(r.out.substr(head.size()), 5)) << r.out;
+  b.in.startDir = b.StartDir();
+  b.in.messageBaseDir = b.MessageBaseDir();
+  EXPECT_EQ(ReadFile(b.dir / "qbbs/QUICKCFG.DAT"), ExpectedQuickCfg(b.in));
+  EXPECT_EQ(ReadFile(b.dir / "qbbs/MSGCFG.DAT"), ExpectedMsgCfg(b));
+  EXPECT_EQ(ReadFile(b.dir / "qbbs/FILECFG.DAT"), ExpectedFileCfg(b));
+  ExpectUnchanged(b, before);
+}
+
+}  // namespace
