@@ -18,13 +18,13 @@ ByteVec Filled(const QuickCfgInputs& in) {
   BuilderBoard board;
   std::vector<ByteVec> modems;
   for (int i = 0; i <= in.status.modemRecordNumber; ++i) {
-    ModemSpec other;
+    ModemFields other;
     other.text3466 = "WRONG RECORD";
     other.long4116 = 1;
     modems.push_back(ModemBytes(i == in.status.modemRecordNumber ? in.modem : other));
   }
   std::vector<ByteVec> boards;
-  for (const MessageBoardSpec& m : in.boards) boards.push_back(MessageBoardBytes(m));
+  for (const MessageBoardFields& m : in.boards) boards.push_back(MessageBoardBytes(m));
   board.Open(in.status, Join(modems), Join(boards),
              Join({UserBytes(in.user0), UserBytes(in.user1)}));
   board.run.StartDir = in.startDir;
@@ -61,8 +61,8 @@ TEST_P(QuickCfgTest, EveryByteOfTheRecord) {
   ExpectSameBytes(Filled(in), ExpectedQuickCfg(in));
 }
 
-MessageBoardSpec TypeBoard(uint8_t type, std::string dir) {
-  MessageBoardSpec m;
+MessageBoardFields TypeBoard(uint8_t type, std::string dir) {
+  MessageBoardFields m;
   m.name = "Board";
   m.type = type;
   m.dir = std::move(dir);
@@ -123,12 +123,12 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         QuickCfgCase{"UserZeroLevelTenLettersAC",
                      [](QuickCfgInputs& in) {
-                       in.user0 = UserSpec{"Zero", 10, {0x0A, 0, 0, 0}};
+                       in.user0 = UserFields{"Zero", 10, {0x0A, 0, 0, 0}};
                      }},
         QuickCfgCase{"AllLettersAndUnusedBits",
                      [](QuickCfgInputs& in) {
-                       in.user0 = UserSpec{"Zero", 255, {0xFF, 0xFF, 0xFF, 0xFF}};
-                       in.user1 = UserSpec{std::string(50, 'N'), 0, {0x01, 0, 0, 0xF8}};
+                       in.user0 = UserFields{"Zero", 255, {0xFF, 0xFF, 0xFF, 0xFF}};
+                       in.user1 = UserFields{std::string(50, 'N'), 0, {0x01, 0, 0, 0xF8}};
                      }}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -137,7 +137,7 @@ TEST(QuickCfg, LiteralSpotChecks) {
   QuickCfgInputs in;
   in.status.bbsName = "The Sixty Character Board Name Of The Petrel Test Suite ....";
   in.modem.long4116 = 115200;
-  in.user0 = UserSpec{"Zero", 10, {0x0A, 0, 0, 0}};
+  in.user0 = UserFields{"Zero", 10, {0x0A, 0, 0, 0}};
   ByteVec b = Filled(in);
   EXPECT_EQ(b[5], 0xFF);
   EXPECT_EQ(b[6], 0xFF);

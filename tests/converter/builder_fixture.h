@@ -33,7 +33,7 @@ struct BuilderBoard {
   }
 
   // Writes the TAG files and opens MODEM.DAT, MBOARDS.DAT and USER.LST.
-  void Open(const StatusSpec& status, const ByteVec& modem, const ByteVec& boards,
+  void Open(const StatusFields& status, const ByteVec& modem, const ByteVec& boards,
             const ByteVec& users) {
     ByteVec st = StatusBytes(status);
     std::copy(st.begin(), st.end(), run.Status.begin());

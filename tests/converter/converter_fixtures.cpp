@@ -6,7 +6,7 @@ using testing_support::PutLong;
 using testing_support::PutString;
 using testing_support::PutWord;
 
-ByteVec StatusBytes(const StatusSpec& s) {
+ByteVec StatusBytes(const StatusFields& s) {
   ByteVec b(6253, 0);
   PutString(b, 0, 255, s.dataDir2);
   b[354] = s.byte354;
@@ -30,7 +30,7 @@ ByteVec StatusBytes(const StatusSpec& s) {
   return b;
 }
 
-ByteVec UserBytes(const UserSpec& s) {
+ByteVec UserBytes(const UserFields& s) {
   ByteVec b(585, 0);
   PutString(b, 0, 36, "alias of " + s.name);
   PutString(b, 37, 98, s.name);
@@ -39,7 +39,7 @@ ByteVec UserBytes(const UserSpec& s) {
   return b;
 }
 
-ByteVec ModemBytes(const ModemSpec& s) {
+ByteVec ModemBytes(const ModemFields& s) {
   ByteVec b(4372, 0);
   b[66] = s.byte66;
   PutString(b, 3466, 129, s.text3466);
@@ -48,7 +48,7 @@ ByteVec ModemBytes(const ModemSpec& s) {
   return b;
 }
 
-ByteVec MessageBoardBytes(const MessageBoardSpec& s) {
+ByteVec MessageBoardBytes(const MessageBoardFields& s) {
   ByteVec b(505, 0);
   PutString(b, 0, 64, s.name);
   b[65] = s.type;
@@ -67,7 +67,7 @@ ByteVec MessageBoardBytes(const MessageBoardSpec& s) {
   return b;
 }
 
-ByteVec FileBoardBytes(const FileBoardSpec& s) {
+ByteVec FileBoardBytes(const FileBoardFields& s) {
   ByteVec b(132, 0);
   PutString(b, 0, 48, s.name);
   PutString(b, 49, 77, s.dir);
@@ -80,7 +80,7 @@ ByteVec FileBoardBytes(const FileBoardSpec& s) {
 
 // The expected record, built from the table's offsets and constants.
 ByteVec ExpectedQuickCfg(const QuickCfgInputs& in) {
-  const StatusSpec& st = in.status;
+  const StatusFields& st = in.status;
   ByteVec b(2084, 0);
   PutWord(b, 0, 3);
   b[2] = st.dataDir3Enabled != 0 ? st.byte3628 : 1;
@@ -99,7 +99,7 @@ ByteVec ExpectedQuickCfg(const QuickCfgInputs& in) {
   PutString(b, 554, 66, in.startDir + "MENUS\\");
   PutString(b, 621, 66, in.startDir + "TXTFILES\\");
   std::string typeThree;
-  for (const MessageBoardSpec& m : in.boards)
+  for (const MessageBoardFields& m : in.boards)
     if (m.type == 3) typeThree = m.dir;
   PutString(b, 688, 66, typeThree);
   PutString(b, 755, 66, st.dir1025);

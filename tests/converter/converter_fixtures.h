@@ -14,7 +14,7 @@ namespace converter_fixtures {
 using testing_support::ByteVec;
 
 // STATUS.DAT (6253 bytes) with the fields the converter reads.
-struct StatusSpec {
+struct StatusFields {
   std::string dataDir1, dataDir2, dataDir3;  // 814, 0, 762
   uint8_t dataDir3Enabled = 0;               // 3636
   uint8_t byte354 = 0x42;
@@ -28,27 +28,27 @@ struct StatusSpec {
   uint8_t byte3660 = 0x99;
   std::vector<uint16_t> levelLimits;         // entries 0.. at 3685; the rest zero
 };
-ByteVec StatusBytes(const StatusSpec& spec);
+ByteVec StatusBytes(const StatusFields& fields);
 
 // One USER.LST record (585 bytes).
-struct UserSpec {
+struct UserFields {
   std::string name;            // 37
   uint8_t level = 0;           // 497
   uint8_t letters[4] = {0, 0, 0, 0};  // 509..512, FlagLetters
 };
-ByteVec UserBytes(const UserSpec& spec);
+ByteVec UserBytes(const UserFields& fields);
 
 // One MODEM.DAT record (4372 bytes).
-struct ModemSpec {
+struct ModemFields {
   uint8_t byte66 = 2;
   std::string text3466 = "ATZ^M";
   std::string text3596 = "ATS0=1^M";
   int32_t long4116 = 38400;
 };
-ByteVec ModemBytes(const ModemSpec& spec);
+ByteVec ModemBytes(const ModemFields& fields);
 
 // One MBOARDS.DAT record (505 bytes).
-struct MessageBoardSpec {
+struct MessageBoardFields {
   std::string name;        // 0
   uint8_t type = 1;        // 65
   uint8_t kind = 2;        // 66
@@ -60,10 +60,10 @@ struct MessageBoardSpec {
   uint16_t word205 = 0, word207 = 0;
   uint8_t byte228 = 0, byte285 = 0;
 };
-ByteVec MessageBoardBytes(const MessageBoardSpec& spec);
+ByteVec MessageBoardBytes(const MessageBoardFields& fields);
 
 // One FBOARDS.DAT record (132 bytes).
-struct FileBoardSpec {
+struct FileBoardFields {
   std::string name;        // 0
   std::string dir;         // 49
   uint8_t set127 = 0;
@@ -71,14 +71,14 @@ struct FileBoardSpec {
   char letter = 0;         // 130
   uint8_t byte131 = 0;
 };
-ByteVec FileBoardBytes(const FileBoardSpec& spec);
+ByteVec FileBoardBytes(const FileBoardFields& fields);
 
 struct QuickCfgInputs {
-  StatusSpec status;
-  ModemSpec modem;       // written as MODEM.DAT record status.modemRecordNumber
-  UserSpec user0{"Sysop Zero", 10, {0x0A, 0, 0, 0}};        // A and C
-  UserSpec user1{"Second User Of The Board", 200, {0x02, 0x01, 0x80, 0x04}};  // A H W Z
-  std::vector<MessageBoardSpec> boards;
+  StatusFields status;
+  ModemFields modem;       // written as MODEM.DAT record status.modemRecordNumber
+  UserFields user0{"Sysop Zero", 10, {0x0A, 0, 0, 0}};        // A and C
+  UserFields user1{"Second User Of The Board", 200, {0x02, 0x01, 0x80, 0x04}};  // A H W Z
+  std::vector<MessageBoardFields> boards;
   std::string startDir = "C:\\QBBS\\";
   std::string messageBaseDir = "C:\\MSGS\\HUDSON\\";
   bool shareLoaded = false;

@@ -14,8 +14,8 @@ using testing_support::WriteFile;
 // Board i of the fixture: colour codes in the name, a directory that grows past 66
 // characters for some boards, set bit 0 and byte 131 bit 0 alternating, other bits
 // of both bytes set as noise, and letters cycling through A..Z and a few non-letters.
-FileBoardSpec FixtureBoard(int i) {
-  FileBoardSpec f;
+FileBoardFields FixtureBoard(int i) {
+  FileBoardFields f;
   f.name = "\x03" "2Files " + std::to_string(i) + "\x03" "7!";
   f.dir = "C:\\FILES\\AREA" + std::to_string(i) + "\\" + std::string(i % 5 == 4 ? 70 : 0, 'D');
   f.set127 = static_cast<uint8_t>((i % 2) | 0xF0);
@@ -27,11 +27,11 @@ FileBoardSpec FixtureBoard(int i) {
 }
 
 // USER.LST records 0 and 1 of every case.
-const UserSpec kUserZero{"Zero", 90, {0x00, 0x00, 0x00, 0x07}};  // X Y Z
-const UserSpec kUserOne{"One", 15, {0x80, 0x00, 0x01, 0x00}};    // G P
+const UserFields kUserZero{"Zero", 90, {0x00, 0x00, 0x00, 0x07}};  // X Y Z
+const UserFields kUserOne{"One", 15, {0x80, 0x00, 0x01, 0x00}};    // G P
 
 ByteVec ExpectedArea(int i) {
-  FileBoardSpec f = FixtureBoard(i);
+  FileBoardFields f = FixtureBoard(i);
   ByteVec b(234, 0);
   std::string name = "Files " + std::to_string(i) + "!";
   PutString(b, 0, 66, name);
@@ -63,7 +63,7 @@ class FileAreaTest : public ::testing::TestWithParam<CountCase> {};
 TEST_P(FileAreaTest, AreasThenEmptyRecords) {
   const CountCase& c = GetParam();
   BuilderBoard board;
-  board.Open(StatusSpec{}, ModemBytes({}), {},
+  board.Open(StatusFields{}, ModemBytes({}), {},
              Join({UserBytes(kUserZero), UserBytes(kUserOne)}));
   std::vector<ByteVec> records;
   for (int i = 0; i < c.boards; ++i) records.push_back(FileBoardBytes(FixtureBoard(i)));
@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileAreaTest,
 
 // Literal checks of one board, so the expected builder above is itself checked.
 TEST(FileArea, LiteralFields) {
-  FileBoardSpec f;
+  FileBoardFields f;
   f.name = "Up\x03" "5loads";
   f.dir = "C:\\" + std::string(80, 'U');
   f.set127 = 0x01;

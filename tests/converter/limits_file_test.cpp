@@ -20,7 +20,7 @@ class LimitsTest : public ::testing::TestWithParam<LimitsCase> {};
 
 TEST_P(LimitsTest, WholeFile) {
   BuilderBoard board;
-  StatusSpec status;
+  StatusFields status;
   status.levelLimits = GetParam().table;
   board.Open(status, ModemBytes({}), {}, {});
   BuildLimitsFile(board.run);

@@ -55,13 +55,13 @@ ByteVec AreaBytes(const Area& a) {
 struct MsgCase {
   const char* label;
   std::string messageBaseDir;
-  std::vector<MessageBoardSpec> boards;
+  std::vector<MessageBoardFields> boards;
   std::map<int, Area> areas;  // record number -> expected area; the others empty
   ByteVec boardsTail;         // bytes after the last whole MBOARDS.DAT record
 };
 
-MessageBoardSpec Board(std::string name, uint8_t type, uint8_t number, std::string dir) {
-  MessageBoardSpec m;
+MessageBoardFields Board(std::string name, uint8_t type, uint8_t number, std::string dir) {
+  MessageBoardFields m;
   m.name = std::move(name);
   m.type = type;
   m.kind = 2;
@@ -187,7 +187,7 @@ std::vector<MsgCase> Cases() {
   }
   {
     MsgCase c{"NamesAndTexts", kBase, {}, {}, {}};
-    MessageBoardSpec m = Board("x", 1, 1, kBase);
+    MessageBoardFields m = Board("x", 1, 1, kBase);
     m.name = "\x03" "1" + std::string(25, 'N') + "\x03" "2" + std::string(25, 'M');
     m.text = "\x03" "4" + std::string(64, 'T');
     m.byte285 = 0;  // offset 45 from STATUS.DAT byte 372
@@ -200,7 +200,7 @@ std::vector<MsgCase> Cases() {
   }
   {
     MsgCase c{"AccessLetters", kBase, {}, {}, {}};
-    MessageBoardSpec m = Board("Acc", 1, 1, kBase);
+    MessageBoardFields m = Board("Acc", 1, 1, kBase);
     m.letter1 = 'Z';
     m.level1 = 255;
     m.letter2 = ' ';
@@ -225,9 +225,9 @@ TEST_P(MessageAreaTest, WholeFile) {
   const MsgCase& c = GetParam();
   BuilderBoard board;
   std::vector<ByteVec> records;
-  for (const MessageBoardSpec& m : c.boards) records.push_back(MessageBoardBytes(m));
+  for (const MessageBoardFields& m : c.boards) records.push_back(MessageBoardBytes(m));
   records.push_back(c.boardsTail);
-  StatusSpec status;
+  StatusFields status;
   status.byte372 = 5;
   board.Open(status, ModemBytes({}),
              Join(records), Join({UserBytes({"Zero", 1, {0x04, 0, 0, 0}}),

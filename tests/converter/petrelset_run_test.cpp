@@ -42,13 +42,13 @@ struct Board {
   QuickCfgInputs in;
   std::string tagData = "tag";  // where MODEM.DAT, MBOARDS.DAT, FBOARDS.DAT, USER.LST lie
   ByteVec boardsTail;
-  std::vector<FileBoardSpec> fileBoards;
+  std::vector<FileBoardFields> fileBoards;
   bool driveMapped = true;
 
   Board() {
     in.status.levelLimits = {0, 5, 10, 0, 65535};
     in.status.modemRecordNumber = 1;
-    MessageBoardSpec m;
+    MessageBoardFields m;
     m.name = "\x03" "4Main Board";
     m.type = 0;
     m.kind = 2;
@@ -64,7 +64,7 @@ struct Board {
     m.byte228 = 2;
     m.byte285 = 0;
     in.boards.push_back(m);
-    fileBoards.push_back(FileBoardSpec{"\x03" "1Uploads", "C:\\FILES\\UP\\", 0x01, 30, 'D', 0x01});
+    fileBoards.push_back(FileBoardFields{"\x03" "1Uploads", "C:\\FILES\\UP\\", 0x01, 30, 'D', 0x01});
     MakeDirs(dir / "qbbs");
   }
 
@@ -77,7 +77,7 @@ struct Board {
       modems.push_back(i == in.status.modemRecordNumber ? ModemBytes(in.modem) : ModemBytes({}));
     WriteFile(Tag("MODEM.DAT"), Join(modems));
     std::vector<ByteVec> boards;
-    for (MessageBoardSpec m : in.boards) {
+    for (MessageBoardFields m : in.boards) {
       // The board's base as the board itself would name it.
       if (!driveMapped && m.dir == "c:\\msgs\\") m.dir = BaseAnswer() + "\\";
       boards.push_back(MessageBoardBytes(m));
@@ -85,7 +85,7 @@ struct Board {
     boards.push_back(boardsTail);
     WriteFile(Tag("MBOARDS.DAT"), Join(boards));
     std::vector<ByteVec> files;
-    for (const FileBoardSpec& f : fileBoards) files.push_back(FileBoardBytes(f));
+    for (const FileBoardFields& f : fileBoards) files.push_back(FileBoardBytes(f));
     WriteFile(Tag("FBOARDS.DAT"), Join(files));
     WriteFile(Tag("USER.LST"), Join({UserBytes(in.user0), UserBytes(in.user1)}));
     WriteFile(dir / "msgs/MSGINFO.BBS", ByteVec(12, 0));
@@ -394,7 +394,7 @@ TEST(PetrelsetBoards, DataDirectoryPartialRecordAndManyFileBoards) {
   b.boardsTail = ByteVec(504, 0x03);
   b.fileBoards.clear();
   for (int i = 0; i < 250; ++i)
-    b.fileBoards.push_back(FileBoardSpec{"Area " + std::to_string(i), "C:\\F\\", 0, 1, 'A', 0});
+    b.fileBoards.push_back(FileBoardFields{"Area " + std::to_string(i), "C:\\F\\", 0, 1, 'A', 0});
   b.Write();
   TagState before = CaptureInputs(b);
   RunResult r = b.RunAnswers();
@@ -423,14 +423,14 @@ TEST(PetrelsetBoards, DataDirectoryPartialRecordAndManyFileBoards) {
 // Boards in another Hudson base, two boards with one Hudson number, a board numbered 0.
 TEST(PetrelsetBoards, OtherBaseAndSharedNumber) {
   Board b;
-  MessageBoardSpec other = b.in.boards[0];
+  MessageBoardFields other = b.in.boards[0];
   other.name = "Elsewhere";
   other.dir = "C:\\OLDMSGS\\";
   other.number = 3;
-  MessageBoardSpec later = b.in.boards[0];
+  MessageBoardFields later = b.in.boards[0];
   later.name = "Later";
   later.type = 1;  // not record 0: kind 0
-  MessageBoardSpec zero = later;
+  MessageBoardFields zero = later;
   zero.number = 0;
   b.in.boards.push_back(other);
   b.in.boards.push_back(later);
