@@ -1,5 +1,10 @@
 // Petrelset: converts a TAG board's configuration into the QuickBBS 2.75
 // configuration files in the directory it is started from.
+#include "common/cli_conventions.h"
 #include "converter/converter_driver.h"
 
-int main() { return RunConverter(); }
+int main(int argc, char** argv) {
+  // --help or --version as the only argument print and end; nothing else changes.
+  if (HandleConventionalOptions(argc, argv, "petrelset")) return 0;
+  return RunConverter();
+}

@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "common/cli_conventions.h"
 #include "common/screen.h"
 #include "generator/generator_driver.h"
 #include "platform/console.h"
 
 int main(int argc, char** argv) {
+  // --help or --version as the only argument print and end; nothing else changes.
+  if (HandleConventionalOptions(argc, argv, "petrel")) return 0;
   StartScreen();
   SetColourTextMode();
   SetProgramName("petrel");
