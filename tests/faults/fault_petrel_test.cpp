@@ -240,9 +240,10 @@ TEST(PetrelLoad, CallerLogOfAGigabyte) {
     std::fclose(f);
   }
   // The log is compared by its size and its last bytes; the rest of the board whole.
-  fs::rename(log, board.dir / "callers.log");
+  testing_support::TempDir aside;
+  fs::rename(log, aside / "callers.log");
   Tree inputs = board.Inputs();
-  fs::rename(board.dir / "callers.log", log);
+  fs::rename(aside / "callers.log", log);
   auto tail = [&log] {
     FILE* f = std::fopen(log.c_str(), "rb");
     std::string t(200, '\0');
@@ -257,7 +258,7 @@ TEST(PetrelLoad, CallerLogOfAGigabyte) {
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(fs::file_size(log), sizeBefore);
   EXPECT_EQ(tail(), tailBefore);
-  fs::rename(log, board.dir / "callers.log");
+  fs::rename(log, aside / "callers.log");
   EXPECT_NE(r.out.find("    Connect Speed = 14400\n"), std::string::npos) << r.out;
   // Three seconds of pause; the search itself takes a small part of the rest.
   EXPECT_LT(r.elapsedMs, 60000);

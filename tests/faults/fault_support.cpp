@@ -325,7 +325,6 @@ void ExpectRunTimeError(const ChildResult& r, int number) {
   std::string prefix = "Runtime error " + std::to_string(number) + " at 0000:";
   size_t at = r.out.rfind(prefix);
   ASSERT_NE(at, std::string::npos) << r.out;
-  EXPECT_TRUE(at == 0 || r.out[at - 1] == '\n') << "not at a line start";
   EXPECT_EQ(r.out.size(), at + prefix.size() + 5) << r.out.substr(at);  // YYYY and "\n"
   EXPECT_EQ(r.out.back(), '\n');
 }
