@@ -472,8 +472,12 @@ void StartTone(uint16_t hertz) {
 
 void StopTone() {}
 
+// Ctrl-Break counts as a waiting key, as the PC's keyboard buffer holds one for it:
+// a prompt that polls KeyWaiting then calls GetKeyCode, whose break check ends the
+// program, rather than polling on for ever while nothing is typed.
 bool KeyWaiting() {
   if (gPendingScanCode >= 0 || gHeldByte != kNoByte) return true;
+  if (host::BreakRequested()) return true;
   while (host::InputReady(0)) {
     int b = host::ReadInputByte();
     if (b == kInterrupted) return false;
@@ -497,6 +501,9 @@ uint8_t GetKeyCode() {
     return static_cast<uint8_t>(scan);
   }
   for (;;) {
+    // The Ctrl-Break key: the break check runs at once, without waiting for a byte
+    // that may never come.
+    BreakCheck();
     int key = gKeyboardTerminal ? TerminalKey() : PipedKey();
     if (key == kEndOfInput) BreakStop();
     BreakCheck();

@@ -107,14 +107,19 @@ ChildResult RunChild(const std::string& binary, const ChildOptions& options) {
     inFd = inPipe[1];
   }
   // Standard input: all of `input` at once (it is short), then closed or kept.
-  if (!options.input.empty()) {
-    ssize_t n = write(inFd, options.input.data(), options.input.size());
-    EXPECT_EQ(n, static_cast<ssize_t>(options.input.size()));
-  }
-  if (!terminal && options.inputMode == Input::kPipeThenClose) {
-    close(inFd);
-    inFd = -1;
-  }
+  bool typed = false;
+  auto type = [&] {
+    typed = true;
+    if (!options.input.empty()) {
+      ssize_t n = write(inFd, options.input.data(), options.input.size());
+      EXPECT_EQ(n, static_cast<ssize_t>(options.input.size()));
+    }
+    if (!terminal && options.inputMode == Input::kPipeThenClose) {
+      close(inFd);
+      inFd = -1;
+    }
+  };
+  if (options.inputWhenOutputHas.empty()) type();
   bool outOpen = true, errOpen = true, killed = false;
   int status = 0;
   bool reaped = false;
@@ -128,7 +133,8 @@ ChildResult RunChild(const std::string& binary, const ChildOptions& options) {
     poll(fds, static_cast<nfds_t>(n), 5);
     if (outIdx >= 0 && fds[outIdx].revents) Drain(outFd, result.out, outOpen);
     if (errIdx >= 0 && fds[errIdx].revents) Drain(errPipe[0], result.err, errOpen);
-    if (!result.sigintSent && !options.sigintWhenOutputHas.empty() &&
+    if (!typed && result.out.find(options.inputWhenOutputHas) != std::string::npos) type();
+    if (typed && !result.sigintSent && !options.sigintWhenOutputHas.empty() &&
         result.out.find(options.sigintWhenOutputHas) != std::string::npos) {
       kill(pid, SIGINT);
       result.sigintSent = true;

@@ -31,6 +31,9 @@ struct ChildOptions {
   std::map<std::string, std::string> env;
   std::string cwd;
   std::string input;
+  // When set, `input` is typed only once standard output holds this text (at a
+  // terminal, bytes typed before raw mode would be echoed by the terminal itself).
+  std::string inputWhenOutputHas;
   Input inputMode = Input::kPipeThenClose;
   // Runs as nobody (uid and gid 65534) when the tests run as root, so that
   // permission bits count; as any other user the bits already count.
