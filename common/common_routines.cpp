@@ -50,21 +50,19 @@ std::string IntText(double value) {
   return std::to_string(static_cast<long long>(rounded));
 }
 
-namespace {
-std::string TwoDigits(unsigned v) {
-  std::string t = IntText(v);
+std::string TwoDigitText(unsigned value) {
+  std::string t = IntText(value);
   return t.size() == 1 ? "0" + t : t;
 }
-}  // namespace
 
 std::string DateText(uint16_t date) {
-  return TwoDigits(PackedMonth(date)) + "/" + TwoDigits(PackedDay(date)) + "/" +
+  return TwoDigitText(PackedMonth(date)) + "/" + TwoDigitText(PackedDay(date)) + "/" +
          IntText(PackedYear(date));
 }
 
 std::string TimeText(uint16_t time) {
-  return TwoDigits(PackedHours(time)) + ":" + TwoDigits(PackedMinutes(time)) + ":" +
-         TwoDigits(PackedSeconds(time));
+  return TwoDigitText(PackedHours(time)) + ":" + TwoDigitText(PackedMinutes(time)) + ":" +
+         TwoDigitText(PackedSeconds(time));
 }
 
 std::string Squeeze(std::string_view text) {

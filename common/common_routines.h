@@ -30,6 +30,8 @@ std::string LocateDataFile(const HostStatusRecord& status, std::string_view file
 // Rounded to the nearest whole number (halves away from zero), in decimal.
 // A value outside the 32-bit signed range stops the program with run-time error 201.
 std::string IntText(double value);
+// IntText with a "0" in front of a one-character result ("07", "12", "100").
+std::string TwoDigitText(unsigned value);
 // MM/DD/YYYY from a packed date word (year 1900 + field, not padded).
 std::string DateText(uint16_t date);
 // HH:MM:SS from a packed time word.

@@ -24,19 +24,16 @@ int16_t TimeLimit(int32_t parameter) {
   return static_cast<int16_t>(parameter < 0 ? -parameter : parameter);
 }
 
-namespace {
-std::string TwoDigits(int v) {
-  std::string t = IntText(v);
-  return t.size() == 1 ? "0" + t : t;
-}
-}  // namespace
 
 std::string LoginDateText(const host::LocalDateTime& now) {
-  return TwoDigits(now.month) + "/" + TwoDigits(now.day) + "/" + TwoDigits(now.year % 100);
+  return TwoDigitText(static_cast<unsigned>(now.month)) + "/" +
+         TwoDigitText(static_cast<unsigned>(now.day)) + "/" +
+         TwoDigitText(static_cast<unsigned>(now.year % 100));
 }
 
 std::string LoginTimeText(const host::LocalDateTime& now) {
-  return TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+  return TwoDigitText(static_cast<unsigned>(now.hour)) + ":" +
+         TwoDigitText(static_cast<unsigned>(now.minute));
 }
 
 std::string LastOnDateText(uint16_t packedDate) {
