@@ -2,8 +2,9 @@
 // backward, each vector kind, many block sizes, from memory and from an open file)
 // must give exactly the answer of the plain line-by-line reading.
 //
-// Input: byte 0 chooses the block size and the scan kind, byte 1 the speed parameter
-// and the key's length, then the key's characters, then the log.
+// Input: byte 0 chooses the block size, the scan kind and (its top two bits both set)
+// the runs from a file, byte 1 the speed parameter and the key's length, then the
+// key's characters, then the log.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -56,7 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           " (block " + std::to_string(blockSize) + ")");
   }
 
-  // The same bytes as the file the generator reads.
+  // The same bytes as the file the generator reads (for a quarter of the inputs: the
+  // file and the program's 256 KiB blocks cost far more than the searches).
+  if ((data[0] & 0xC0) != 0xC0) {
+    SelectCallerLogScan(CallerLogScan::Best);
+    return 0;
+  }
   if (gLogPath.empty()) gLogPath = fuzz_support::ScratchDir("log") + "/Callers.Log";
   fuzz_support::WriteBytes(gLogPath, std::string_view(reinterpret_cast<const char*>(log.data()), log.size()));
   host::InputStream stream;

@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string name = it->path().filename().string();
     size_t full = DropFileSize(name);
     if (full == 0 || !it->is_regular_file()) continue;
-    if (run.exitCode >= 1 && run.exitCode <= 3)
+    if (run.exitCode >= 1 && run.exitCode <= 3 && !fuzz_support::StoppedByRunTimeError(run))
       fuzz_support::Finding("a drop file after exit code " + std::to_string(run.exitCode));
     size_t got = std::filesystem::file_size(it->path(), ec);
     if (got != 0 && got != full) fuzz_support::Finding(name + " is torn: " + std::to_string(got));

@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
 
   // The caller-log search: byte 0 block size and scan kind, byte 1 speed and key
   // length, the key's characters, the log.
-  Seed(dir, "fuzz_caller_log_search", "user2", std::string("\x05\x04", 2) + "2" + log);
+  Seed(dir, "fuzz_caller_log_search", "user2", std::string("\xc5\x04", 2) + "2" + log);
   Seed(dir, "fuzz_caller_log_search", "user12",
        std::string("\x0b\x08", 2) + "12" + log + std::string(300, 'x') + "\r#12 38400 -\r");
 

@@ -180,9 +180,17 @@ ProgramRun RunInProcess(const std::function<int()>& body, const std::string& inp
   return run;
 }
 
+bool StoppedByRunTimeError(const ProgramRun& run) {
+  return run.out.find("Runtime error ") != std::string::npos;
+}
+
 void CheckEnding(const ProgramRun& run, const std::vector<int>& normalCodes) {
-  for (int code : normalCodes)
-    if (run.exitCode == code) return;
+  // petrel's codes 2 and 3 are also DOS error numbers: the run-time error line tells
+  // a stop from a tested failure.
+  if (!StoppedByRunTimeError(run)) {
+    for (int code : normalCodes)
+      if (run.exitCode == code) return;
+  }
   auto endsWith = [&](std::string_view tail) {
     return run.out.size() >= tail.size() &&
            run.out.compare(run.out.size() - tail.size(), tail.size(), tail) == 0;

@@ -44,6 +44,9 @@ struct ProgramRun {
 ProgramRun RunInProcess(const std::function<int()>& body, const std::string& input,
                         const std::string& drives, const std::string& cwd);
 
+// The run ended with the run-time error stop (its line is in the output).
+bool StoppedByRunTimeError(const ProgramRun& run);
+
 // Checks the end of a run against the programs' promises and aborts (a finding) when
 // one is broken: the exit code one of `normalCodes`, 255 with "^C" at the end of the
 // output, or a run-time error number with its "Runtime error N at XXXX:YYYY" line last.
