@@ -91,6 +91,13 @@ std::string FileBoardsBytes() {
   return out;
 }
 
+std::string FromHex(std::string_view hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    out += static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16));
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +177,19 @@ int main(int argc, char** argv) {
   Seed(dir, "fuzz_caller_log_search", "user2", std::string("\xc5\x04", 2) + "2" + log);
   Seed(dir, "fuzz_caller_log_search", "user12",
        std::string("\x0b\x08", 2) + "12" + log + std::string(300, 'x') + "\r#12 38400 -\r");
+
+  // A finding against an unfinished version of the fast searches (raw key "93 #2 ",
+  // blocks of 1 byte: they answered 2400 where the plain reading gives 300), kept so
+  // every campaign tries it first.
+  Seed(dir, "fuzz_caller_log_search", "regression-block1", FromHex(
+      "78783933202332204a0100000051205075626c69632020202020203234301e003020202d2031303a30302d0d0a547565"
+      "2d0d2023033132204a6f686e2051f7ef605075626c69632014614d0100652020202020203936303020202d0d0a1b6166"
+      "7465722074686520656e642023322033303020202d62203134340d0a4d6f6e4030312f30328d8d8d8d8d8d8d8d8d8d8d"
+      "8d8d8d8d8d8d8d8d8d8d8d8d8d8d8d2f39332023033132204a6f686e2051205075626c69632014616220313434303020"
+      "2d0d2023033132204a6f686e2051f7ef605075626c69632014614d0100652020202020203936303020202d0d0a1b6166"
+      "7465722074686520656e642023322033303020202d62203134340d0a4d6f6e2030312f30322f39332023033132204a20"
+      "756e642023322033303020202d62203134340d0a4d6f6e2030312f30322f393320230331787878fe7978787878781300"
+      "000040000000da000000000000001a00000000000000ff787878780d23313220202d"));
 
   for (const char* t : {"Mon #\x03" "12 x\x15y1 14400 -", "\x03\x03" "abc\x03", "\x14\x15" "Y\x13"})
     Seed(dir, "fuzz_text_codes", std::to_string(std::string(t).size()), t);
