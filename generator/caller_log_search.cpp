@@ -184,68 +184,146 @@ bool KeyCanOccur(std::string_view key) {
   return true;
 }
 
-// The key bytes the vector filter compares: the first, the middle and the last.
+// The key bytes the vector filter compares: the first, the middle and the last; and
+// whether the vector scans turn leads into key starts themselves (see below).
 struct ScanKey {
   uint8_t first;
   uint8_t middle;
   uint8_t last;
   size_t middleOffset;  // key length / 2
-  size_t lastOffset;    // key length - 1
+  size_t lastOffset;    // key length - 1, also the reach of a lead back to its key start
+  bool resolveLeads;
 };
 
+// ---- The candidate scan. -------------------------------------------------------------
+//
+// A lead matters only through the key start it may belong to. A stripped line holds
+// the key only where a kept byte equal to key[0] survives and the next surviving byte
+// is key[1], and so on; between them lie only removed sequences, each beginning with a
+// lead. So either the whole key stands raw at the start p, or a raw prefix key[0..j)
+// (j from 1 to len-1) stands at p and b[p + j] is the first lead after p. Such a p is
+// a key start; a search reads the line of every key start in a kept part, and no other.
+//
+// The scans look at 64-byte chunks and hand back the first (forward) or last
+// (backward) chunk holding a candidate, with its masks. Candidates are: the places
+// where the key's first, middle and last bytes stand where the key would put them,
+// the lead bytes, and in the forward scan the Ctrl-Z. The vector scans flag a superset
+// of the leads (3, 4, 5, 19, 20, 21: one range test on the byte with bit 4 cleared).
+//
+// With resolveLeads (a vector scan, a key of 2 to 65 bytes without the bytes 4 and 5)
+// a chunk's leads are turned into key starts with mask arithmetic: the bytes equal to
+// key[0] at most len-1 bytes before a lead of the chunk, among them those of the 64
+// bytes below the chunk with no lead between them and the chunk. Then the scan goes on
+// past chunks whose leads stand for no key start, and each key start comes from one
+// chunk only: the one holding its first lead (StartsKey takes the start from the
+// chunk's own bytes only when that lead lies in the chunk). Without it the searches
+// walk back from each lead (KeyBeforeLead).
+//
+// Loads reach up to 64 + lastOffset bytes past the scanned range, and 64 bytes below a
+// chunk from the 64th byte of the buffer on; the buffers are padded for that.
+
 ScanKey MakeScanKey(std::string_view key) {
-  return ScanKey{static_cast<uint8_t>(key.front()), static_cast<uint8_t>(key[key.size() / 2]),
-                 static_cast<uint8_t>(key.back()), key.size() / 2, key.size() - 1};
+  bool plainBytes = true;
+  for (char ch : key) plainBytes = plainBytes && ch != 4 && ch != 5;
+  return ScanKey{static_cast<uint8_t>(key.front()),
+                 static_cast<uint8_t>(key[key.size() / 2]),
+                 static_cast<uint8_t>(key.back()),
+                 key.size() / 2,
+                 key.size() - 1,
+                 gScan != CallerLogScan::Scalar && key.size() >= 2 && key.size() <= 65 &&
+                     plainBytes};
 }
 
-// ---- The candidate scan: the first / last candidate byte in b[from..to). ----------
-// Loads reach up to 64 + lastOffset bytes past `to`; the buffers are padded for that.
+// A chunk's candidates: bit j of `below` for b[lo - 64 + j] (key starts only), bit j
+// of `in` for b[lo + j].
+struct ChunkMask {
+  uint64_t below = 0;
+  uint64_t in = 0;
+};
 
-inline bool IsCandidate(const uint8_t* b, size_t i, const ScanKey& k) {
+inline uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+
+inline bool IsCandidate(const uint8_t* b, size_t i, const ScanKey& k, bool ctrlZ) {
   const uint8_t c = b[i];
-  return IsLead(c) || c == kCtrlZ ||
+  return IsLead(c) || (ctrlZ && c == kCtrlZ) ||
          (c == k.first && b[i + k.middleOffset] == k.middle && b[i + k.lastOffset] == k.last);
 }
 
-size_t NextCandidateScalar(const uint8_t* b, size_t from, size_t to, const ScanKey& k) {
-  for (size_t i = from; i < to; ++i)
-    if (IsCandidate(b, i, k)) return i;
+uint64_t MaskScalar(const uint8_t* b, size_t lo, size_t n, const ScanKey& k, bool ctrlZ) {
+  uint64_t m = 0;
+  for (size_t j = 0; j < n; ++j)
+    if (IsCandidate(b, lo + j, k, ctrlZ)) m |= uint64_t{1} << j;
+  return m;
+}
+
+size_t NextChunkScalar(const uint8_t* b, size_t from, size_t to, const ScanKey& k,
+                       ChunkMask& mask) {
+  mask = ChunkMask{};
+  for (size_t i = from; i < to; ++i) {
+    if (IsCandidate(b, i, k, true)) {
+      mask.in = MaskScalar(b, i, std::min<size_t>(64, to - i), k, true);
+      return i;
+    }
+  }
   return to;
 }
 
-size_t PrevCandidateScalar(const uint8_t* b, size_t from, size_t to, const ScanKey& k) {
-  for (size_t i = to; i > from; --i)
-    if (IsCandidate(b, i - 1, k)) return i - 1;
+size_t PrevChunkScalar(const uint8_t* b, size_t from, size_t hi, const ScanKey& k,
+                       ChunkMask& mask) {
+  mask = ChunkMask{};
+  for (size_t i = hi; i > from;) {
+    --i;
+    if (IsCandidate(b, i, k, false)) {
+      const size_t lo = i - from >= 63 ? i - 63 : from;
+      mask.in = MaskScalar(b, lo, i + 1 - lo, k, false);
+      return lo;
+    }
+  }
   return kNone;
 }
 
 #if defined(__x86_64__)
 
+// The key starts a chunk's leads stand for (see above), from the masks of key[0] and
+// of the leads in the chunk and in the 64 bytes below it; `others` joins the chunk's
+// other candidates.
+inline ChunkMask ResolveLeads(uint64_t firstBelow, uint64_t leadBelow, uint64_t first,
+                              uint64_t lead, uint64_t others, size_t reach) {
+  using Bits128 = unsigned __int128;
+  // Bit x: a lead at x + 1 .. x + reach (x counted from 64 bytes below the chunk).
+  Bits128 near = (static_cast<Bits128>(lead) << 64) >> 1;
+  for (size_t covered = 1; covered < reach;) {
+    const size_t step = std::min(covered, reach - covered);
+    near |= near >> step;
+    covered += step;
+  }
+  const Bits128 starts = near & ((static_cast<Bits128>(first) << 64) | firstBelow);
+  // Below the chunk only above its last lead: there the chunk holds the first lead.
+  const uint64_t open = leadBelow ? ~LowBits(64 - static_cast<size_t>(__builtin_clzll(leadBelow)))
+                                  : ~uint64_t{0};
+  ChunkMask m;
+  m.below = static_cast<uint64_t>(starts) & open;
+  m.in = static_cast<uint64_t>(starts >> 64) | others;
+  return m;
+}
+
+// The masks of key[0] and of the leads in the 64 bytes below b + lo, for a chunk that
+// starts less than 64 bytes into the buffer.
+inline void BelowMasksScalar(const uint8_t* b, size_t lo, const ScanKey& k, uint64_t& first,
+                             uint64_t& lead) {
+  first = 0;
+  lead = 0;
+  for (size_t j = 0; j < lo; ++j) {
+    const uint8_t c = b[j];
+    const uint64_t bit = uint64_t{1} << (64 - lo + j);
+    if (c == k.first) first |= bit;
+    if (IsLead(c) || c == 4 || c == 5) lead |= bit;
+  }
+}
+
 struct KeyVectors128 {
   __m128i first, middle, last;
 };
-
-inline uint32_t Mask16Sse2(const uint8_t* p, const ScanKey& k, const KeyVectors128& kv) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k.middleOffset));
-  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k.lastOffset));
-  // 19, 20, 21: v - 19 (wrapping) is at most 2.
-  const __m128i t = _mm_sub_epi8(v, _mm_set1_epi8(kCtrlS));
-  const __m128i range = _mm_cmpeq_epi8(_mm_min_epu8(t, _mm_set1_epi8(2)), t);
-  __m128i m = _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlC)),
-                           _mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlZ)));
-  m = _mm_or_si128(m, range);
-  const __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(v, kv.first), _mm_cmpeq_epi8(u, kv.middle));
-  m = _mm_or_si128(m, _mm_and_si128(hit, _mm_cmpeq_epi8(w, kv.last)));
-  return static_cast<uint32_t>(_mm_movemask_epi8(m));
-}
-
-inline uint64_t Mask64Sse2(const uint8_t* p, const ScanKey& k, const KeyVectors128& kv) {
-  return static_cast<uint64_t>(Mask16Sse2(p, k, kv)) |
-         (static_cast<uint64_t>(Mask16Sse2(p + 16, k, kv)) << 16) |
-         (static_cast<uint64_t>(Mask16Sse2(p + 32, k, kv)) << 32) |
-         (static_cast<uint64_t>(Mask16Sse2(p + 48, k, kv)) << 48);
-}
 
 inline KeyVectors128 Vectors128(const ScanKey& k) {
   return KeyVectors128{_mm_set1_epi8(static_cast<char>(k.first)),
@@ -253,34 +331,108 @@ inline KeyVectors128 Vectors128(const ScanKey& k) {
                        _mm_set1_epi8(static_cast<char>(k.last))};
 }
 
+// The byte with bit 4 cleared, plus 125 (wrapping), below -125 as a signed byte: the
+// byte is 3, 4, 5, 19, 20 or 21.
+inline __m128i Leads16(__m128i v) {
+  const __m128i t = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(~0x10)), _mm_set1_epi8(125));
+  return _mm_cmpgt_epi8(_mm_set1_epi8(-125), t);
+}
+
+// The candidates of 16 bytes other than leads.
+inline __m128i Others16(const uint8_t* p, __m128i v, const ScanKey& k, const KeyVectors128& kv,
+                        bool ctrlZ) {
+  const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k.middleOffset));
+  const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k.lastOffset));
+  __m128i m = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi8(v, kv.first), _mm_cmpeq_epi8(u, kv.middle)),
+                            _mm_cmpeq_epi8(w, kv.last));
+  if (ctrlZ) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(kCtrlZ)));
+  return m;
+}
+
+inline uint64_t Bits64(__m128i a, __m128i b, __m128i c, __m128i d) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(a))) |
+         (static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(b))) << 16) |
+         (static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(c))) << 32) |
+         (static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(d))) << 48);
+}
+
+// The masks of a chunk that holds candidates, from its masks of leads, of the other
+// candidates and of key[0], limited to its first n bytes: false when none remain.
+__attribute__((noinline)) bool FinishChunk(const uint8_t* b, size_t lo, size_t n,
+                                           const ScanKey& k, uint64_t leads, uint64_t others,
+                                           uint64_t first, ChunkMask& mask) {
+  const uint64_t limit = LowBits(n);
+  leads &= limit;
+  others &= limit;
+  if (!k.resolveLeads || leads == 0) {
+    mask.below = 0;
+    mask.in = k.resolveLeads ? others : others | leads;
+    return mask.in != 0;
+  }
+  uint64_t firstBelow, leadBelow;
+  if (lo >= 64) {
+    const __m128i kf = _mm_set1_epi8(static_cast<char>(k.first));
+    __m128i f[4], l[4];
+    for (int q = 0; q < 4; ++q) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + lo - 64 + 16 * q));
+      f[q] = _mm_cmpeq_epi8(x, kf);
+      l[q] = Leads16(x);
+    }
+    firstBelow = Bits64(f[0], f[1], f[2], f[3]);
+    leadBelow = Bits64(l[0], l[1], l[2], l[3]);
+  } else {
+    BelowMasksScalar(b, lo, k, firstBelow, leadBelow);
+  }
+  mask = ResolveLeads(firstBelow, leadBelow, first & limit, leads, others, k.lastOffset);
+  return (mask.below | mask.in) != 0;
+}
+
+// The candidates of the 64 bytes at b + lo, limited to the first n: false when none.
+inline bool ChunkSse2(const uint8_t* b, size_t lo, size_t n, const ScanKey& k, const KeyVectors128& kv,
+               bool ctrlZ, ChunkMask& mask) {
+  const uint8_t* p = b + lo;
+  __m128i v[4], lead[4], others[4];
+  for (int q = 0; q < 4; ++q) {
+    v[q] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+    lead[q] = Leads16(v[q]);
+    others[q] = Others16(p + 16 * q, v[q], k, kv, ctrlZ);
+  }
+  const __m128i any = _mm_or_si128(_mm_or_si128(_mm_or_si128(lead[0], others[0]),
+                                                _mm_or_si128(lead[1], others[1])),
+                                   _mm_or_si128(_mm_or_si128(lead[2], others[2]),
+                                                _mm_or_si128(lead[3], others[3])));
+  if (_mm_movemask_epi8(any) == 0) return false;
+  return FinishChunk(b, lo, n, k, Bits64(lead[0], lead[1], lead[2], lead[3]),
+                     Bits64(others[0], others[1], others[2], others[3]),
+                     Bits64(_mm_cmpeq_epi8(v[0], kv.first), _mm_cmpeq_epi8(v[1], kv.first),
+                            _mm_cmpeq_epi8(v[2], kv.first), _mm_cmpeq_epi8(v[3], kv.first)),
+                     mask);
+}
+
+size_t NextChunkSse2(const uint8_t* b, size_t from, size_t to, const ScanKey& k,
+                     ChunkMask& mask) {
+  const KeyVectors128 kv = Vectors128(k);
+  for (size_t lo = from; lo < to; lo += 64)
+    if (ChunkSse2(b, lo, to - lo, k, kv, true, mask)) return lo;
+  mask = ChunkMask{};
+  return to;
+}
+
+size_t PrevChunkSse2(const uint8_t* b, size_t from, size_t hi, const ScanKey& k,
+                     ChunkMask& mask) {
+  const KeyVectors128 kv = Vectors128(k);
+  while (hi > from) {
+    const size_t lo = hi - from >= 64 ? hi - 64 : from;
+    if (ChunkSse2(b, lo, hi - lo, k, kv, false, mask)) return lo;
+    hi = lo;
+  }
+  mask = ChunkMask{};
+  return kNone;
+}
+
 struct KeyVectors256 {
   __m256i first, middle, last;
 };
-
-__attribute__((target("avx2"))) inline __m256i Flags32Avx2(const uint8_t* p, const ScanKey& k,
-                                                           const KeyVectors256& kv) {
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k.middleOffset));
-  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k.lastOffset));
-  const __m256i t = _mm256_sub_epi8(v, _mm256_set1_epi8(kCtrlS));
-  const __m256i range = _mm256_cmpeq_epi8(_mm256_min_epu8(t, _mm256_set1_epi8(2)), t);
-  __m256i m = _mm256_or_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(kCtrlC)),
-                              _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kCtrlZ)));
-  m = _mm256_or_si256(m, range);
-  const __m256i hit =
-      _mm256_and_si256(_mm256_cmpeq_epi8(v, kv.first), _mm256_cmpeq_epi8(u, kv.middle));
-  return _mm256_or_si256(m, _mm256_and_si256(hit, _mm256_cmpeq_epi8(w, kv.last)));
-}
-
-__attribute__((target("avx2"))) inline uint32_t Bits32(__m256i flags) {
-  return static_cast<uint32_t>(_mm256_movemask_epi8(flags));
-}
-
-__attribute__((target("avx2"))) inline uint64_t Mask64Avx2(const uint8_t* p, const ScanKey& k,
-                                                            const KeyVectors256& kv) {
-  return static_cast<uint64_t>(Bits32(Flags32Avx2(p, k, kv))) |
-         (static_cast<uint64_t>(Bits32(Flags32Avx2(p + 32, k, kv))) << 32);
-}
 
 __attribute__((target("avx2"))) inline KeyVectors256 Vectors256(const ScanKey& k) {
   return KeyVectors256{_mm256_set1_epi8(static_cast<char>(k.first)),
@@ -288,60 +440,64 @@ __attribute__((target("avx2"))) inline KeyVectors256 Vectors256(const ScanKey& k
                        _mm256_set1_epi8(static_cast<char>(k.last))};
 }
 
-inline uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1; }
+__attribute__((target("avx2"))) inline __m256i Leads32(__m256i v) {
+  const __m256i t =
+      _mm256_add_epi8(_mm256_and_si256(v, _mm256_set1_epi8(~0x10)), _mm256_set1_epi8(125));
+  return _mm256_cmpgt_epi8(_mm256_set1_epi8(-125), t);
+}
 
-size_t NextCandidateSse2(const uint8_t* b, size_t from, size_t to, const ScanKey& k) {
-  const KeyVectors128 kv = Vectors128(k);
-  for (size_t i = from; i < to; i += 64) {
-    const uint64_t m = Mask64Sse2(b + i, k, kv) & LowBits(to - i);
-    if (m) return i + static_cast<size_t>(__builtin_ctzll(m));
-  }
+__attribute__((target("avx2"))) inline __m256i Others32(const uint8_t* p, __m256i v,
+                                                        const ScanKey& k,
+                                                        const KeyVectors256& kv, bool ctrlZ) {
+  const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k.middleOffset));
+  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k.lastOffset));
+  __m256i m = _mm256_and_si256(
+      _mm256_and_si256(_mm256_cmpeq_epi8(v, kv.first), _mm256_cmpeq_epi8(u, kv.middle)),
+      _mm256_cmpeq_epi8(w, kv.last));
+  if (ctrlZ) m = _mm256_or_si256(m, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(kCtrlZ)));
+  return m;
+}
+
+__attribute__((target("avx2"))) inline uint64_t Bits64(__m256i lo32, __m256i hi32) {
+  return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lo32))) |
+         (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi32))) << 32);
+}
+
+// As ChunkSse2, 32 bytes at a time; the two halves tested as one vector first.
+__attribute__((target("avx2"))) inline bool ChunkAvx2(const uint8_t* b, size_t lo, size_t n,
+                                                      const ScanKey& k,
+                                                      const KeyVectors256& kv, bool ctrlZ,
+                                                      ChunkMask& mask) {
+  const uint8_t* p = b + lo;
+  const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const __m256i l0 = Leads32(v0), l1 = Leads32(v1);
+  const __m256i o0 = Others32(p, v0, k, kv, ctrlZ), o1 = Others32(p + 32, v1, k, kv, ctrlZ);
+  const __m256i any = _mm256_or_si256(_mm256_or_si256(l0, o0), _mm256_or_si256(l1, o1));
+  if (_mm256_testz_si256(any, any)) return false;
+  return FinishChunk(b, lo, n, k, Bits64(l0, l1), Bits64(o0, o1),
+                     Bits64(_mm256_cmpeq_epi8(v0, kv.first), _mm256_cmpeq_epi8(v1, kv.first)),
+                     mask);
+}
+
+__attribute__((target("avx2"))) size_t NextChunkAvx2(const uint8_t* b, size_t from, size_t to,
+                                                      const ScanKey& k, ChunkMask& mask) {
+  const KeyVectors256 kv = Vectors256(k);
+  for (size_t lo = from; lo < to; lo += 64)
+    if (ChunkAvx2(b, lo, to - lo, k, kv, true, mask)) return lo;
+  mask = ChunkMask{};
   return to;
 }
 
-size_t PrevCandidateSse2(const uint8_t* b, size_t from, size_t to, const ScanKey& k) {
-  const KeyVectors128 kv = Vectors128(k);
-  size_t hi = to;
+__attribute__((target("avx2"))) size_t PrevChunkAvx2(const uint8_t* b, size_t from, size_t hi,
+                                                      const ScanKey& k, ChunkMask& mask) {
+  const KeyVectors256 kv = Vectors256(k);
   while (hi > from) {
     const size_t lo = hi - from >= 64 ? hi - 64 : from;
-    const uint64_t m = Mask64Sse2(b + lo, k, kv) & LowBits(hi - lo);
-    if (m) return lo + 63 - static_cast<size_t>(__builtin_clzll(m));
+    if (ChunkAvx2(b, lo, hi - lo, k, kv, false, mask)) return lo;
     hi = lo;
   }
-  return kNone;
-}
-
-__attribute__((target("avx2"))) size_t NextCandidateAvx2(const uint8_t* b, size_t from, size_t to,
-                                                          const ScanKey& k) {
-  const KeyVectors256 kv = Vectors256(k);
-  size_t i = from;
-  // Whole 64-byte chunks first, tested as one vector: most hold no candidate.
-  for (; to - i >= 64 && i < to; i += 64) {
-    const __m256i f0 = Flags32Avx2(b + i, k, kv);
-    const __m256i f1 = Flags32Avx2(b + i + 32, k, kv);
-    const __m256i any = _mm256_or_si256(f0, f1);
-    if (_mm256_testz_si256(any, any)) continue;
-    const uint64_t m =
-        static_cast<uint64_t>(Bits32(f0)) | (static_cast<uint64_t>(Bits32(f1)) << 32);
-    return i + static_cast<size_t>(__builtin_ctzll(m));
-  }
-  if (i < to) {
-    const uint64_t m = Mask64Avx2(b + i, k, kv) & LowBits(to - i);
-    if (m) return i + static_cast<size_t>(__builtin_ctzll(m));
-  }
-  return to;
-}
-
-__attribute__((target("avx2"))) size_t PrevCandidateAvx2(const uint8_t* b, size_t from, size_t to,
-                                                          const ScanKey& k) {
-  const KeyVectors256 kv = Vectors256(k);
-  size_t hi = to;
-  while (hi > from) {
-    const size_t lo = hi - from >= 64 ? hi - 64 : from;
-    const uint64_t m = Mask64Avx2(b + lo, k, kv) & LowBits(hi - lo);
-    if (m) return lo + 63 - static_cast<size_t>(__builtin_clzll(m));
-    hi = lo;
-  }
+  mask = ChunkMask{};
   return kNone;
 }
 
@@ -352,22 +508,74 @@ bool HasAvx2() {
 
 #endif  // __x86_64__
 
-// The first candidate in b[from..to), or `to`.
-size_t NextCandidate(const uint8_t* b, size_t from, size_t to, const ScanKey& k) {
+// The first chunk [lo, lo + 64) of b[from..to) holding a forward candidate (a Ctrl-Z
+// counted), with its masks (nothing at or past `to`); `to` and empty masks when none.
+size_t NextChunk(const uint8_t* b, size_t from, size_t to, const ScanKey& k, ChunkMask& mask) {
 #if defined(__x86_64__)
-  if (gScan == CallerLogScan::Best && HasAvx2()) return NextCandidateAvx2(b, from, to, k);
-  if (gScan != CallerLogScan::Scalar) return NextCandidateSse2(b, from, to, k);
+  if (gScan == CallerLogScan::Best && HasAvx2()) return NextChunkAvx2(b, from, to, k, mask);
+  if (gScan != CallerLogScan::Scalar) return NextChunkSse2(b, from, to, k, mask);
 #endif
-  return NextCandidateScalar(b, from, to, k);
+  return NextChunkScalar(b, from, to, k, mask);
 }
 
-// The last candidate in b[from..to), or kNone.
-size_t PrevCandidate(const uint8_t* b, size_t from, size_t to, const ScanKey& k) {
+// The last chunk [lo, lo + 64) of b[from..hi) holding a backward candidate (Ctrl-Z not
+// counted), with its masks (nothing in the chunk below `from` or at or past `hi`);
+// kNone and empty masks when none.
+size_t PrevChunk(const uint8_t* b, size_t from, size_t hi, const ScanKey& k, ChunkMask& mask) {
 #if defined(__x86_64__)
-  if (gScan == CallerLogScan::Best && HasAvx2()) return PrevCandidateAvx2(b, from, to, k);
-  if (gScan != CallerLogScan::Scalar) return PrevCandidateSse2(b, from, to, k);
+  if (gScan == CallerLogScan::Best && HasAvx2()) return PrevChunkAvx2(b, from, hi, k, mask);
+  if (gScan != CallerLogScan::Scalar) return PrevChunkSse2(b, from, hi, k, mask);
 #endif
-  return PrevCandidateScalar(b, from, to, k);
+  return PrevChunkScalar(b, from, hi, k, mask);
+}
+
+// Whether b[p] (with `limit` bytes in b) is a key start: the whole key stands there,
+// or a raw key prefix stands there followed by a lead before leadsTo.
+inline bool StartsKey(const uint8_t* b, size_t p, size_t limit, std::string_view key,
+                      size_t leadsTo) {
+  const size_t n = std::min(key.size(), limit - p);
+  size_t j = 0;
+  while (j < n && b[p + j] == static_cast<uint8_t>(key[j])) ++j;
+  if (j == key.size()) return true;
+  return j > 0 && p + j < std::min(leadsTo, limit) && IsLead(b[p + j]);
+}
+
+// The key start of a lead at b[r], when the scan leaves leads to the search: the
+// lowest p, at most len-1 bytes back and not below `floor`, with key[0..r-p) standing
+// raw in b[p..r) (then b[r] is the first lead after p); kNone when there is none. Key
+// bytes are never leads nor CR, so the walk stops at either.
+size_t KeyBeforeLead(const uint8_t* b, size_t r, size_t floor, std::string_view key) {
+  const uint8_t first = static_cast<uint8_t>(key[0]);
+  const size_t reach = std::min(key.size() - 1, r - floor);
+  if (reach == 0) return kNone;
+  if (reach <= 8 && r >= 8) {
+    // Most leads have no key[0] in reach: the eight bytes before the lead tested at
+    // once for a byte equal to it (a zero byte of x ^ first; the test may say yes
+    // wrongly, never no wrongly).
+    uint64_t x;
+    std::memcpy(&x, b + r - 8, 8);
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    const uint64_t y = x ^ (kOnes * first);
+    const uint64_t zero = (y - kOnes) & ~y & (kOnes << 7);
+    if ((zero & (~uint64_t{0} << (8 * (8 - reach)))) == 0) return kNone;
+  }
+  size_t found = kNone;
+  for (size_t d = 1; d <= reach; ++d) {
+    const uint8_t c = b[r - d];
+    if (IsLead(c) || c == kCR) break;
+    if (c == first && std::memcmp(b + r - d, key.data(), d) == 0) found = r - d;
+  }
+  return found;
+}
+
+// The key start a candidate at b[c] stands for, or kNone; `chunkEnd` ends the chunk
+// that flagged it (kNoLimit for a start flagged below its chunk).
+constexpr size_t kNoLimit = static_cast<size_t>(-1);
+
+inline size_t CandidateKeyStart(const uint8_t* b, size_t c, size_t limit, std::string_view key,
+                                const ScanKey& sk, size_t chunkEnd) {
+  if (!sk.resolveLeads && IsLead(b[c])) return KeyBeforeLead(b, c, 0, key);
+  return StartsKey(b, c, limit, key, sk.resolveLeads ? chunkEnd : 0) ? c : kNone;
 }
 
 // The last CR in b[lo..hi), or kNone.
@@ -446,14 +654,29 @@ uint64_t LogSize(const CallerLogSource& log) {
   return size;
 }
 
+// A zeroed buffer for `size` bytes and the padding, placed so that b + lead lies on a
+// page boundary: reads of whole pages at page offsets of the log then copy page onto
+// page. lead is at most kPage.
+constexpr size_t kPage = 4096;
+
+uint8_t* PlaceBuffer(std::vector<uint8_t>& storage, size_t size, size_t lead) {
+  storage.assign(size + kPad + kPage, 0);
+  const uintptr_t at = reinterpret_cast<uintptr_t>(storage.data()) + lead;
+  const uintptr_t page = (at + kPage - 1) & ~static_cast<uintptr_t>(kPage - 1);
+  return reinterpret_cast<uint8_t*>(page - lead);
+}
+
 // ---- Forward. ------------------------------------------------------------------------
 
 int32_t SearchForward(int32_t speed, std::string_view key, const CallerLogSource& log,
                       size_t blockSize) {
   const ScanKey sk = MakeScanKey(key);
-  const size_t capacity = kHistory + kAhead + blockSize;
-  std::vector<uint8_t> buffer(capacity + kPad);
-  uint8_t* const b = buffer.data();
+  // Carried from one block to the next: the history and the lookahead.
+  constexpr size_t kCarry = kHistory + kAhead;
+  const size_t capacity = kCarry + blockSize;
+  std::vector<uint8_t> storage;
+  // Every read after the first lands at b + kCarry, at a multiple of blockSize.
+  uint8_t* const b = PlaceBuffer(storage, capacity, kCarry);
 
   uint64_t base = 0;     // log offset of b[0]
   size_t avail = 0;      // bytes held
@@ -465,31 +688,57 @@ int32_t SearchForward(int32_t speed, std::string_view key, const CallerLogSource
   int64_t evaluated = -1;
 
   for (;;) {
-    avail += ReadAt(log, base + avail, b + avail, capacity - avail);
-    const bool last = avail < capacity;
+    // Whole blocks, until more than the carried bytes are held or the log ends.
+    bool last = false;
+    do {
+      const size_t want = std::min(blockSize, capacity - avail);
+      const size_t got = ReadAt(log, base + avail, b + avail, want);
+      avail += got;
+      last = got < want;
+    } while (!last && avail <= kCarry);
     const uint64_t scanEnd = last ? base + avail : base + avail - kAhead;
     const size_t end = static_cast<size_t>(scanEnd - base);
-    size_t i = static_cast<size_t>(scanPos - base);
-    while (i < end) {
-      i = NextCandidate(b, i, end, sk);
-      if (i >= end) break;
-      const uint8_t c = b[i];
-      if (c == kCtrlZ) return speed;
-      if (!IsLead(c) && !(i + key.size() <= avail && std::memcmp(b + i, key.data(), key.size()) == 0)) {
-        ++i;
-        continue;
+    size_t next = static_cast<size_t>(scanPos - base);  // where the chunks go on
+    size_t lo = 0;                                      // the chunk of mask m
+    ChunkMask m;
+    for (;;) {
+      if ((m.below | m.in) == 0) {
+        if (next >= end) break;
+        lo = NextChunk(b, next, end, sk, m);
+        if ((m.below | m.in) == 0) {
+          next = end;
+          break;
+        }
+        next = std::min(lo + 64, end);
       }
+      size_t c, chunkEnd;
+      if (m.below) {
+        c = lo - 64 + static_cast<size_t>(__builtin_ctzll(m.below));
+        m.below &= m.below - 1;
+        chunkEnd = kNoLimit;
+      } else {
+        c = lo + static_cast<size_t>(__builtin_ctzll(m.in));
+        m.in &= m.in - 1;
+        chunkEnd = lo + 64;
+      }
+      if (b[c] == kCtrlZ) return speed;
+      const size_t i = CandidateKeyStart(b, c, avail, key, sk, chunkEnd);
+      if (i == kNone) continue;
+      // Key starts come in increasing order; one before crFreeTo (the line last read
+      // ends past it) lies in the line at lineStart.
       const uint64_t p = base + i;
-      const uint64_t lo = std::max(crFreeTo, p >= kBack ? p - kBack : 0);
-      const size_t q = LastCR(b, static_cast<size_t>(lo - base), i);
-      if (q != kNone) {
-        size_t s = q + 1;
-        if (b[s] == kLF) ++s;  // s <= i: the LF is in the buffer
-        lineStart = static_cast<int64_t>(base + s);
-      } else if (lo > crFreeTo) {
-        lineStart = kFarLine;
+      if (p >= crFreeTo) {
+        const uint64_t from = std::max(crFreeTo, p >= kBack ? p - kBack : 0);
+        const size_t q = LastCR(b, static_cast<size_t>(from - base), i);
+        if (q != kNone) {
+          size_t s = q + 1;
+          if (b[s] == kLF) ++s;  // s <= i + 1: in the buffer
+          lineStart = static_cast<int64_t>(base + s);
+        } else if (from > crFreeTo) {
+          lineStart = kFarLine;
+        }
+        crFreeTo = p;
       }
-      crFreeTo = p;
       const int64_t offsetInLine = static_cast<int64_t>(p) - lineStart;
       if (offsetInLine >= 0 && offsetInLine < static_cast<int64_t>(kMaxLine) &&
           lineStart != evaluated) {
@@ -500,19 +749,29 @@ int32_t SearchForward(int32_t speed, std::string_view key, const CallerLogSource
         // Nothing else of this line can matter: go on at its CR, its Ctrl-Z or its cut
         // (where the next candidate finds the line too long).
         if (s + n > i) {
-          i = s + n;
-          crFreeTo = base + i;
-          continue;
+          const size_t j = s + n;
+          crFreeTo = base + j;
+          if (j >= next) {
+            m = ChunkMask{};
+            next = j;
+          } else {
+            if (j >= lo) {
+              m.below = 0;
+              m.in &= ~LowBits(j - lo);
+            } else if (j + 64 > lo) {
+              m.below &= ~LowBits(j + 64 - lo);
+            }
+          }
         }
       }
-      ++i;
     }
     if (last) return speed;
+    const uint64_t resume = base + next;
     const size_t keep = static_cast<size_t>(scanEnd - kHistory - base);
     std::memmove(b, b + keep, avail - keep);
     avail -= keep;
     base += keep;
-    scanPos = std::max<uint64_t>(scanEnd, base - keep + i);
+    scanPos = std::max<uint64_t>(scanEnd, resume);
   }
 }
 
@@ -522,7 +781,10 @@ enum class Found { None, Line, ShortRead };
 
 // The last line of log[0..end), reading CR as the only line end (a Ctrl-Z is an
 // ordinary byte here), whose kept part holds the key and a marker: its speed and the
-// end of its kept part.
+// end of its kept part. b holds blockSize + kHistory + kAhead bytes and the padding,
+// with b + kHistory on a page boundary; the blocks lie at multiples of blockSize, each
+// read with the history below it (a key start found from a lead lies up to 254 bytes
+// below the block, its line's CR up to 256 further) and the lookahead above.
 Found LastMatchingLine(std::string_view key, const CallerLogSource& log, uint64_t end,
                        size_t blockSize, uint8_t* b, int32_t& speed, uint64_t& keptEnd) {
   const ScanKey sk = MakeScanKey(key);
@@ -535,38 +797,56 @@ Found LastMatchingLine(std::string_view key, const CallerLogSource& log, uint64_
 
   uint64_t scanHi = end;
   while (scanHi > 0) {
-    const uint64_t scanLo = scanHi > blockSize ? scanHi - blockSize : 0;
-    const uint64_t base = scanLo > kBack ? scanLo - kBack : 0;
+    const uint64_t scanLo = (scanHi - 1) / blockSize * blockSize;
+    const uint64_t base = scanLo > kHistory ? scanLo - kHistory : 0;
     const uint64_t top = std::min(end, scanHi + kAhead);
     const size_t want = static_cast<size_t>(top - base);
-    if (ReadAt(log, base, b, want) < want) return Found::ShortRead;
+    uint8_t* const d = b + (kHistory - (scanLo - base));  // log offset base
+    if (ReadAt(log, base, d, want) < want) return Found::ShortRead;
 
     const size_t from = static_cast<size_t>(scanLo - base);
-    size_t hi = static_cast<size_t>(scanHi - base);
-    size_t i;
-    while ((i = PrevCandidate(b, from, hi, sk)) != kNone) {
-      hi = i;
-      const uint8_t c = b[i];
-      if (c == kCtrlZ) continue;
-      if (!IsLead(c) && !(i + key.size() <= want && std::memcmp(b + i, key.data(), key.size()) == 0))
-        continue;
+    size_t hi = static_cast<size_t>(scanHi - base);  // where the chunks go on, downward
+    size_t lo = 0;                                   // the chunk of mask m
+    ChunkMask m;
+    for (;;) {
+      if ((m.below | m.in) == 0) {
+        lo = PrevChunk(d, from, hi, sk, m);
+        if ((m.below | m.in) == 0) break;
+        hi = lo;
+      }
+      size_t c, chunkEnd;
+      if (m.in) {
+        const size_t bit = 63 - static_cast<size_t>(__builtin_clzll(m.in));
+        c = lo + bit;
+        m.in &= LowBits(bit);
+        chunkEnd = lo + 64;
+      } else {
+        const size_t bit = 63 - static_cast<size_t>(__builtin_clzll(m.below));
+        c = lo - 64 + bit;
+        m.below &= LowBits(bit);
+        chunkEnd = kNoLimit;
+      }
+      // Key starts come in decreasing order.
+      const size_t i = CandidateKeyStart(d, c, want, key, sk, chunkEnd);
+      if (i == kNone) continue;
       const uint64_t p = base + i;
       if (!(p >= crFreeFrom && startKnown)) {
-        const uint64_t lo = p >= kBack ? p - kBack : 0;
+        const uint64_t lo2 = p >= kBack ? p - kBack : 0;
         const uint64_t top2 = p >= crFreeFrom ? crFreeFrom : p;
-        const size_t q = LastCR(b, static_cast<size_t>(lo - base), static_cast<size_t>(top2 - base));
+        const size_t q =
+            LastCR(d, static_cast<size_t>(lo2 - base), static_cast<size_t>(top2 - base));
         if (q != kNone) {
           size_t s = q + 1;
-          if (b[s] == kLF) ++s;
+          if (d[s] == kLF) ++s;
           crFreeFrom = base + q + 1;
           startKnown = true;
           knownStart = static_cast<int64_t>(base + s);
-        } else if (lo == 0) {
+        } else if (lo2 == 0) {
           crFreeFrom = 0;
           startKnown = true;
           knownStart = 0;
         } else {
-          crFreeFrom = lo;
+          crFreeFrom = lo2;
           startKnown = false;
           continue;  // its line starts 255 or more bytes back
         }
@@ -577,12 +857,19 @@ Found LastMatchingLine(std::string_view key, const CallerLogSource& log, uint64_
         continue;
       evaluated = knownStart;
       const size_t s = static_cast<size_t>(static_cast<uint64_t>(knownStart) - base);
-      const size_t n = KeptLength(b, s, want, false);
-      if (LineSetsSpeed(b + s, n, key, speed)) {
+      const size_t n = KeptLength(d, s, want, false);
+      if (LineSetsSpeed(d + s, n, key, speed)) {
         keptEnd = base + s + n;
         return Found::Line;
       }
-      hi = std::min(hi, s);  // the rest of this line cannot matter either
+      // The rest of this line cannot matter either.
+      if (s >= lo) {
+        m.in &= LowBits(s - lo);
+      } else {
+        m.in = 0;
+        m.below = s + 64 > lo ? m.below & LowBits(s + 64 - lo) : 0;
+        hi = std::min(hi, s);
+      }
     }
     scanHi = scanLo;
   }
@@ -590,7 +877,8 @@ Found LastMatchingLine(std::string_view key, const CallerLogSource& log, uint64_
 }
 
 // The offset of the first Ctrl-Z in log[0..limit), kNoOffset when there is none, or
-// ShortRead when the log ends before limit.
+// ShortRead when the log ends before limit. Reads blocks of blockSize at its multiples
+// into b (page aligned, blockSize bytes), where memchr finds them still in the cache.
 Found FirstCtrlZ(const CallerLogSource& log, uint64_t limit, uint8_t* b, size_t blockSize,
                  uint64_t& at) {
   at = kNoOffset;
@@ -608,10 +896,8 @@ Found FirstCtrlZ(const CallerLogSource& log, uint64_t limit, uint8_t* b, size_t 
 
 int32_t SearchBackward(int32_t speedParameter, std::string_view key, const CallerLogSource& log,
                        size_t blockSize) {
-  // The Ctrl-Z pass reads in blocks as large as the buffer.
-  const size_t bufferSize = blockSize + kBack + kAhead;
-  std::vector<uint8_t> buffer(bufferSize + kPad);
-  uint8_t* const b = buffer.data();
+  std::vector<uint8_t> storage;
+  uint8_t* const b = PlaceBuffer(storage, blockSize + kHistory + kAhead, kHistory);
 
   int32_t speed = speedParameter;
   uint64_t keptEnd = 0;
@@ -621,7 +907,7 @@ int32_t SearchBackward(int32_t speedParameter, std::string_view key, const Calle
 
   // The line decides when the log reaches its end: no Ctrl-Z before its kept end.
   uint64_t ctrlZ = 0;
-  found = FirstCtrlZ(log, keptEnd, b, bufferSize, ctrlZ);
+  found = FirstCtrlZ(log, keptEnd, b + kHistory, blockSize, ctrlZ);
   if (found == Found::None) return speed;
   if (found == Found::ShortRead) return SearchForward(speedParameter, key, log, blockSize);
 

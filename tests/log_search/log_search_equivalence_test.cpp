@@ -150,4 +150,91 @@ TEST(CallerLogEquivalence, AdversarialLogs) {
     EveryReading(1234, "#12", cases[i], {1, 7, 256, 4096, 256 * 1024});
 }
 
+
+// Key prefixes broken off by control sequences, whole keys and markers, with filler of
+// every length so that the leads and the key starts before them meet the 64-byte
+// chunks of the vector scans and the block boundaries from both sides. The keys cover
+// the lead handling of every kind: short keys, the longest key whose leads the vector
+// scans resolve (65 bytes) and one byte more, keys holding the bytes 4 and 5, a lone #.
+TEST(CallerLogEquivalence, KeyPrefixesBeforeLeads) {
+  const std::string longKey65 = "#" + std::string(64, '7');
+  const std::string longKey66 = "#" + std::string(65, '7');
+  const std::string keys[] = {"#12", "#4321", "#", "##", "#1\x04" "2", "#\x05", longKey65, longKey66};
+  static const char* const codes[] = {"\x03" "1", "\x13" "2", "\x14" "ab", "\x15yZ", "\x15q",
+                                      "\x03" "1\x03" "2", "\x03", "\x03\x03", "\x14\x03" "12",
+                                      "\x04", "\x05"};
+  std::mt19937_64 rng(19930107);
+  auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+  const size_t blocks[] = {1, 5, 64, 100, 200, 255, 256, 1000, 4096};
+  const CallerLogScan scans[] = {CallerLogScan::Best, CallerLogScan::Sse2, CallerLogScan::Scalar};
+  int matched = 0;
+  for (int n = 0; n < 4000; ++n) {
+    const std::string& key = keys[n % std::size(keys)];
+    std::string log;
+    const size_t pieces = 1 + pick(40);
+    for (size_t i = 0; i < pieces; ++i) {
+      switch (pick(9)) {
+        case 0:
+        case 1: {  // a prefix of the key, a control sequence, then maybe the rest
+          const size_t at = 1 + pick(key.size());
+          log += key.substr(0, at);
+          log += codes[pick(std::size(codes))];
+          if (pick(3)) log += key.substr(std::min(at, key.size()));
+          break;
+        }
+        case 2:
+          log += key;
+          break;
+        case 3:
+          log += SpeedMarkerTable[pick(SpeedMarkerTable.size())].text;
+          break;
+        case 4:
+          log += std::string(pick(130), "x#7 "[pick(4)]);
+          break;
+        case 5:
+          log += pick(2) ? "\r\n" : (pick(2) ? "\r" : "\n");
+          break;
+        case 6:
+          if (pick(10) == 0) log += '\x1a';
+          break;
+        case 7:
+          log += codes[pick(std::size(codes))];
+          break;
+        default:
+          log += std::string(pick(300), 'A');
+      }
+    }
+    const int32_t plain = FindConnectSpeedPlain(1234, key, AsBytes(log));
+    if (plain != 1234) ++matched;
+    SelectCallerLogScan(scans[n % 3]);
+    for (int k = 0; k < 2; ++k) {
+      const size_t block = blocks[pick(std::size(blocks))];
+      ASSERT_EQ(FindConnectSpeedForward(1234, key, InMemory(log), block), plain)
+          << "forward, case " << n << ", block " << block;
+      ASSERT_EQ(FindConnectSpeedBackward(1234, key, InMemory(log), block), plain)
+          << "backward, case " << n << ", block " << block;
+    }
+  }
+  SelectCallerLogScan(CallerLogScan::Best);
+  EXPECT_GT(matched, 800);
+}
+
+// A key broken off by a lead at every distance from a 64-byte chunk start, with the
+// key start in the chunk below the lead's or in the lead's own.
+TEST(CallerLogEquivalence, LeadsAtChunkEdges) {
+  for (size_t shift = 0; shift < 140; ++shift) {
+    for (size_t cut = 1; cut < 5; ++cut) {
+      const std::string key = "#4321";
+      const std::string line = key.substr(0, cut) + "\x03" "9" + key.substr(cut) + " 9600  -";
+      const std::string tails[] = {"\r\n", "\x03" "1\r\n", "\r\n#4321 2400  -\x03" "4\r\n"};
+      for (const std::string& tail : tails) {
+        const std::string log = std::string(shift, 'x') + "\r\n" + std::string(shift % 61, 'y') +
+                                line + tail + std::string(shift % 7, 'z');
+        EveryReading(1200, key, log, {64, 300, 4096});
+        EveryReading(1200, key, log + "\x1a", {64, 4096});
+      }
+    }
+  }
+}
+
 }  // namespace
