@@ -2,16 +2,17 @@
 //
 // The plain reading (FindConnectSpeedPlain) follows the line rules one byte at a time.
 // The fast searches rest on one observation: a line can only matter when its kept part
-// (its first 255 bytes) holds a control lead byte, or holds the key as it stands (with
-// no lead byte, stripping changes nothing). So a vector pass flags candidate bytes only:
-// the lead bytes 3, 19, 20, 21, the Ctrl-Z 26, and the places where the key's first
-// byte stands with its last byte len-1 further on. For each candidate the start of its
-// line is found by a short backward search for CR (a byte 255 or more into its line is
-// never kept), and that line is then read once with the exact per-line rule.
+// (its first 255 bytes) holds a key start: the key standing raw, or a raw prefix of it
+// right before a control lead byte (see the candidate scan). A vector pass over 64-byte
+// chunks finds the key starts and the Ctrl-Z; the line of a key start is found by a
+// short backward search for CR (a byte 255 or more into its line is never kept) and
+// read once with the exact per-line rule.
 //
-// Memory stays constant: one block buffer, with a carried history of 512 bytes (a kept
-// byte's CR lies at most 256 bytes back) and a lookahead of 256 bytes (a kept line ends
-// at most 255 bytes after any of its bytes).
+// Memory stays constant: one block buffer, with a carried history of 512 bytes (a key
+// start lies up to 254 bytes before the lead it is found from, its line's CR up to 256
+// bytes before it) and a lookahead of 256 bytes (a kept line ends at most 255 bytes
+// after any of its bytes). Blocks are read at multiples of the block size into a
+// page-aligned place, so the kernel copies whole pages onto whole pages.
 #include "generator/caller_log_search.h"
 
 #include <algorithm>
