@@ -13,6 +13,15 @@
 // bytes before it) and a lookahead of 256 bytes (a kept line ends at most 255 bytes
 // after any of its bytes). Blocks are read at multiples of the block size into a
 // page-aligned place, so the kernel copies whole pages onto whole pages.
+//
+// A log that is a regular file is scanned in place instead, through mapped windows of
+// 2 MiB, one at a time, without the copy: a window holds the history, the lookahead
+// and the padding itself, so the next forward window starts at the page holding the
+// history of where the scan goes on, and the next backward one ends just past the
+// padding of the block below. Only what lies within the log's size is mapped; its last
+// part is read in blocks. When the log shrinks under a window (host::WindowDamaged),
+// what that window gave is discarded: the forward search reads on from the window's
+// start, the backward one gives way to the forward search, as for a short read.
 #include "generator/caller_log_search.h"
 
 #include <algorithm>
@@ -667,27 +676,175 @@ uint8_t* PlaceBuffer(std::vector<uint8_t>& storage, size_t size, size_t lead) {
   return reinterpret_cast<uint8_t*>(page - lead);
 }
 
+// ---- Mapped windows. -----------------------------------------------------------------
+
+// The smallest window worth mapping: it must hold the carried bytes and more.
+constexpr size_t kMinWindow = 16 * 1024;
+
+// Whether a search maps windows of the log, and of what size.
+size_t WindowSizeFor(const CallerLogSource& log) {
+  if (log.stream == nullptr || log.windowSize < kMinWindow) return 0;
+  return host::CanMapWindows(*log.stream) ? log.windowSize : 0;
+}
+
+// A window of the log mapped for a search, unmapped when the search is done with it.
+struct Window {
+  const CallerLogSource* log = nullptr;
+  uint64_t start = 0;  // log[start, start + length) at data
+  size_t length = 0;
+  const uint8_t* data = nullptr;
+  bool refused = false;  // a map failed: the search reads from then on
+  ~Window() { Drop(); }
+  bool Map(uint64_t offset, size_t n) {
+    Drop();
+    if (!refused && log->beforeWindow) log->beforeWindow(offset);
+    if (refused || !host::MapWindow(*log->stream, offset, n, data).ok()) {
+      refused = true;
+      data = nullptr;
+      return false;
+    }
+    start = offset;
+    length = n;
+    return true;
+  }
+  void Drop() {
+    if (data != nullptr) host::UnmapWindow(*log->stream);
+    data = nullptr;
+    length = 0;
+  }
+  bool Holds(uint64_t offset, size_t n) const {
+    return data != nullptr && offset >= start && offset + n <= start + length;
+  }
+};
+
 // ---- Forward. ------------------------------------------------------------------------
 
-int32_t SearchForward(int32_t speed, std::string_view key, const CallerLogSource& log,
-                      size_t blockSize) {
-  const ScanKey sk = MakeScanKey(key);
-  // Carried from one block to the next: the history and the lookahead.
-  constexpr size_t kCarry = kHistory + kAhead;
-  const size_t capacity = kCarry + blockSize;
-  std::vector<uint8_t> storage;
-  // Every read after the first lands at b + kCarry, at a multiple of blockSize.
-  uint8_t* const b = PlaceBuffer(storage, capacity, kCarry);
-
-  uint64_t base = 0;     // log offset of b[0]
-  size_t avail = 0;      // bytes held
+// What the forward search carries from one block or window to the next.
+struct ForwardState {
+  int32_t speed;
   uint64_t scanPos = 0;  // next log offset to scan
   // The line of the last candidate: its start, and how far the log is known to hold
   // no CR after it.
   int64_t lineStart = 0;
   uint64_t crFreeTo = 0;
   int64_t evaluated = -1;
+};
 
+// Scans log[st.scanPos, scanEnd) held in b[0..avail) (log offset base, readable up to
+// avail + kPad, scanPos at least kHistory above base unless base is 0, and scanEnd at
+// least kAhead below base + avail unless the log ends there). True when it reaches a
+// Ctrl-Z, which ends the log; `next` is where the chunks would go on.
+bool ScanForward(const uint8_t* b, uint64_t base, size_t avail, uint64_t scanEnd,
+                 std::string_view key, const ScanKey& sk, ForwardState& st, size_t& next) {
+  const size_t end = static_cast<size_t>(scanEnd - base);
+  next = static_cast<size_t>(st.scanPos - base);  // where the chunks go on
+  size_t lo = 0;                                  // the chunk of mask m
+  ChunkMask m;
+  for (;;) {
+    if ((m.below | m.in) == 0) {
+      if (next >= end) break;
+      lo = NextChunk(b, next, end, sk, m);
+      if ((m.below | m.in) == 0) {
+        next = end;
+        break;
+      }
+      next = std::min(lo + 64, end);
+    }
+    size_t c, chunkEnd;
+    if (m.below) {
+      c = lo - 64 + static_cast<size_t>(__builtin_ctzll(m.below));
+      m.below &= m.below - 1;
+      chunkEnd = kNoLimit;
+    } else {
+      c = lo + static_cast<size_t>(__builtin_ctzll(m.in));
+      m.in &= m.in - 1;
+      chunkEnd = lo + 64;
+    }
+    if (b[c] == kCtrlZ) return true;
+    const size_t i = CandidateKeyStart(b, c, avail, key, sk, chunkEnd);
+    if (i == kNone) continue;
+    // Key starts come in increasing order; one before crFreeTo (the line last read
+    // ends past it) lies in the line at lineStart.
+    const uint64_t p = base + i;
+    if (p >= st.crFreeTo) {
+      const uint64_t from = std::max(st.crFreeTo, p >= kBack ? p - kBack : 0);
+      const size_t q = LastCR(b, static_cast<size_t>(from - base), i);
+      if (q != kNone) {
+        size_t s = q + 1;
+        if (b[s] == kLF) ++s;  // s <= i + 1: in the buffer
+        st.lineStart = static_cast<int64_t>(base + s);
+      } else if (from > st.crFreeTo) {
+        st.lineStart = kFarLine;
+      }
+      st.crFreeTo = p;
+    }
+    const int64_t offsetInLine = static_cast<int64_t>(p) - st.lineStart;
+    if (offsetInLine >= 0 && offsetInLine < static_cast<int64_t>(kMaxLine) &&
+        st.lineStart != st.evaluated) {
+      st.evaluated = st.lineStart;
+      const size_t s = static_cast<size_t>(static_cast<uint64_t>(st.lineStart) - base);
+      const size_t n = KeptLength(b, s, avail, true);
+      LineSetsSpeed(b + s, n, key, st.speed);
+      // Nothing else of this line can matter: go on at its CR, its Ctrl-Z or its cut
+      // (where the next candidate finds the line too long).
+      if (s + n > i) {
+        const size_t j = s + n;
+        st.crFreeTo = base + j;
+        if (j >= next) {
+          m = ChunkMask{};
+          next = j;
+        } else {
+          if (j >= lo) {
+            m.below = 0;
+            m.in &= ~LowBits(j - lo);
+          } else if (j + 64 > lo) {
+            m.below &= ~LowBits(j + 64 - lo);
+          }
+        }
+      }
+    }
+  }
+  return false;
+}
+
+int32_t SearchForward(int32_t speed, std::string_view key, const CallerLogSource& log,
+                      size_t blockSize) {
+  const ScanKey sk = MakeScanKey(key);
+  ForwardState st;
+  st.speed = speed;
+  uint64_t base = 0;  // log offset of the first byte held
+
+  // Whole windows while they lie within the log, each scanned in place: the next one
+  // starts at the page that holds the history of where the scan goes on.
+  if (const size_t windowSize = WindowSizeFor(log)) {
+    const uint64_t size = LogSize(log);
+    Window w;
+    w.log = &log;
+    while (base + windowSize <= size && w.Map(base, windowSize)) {
+      const size_t avail = windowSize - kPad;
+      const uint64_t scanEnd = base + avail - kAhead;
+      const ForwardState before = st;
+      size_t next = 0;
+      const bool ended = ScanForward(w.data, base, avail, scanEnd, key, sk, st, next);
+      if (host::WindowDamaged()) {
+        // The log shrank: what this window gave is discarded, and the reads below see
+        // its real end.
+        st = before;
+        break;
+      }
+      if (ended) return st.speed;
+      st.scanPos = std::max<uint64_t>(scanEnd, base + next);
+      base = (scanEnd - kHistory) & ~static_cast<uint64_t>(kPage - 1);
+    }
+  }
+
+  // Blocks read into a buffer, carrying the history and the lookahead.
+  constexpr size_t kCarry = kHistory + kAhead;
+  const size_t capacity = kCarry + blockSize;
+  std::vector<uint8_t> storage;
+  // Every read after the first lands at b + kCarry, at a multiple of blockSize.
+  uint8_t* const b = PlaceBuffer(storage, capacity, kCarry);
+  size_t avail = 0;  // bytes held
   for (;;) {
     // Whole blocks, until more than the carried bytes are held or the log ends.
     bool last = false;
@@ -698,81 +855,14 @@ int32_t SearchForward(int32_t speed, std::string_view key, const CallerLogSource
       last = got < want;
     } while (!last && avail <= kCarry);
     const uint64_t scanEnd = last ? base + avail : base + avail - kAhead;
-    const size_t end = static_cast<size_t>(scanEnd - base);
-    size_t next = static_cast<size_t>(scanPos - base);  // where the chunks go on
-    size_t lo = 0;                                      // the chunk of mask m
-    ChunkMask m;
-    for (;;) {
-      if ((m.below | m.in) == 0) {
-        if (next >= end) break;
-        lo = NextChunk(b, next, end, sk, m);
-        if ((m.below | m.in) == 0) {
-          next = end;
-          break;
-        }
-        next = std::min(lo + 64, end);
-      }
-      size_t c, chunkEnd;
-      if (m.below) {
-        c = lo - 64 + static_cast<size_t>(__builtin_ctzll(m.below));
-        m.below &= m.below - 1;
-        chunkEnd = kNoLimit;
-      } else {
-        c = lo + static_cast<size_t>(__builtin_ctzll(m.in));
-        m.in &= m.in - 1;
-        chunkEnd = lo + 64;
-      }
-      if (b[c] == kCtrlZ) return speed;
-      const size_t i = CandidateKeyStart(b, c, avail, key, sk, chunkEnd);
-      if (i == kNone) continue;
-      // Key starts come in increasing order; one before crFreeTo (the line last read
-      // ends past it) lies in the line at lineStart.
-      const uint64_t p = base + i;
-      if (p >= crFreeTo) {
-        const uint64_t from = std::max(crFreeTo, p >= kBack ? p - kBack : 0);
-        const size_t q = LastCR(b, static_cast<size_t>(from - base), i);
-        if (q != kNone) {
-          size_t s = q + 1;
-          if (b[s] == kLF) ++s;  // s <= i + 1: in the buffer
-          lineStart = static_cast<int64_t>(base + s);
-        } else if (from > crFreeTo) {
-          lineStart = kFarLine;
-        }
-        crFreeTo = p;
-      }
-      const int64_t offsetInLine = static_cast<int64_t>(p) - lineStart;
-      if (offsetInLine >= 0 && offsetInLine < static_cast<int64_t>(kMaxLine) &&
-          lineStart != evaluated) {
-        evaluated = lineStart;
-        const size_t s = static_cast<size_t>(static_cast<uint64_t>(lineStart) - base);
-        const size_t n = KeptLength(b, s, avail, true);
-        LineSetsSpeed(b + s, n, key, speed);
-        // Nothing else of this line can matter: go on at its CR, its Ctrl-Z or its cut
-        // (where the next candidate finds the line too long).
-        if (s + n > i) {
-          const size_t j = s + n;
-          crFreeTo = base + j;
-          if (j >= next) {
-            m = ChunkMask{};
-            next = j;
-          } else {
-            if (j >= lo) {
-              m.below = 0;
-              m.in &= ~LowBits(j - lo);
-            } else if (j + 64 > lo) {
-              m.below &= ~LowBits(j + 64 - lo);
-            }
-          }
-        }
-      }
-    }
-    if (last) return speed;
+    size_t next = 0;
+    if (ScanForward(b, base, avail, scanEnd, key, sk, st, next) || last) return st.speed;
     const uint64_t resume = base + next;
     const size_t keep = static_cast<size_t>(scanEnd - kHistory - base);
     std::memmove(b, b + keep, avail - keep);
     avail -= keep;
     base += keep;
-    scanPos = std::max<uint64_t>(scanEnd, resume);
+    st.scanPos = std::max<uint64_t>(scanEnd, resume);
   }
 }
 
@@ -786,8 +876,27 @@ enum class Found { None, Line, ShortRead };
 // with b + kHistory on a page boundary; the blocks lie at multiples of blockSize, each
 // read with the history below it (a key start found from a lead lies up to 254 bytes
 // below the block, its line's CR up to 256 further) and the lookahead above.
+//
+// With a window (w not null, windowSize its size, size the log's size when the search
+// began) a block whose bytes and padding lie within the log is scanned in place, in a
+// window mapped to reach down from it; a damaged window gives ShortRead.
+const uint8_t* WindowBelow(Window* w, size_t windowSize, uint64_t size, uint64_t offset,
+                           size_t want) {
+  if (w == nullptr) return nullptr;
+  if (!w->Holds(offset, want + kPad)) {
+    const uint64_t top = offset + want + kPad;
+    if (top > size || want + kPad + kPage > windowSize) return nullptr;
+    const uint64_t reach = windowSize - kPage;
+    const uint64_t start = top > reach ? (top - reach) & ~static_cast<uint64_t>(kPage - 1) : 0;
+    if (!w->Map(start, static_cast<size_t>(std::min<uint64_t>(windowSize, size - start))))
+      return nullptr;
+  }
+  return w->data + (offset - w->start);
+}
+
 Found LastMatchingLine(std::string_view key, const CallerLogSource& log, uint64_t end,
-                       size_t blockSize, uint8_t* b, int32_t& speed, uint64_t& keptEnd) {
+                       size_t blockSize, uint8_t* b, Window* w, size_t windowSize,
+                       uint64_t size, int32_t& speed, uint64_t& keptEnd) {
   const ScanKey sk = MakeScanKey(key);
   // The log holds no CR in [crFreeFrom, last candidate); when startKnown, the line
   // there starts at knownStart.
@@ -802,8 +911,13 @@ Found LastMatchingLine(std::string_view key, const CallerLogSource& log, uint64_
     const uint64_t base = scanLo > kHistory ? scanLo - kHistory : 0;
     const uint64_t top = std::min(end, scanHi + kAhead);
     const size_t want = static_cast<size_t>(top - base);
-    uint8_t* const d = b + (kHistory - (scanLo - base));  // log offset base
-    if (ReadAt(log, base, d, want) < want) return Found::ShortRead;
+    const uint8_t* d = WindowBelow(w, windowSize, size, base, want);  // log offset base
+    const bool mapped = d != nullptr;
+    if (!mapped) {
+      uint8_t* const into = b + (kHistory - (scanLo - base));
+      if (ReadAt(log, base, into, want) < want) return Found::ShortRead;
+      d = into;
+    }
 
     const size_t from = static_cast<size_t>(scanLo - base);
     size_t hi = static_cast<size_t>(scanHi - base);  // where the chunks go on, downward
@@ -860,6 +974,7 @@ Found LastMatchingLine(std::string_view key, const CallerLogSource& log, uint64_
       const size_t s = static_cast<size_t>(static_cast<uint64_t>(knownStart) - base);
       const size_t n = KeptLength(d, s, want, false);
       if (LineSetsSpeed(d + s, n, key, speed)) {
+        if (mapped && host::WindowDamaged()) return Found::ShortRead;
         keptEnd = base + s + n;
         return Found::Line;
       }
@@ -872,22 +987,36 @@ Found LastMatchingLine(std::string_view key, const CallerLogSource& log, uint64_
         hi = std::min(hi, s);
       }
     }
+    if (mapped && host::WindowDamaged()) return Found::ShortRead;
     scanHi = scanLo;
   }
   return Found::None;
 }
 
 // The offset of the first Ctrl-Z in log[0..limit), kNoOffset when there is none, or
-// ShortRead when the log ends before limit. Reads blocks of blockSize at its multiples
-// into b (page aligned, blockSize bytes), where memchr finds them still in the cache.
+// ShortRead when the log ends before limit (or a window of it is damaged). Scans
+// windows in place when w maps them (limit lies within the log), else reads blocks of
+// blockSize at its multiples into b (page aligned, blockSize bytes), where memchr finds
+// them still in the cache.
 Found FirstCtrlZ(const CallerLogSource& log, uint64_t limit, uint8_t* b, size_t blockSize,
-                 uint64_t& at) {
+                 Window* w, size_t windowSize, uint64_t& at) {
   at = kNoOffset;
   for (uint64_t offset = 0; offset < limit;) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(blockSize, limit - offset));
-    if (ReadAt(log, offset, b, want) < want) return Found::ShortRead;
-    if (const void* z = std::memchr(b, kCtrlZ, want)) {
-      at = offset + static_cast<uint64_t>(static_cast<const uint8_t*>(z) - b);
+    const uint8_t* p = nullptr;
+    size_t want = 0;
+    if (w != nullptr) {
+      want = static_cast<size_t>(std::min<uint64_t>(windowSize, limit - offset));
+      if (w->Map(offset, want)) p = w->data;
+    }
+    if (p == nullptr) {
+      want = static_cast<size_t>(std::min<uint64_t>(blockSize, limit - offset));
+      if (ReadAt(log, offset, b, want) < want) return Found::ShortRead;
+      p = b;
+    }
+    const void* z = std::memchr(p, kCtrlZ, want);
+    if (p != b && host::WindowDamaged()) return Found::ShortRead;
+    if (z != nullptr) {
+      at = offset + static_cast<uint64_t>(static_cast<const uint8_t*>(z) - p);
       return Found::Line;
     }
     offset += want;
@@ -899,23 +1028,35 @@ int32_t SearchBackward(int32_t speedParameter, std::string_view key, const Calle
                        size_t blockSize) {
   std::vector<uint8_t> storage;
   uint8_t* const b = PlaceBuffer(storage, blockSize + kHistory + kAhead, kHistory);
+  const size_t windowSize = WindowSizeFor(log);
+  Window window;
+  window.log = &log;
+  Window* const w = windowSize != 0 ? &window : nullptr;
+  const uint64_t size = LogSize(log);
+  // When the log is shorter than it was, or shrinks under a window: the forward search
+  // from the start.
+  auto readForward = [&] {
+    window.Drop();
+    return SearchForward(speedParameter, key, log, blockSize);
+  };
 
   int32_t speed = speedParameter;
   uint64_t keptEnd = 0;
-  Found found = LastMatchingLine(key, log, LogSize(log), blockSize, b, speed, keptEnd);
+  Found found =
+      LastMatchingLine(key, log, size, blockSize, b, w, windowSize, size, speed, keptEnd);
   if (found == Found::None) return speedParameter;  // no line of any prefix matches either
-  if (found == Found::ShortRead) return SearchForward(speedParameter, key, log, blockSize);
+  if (found == Found::ShortRead) return readForward();
 
   // The line decides when the log reaches its end: no Ctrl-Z before its kept end.
   uint64_t ctrlZ = 0;
-  found = FirstCtrlZ(log, keptEnd, b + kHistory, blockSize, ctrlZ);
+  found = FirstCtrlZ(log, keptEnd, b + kHistory, blockSize, w, windowSize, ctrlZ);
   if (found == Found::None) return speed;
-  if (found == Found::ShortRead) return SearchForward(speedParameter, key, log, blockSize);
+  if (found == Found::ShortRead) return readForward();
 
   // The log ends at that Ctrl-Z, and holds no other before it.
   speed = speedParameter;
-  found = LastMatchingLine(key, log, ctrlZ, blockSize, b, speed, keptEnd);
-  if (found == Found::ShortRead) return SearchForward(speedParameter, key, log, blockSize);
+  found = LastMatchingLine(key, log, ctrlZ, blockSize, b, w, windowSize, size, speed, keptEnd);
+  if (found == Found::ShortRead) return readForward();
   return found == Found::Line ? speed : speedParameter;
 }
 

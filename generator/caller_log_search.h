@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -33,10 +34,20 @@ std::string StripControlCodes(std::string_view line);
 // failure stops the program with its run-time error.
 int32_t FindConnectSpeed(int32_t speedParameter, std::string_view key, host::InputStream& log);
 
+// The size of the windows a search maps of a log that is a regular file (one at a
+// time); the log's last part, and any log that cannot be mapped, is read in blocks.
+constexpr size_t kCallerLogWindowSize = 2 * 1024 * 1024;
+
 // The log as the searches see it: an open stream, or (stream null) bytes in memory.
+// windowSize chooses the mapped windows of a stream: 0 reads it in blocks only, and a
+// size too small for the search's carried bytes (below 16 KiB) does too.
 struct CallerLogSource {
   host::InputStream* stream = nullptr;
   std::span<const uint8_t> bytes;
+  size_t windowSize = kCallerLogWindowSize;
+  // Called with the offset of each window before it is mapped, when set (tests change
+  // the log there).
+  std::function<void(uint64_t)> beforeWindow;
 };
 
 // The block size of FindConnectSpeed's reads.
