@@ -335,7 +335,7 @@ struct KeyVectors128 {
   __m128i first, middle, last;
 };
 
-inline KeyVectors128 Vectors128(const ScanKey& k) {
+__attribute__((always_inline)) inline KeyVectors128 Vectors128(const ScanKey& k) {
   return KeyVectors128{_mm_set1_epi8(static_cast<char>(k.first)),
                        _mm_set1_epi8(static_cast<char>(k.middle)),
                        _mm_set1_epi8(static_cast<char>(k.last))};
@@ -343,13 +343,13 @@ inline KeyVectors128 Vectors128(const ScanKey& k) {
 
 // The byte with bit 4 cleared, plus 125 (wrapping), below -125 as a signed byte: the
 // byte is 3, 4, 5, 19, 20 or 21.
-inline __m128i Leads16(__m128i v) {
+__attribute__((always_inline)) inline __m128i Leads16(__m128i v) {
   const __m128i t = _mm_add_epi8(_mm_and_si128(v, _mm_set1_epi8(~0x10)), _mm_set1_epi8(125));
   return _mm_cmpgt_epi8(_mm_set1_epi8(-125), t);
 }
 
 // The candidates of 16 bytes other than leads.
-inline __m128i Others16(const uint8_t* p, __m128i v, const ScanKey& k, const KeyVectors128& kv,
+__attribute__((always_inline)) inline __m128i Others16(const uint8_t* p, __m128i v, const ScanKey& k, const KeyVectors128& kv,
                         bool ctrlZ) {
   const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k.middleOffset));
   const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k.lastOffset));
@@ -359,7 +359,7 @@ inline __m128i Others16(const uint8_t* p, __m128i v, const ScanKey& k, const Key
   return m;
 }
 
-inline uint64_t Bits64(__m128i a, __m128i b, __m128i c, __m128i d) {
+__attribute__((always_inline)) inline uint64_t Bits64(__m128i a, __m128i b, __m128i c, __m128i d) {
   return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(a))) |
          (static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(b))) << 16) |
          (static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(c))) << 32) |
@@ -398,7 +398,7 @@ __attribute__((noinline)) bool FinishChunk(const uint8_t* b, size_t lo, size_t n
 }
 
 // The candidates of the 64 bytes at b + lo, limited to the first n: false when none.
-inline bool ChunkSse2(const uint8_t* b, size_t lo, size_t n, const ScanKey& k, const KeyVectors128& kv,
+__attribute__((always_inline)) inline bool ChunkSse2(const uint8_t* b, size_t lo, size_t n, const ScanKey& k, const KeyVectors128& kv,
                bool ctrlZ, ChunkMask& mask) {
   const uint8_t* p = b + lo;
   __m128i v[4], lead[4], others[4];
@@ -444,19 +444,19 @@ struct KeyVectors256 {
   __m256i first, middle, last;
 };
 
-__attribute__((target("avx2"))) inline KeyVectors256 Vectors256(const ScanKey& k) {
+__attribute__((target("avx2"), always_inline)) inline KeyVectors256 Vectors256(const ScanKey& k) {
   return KeyVectors256{_mm256_set1_epi8(static_cast<char>(k.first)),
                        _mm256_set1_epi8(static_cast<char>(k.middle)),
                        _mm256_set1_epi8(static_cast<char>(k.last))};
 }
 
-__attribute__((target("avx2"))) inline __m256i Leads32(__m256i v) {
+__attribute__((target("avx2"), always_inline)) inline __m256i Leads32(__m256i v) {
   const __m256i t =
       _mm256_add_epi8(_mm256_and_si256(v, _mm256_set1_epi8(~0x10)), _mm256_set1_epi8(125));
   return _mm256_cmpgt_epi8(_mm256_set1_epi8(-125), t);
 }
 
-__attribute__((target("avx2"))) inline __m256i Others32(const uint8_t* p, __m256i v,
+__attribute__((target("avx2"), always_inline)) inline __m256i Others32(const uint8_t* p, __m256i v,
                                                         const ScanKey& k,
                                                         const KeyVectors256& kv, bool ctrlZ) {
   const __m256i u = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + k.middleOffset));
@@ -468,13 +468,13 @@ __attribute__((target("avx2"))) inline __m256i Others32(const uint8_t* p, __m256
   return m;
 }
 
-__attribute__((target("avx2"))) inline uint64_t Bits64(__m256i lo32, __m256i hi32) {
+__attribute__((target("avx2"), always_inline)) inline uint64_t Bits64(__m256i lo32, __m256i hi32) {
   return static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(lo32))) |
          (static_cast<uint64_t>(static_cast<uint32_t>(_mm256_movemask_epi8(hi32))) << 32);
 }
 
 // As ChunkSse2, 32 bytes at a time; the two halves tested as one vector first.
-__attribute__((target("avx2"))) inline bool ChunkAvx2(const uint8_t* b, size_t lo, size_t n,
+__attribute__((target("avx2"), always_inline)) inline bool ChunkAvx2(const uint8_t* b, size_t lo, size_t n,
                                                       const ScanKey& k,
                                                       const KeyVectors256& kv, bool ctrlZ,
                                                       ChunkMask& mask) {
