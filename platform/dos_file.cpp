@@ -84,6 +84,20 @@ int PreadFull(int fd, uint64_t offset, std::span<uint8_t> out, size_t& got) {
 
 constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
 
+// The size of an open file (0 for a negative size, which no regular file has).
+IoResult SizeOf(int fd, const std::string& dosPath, const std::string& hostPath,
+                uint64_t& size) {
+  size = 0;
+  if (fd < 0) return NotOpen("size", dosPath, hostPath);
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    return Failure(DosErrorFromErrno(err, false), "size", dosPath, hostPath, HostReason(err));
+  }
+  if (st.st_size > 0) size = static_cast<uint64_t>(st.st_size);
+  return IoResult{};
+}
+
 }  // namespace
 
 // ---- Record files -----------------------------------------------------------------
@@ -98,17 +112,10 @@ IoResult OpenRecordFile(RecordFile& file, std::string_view dosPath, size_t recor
 // A record size of 0 has no whole records: the count is 0.
 IoResult RecordCount(RecordFile& file, uint64_t& count) {
   count = 0;
-  if (file.fd < 0) return NotOpen("size", file.dosPath, file.hostPath);
-  struct stat st;
-  if (fstat(file.fd, &st) != 0) {
-    int err = errno;
-    return Failure(DosErrorFromErrno(err, false), "size", file.dosPath, file.hostPath,
-                   HostReason(err));
-  }
-  if (file.recordSize > 0 && st.st_size > 0) {
-    count = static_cast<uint64_t>(st.st_size) / file.recordSize;
-  }
-  return IoResult{};
+  uint64_t size = 0;
+  IoResult result = SizeOf(file.fd, file.dosPath, file.hostPath, size);
+  if (result.ok() && file.recordSize > 0) count = size / file.recordSize;
+  return result;
 }
 
 // Reads recordSize bytes (no more than `out` holds) of record n.
@@ -219,16 +226,7 @@ IoResult OpenInputStream(InputStream& stream, std::string_view dosPath) {
 }
 
 IoResult StreamSize(InputStream& stream, uint64_t& size) {
-  size = 0;
-  if (stream.fd < 0) return NotOpen("size", stream.dosPath, stream.hostPath);
-  struct stat st;
-  if (fstat(stream.fd, &st) != 0) {
-    int err = errno;
-    return Failure(DosErrorFromErrno(err, false), "size", stream.dosPath, stream.hostPath,
-                   HostReason(err));
-  }
-  size = st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : 0;
-  return IoResult{};
+  return SizeOf(stream.fd, stream.dosPath, stream.hostPath, size);
 }
 
 IoResult ReadBlock(InputStream& stream, std::span<uint8_t> buffer, size_t& got) {
