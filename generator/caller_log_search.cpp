@@ -67,8 +67,11 @@ constexpr size_t kMaxLine = 255;
 constexpr size_t kBack = 256;
 // A kept line ends at most 255 bytes after any of its bytes.
 constexpr size_t kAhead = 256;
-// History carried from one forward block to the next (twice kBack, for alignment).
-constexpr size_t kHistory = 512;
+// History kept below the bytes scanned, forward and backward. A key start found from a
+// lead lies up to 64 + 255 bytes below the chunk scanned, and the CR before that start
+// up to kBack below it: the history must hold all of that (64 + 255 + 256 < 1024).
+constexpr size_t kHistory = 1024;
+static_assert(kHistory >= 64 + kMaxLine + kBack);
 // Readable bytes after the data, for the vector loads past the scanned range
 // (64 bytes of a chunk plus up to 254 bytes to the key's last byte).
 constexpr size_t kPad = 64 + 256 + 64;
@@ -593,7 +596,8 @@ size_t LastCR(const uint8_t* b, size_t lo, size_t hi) {
 #if defined(__x86_64__)
   if (gScan != CallerLogScan::Scalar) {
     const __m128i cr = _mm_set1_epi8(static_cast<char>(kCR));
-    while (hi - lo >= 16) {
+    // hi >= lo + 16, not hi - lo >= 16: an empty range may come inverted (hi < lo).
+    while (hi >= lo + 16) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + hi - 16));
       const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(v, cr));
       if (m) return hi - 16 + 31 - static_cast<size_t>(__builtin_clz(static_cast<unsigned>(m)));

@@ -156,6 +156,26 @@ TEST(CallerLogEquivalence, AdversarialLogs) {
 // chunks of the vector scans and the block boundaries from both sides. The keys cover
 // the lead handling of every kind: short keys, the longest key whose leads the vector
 // scans resolve (65 bytes) and one byte more, keys holding the bytes 4 and 5, a lone #.
+// Found by fuzzing: with the raw key "xxxxxx", 1-byte blocks and leads just below a
+// key start, the backward search looked for a CR over an empty range that came
+// inverted, and read below its buffer.
+TEST(CallerLogEquivalence, InvertedLookBackRange) {
+  std::string log;
+  const std::string hex =
+      "6078787878780000007878787878787878780e0000000000000078787878787878787878c6c6c6c6c6c6c6c6c6c6c6c6"
+      "c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6"
+      "c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6787878787870787878787878"
+      "78787878917878dddddddddddddddddddddddddddddd787878787878787878780b787878787879787878787878787878"
+      "787802fb7878787878787878787878787878780303030303030303030303030303030303030303030303030303030303"
+      "030303030303030303030303030303030303030303030303030303030303030303030303030303030303030303030303"
+      "030303030303030303030303030303030303030303030303030303030303030303030303030303030303030378787878"
+      "787878787878030303030303030303030303030303030303030303030303030305040303030303030303030303030303"
+      "03030303030303030303030303030303030303787878787878787878780378";
+  for (size_t i = 0; i + 1 < hex.size(); i += 2)
+    log.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  EveryReading(2400, "xxxxxx", log, {1, 2, 7, 64, 4096});
+}
+
 TEST(CallerLogEquivalence, KeyPrefixesBeforeLeads) {
   const std::string longKey65 = "#" + std::string(64, '7');
   const std::string longKey66 = "#" + std::string(65, '7');
