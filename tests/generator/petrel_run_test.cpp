@@ -212,39 +212,38 @@ TEST(PetrelRun, MissingStatus) {
   EXPECT_EQ(SnapshotTree(board.dir.path()), before);
 }
 
-TEST(PetrelRun, CallerOutOfRange) {
+// The caller cannot be read: exit code 3 with its line, and nothing written. 8 is
+// past the last record; 65536 does not fit the 16-bit record number and must not wrap
+// onto record 0; a USER.LST in none of the data directories.
+struct UnreadableCaller {
+  const char* name;
+  size_t callerRecord;
+  const char* recordParameter;
+  bool removeUserList;
+};
+
+class PetrelUnreadableCaller : public ::testing::TestWithParam<UnreadableCaller> {};
+
+TEST_P(PetrelUnreadableCaller, EndsWithExitCode3AndWritesNothing) {
+  const UnreadableCaller& c = GetParam();
   Board board;
+  board.callerRecord = c.callerRecord;
   board.Write();
+  if (c.removeUserList) std::filesystem::remove(board.dir / "tag/data/user.lst");
   auto before = SnapshotTree(board.dir.path());
-  RunResult r = board.Run(Board::Args("45", "8", "0"));
+  RunResult r = board.Run(Board::Args("45", c.recordParameter, "0"));
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.out, kBanner + kCollecting +
                        "    Problems Reading System Files.. Run CheckDisk and Contact Author\n");
   EXPECT_EQ(SnapshotTree(board.dir.path()), before);
 }
 
-// 65536 does not fit the 16-bit record number: it must not wrap onto record 0.
-TEST(PetrelRun, RecordNumberBeyond16BitsIsOutOfRange) {
-  Board board;
-  board.callerRecord = 0;
-  board.Write();
-  auto before = SnapshotTree(board.dir.path());
-  RunResult r = board.Run(Board::Args("45", "65536", "0"));
-  EXPECT_EQ(r.exitCode, 3);
-  EXPECT_EQ(r.out, kBanner + kCollecting +
-                       "    Problems Reading System Files.. Run CheckDisk and Contact Author\n");
-  EXPECT_EQ(SnapshotTree(board.dir.path()), before);
-}
-
-TEST(PetrelRun, MissingUserListIsAFailureToReadTheCaller) {
-  Board board;
-  board.Write();
-  std::filesystem::remove(board.dir / "tag/data/user.lst");
-  RunResult r = board.Run(Board::Args("45", "0", "0"));
-  EXPECT_EQ(r.exitCode, 3);
-  EXPECT_EQ(r.out, kBanner + kCollecting +
-                       "    Problems Reading System Files.. Run CheckDisk and Contact Author\n");
-}
+INSTANTIATE_TEST_SUITE_P(
+    PetrelRun, PetrelUnreadableCaller,
+    ::testing::Values(UnreadableCaller{"RecordPastTheEnd", 2, "8", false},
+                      UnreadableCaller{"RecordBeyond16Bits", 0, "65536", false},
+                      UnreadableCaller{"NoUserList", 2, "0", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // --- a whole run ---------------------------------------------------------------------
 
