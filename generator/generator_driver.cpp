@@ -163,9 +163,15 @@ int RunGenerator(const std::vector<std::string>& params) {
   BuildCombinedRecord(gCombined, gMailScan);
   BuildAliasRecord(gAlias, gUser);
 
+  // MessageBasePath names a directory. One written by another tool, or a path of 66
+  // characters cut by the converter, may lack its trailing "\": it gets one, as the
+  // directory parameters do, so the files go into that directory and not beside it.
+  // An empty path stays empty (the current directory).
+  std::string messageBasePath = Get(gBoardConfig, BoardConfig::MessageBasePath);
+  if (!messageBasePath.empty()) messageBasePath = DirectoryText(messageBasePath);
+
   // Nothing has been written before this point. Each file is built whole in memory
   // and closed before the next is opened.
-  std::string messageBasePath = Get(gBoardConfig, BoardConfig::MessageBasePath);
   for (const std::string& dir : {configDir, messageBasePath}) {
     WriteExitInfoFile(gExitInfo, dir);
     WriteAliasFile(gAlias, dir);

@@ -2,6 +2,7 @@
 // Each case is its own ctest (every run pauses three seconds at its end).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 
@@ -77,11 +78,12 @@ struct Board {
     testing_support::MakeDirs(dir / "hudson");
   }
 
-  RunResult Run(std::vector<std::string> args) {
+  // Run from `cwd` below the board's root (drive C:), its root by default.
+  RunResult Run(std::vector<std::string> args, const std::string& cwd = "") {
     RunOptions options;
     options.args = std::move(args);
     options.env["PETREL_DRIVES"] = "C=" + dir.path();
-    options.cwd = dir.path();
+    options.cwd = cwd.empty() ? dir.path() : dir / cwd;
     return RunProgram(PETREL_BIN, options);
   }
 
@@ -143,11 +145,12 @@ ByteVec CombinedBytes(std::initializer_list<int> areas) {
   return b;
 }
 
-std::string Summary(const std::string& speed, const std::string& timeLeft) {
+std::string Summary(const std::string& speed, const std::string& timeLeft,
+                    const std::string& userName = "John Q Public") {
   return "    Connect Speed = " + speed + "\n"
          "    Last Caller   = Jane Last Caller\n"
          "    Start Date    = 01/02/93\n"
-         "    User Name     = John Q Public\n"
+         "    User Name     = " + userName + "\n"
          "    User City     = Springfield\n"
          "    Home Phone    = 555-123-4567\n"
          "    Data Phone    = 555-765-4321\n"
@@ -347,6 +350,131 @@ TEST(PetrelRun, TimeLimitBeyond16BitsIs32767) {
   ASSERT_EQ(got.size(), 644u);
   EXPECT_EQ(got[435], 0xFF);
   EXPECT_EQ(got[436], 0x7F);
+}
+
+// A number whose magnitude is 2^31 or more reads as 0, as does a text that is no
+// number: such a time limit gives 0 minutes (not 32767), and such a record number
+// selects record 0 (a number past 2^32 does not wrap onto another record).
+struct HugeNumber {
+  const char* name;
+  const char* timeParameter;
+  const char* recordParameter;
+  size_t callerRecord;
+  const char* timeLeft;
+  uint8_t time435, time436;
+};
+
+class PetrelHugeNumber : public ::testing::TestWithParam<HugeNumber> {};
+
+TEST_P(PetrelHugeNumber, ReadsAsZero) {
+  const HugeNumber& c = GetParam();
+  Board board;
+  board.callerRecord = c.callerRecord;
+  board.Write();
+  RunResult r = board.Run(Board::Args(c.timeParameter, c.recordParameter, "0"));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("0", c.timeLeft) + kWritten);
+  ByteVec got = ReadFile(board.dir / "hudson/EXITINFO.BBS");
+  ASSERT_EQ(got.size(), 644u);
+  EXPECT_EQ(got[435], c.time435);
+  EXPECT_EQ(got[436], c.time436);
+  EXPECT_EQ(CountedAt(got, 241), "John Q Public");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PetrelRun, PetrelHugeNumber,
+    ::testing::Values(HugeNumber{"TimeOfElevenNines", "99999999999", "2", 2, "0", 0, 0},
+                      HugeNumber{"TimeOf2To31", "2147483648", "2", 2, "0", 0, 0},
+                      HugeNumber{"TimeOfMinus2To31", "-2147483648", "2", 2, "0", 0, 0},
+                      HugeNumber{"TimeOfHex2To31", "$80000000", "2", 2, "0", 0, 0},
+                      HugeNumber{"TimeJustBelow2To31", "2147483647", "2", 2, "32767", 0xFF, 0x7F},
+                      HugeNumber{"RecordOfElevenNines", "45", "99999999999", 0, "45", 45, 0},
+                      HugeNumber{"RecordOf2To32Plus2", "45", "4294967298", 0, "45", 45, 0},
+                      HugeNumber{"RecordThatIsNoNumber", "45", "2x", 0, "45", 45, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// MessageBasePath names a directory: stored without its trailing "\" (by another
+// tool, or a path of 66 characters cut to 66 by petrelset), it still gets the files,
+// and nothing is written beside it. An empty path means the current directory.
+struct BasePathCase {
+  const char* name;
+  std::string messageBasePath;
+  std::string hostDir;  // where the second copy must go, below the board's root
+};
+
+std::string SixtySixCharacterPath() {
+  std::string path = "C:\\HUDSON";
+  for (int k = 0; path.size() + 9 <= 66; ++k) path += "\\AREA000" + std::to_string(k);
+  path += "\\" + std::string(66 - path.size() - 1, 'Z');
+  return path;
+}
+std::string HostDirOf(const std::string& dosPath) {
+  std::string host;
+  for (char c : dosPath.substr(3)) host += c == '\\' ? '/' : static_cast<char>(std::tolower(c));
+  return host;
+}
+
+class PetrelMessageBasePath : public ::testing::TestWithParam<BasePathCase> {};
+
+TEST_P(PetrelMessageBasePath, GetsItsFilesWithOrWithoutTheTrailingBackslash) {
+  const BasePathCase& c = GetParam();
+  ASSERT_LE(c.messageBasePath.size(), 66u);
+  Board board;
+  board.messageBasePath = c.messageBasePath;
+  board.Write();
+  testing_support::MakeDirs(board.dir / c.hostDir);
+  testing_support::MakeDirs(board.dir / "work");
+  auto before = SnapshotTree(board.dir.path());
+  RunResult r = board.Run(Board::Args("45", "2", "0"), "work");
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("0", "45") + kWritten);
+  auto after = SnapshotTree(board.dir.path());
+  std::string second = c.hostDir.empty() ? "" : c.hostDir + "/";
+  for (const char* name : {"EXITINFO.BBS", "ALIAS.BBS", "Combined.BBS"}) {
+    ASSERT_TRUE(after.count(second + name)) << second + name;
+    EXPECT_EQ(after[second + name], after["qbbs/" + std::string(name)]) << name;
+  }
+  // The six files are all that is new.
+  for (const auto& [path, bytes] : before) {
+    ASSERT_TRUE(after.count(path)) << path;
+    EXPECT_EQ(after[path], bytes) << path;
+  }
+  EXPECT_EQ(after.size(), before.size() + 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PetrelRun, PetrelMessageBasePath,
+    ::testing::Values(BasePathCase{"WithoutBackslash", "C:\\HUDSON", "hudson"},
+                      BasePathCase{"LowerCaseWithoutBackslash", "c:\\hudson\\msgs", "hudson/msgs"},
+                      BasePathCase{"SixtySixCharactersCut", SixtySixCharacterPath(),
+                                   HostDirOf(SixtySixCharacterPath())},
+                      BasePathCase{"Empty", "", "work"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A user name holding ESC, Ctrl-A, DEL and NUL, in a piped run: the transcript shows
+// them as the screen draws them (CP437 glyphs in UTF-8; NUL is drawn blank) and
+// passes no raw control byte; the drop files hold the name's bytes unchanged.
+TEST(PetrelRun, ControlCodesInAUserNameReachTheTranscriptAsGlyphs) {
+  Board board;
+  board.user.userName = std::string("Bad \x1b[2J\x01Name\x7f\0X", 16);
+  board.Write();
+  RunResult r = board.Run(Board::Args("45", "2", "0"));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  const std::string shown =
+      "Bad \xE2\x86\x90[2J"  // ESC: U+2190
+      "\xE2\x98\xBA"         // Ctrl-A: U+263A
+      "Name\xE2\x8C\x82"     // DEL: U+2302
+      " X";                  // NUL: a blank
+  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("0", "45", shown) + kWritten);
+  for (char c : r.out) {
+    unsigned char b = static_cast<unsigned char>(c);
+    EXPECT_TRUE(b == '\n' || (b >= 32 && b != 127)) << "raw byte " << unsigned(b);
+  }
+  for (const char* file : {"qbbs/EXITINFO.BBS", "hudson/EXITINFO.BBS"}) {
+    ByteVec got = ReadFile(board.dir / file);
+    ASSERT_EQ(got.size(), 644u);
+    EXPECT_EQ(CountedAt(got, 241), board.user.userName) << file;
+  }
 }
 
 // Both rounds of writing go to the same files, which end with the one content.
