@@ -27,6 +27,14 @@ void ShowRefusal(std::string_view line1, std::string_view line2 = {}) {
   WaitMilliseconds(kMessagePause);
 }
 
+// A typed "/" is a "\": DOS takes either as a separator, but TAG's boards and the
+// door's paths use "\", so the answer is checked, compared and stored that way.
+std::string Backslashes(std::string text) {
+  for (char& c : text)
+    if (c == '/') c = '\\';
+  return text;
+}
+
 std::string AskSystemDir() {
   for (;;) {
     ClearScreen();
@@ -36,7 +44,7 @@ std::string AskSystemDir() {
       ShowRefusal("Please Enter  A Path To STATUS.DAT .. And I Know It Ain't BLANK!");
       continue;
     }
-    dir = DirectoryText(dir);
+    dir = DirectoryText(Backslashes(dir));
     if (!DirExists(dir)) {
       ShowRefusal(dir + " Is an Invalid Directory Please Try Again!");
       continue;
@@ -59,7 +67,7 @@ std::string AskMessageBaseDir() {
                   "Please Check Path For MsgInfo.Dat And Try Again..");
       continue;
     }
-    dir = DirectoryText(dir);
+    dir = DirectoryText(Backslashes(dir));
     if (!DirExists(dir)) {
       ShowRefusal(dir + " Is an Invalid Directory Please Try Again!");
       continue;

@@ -78,8 +78,8 @@ struct Board {
     WriteFile(Tag("MODEM.DAT"), Join(modems));
     std::vector<ByteVec> boards;
     for (MessageBoardFields m : in.boards) {
-      // The board's base as the board itself would name it.
-      if (!driveMapped && m.dir == "c:\\msgs\\") m.dir = BaseAnswer() + "\\";
+      // The board's base as the board itself, a DOS program, would name it.
+      if (!driveMapped && m.dir == "c:\\msgs\\") m.dir = DosOf(BaseAnswer()) + "\\";
       boards.push_back(MessageBoardBytes(m));
     }
     boards.push_back(boardsTail);
@@ -102,8 +102,9 @@ struct Board {
       if (c == '/') c = '\\';
     return s;
   }
+  // A typed "/" is stored as "\\".
   std::string MessageBaseDir() const {
-    std::string t = BaseAnswer() + "\\";
+    std::string t = DosOf(BaseAnswer()) + "\\";
     for (char& c : t) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
     return t;
   }
@@ -235,6 +236,64 @@ INSTANTIATE_TEST_SUITE_P(Paths, PetrelsetRun, ::testing::Values(true, false),
                          [](const auto& info) {
                            return std::string(info.param ? "DriveMapped" : "HostPaths");
                          });
+
+// A typed "/" is a "\\": answers written with "/" (wholly, with a trailing one, or
+// mixed) give the same four files, byte for byte, as the answers with "\\", so the
+// message base matches TAG's boards and QUICKCFG.DAT names it the DOS way.
+struct SlashAnswers {
+  const char* name;
+  const char* system;
+  const char* base;
+};
+
+class PetrelsetSlashes : public ::testing::TestWithParam<SlashAnswers> {};
+
+std::map<std::string, ByteVec> FourFiles(const Board& b) {
+  std::map<std::string, ByteVec> files;
+  for (const char* name : {"QUICKCFG.DAT", "MSGCFG.DAT", "FILECFG.DAT", "LIMITS.CTL"})
+    files[name] = ReadFile(b.dir / ("qbbs/" + std::string(name)));
+  return files;
+}
+
+TEST_P(PetrelsetSlashes, GiveTheSameFilesAsBackslashes) {
+  const SlashAnswers& c = GetParam();
+  Board withBackslashes;
+  withBackslashes.Write();
+  ASSERT_EQ(withBackslashes.Run("c:\\tag\nc:\\msgs\n").exitCode, 0);
+
+  Board b;
+  b.Write();
+  TagState before = CaptureInputs(b);
+  RunResult r = b.Run(std::string(c.system) + "\n" + c.base + "\n");
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(r.out, kAskStatus + c.system + kAskBase + c.base + kBuildAndReport);
+  EXPECT_EQ(FourFiles(b), FourFiles(withBackslashes));
+  ExpectFourFiles(b);  // MessageBasePath "C:\\MSGS\\", board 2 converted
+  ExpectUnchanged(b, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PetrelsetSlashes,
+    ::testing::Values(SlashAnswers{"Slashes", "c:/tag", "c:/msgs"},
+                      SlashAnswers{"TrailingSlashes", "C:/TAG/", "c:/msgs/"},
+                      SlashAnswers{"Mixed", "c:\\tag/", "c:/msgs\\"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The refusals name the directory as it is checked: with "\\" for every "/".
+TEST(PetrelsetDialogue, RefusalsShowSlashesAsBackslashes) {
+  Board b;
+  b.Write();
+  TagState before = CaptureInputs(b);
+  RunResult r = b.Run("c:/nowhere\nc:/tag\nc:/tag/\nc:/msgs\n");
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, kAskStatus + "c:/nowhere" +
+                       "C:\\NOWHERE\\ Is an Invalid Directory Please Try Again!\n" +
+                       kAskStatus + "c:/tag" + kAskBase + "c:/tag/" +
+                       "C:\\TAG\\ Does Not Contain Hudson Base Files..Check and Try Again!\n" +
+                       kAskBase + "c:/msgs" + kBuildAndReport);
+  ExpectFourFiles(b);
+  ExpectUnchanged(b, before);
+}
 
 // Started from a drive's root, the start directory is "C:\\" with a single backslash.
 TEST(PetrelsetRunAt, RootOfDriveC) {
