@@ -6,8 +6,9 @@
 //   - standard output a terminal: the rows that changed are redrawn at absolute
 //     positions with ANSI sequences (SGR colours, CP437 glyphs as UTF-8), then the
 //     terminal cursor is put where the screen cursor is;
-//   - standard output not a terminal: a plain transcript of the bytes written, CP437
-//     above 127 as UTF-8 and each CR LF pair as "\n".
+//   - standard output not a terminal: a plain transcript of the bytes written, each
+//     CR LF pair as "\n", BEL, BS and LF as they are, and every other code the screen
+//     draws as a glyph (control codes, DEL, CP437 above 127) as that glyph in UTF-8.
 // Before StartScreen nothing is shown at all; only the cells change.
 #include "common/screen.h"
 
@@ -186,6 +187,12 @@ void DrawTerminal() {
 
 // ---- transcript ------------------------------------------------------------------
 
+// The bytes the transcript passes as they are: ASCII text and the codes the screen
+// acts on (BEL, BS, LF; CR is held above). Every other code is drawn as a glyph on
+// the screen and so appears as that glyph, in UTF-8: control codes (ESC among them)
+// and DEL never reach whatever shows the transcript, and 0, drawn blank, is a blank.
+bool PassesRaw(uint8_t b) { return (b >= 32 && b < 127) || b == 7 || b == 8 || b == 10; }
+
 void TranscriptBytes(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -199,7 +206,7 @@ void TranscriptBytes(std::string_view text) {
       out += '\r';
     }
     if (b == 13) gHeldCarriageReturn = true;
-    else if (b < 128) out += static_cast<char>(b);
+    else if (PassesRaw(b)) out += static_cast<char>(b);
     else AppendUtf8(out, kCp437[b]);
   }
   if (!out.empty()) host::WriteStdout(out);

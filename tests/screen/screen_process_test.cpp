@@ -39,9 +39,58 @@ unsigned ReportedLine(const std::string& err) {
 }
 
 TEST(ScreenTranscript, BytesAsWrittenWithCrLfAsNewline) {
-  RunResult r = RunChild({"start", "w:Hello", "l:, world", "w:\x1b\a\x01|", "l:"});
+  RunResult r = RunChild({"start", "w:Hello", "l:, world", "w:\x1b\a\x01\b|\n", "l:"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, "Hello, world\n\x1b\a\x01|\n");
+  // ESC and Ctrl-A as their glyphs; BEL, BS and LF as they are.
+  EXPECT_EQ(r.out, "Hello, world\n\xe2\x86\x90\a\xe2\x98\xba\b|\n\n");
+}
+
+// Every code the screen draws as a glyph reaches the transcript as that glyph in
+// UTF-8, control codes and DEL too, so no escape sequence passes through.
+TEST(ScreenTranscript, ControlCodesAndDelAsTheirGlyphs) {
+  struct Case {
+    const char* byte;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {"\x01", "\xe2\x98\xba"},  // U+263A
+      {"\x02", "\xe2\x98\xbb"},  // U+263B
+      {"\x03", "\xe2\x99\xa5"},  // U+2665
+      {"\x04", "\xe2\x99\xa6"},  // U+2666
+      {"\x05", "\xe2\x99\xa3"},  // U+2663
+      {"\x06", "\xe2\x99\xa0"},  // U+2660
+      {"\x09", "\xe2\x97\x8b"},  // U+25CB
+      {"\x0b", "\xe2\x99\x82"},  // U+2642
+      {"\x0c", "\xe2\x99\x80"},  // U+2640
+      {"\x0e", "\xe2\x99\xab"},  // U+266B
+      {"\x0f", "\xe2\x98\xbc"},  // U+263C
+      {"\x10", "\xe2\x96\xba"},  // U+25BA
+      {"\x11", "\xe2\x97\x84"},  // U+25C4
+      {"\x12", "\xe2\x86\x95"},  // U+2195
+      {"\x13", "\xe2\x80\xbc"},  // U+203C
+      {"\x14", "\xc2\xb6"},  // U+00B6
+      {"\x15", "\xc2\xa7"},  // U+00A7
+      {"\x16", "\xe2\x96\xac"},  // U+25AC
+      {"\x17", "\xe2\x86\xa8"},  // U+21A8
+      {"\x18", "\xe2\x86\x91"},  // U+2191
+      {"\x19", "\xe2\x86\x93"},  // U+2193
+      {"\x1a", "\xe2\x86\x92"},  // U+2192
+      {"\x1b", "\xe2\x86\x90"},  // U+2190
+      {"\x1c", "\xe2\x88\x9f"},  // U+221F
+      {"\x1d", "\xe2\x86\x94"},  // U+2194
+      {"\x1e", "\xe2\x96\xb2"},  // U+25B2
+      {"\x1f", "\xe2\x96\xbc"},  // U+25BC
+      {"\x7f", "\xe2\x8c\x82"},  // U+2302
+  };
+  std::vector<std::string> steps = {"start"};
+  std::string expected;
+  for (const Case& c : cases) {
+    steps.push_back(std::string("w:") + c.byte + "-");
+    expected += std::string(c.utf8) + "-";
+  }
+  RunResult r = RunChild(steps);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, expected);
 }
 
 TEST(ScreenTranscript, CrLfSplitAcrossWriteCalls) {
