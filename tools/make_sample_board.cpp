@@ -101,12 +101,17 @@ struct SampleUser {
   double uploadedKb;
 };
 
-// Record n is USER.LST record n; its UserNumber is n + 1.
+// Record n is USER.LST record n; its UserNumber is n + 1. As on every TAG board,
+// record 0 is the new-user template (petrelset takes the new users' level and
+// letters from it) and record 1 the sysop (the sysop's name and access); the
+// callers follow from record 2. The template never calls.
+constexpr size_t kSysopRecord = 1;
+constexpr size_t kFirstCaller = 2;
 constexpr SampleUser kUsers[] = {
+    {"New User", "New User", "", "", "", "",
+     10, "A", 'M', false, false, 1993, 1, 15, 0, 0, 0, 0, 0.0},
     {"Nightjar", "Dana Whitfield", "Halifax, NS", "PETREL", "902-555-0100", "902-555-0199",
      255, "ABCDSZ", 'M', true, true, 1993, 3, 7, 21, 14, 1412, 35, 20480.0},
-    {"Guest", "Guest User", "Anywhere, US", "GUEST", "000-000-0000", "000-000-0000",
-     10, "A", 'M', false, false, 1993, 3, 6, 18, 2, 57, 0, 0.0},
     {"Kestrel", "Mary Jones", "Portland, OR", "SEAWIND", "503-555-0142", "503-555-0143",
      50, "AC", 'F', true, false, 1993, 3, 5, 19, 22, 238, 12, 1536.5},
     {"Wrenfield", "Tom Baxter", "Austin, TX", "LONGHORN", "512-555-0175", "512-555-0176",
@@ -162,7 +167,7 @@ std::vector<uint8_t> UserList() {
 std::vector<uint8_t> MailScanFile() {
   // Areas (bits counted from 0 = area 1) each user reads.
   static const std::vector<unsigned> kAreas[kUserCount] = {
-      {0, 1, 2, 3, 4}, {0}, {0, 2, 4}, {0, 3}, {0, 1, 2, 3, 4, 150}, {}, {0, 4, 198, 199}, {2, 3},
+      {0}, {0, 1, 2, 3, 4}, {0, 2, 4}, {0, 3}, {0, 1, 2, 3, 4, 150}, {}, {0, 4, 198, 199}, {2, 3},
   };
   std::vector<uint8_t> file;
   MailScanRecord none{};
@@ -360,11 +365,11 @@ std::vector<uint8_t> CallersLog() {
     for (unsigned c = 0; c < callsToday; ++c) {
       unsigned hour = (c * 24) / callsToday + random.Next(24 / callsToday);
       unsigned minute = random.Next(60);
-      size_t record = 1 + random.Next(kUserCount - 1);
+      size_t record = kFirstCaller + random.Next(kUserCount - kFirstCaller);
       std::string_view marker = modemMarkers[random.Next(13)];
       unsigned node = 1 + random.Next(2);
       if (random.Next(10) == 0) {  // the sysop at the keyboard
-        record = 0;
+        record = kSysopRecord;
         marker = " KB    -";
         node = 0;
       }
@@ -387,7 +392,7 @@ std::vector<uint8_t> CallersLog() {
   }
   // Today, 7 March 1993: the sysop, then Mary Jones (record 2) connecting at 14400
   // for the call that petrel is run for.
-  lines.push_back(CallLine(3, 7, 21, 2, 0, " KB    -", 0, 12, false));
+  lines.push_back(CallLine(3, 7, 21, 2, kSysopRecord, " KB    -", 0, 12, false));
   lines.push_back(CallLine(3, 7, 21, 40, 2, " 14400 -", 1, 0, false));
   std::vector<uint8_t> file;
   for (std::string& line : lines) {

@@ -66,6 +66,12 @@ void Text(std::string_view label, ConstBytes record, StringField field) {
 }
 void Number(std::string_view label, long long value) { Line(label, std::to_string(value)); }
 
+// A network address as zone:net/node.point.
+std::string AddressText(unsigned zone, unsigned net, unsigned node, unsigned point) {
+  return std::to_string(zone) + ":" + std::to_string(net) + "/" + std::to_string(node) + "." +
+         std::to_string(point);
+}
+
 // An AccessLevel as "level N, flags XXXXXXXXh" (flag bit 0 is the lowest bit).
 std::string AccessText(const AccessLevel& a) {
   uint32_t flags = static_cast<uint32_t>(a.Flags[0]) | (static_cast<uint32_t>(a.Flags[1]) << 8) |
@@ -110,17 +116,25 @@ bool ShowBoardConfig(const FileBytes& bytes) {
   ConstBytes r = RecordAt(bytes, BoardConfig::Size, 0);
   namespace B = BoardConfig;
   Text("System name", r, B::SystemName);
-  Text("Board name (1236)", r, B::Text1236);
+  Text("Origin line", r, B::Text1236);
+  Text("Sysop name", r, B::Text1443);
+  Line("Sysop access", AccessText(Get(r, B::Access1437)));
+  Line("New user access", AccessText(Get(r, B::Access1423)));
+  Number("Minimum security", Get(r, B::Word1429));
+  Line("Network address", AddressText(Get(r, B::Array1333.At(0)), Get(r, B::Array1355.At(0)),
+                                      Get(r, B::Array1377.At(0)), Get(r, B::Array1399.At(0))));
+  Number("Netmail board", Get(r, B::Word1421));
   Text("Message base path", r, B::MessageBasePath);
   Text("Start path", r, B::StartPath);
   Text("Menu path", r, B::MenuPath);
   Text("Text file path", r, B::TextFilePath);
-  Text("Type-3 board dir (688)", r, B::Dir688);
-  Text("Directory (755)", r, B::Dir755);
-  Text("Directory (889)", r, B::Dir889);
+  Text("Netmail path", r, B::Dir688);
+  Text("Nodelist path", r, B::Dir755);
+  Text("Swap path", r, B::Dir889);
   Text("Loading message", r, B::LoadingMessage);
   Text("Menu prompt", r, B::MenuPrompt);
   Text("No-mail message", r, B::NoMailMessage);
+  // The modem set-up from MODEM.DAT, labelled by what petrelset puts there.
   Number("Modem speed (5)", Get(r, B::Word5));
   Number("Modem byte (7)", Get(r, B::Word7));
   Text("Modem init (13)", r, B::Text13);
@@ -132,10 +146,6 @@ bool ShowBoardConfig(const FileBytes& bytes) {
   }
   Line("Modem responses", responses);
   Text("Dial prefix", r, B::DialPrefix);
-  Text("New user name (1443)", r, B::Text1443);
-  Line("New user access", AccessText(Get(r, B::Access1437)));
-  Line("Sysop access (1423)", AccessText(Get(r, B::Access1423)));
-  Number("Sysop level (1429)", Get(r, B::Word1429));
   return true;
 }
 
@@ -211,6 +221,22 @@ std::string AttributeText(uint8_t attribute) {
   return text;
 }
 
+// The menu stack: 20 string[8] at 455, its depth at 454, the current menu at 635.
+constexpr StringArrayField kMenuStack{ExitInfo::Reserved455.offset, 20, 8};
+static_assert(FieldEnd(kMenuStack) == FieldEnd(ExitInfo::Reserved455));
+
+// The stacked menus, bottom first, as deep as the depth says (at most 20).
+std::string MenuStackText(ConstBytes r, unsigned depth) {
+  if (depth == 0) return "empty";
+  std::string text;
+  for (size_t k = 0; k < depth && k < kMenuStack.count; ++k) {
+    if (k > 0) text += ", ";
+    text += "\"" + Printable(Get(r, kMenuStack.At(k))) + "\"";
+  }
+  if (depth > kMenuStack.count) text += " (the depth is above 20)";
+  return text;
+}
+
 bool ShowExitInfo(const FileBytes& bytes) {
   if (!LongEnough(bytes, ExitInfo::Size)) return false;
   ReportRecords(bytes, ExitInfo::Size);
@@ -236,13 +262,17 @@ bool ShowExitInfo(const FileBytes& bytes) {
   Line("Attributes", AttributeText(Get(user, BoardUser::Attribute)));
   Text("Last date on", user, BoardUser::LastDateOn);
   Text("Last time on", user, BoardUser::LastTimeOn);
+  Number("Screen length", Get(user, BoardUser::Word148));
   Number("Time left", static_cast<int16_t>(Get(r, ExitInfo::TimeLimit)));
   Text("Login date", r, ExitInfo::LoginDate);
   Text("Login time", r, ExitInfo::LoginTime);
-  Number("User number - 1", static_cast<int16_t>(Get(r, ExitInfo::UserNumber)));
+  Number("User record number", static_cast<int16_t>(Get(r, ExitInfo::UserNumber)));
   Number("Alias pointer", Get(user, BoardUser::AliasPointer));
   Number("Combined pointer", Get(user, BoardUser::CombinedPointer));
-  Text("Trailer", r, ExitInfo::Trailer);
+  unsigned depth = Get(r, ExitInfo::Byte454);
+  Number("Menu stack depth", depth);
+  Line("Menu stack", MenuStackText(r, depth));
+  Text("Current menu", r, ExitInfo::Trailer);
   return bytes.size() == ExitInfo::Size;
 }
 

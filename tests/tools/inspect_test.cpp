@@ -144,6 +144,95 @@ TEST(Inspect, ShowsTheAreasInUseAndTheirAccess) {
     EXPECT_TRUE(Holds(r.out, line)) << line << "\n" << r.out;
 }
 
+// Every QUICKCFG.DAT field shown under its QuickBBS meaning: each field holds a
+// different value, so a label on the wrong offset shows the wrong value.
+TEST(Inspect, LabelsTheBoardConfigFieldsByTheirMeaning) {
+  TempDir dir;
+  ByteVec config(2084, 0);
+  PutString(config, 688, 66, "C:\\NET\\MAIL\\");
+  PutString(config, 755, 66, "C:\\NODELIST\\");
+  PutString(config, 889, 66, "C:\\SWAP\\");
+  PutString(config, 1236, 58, "An origin line");
+  for (size_t i = 0; i < 11; ++i) {
+    PutWord(config, 1333 + 2 * i, 2);
+    PutWord(config, 1355 + 2 * i, 250);
+    PutWord(config, 1377 + 2 * i, 7);
+    PutWord(config, 1399 + 2 * i, 0);
+  }
+  PutWord(config, 1421, 4);
+  PutWord(config, 1423, 100);  // new users: level, then flags
+  config[1425] = 0x03;
+  PutWord(config, 1429, 12);  // minimum security
+  PutWord(config, 1437, 250);  // the sysop: level, then flags
+  config[1439] = 0x1F;
+  config[1442] = 0x04;
+  PutString(config, 1443, 35, "Sam Sysop");
+  PutString(config, 1479, 40, "The System");
+  WriteFile(dir / "QUICKCFG.DAT", config);
+  auto r = RunInspect({dir / "QUICKCFG.DAT"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  for (const char* line : {"  System name            \"The System\"\n",
+                           "  Origin line            \"An origin line\"\n",
+                           "  Sysop name             \"Sam Sysop\"\n",
+                           "  Sysop access           level 250, flags 0400001Fh\n",
+                           "  New user access        level 100, flags 00000003h\n",
+                           "  Minimum security       12\n",
+                           "  Network address        2:250/7.0\n",
+                           "  Netmail board          4\n",
+                           "  Netmail path           \"C:\\NET\\MAIL\\\"\n",
+                           "  Nodelist path          \"C:\\NODELIST\\\"\n",
+                           "  Swap path              \"C:\\SWAP\\\"\n"})
+    EXPECT_TRUE(Holds(r.out, line)) << line << "\n" << r.out;
+}
+
+// EXITINFO.BBS: the screen length the door gets (offset 389) and the menu stack
+// (depth at 454, 20 string[8] from 455, the current menu at 635).
+struct MenuStackCase {
+  uint8_t depth;
+  std::vector<std::string> menus;  // stack entries from the bottom
+  std::string stackLine;
+};
+
+class InspectMenuStack : public testing::TestWithParam<MenuStackCase> {};
+
+TEST_P(InspectMenuStack, ShowsTheScreenLengthAndTheMenuStack) {
+  const MenuStackCase& c = GetParam();
+  TempDir dir;
+  ByteVec exitInfo = ExitInfo(2400, 30);
+  PutWord(exitInfo, 389, 43);
+  exitInfo[454] = c.depth;
+  for (size_t k = 0; k < c.menus.size(); ++k) PutString(exitInfo, 455 + 9 * k, 8, c.menus[k]);
+  PutString(exitInfo, 635, 8, "FILES");
+  WriteFile(dir / "EXITINFO.BBS", exitInfo);
+  auto r = RunInspect({dir / "EXITINFO.BBS"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  for (const std::string& line :
+       {std::string("  Screen length          43\n"),
+        "  Menu stack depth       " + std::to_string(c.depth) + "\n",
+        "  Menu stack             " + c.stackLine + "\n",
+        std::string("  Current menu           \"FILES\"\n")})
+    EXPECT_TRUE(Holds(r.out, line)) << line << "\n" << r.out;
+}
+
+std::vector<std::string> TwentyMenus() {
+  std::vector<std::string> menus;
+  for (int k = 1; k <= 20; ++k) menus.push_back("M" + std::to_string(k));
+  return menus;
+}
+std::string TwentyShown() {
+  std::string text = "\"M1\"";
+  for (int k = 2; k <= 20; ++k) text += ", \"M" + std::to_string(k) + "\"";
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, InspectMenuStack,
+    testing::Values(MenuStackCase{0, {"MAIN"}, "empty"},
+                    MenuStackCase{1, {}, "\"\""},
+                    MenuStackCase{2, {"MAIN", "FILES", "UNUSED"}, "\"MAIN\", \"FILES\""},
+                    MenuStackCase{20, TwentyMenus(), TwentyShown()},
+                    MenuStackCase{255, TwentyMenus(), TwentyShown() + " (the depth is above 20)"}));
+
 struct FaultCase {
   std::string name;
   size_t size;  // 0: the file is not made
@@ -197,10 +286,14 @@ TEST(InspectSampleBoard, ReadsBackWhatTheProgramsWrote) {
            "Message base path      \"C:\\QBBS\\MSGBASE\\\"",
            "Start path             \"C:\\QBBS\\\"",
            "Menu path              \"C:\\QBBS\\MENUS\\\"",
-           "Type-3 board dir (688) \"C:\\TAG\\NETMAIL\\\"",
+           "Netmail path           \"C:\\TAG\\NETMAIL\\\"",
            "Loading message        \"Loading Petrel Sample Board Please Wait!\"",
            "Modem speed (5)        38400",
-           "New user name (1443)   \"Guest User\"",
+           // the sysop from USER.LST record 1, the new users' defaults from record 0
+           "Sysop name             \"Dana Whitfield\"",
+           "Sysop access           level 255, flags 0408001Fh",  // A B C D S Z
+           "New user access        level 100, flags 00000003h",  // A
+           "Minimum security       10",
            // MSGCFG.DAT: boards 1 to 5 of the base named, colour codes gone; the board
            // stored in lower case is among them, the other base's board is not.
            "area   1  \"General Chatter\"  kind 2",
@@ -223,6 +316,10 @@ TEST(InspectSampleBoard, ReadsBackWhatTheProgramsWrote) {
            "Time left              60",
            "Attributes             FCh",
            "Last date on           \"03/05/93\"",
+           "Screen length          24",
+           "User record number     2",
+           "Menu stack depth       1",
+           "Current menu           \"MESSAGE\"",
            // ALIAS.BBS and COMBINED.BBS
            "record 1  alias \"Kestrel\"",
            "record 1  4 areas selected: 1 3 5 200",

@@ -19,6 +19,15 @@ std::string CountedText(const ByteVec& bytes, size_t offset) {
   size_t len = bytes[offset];
   return std::string(bytes.begin() + offset + 1, bytes.begin() + offset + 1 + len);
 }
+// A text without TAG's colour codes (code 3 and the character after it).
+std::string WithoutColourCodes(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x03') ++i;
+    else out += text[i];
+  }
+  return out;
+}
 unsigned Word(const ByteVec& bytes, size_t offset) {
   return bytes[offset] | (bytes[offset + 1] << 8);
 }
@@ -55,8 +64,13 @@ TEST(SampleBoard, LaysOutDriveCWithTheBoardsFiles) {
   ByteVec users = ReadFile(dir / "TAG/DATA/USER.LST");
   for (size_t n = 0; n < 8; ++n)
     EXPECT_EQ(Word(users, n * 585 + 464), n + 1) << "UserNumber of record " << n;
-  EXPECT_EQ(users[497], 255);  // the sysop
-  EXPECT_EQ(CountedText(users, 585 + 37), "Guest User");
+  // Record 0 the new-user template, record 1 the sysop, the callers from record 2.
+  EXPECT_EQ(CountedText(users, 37), "New User");
+  EXPECT_EQ(users[497], 10);
+  EXPECT_EQ(users[509 + 0], 0x02);  // letter A only
+  EXPECT_EQ(users[509 + 1] | users[509 + 2] | users[509 + 3], 0);
+  EXPECT_EQ(CountedText(users, 585 + 37), "Dana Whitfield");
+  EXPECT_EQ(users[585 + 497], 255);
   EXPECT_EQ(CountedText(users, 2 * 585 + 37), "Mary Jones");
   EXPECT_EQ(CountedText(users, 2 * 585 + 136), "Portland, OR");
   EXPECT_EQ(users[2 * 585 + 504], 'F');
@@ -90,6 +104,17 @@ TEST(SampleBoard, CallerLogHasRealisticLinesAndEndsWithTodaysCaller) {
   std::string last = text.substr(lastStart);
   EXPECT_NE(last.find("#2 "), std::string::npos);
   EXPECT_NE(last.find(" 14400 -"), std::string::npos);
+  // The template never calls; the sysop calls at the keyboard under #1.
+  EXPECT_EQ(text.find("#0 "), std::string::npos);
+  EXPECT_EQ(text.find("New User"), std::string::npos);
+  EXPECT_NE(text.find("#1 \x03" "2Dana Whitfield"), std::string::npos);
+  for (size_t at = text.find("Dana Whitfield"); at != std::string::npos;
+       at = text.find("Dana Whitfield", at + 1)) {
+    size_t lineStart = text.rfind("\r\n", at);
+    lineStart = lineStart == std::string::npos ? 0 : lineStart + 2;
+    std::string head = WithoutColourCodes(text.substr(lineStart, at - lineStart));
+    EXPECT_NE(head.find("#1 "), std::string::npos) << head;
+  }
 }
 
 TEST(SampleBoard, IsTheSameOnEveryRun) {
