@@ -139,7 +139,7 @@ const OutputFault kOutputFaults[] = {
      {"qbbs/EXITINFO.BBS"}},
     {"LinkAtAMessageBaseDropFile", nullptr,
      [](PetrelBoard& b) { fs::create_symlink(OutsideFile(), b.dir / "hudson/alias.bbs"); },
-     false, 5, "cannot create C:\\HUDSON\\alias.bbs",
+     false, 5, "cannot create C:\\HUDSON\\ALIAS.BBS",
      {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/Combined.BBS", "hudson/EXITINFO.BBS"},
      [](PetrelBoard& b) { ExpectStillALinkToOutside(b.dir / "hudson/alias.bbs"); }, {}},
     // A link to nothing: the file it names is not created either.
