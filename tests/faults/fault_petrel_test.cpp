@@ -225,6 +225,12 @@ struct InputFault {
 
 void Shorten(const std::string& path, size_t size) { fs::resize_file(path, size); }
 
+// A FIFO in place of the file (nothing ever writes to it).
+void MakeFifo(const std::string& path) {
+  fs::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+}
+
 const InputFault kInputFaults[] = {
     {"ShortStatus", [](PetrelBoard& b) { Shorten(b.dir / "tag/status.dat", 6252); }, false, 100,
      true, "cannot read C:\\TAG\\STATUS.DAT"},
@@ -265,6 +271,13 @@ const InputFault kInputFaults[] = {
        chmod((b.dir / "tag/data/callers.log").c_str(), 0);
      },
      true, 5, true, "cannot open C:\\TAG\\DATA\\Callers.Log"},
+    // FIFOs in place of the board's files: refused at once, never waited on.
+    {"FifoForCallerLog", [](PetrelBoard& b) { MakeFifo(b.dir / "tag/data/callers.log"); }, false,
+     5, true, "cannot open C:\\TAG\\DATA\\Callers.Log"},
+    {"FifoForStatus", [](PetrelBoard& b) { MakeFifo(b.dir / "tag/status.dat"); }, false, 5, true,
+     "cannot open C:\\TAG\\STATUS.DAT"},
+    {"FifoForBoardConfig", [](PetrelBoard& b) { MakeFifo(b.dir / "qbbs/quickcfg.dat"); }, false,
+     5, true, "cannot open C:\\QBBS\\QUICKCFG.DAT"},
     // More than 32767 records: the 16-bit count is out of range before any is read.
     {"UserListOfMoreThan32767Records",
      [](PetrelBoard& b) { fs::resize_file(b.dir / "tag/data/user.lst", 32768ull * 585); }, false,
@@ -286,6 +299,7 @@ TEST_P(PetrelInputFault, EndsAsDefinedAndWritesNoDropFile) {
   options.dropPrivileges = c.dropPrivileges;
   ChildResult r = faults::RunChild(PETREL_BIN, options);
 
+  EXPECT_LT(r.elapsedMs, 5000);
   if (c.runTimeError) {
     faults::ExpectRunTimeError(r, c.exitCode);
     EXPECT_NE(r.err.find(c.diagnostic), std::string::npos) << r.err;
