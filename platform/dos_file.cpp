@@ -193,6 +193,8 @@ int ClaimPendingSlot(const std::string& tempPath) {
     if (gPending[i].used) continue;
     std::memcpy(gPending[i].path, tempPath.c_str(), tempPath.size() + 1);
     gPending[i].fd = -1;
+    // A handler that sees the slot used sees its whole path.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
     gPending[i].used = 1;
     return i;
   }
@@ -382,7 +384,7 @@ IoResult CloseOutputFile(OutputFile& file) {
   // close() is not retried after EINTR: on Linux the descriptor is gone either way.
   int fd = file.fd;
   file.fd = -1;
-  gPending[file.pendingSlot].fd = -1;
+  if (file.pendingSlot >= 0) gPending[file.pendingSlot].fd = -1;
   if (close(fd) != 0 && result.ok()) {
     int err = errno;
     if (err != EINTR) {

@@ -380,12 +380,15 @@ TEST_F(HostFileTest, FileSizeLimitIsADiskFullError) {
   EXPECT_EQ(Names(At("c/Tag")), (std::vector<std::string>{"EXITINFO.BBS", "Sub", "plain.txt"}));
 }
 
-// An output not yet closed when the program ends (by the exit or by SIGTERM) leaves
-// no file behind, and the old file stays whole.
+// An output not yet closed when the program ends (by the exit, by SIGTERM, SIGHUP or
+// SIGQUIT, or by a crash: SIGABRT, which no sanitizer takes over) leaves no file
+// behind, and the old file stays whole.
 TEST_F(HostFileTest, UnfinishedOutputsAreRemovedAtTheExitAndBySignals) {
   WriteFile(At("c/Tag/QUICKCFG.DAT"), std::string("old"));
-  for (int how : {0, SIGTERM, SIGHUP, SIGQUIT}) {
+  for (int how : {0, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) {
     int status = InChild([&] {
+      rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       host::InstallSignalHandlers();
       host::OutputFile of;
       if (!host::CreateOutputFile(of, "C:\\TAG\\QUICKCFG.DAT", 1).ok()) _exit(91);
