@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/screen.h"
+#include "platform/console.h"
 #include "platform/dos_path.h"
 
 std::string Cut255(std::string_view text) {
@@ -87,4 +88,12 @@ std::string DirectoryText(std::string_view text) {
   std::string dir = UpCaseStr(text);
   if (LastChar(dir) != "\\" && dir.size() < kMaxText) dir += '\\';
   return dir;
+}
+
+void RequireCurrentDrive(std::string_view programName) {
+  std::string problem = host::CurrentDirectoryProblem();
+  if (problem.empty()) return;
+  host::WriteStderrLine(std::string(programName) + ": " + problem + "; run " +
+                        std::string(programName) + " from the board's tree");
+  RunTimeError(3);
 }

@@ -48,3 +48,9 @@ bool SharePresent();
 // Upper-cases a directory text and gives it one trailing "\" when it lacks one
 // (an empty text becomes "\"), as both programs do with typed and passed directories.
 std::string DirectoryText(std::string_view text);
+
+// The start-up check of both programs: when the host's current directory lies on no
+// drive of PETREL_DRIVES, or no longer exists, one line on standard error names the
+// directory and the table, and the program stops with run-time error 3 before it
+// reads or writes anything.
+void RequireCurrentDrive(std::string_view programName);

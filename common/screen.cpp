@@ -256,6 +256,24 @@ void ExitCleanUp() {
 
 void AtExitCleanUp() { ExitCleanUp(); }
 
+// The exit clean-up of a terminal when a signal ends the program: the same bytes as
+// ExitCleanUp writes, built without allocating (it runs in a signal handler).
+void SignalCleanUp() {
+  if (gOutput != OutputMode::kTerminal || !gEverDrawn || gCleanedUp) return;
+  char out[32] = "\x1b[0m\x1b[";
+  size_t n = 6;
+  int last = LastUsedRow();
+  int row = last == 0 ? 1 : last;
+  if (row >= 10) out[n++] = static_cast<char>('0' + row / 10);
+  out[n++] = static_cast<char>('0' + row % 10);
+  for (char c : {';', '1', 'H'}) out[n++] = c;
+  if (last != 0) {
+    out[n++] = '\r';
+    out[n++] = '\n';
+  }
+  host::WriteStdout(std::string_view(out, n));
+}
+
 [[noreturn]] void BreakStop() {
   host::DiscardPendingInput();
   gHeldByte = kNoByte;
@@ -409,6 +427,8 @@ void StartScreen() {
   gDirty.fill(false);
   DirectScreenWrites = true;
   host::InstallBreakHandler();
+  host::InstallSignalHandlers();
+  host::SetSignalCleanUp(SignalCleanUp);
   if (gKeyboardTerminal) host::EnterRawMode();
   if (!gStarted) std::atexit(AtExitCleanUp);
   gStarted = true;

@@ -171,6 +171,7 @@ int RunConverter() {
 #endif
   StartScreen();
   SetProgramName("petrelset");
+  RequireCurrentDrive("petrelset");
   if (DesqviewPresent()) DirectScreenWrites = false;
   std::string currentDirectory = host::CurrentDosDirectory();
 

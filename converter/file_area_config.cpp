@@ -27,7 +27,7 @@ void FillFileArea(FileAreaRecord& area, const FileBoardRecord& board,
 
 void BuildFileAreaConfig(ConverterRun& run) {
   host::OutputFile file;
-  CheckIo(host::CreateOutputFile(file, Cut255(run.StartDir + "FILECFG.DAT"), FileArea::Size));
+  CheckIo(host::CreateOutputFile(file, run.StartDir + "FILECFG.DAT", FileArea::Size));
   // FBOARDS.DAT found nowhere stops the run here with error 2; FILECFG.DAT, created
   // above, is then empty on disk.
   host::RecordFile boards;

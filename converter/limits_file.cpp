@@ -9,7 +9,7 @@ std::string LimitsLine(const HostStatusRecord& status, unsigned level) {
 
 void BuildLimitsFile(const ConverterRun& run) {
   host::OutputFile file;
-  CheckIo(host::CreateOutputFile(file, Cut255(run.StartDir + "LIMITS.CTL")));
+  CheckIo(host::CreateOutputFile(file, run.StartDir + "LIMITS.CTL"));
   ScreenWriteLine();
   ScreenWriteLine("Building LIMITS.CTL.......");
   for (unsigned k = 0; k < HostStatus::LevelLimits.count; ++k) {

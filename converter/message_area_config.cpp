@@ -53,7 +53,7 @@ bool InHudsonBase(const MessageBoardRecord& board, std::string_view baseKey) {
 
 void BuildMessageAreaConfig(ConverterRun& run) {
   host::OutputFile file;
-  CheckIo(host::CreateOutputFile(file, Cut255(run.StartDir + "MSGCFG.DAT"), MessageArea::Size));
+  CheckIo(host::CreateOutputFile(file, run.StartDir + "MSGCFG.DAT", MessageArea::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building MSGCFG.DAT.......");
 

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "common/cli_conventions.h"
+#include "common/common_routines.h"
 #include "common/screen.h"
 #include "generator/generator_driver.h"
 #include "platform/console.h"
@@ -12,8 +13,9 @@ int main(int argc, char** argv) {
   // --help or --version as the only argument print and end; nothing else changes.
   if (HandleConventionalOptions(argc, argv, "petrel")) return 0;
   StartScreen();
-  SetColourTextMode();
   SetProgramName("petrel");
+  RequireCurrentDrive("petrel");
+  SetColourTextMode();
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
   host::ExitProcess(RunGenerator(params));

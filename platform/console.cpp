@@ -4,6 +4,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -13,17 +14,45 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/dos_file.h"
+
 namespace host {
 
 namespace {
 
 volatile sig_atomic_t gBreakFlag = 0;
 
+#ifdef PETREL_FUZZ
+bool gFuzzingMode = false;
+bool gFuzzingModeOn() { return gFuzzingMode; }
+#endif
+
 termios gSavedTerminal;
 bool gTerminalSaved = false;
 bool gAtExitInstalled = false;
 
 void OnInterrupt(int) { gBreakFlag = 1; }
+
+void (*volatile gSignalCleanUp)() = nullptr;
+bool gSignalHandlersInstalled = false;
+
+// The end of the program by a signal: the clean-up that the exit would make, then
+// the signal's own default action once this handler returns (the signal is blocked
+// while it runs), so the process ends as by that signal.
+void OnTermination(int sig) {
+  int savedErrno = errno;
+  RemoveUnfinishedOutputs();
+  if (void (*cleanUp)() = gSignalCleanUp) cleanUp();
+  if (gTerminalSaved) tcsetattr(0, TCSANOW, &gSavedTerminal);
+  if (sig == SIGQUIT) {
+    // The sysop asked for the end, not for a core file in the board's directory.
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+  }
+  signal(sig, SIG_DFL);
+  raise(sig);
+  errno = savedErrno;
+}
 
 void RestoreAtExit() { RestoreConsole(); }
 
@@ -94,6 +123,34 @@ void InstallBreakHandler() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+void InstallSignalHandlers() {
+  if (gSignalHandlersInstalled) return;
+#ifdef PETREL_FUZZ
+  if (gFuzzingModeOn()) return;  // the fuzzer's own handlers stay
+#endif
+  gSignalHandlersInstalled = true;
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  sigaction(SIGXFSZ, &ignore, nullptr);
+
+  struct sigaction end {};
+  end.sa_handler = OnTermination;
+  sigemptyset(&end.sa_mask);
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) sigaddset(&end.sa_mask, sig);
+  end.sa_flags = 0;
+  for (int sig : {SIGTERM, SIGHUP, SIGQUIT}) sigaction(sig, &end, nullptr);
+  for (int sig : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT}) {
+    struct sigaction now {};
+    if (sigaction(sig, nullptr, &now) != 0) continue;
+    bool plain = !(now.sa_flags & SA_SIGINFO) && now.sa_handler == SIG_DFL;
+    if (plain) sigaction(sig, &end, nullptr);
+  }
+}
+
+void SetSignalCleanUp(void (*cleanUp)()) { gSignalCleanUp = cleanUp; }
+
 bool BreakRequested() { return gBreakFlag != 0; }
 void ClearBreakRequest() { gBreakFlag = 0; }
 
@@ -128,9 +185,6 @@ void DiscardPendingInput() {
 }
 
 #ifdef PETREL_FUZZ
-namespace {
-bool gFuzzingMode = false;
-}  // namespace
 void SetFuzzingMode(bool on) { gFuzzingMode = on; }
 #endif
 
@@ -154,6 +208,7 @@ LocalDateTime Now() {
 }
 
 void ExitProcess(int code) {
+  RemoveUnfinishedOutputs();
   RestoreConsole();
   std::fflush(nullptr);
 #ifdef PETREL_FUZZ

@@ -23,6 +23,21 @@ void RestoreConsole();
 
 // Installs the SIGINT handler that only sets the break flag.
 void InstallBreakHandler();
+
+// The other signals, once per process:
+//   - SIGTERM, SIGHUP and SIGQUIT end the program cleanly: the new files of outputs
+//     not yet closed are removed (RemoveUnfinishedOutputs), the screen's hook runs, the
+//     terminal is restored, and the process ends as by that signal (SIGQUIT without a
+//     core file). A crash (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) makes the same
+//     clean-up first, where no other handler (a sanitizer's) is installed.
+//   - SIGPIPE is ignored: a write to a closed pipe fails, and the screen writes go on
+//     without it.
+//   - SIGXFSZ is ignored: a write beyond a file-size limit fails (error 101) instead of
+//     killing the program.
+void InstallSignalHandlers();
+// A function the handlers above call before the terminal is restored (the screen
+// puts the cursor below what it drew). It must be safe in a signal handler.
+void SetSignalCleanUp(void (*cleanUp)());
 bool BreakRequested();
 void ClearBreakRequest();
 
@@ -41,7 +56,8 @@ struct LocalDateTime {
 };
 LocalDateTime Now();
 
-// Restores the console, flushes and ends the process with the code.
+// Removes the new files of unfinished outputs, restores the console, flushes and ends
+// the process with the code.
 [[noreturn]] void ExitProcess(int code);
 
 #ifdef PETREL_FUZZ

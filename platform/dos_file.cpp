@@ -1,5 +1,5 @@
 // Files named by DOS paths. The board's own files are only ever opened for reading;
-// output files are created (or emptied) at once and written whole when closed.
+// an output file is written whole to a new file beside it, which then replaces it.
 #include "platform/dos_file.h"
 
 #include <fcntl.h>
@@ -31,6 +31,16 @@ IoResult Failure(int dosError, const char* operation, std::string_view dosPath,
   return r;
 }
 
+// Why an entry that is not a regular file is refused, in the host's words.
+std::string NotRegularReason(mode_t mode) {
+  if (S_ISDIR(mode)) return HostReason(EISDIR);
+  if (S_ISFIFO(mode)) return "not a regular file (a FIFO)";
+  if (S_ISSOCK(mode)) return "not a regular file (a socket)";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "not a regular file (a device)";
+  if (S_ISLNK(mode)) return "a symbolic link, which is not written through";
+  return "not a regular file";
+}
+
 // Opens the host file a DOS path leads to. A failure is reported as DOS reports it:
 // an invalid drive or a missing directory on the way is 3, a missing file 2, and a
 // directory where a file should be is 5.
@@ -40,11 +50,13 @@ IoResult OpenHost(int& fd, std::string& hostPath, std::string_view dosPath, int 
   ResolvedPath resolved = ResolveDosPath(dosPath);
   hostPath = resolved.hostPath;
   if (resolved.dosError != 0) {
-    return Failure(resolved.dosError, operation, dosPath, hostPath, "invalid drive");
+    return Failure(resolved.dosError, operation, dosPath, hostPath, resolved.reason);
   }
+  // O_NONBLOCK: a FIFO or a device in place of the file never makes the open wait; it
+  // is refused below, and a regular file is read as always.
   int opened;
   do {
-    opened = open(resolved.hostPath.c_str(), flags | O_CLOEXEC, 0666);
+    opened = open(resolved.hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) {
     int err = errno;
@@ -52,12 +64,20 @@ IoResult OpenHost(int& fd, std::string& hostPath, std::string_view dosPath, int 
     if (err == ENOENT && !resolved.parentExists) dos = kPathNotFound;
     return Failure(dos, operation, dosPath, hostPath, HostReason(err));
   }
-  // Linux opens a directory for reading; DOS refuses it.
+  // Linux opens a directory for reading; DOS refuses it. Anything else that is not a
+  // regular file is refused too.
   struct stat st;
-  if (fstat(opened, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(opened, &st) != 0) {
+    int err = errno;
     close(opened);
-    return Failure(kAccessDenied, operation, dosPath, hostPath, HostReason(EISDIR));
+    return Failure(DosErrorFromOpenErrno(err), operation, dosPath, hostPath, HostReason(err));
   }
+  if (!S_ISREG(st.st_mode)) {
+    close(opened);
+    return Failure(kAccessDenied, operation, dosPath, hostPath, NotRegularReason(st.st_mode));
+  }
+  int fdFlags = fcntl(opened, F_GETFL);
+  if (fdFlags != -1) fcntl(opened, F_SETFL, fdFlags & ~O_NONBLOCK);
   fd = opened;
   return IoResult{};
 }
@@ -146,15 +166,164 @@ void CloseRecordFile(RecordFile& file) {
 }
 
 // ---- Output files -----------------------------------------------------------------
+//
+// An output's new content goes to a temporary file beside it (same directory, so the
+// rename stays on one file system), which is renamed over the name once it is whole.
+// The temporary files of outputs not yet closed are kept in a fixed table that a
+// signal handler or the exit can walk without allocating: they are removed however
+// the run ends.
 
-IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t recordSize) {
+namespace {
+
+constexpr size_t kMaxDosPath = 255;
+constexpr int kPendingSlots = 8;
+constexpr size_t kPendingPathSize = 4096;
+
+struct PendingOutput {
+  volatile sig_atomic_t used = 0;
+  int fd = -1;
+  char path[kPendingPathSize] = {};
+};
+PendingOutput gPending[kPendingSlots];
+unsigned gTemporaryCounter = 0;
+
+int ClaimPendingSlot(const std::string& tempPath) {
+  if (tempPath.size() >= kPendingPathSize) return -1;
+  for (int i = 0; i < kPendingSlots; ++i) {
+    if (gPending[i].used) continue;
+    std::memcpy(gPending[i].path, tempPath.c_str(), tempPath.size() + 1);
+    gPending[i].fd = -1;
+    // A handler that sees the slot used sees its whole path.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gPending[i].used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void ReleasePendingSlot(int slot) {
+  if (slot < 0 || slot >= kPendingSlots) return;
+  gPending[slot].used = 0;
+  gPending[slot].fd = -1;
+}
+
+// The temporary file of an output that will not be finished: closed and removed.
+void Abandon(OutputFile& file) {
   if (file.fd >= 0) close(file.fd);
   file.fd = -1;
+  if (!file.tempPath.empty()) unlink(file.tempPath.c_str());
+  file.tempPath.clear();
+  ReleasePendingSlot(file.pendingSlot);
+  file.pendingSlot = -1;
+}
+
+// Flushes a directory's entries to the disk (the rename just made); a failure is not
+// the output's: its content is on the disk already.
+void SyncDirectory(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+void RemoveUnfinishedOutputs() {
+  for (PendingOutput& p : gPending) {
+    if (!p.used) continue;
+    if (p.fd >= 0) close(p.fd);
+    unlink(p.path);
+    p.fd = -1;
+    p.used = 0;
+  }
+}
+
+IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t recordSize) {
+  Abandon(file);
   file.recordSize = recordSize;
   file.position = 0;
   file.content.clear();
   file.dosPath = std::string(dosPath);
-  return OpenHost(file.fd, file.hostPath, dosPath, O_WRONLY | O_CREAT | O_TRUNC, "create");
+  file.hostPath.clear();
+  // DOS reads the path up to its first NUL; one longer than DOS takes is not found
+  // (never cut into another name).
+  std::string_view text = dosPath.substr(0, dosPath.find('\0'));
+  if (text.size() > kMaxDosPath) {
+    return Failure(kPathNotFound, "create", dosPath, "",
+                   "the path is longer than 255 characters");
+  }
+  ResolvedPath resolved = ResolveDosPath(dosPath);
+  file.hostPath = resolved.hostPath;
+  const std::string& host = resolved.hostPath;
+  if (resolved.dosError != 0) {
+    return Failure(resolved.dosError, "create", dosPath, host, resolved.reason);
+  }
+
+  // What stands at the name now decides whether it may be replaced.
+  struct stat st;
+  bool exists = lstat(host.c_str(), &st) == 0;
+  if (!exists) {
+    int err = errno;
+    if (err != ENOENT) {
+      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, host, HostReason(err));
+    }
+    if (!resolved.parentExists) {
+      return Failure(kPathNotFound, "create", dosPath, host, HostReason(ENOENT));
+    }
+  } else {
+    if (!S_ISREG(st.st_mode)) {
+      return Failure(kAccessDenied, "create", dosPath, host, NotRegularReason(st.st_mode));
+    }
+    // The existing file must be one this user may write, as an open for writing
+    // would find (read-only, a read-only file system, a busy program file).
+    int probe = open(host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0) {
+      int err = errno;
+      int dos = err == ELOOP ? kAccessDenied : DosErrorFromOpenErrno(err);
+      return Failure(dos, "create", dosPath, host, HostReason(err));
+    }
+    close(probe);
+  }
+
+  size_t slash = host.rfind('/');
+  std::string dir = slash == 0 ? std::string("/") : host.substr(0, slash);
+  std::string base = host.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = (dir == "/" ? std::string() : dir) + "/.petrel-" +
+                       std::to_string(getpid()) + "-" + std::to_string(++gTemporaryCounter) +
+                       "-" + base;
+    // The slot is taken before the file exists, so that no moment leaves a file the
+    // clean-up does not know of.
+    int slot = ClaimPendingSlot(temp);
+    if (slot < 0) {
+      return Failure(kTooManyOpenFiles, "create", dosPath, host,
+                     "too many output files open at once");
+    }
+    int fd;
+    do {
+      fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      int err = errno;
+      ReleasePendingSlot(slot);
+      if (err == EEXIST) continue;
+      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, host, HostReason(err));
+    }
+    gPending[slot].fd = fd;
+    if (exists) {
+      // The replacement keeps the old file's permission bits (and, where this user may
+      // give them, its owner and group).
+      if (st.st_uid != geteuid() || st.st_gid != getegid()) {
+        [[maybe_unused]] int ignored = fchown(fd, st.st_uid, st.st_gid);
+      }
+      fchmod(fd, st.st_mode & 07777);
+    }
+    file.fd = fd;
+    file.tempPath = temp;
+    file.pendingSlot = slot;
+    return IoResult{};
+  }
+  return Failure(kAccessDenied, "create", dosPath, host, HostReason(EEXIST));
 }
 
 // The record takes recordSize bytes at n * recordSize: a longer span is cut, a
@@ -203,15 +372,40 @@ IoResult CloseOutputFile(OutputFile& file) {
     }
     done += static_cast<size_t>(n);
   }
+  // The content is on the disk before the name shows it, so that even a crash of the
+  // machine leaves the old file or the whole new one.
+  if (result.ok() && fsync(file.fd) != 0) {
+    int err = errno;
+    if (err != EINVAL && err != EROFS) {
+      result = Failure(DosErrorFromErrno(err, true), "write", file.dosPath, file.hostPath,
+                       HostReason(err));
+    }
+  }
   // close() is not retried after EINTR: on Linux the descriptor is gone either way.
-  if (close(file.fd) != 0 && result.ok()) {
+  int fd = file.fd;
+  file.fd = -1;
+  if (file.pendingSlot >= 0) gPending[file.pendingSlot].fd = -1;
+  if (close(fd) != 0 && result.ok()) {
     int err = errno;
     if (err != EINTR) {
       result = Failure(DosErrorFromErrno(err, true), "close", file.dosPath, file.hostPath,
                        HostReason(err));
     }
   }
-  file.fd = -1;
+  if (result.ok() && rename(file.tempPath.c_str(), file.hostPath.c_str()) != 0) {
+    int err = errno;
+    result = Failure(DosErrorFromOpenErrno(err), "replace", file.dosPath, file.hostPath,
+                     HostReason(err));
+  }
+  if (result.ok()) {
+    ReleasePendingSlot(file.pendingSlot);
+    file.pendingSlot = -1;
+    size_t slash = file.hostPath.rfind('/');
+    SyncDirectory(slash == 0 ? std::string("/") : file.hostPath.substr(0, slash));
+    file.tempPath.clear();
+  } else {
+    Abandon(file);
+  }
   file.content.clear();
   file.content.shrink_to_fit();
   return result;

@@ -2,9 +2,13 @@
 // stream. Every operation answers with an IoResult; the caller decides what a failure
 // means (the programs stop with the run-time error of the DOS number).
 //
-// Output files are created, or emptied when they exist, at once; their content is
-// gathered in memory and reaches the disk in one write when the file is closed, so a
-// file that several nodes write at the same moment is always one whole version.
+// An output file is replaced whole: its content is gathered in memory, written to a
+// new file in the same directory and renamed over the name when the file is closed.
+// Whatever happens before (a failure, a signal, the exit), the old file (or no file)
+// stays as it was, and a reader sees the old or the new file, never a part.
+//
+// Only regular files are opened: a FIFO, socket or device in place of an input or an
+// output is refused at once (error 5), never waited on.
 #pragma once
 
 #include <cstddef>
@@ -35,15 +39,20 @@ void CloseRecordFile(RecordFile& file);
 
 // An output file: record or text content gathered in memory, written whole at close.
 struct OutputFile {
-  int fd = -1;
+  int fd = -1;  // the new file beside the output
   size_t recordSize = 1;
   uint64_t position = 0;  // next record
   std::vector<uint8_t> content;
   std::string dosPath, hostPath;
+  std::string tempPath;
+  int pendingSlot = -1;
 };
 
-// Creates the file, or empties it when it exists (O_TRUNC); an existing entry keeps
-// its spelling, a new one gets the spelling given.
+// Prepares the replacement of the file: an existing entry keeps its spelling and its
+// permission bits, a new one gets the spelling given. Refused, and left as it is: an
+// existing output that this user may not write, a directory, a symbolic link (at the
+// output's own name; directories on the way may be links) or anything else but a
+// regular file (5); a DOS path longer than 255 characters (3, never cut).
 IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t recordSize = 1);
 // Writes record n (recordSize bytes); a gap before it is filled with zero bytes.
 void WriteRecordAt(OutputFile& file, uint64_t n, std::span<const uint8_t> record);
@@ -51,8 +60,13 @@ void WriteRecordAt(OutputFile& file, uint64_t n, std::span<const uint8_t> record
 void WriteNextRecord(OutputFile& file, std::span<const uint8_t> record);
 // Appends text and CR LF.
 void WriteTextLine(OutputFile& file, std::string_view line);
-// Writes the whole content in one write and closes. A short write or ENOSPC gives 101.
+// Writes the whole content to the new file, flushes it to the disk and renames it over
+// the name. A short write, ENOSPC or a file-size limit gives 101; on any failure the
+// new file is removed and the old one stays as it was.
 IoResult CloseOutputFile(OutputFile& file);
+// Removes the new files of outputs not yet closed. Safe in a signal handler; the exit
+// calls it.
+void RemoveUnfinishedOutputs();
 
 // An input byte stream (the caller log): read in large blocks, or at an offset, or
 // seen through a mapped window.

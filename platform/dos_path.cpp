@@ -153,41 +153,43 @@ bool RootCovers(const std::string& root, const std::string& path) {
   return path.size() == root.size() || path[root.size()] == '/';
 }
 
-// The current drive and the current directory below its root.
+// The current drive and the current directory below its root. `known` is false when
+// no drive covers the host's current directory or it no longer exists.
 struct CurrentPlace {
-  char letter = 'C';
-  std::string root = "/";
+  bool known = false;
+  char letter = 0;
+  std::string root;
   std::vector<std::string> below;  // host components below root
 };
 
 CurrentPlace FindCurrentPlace() {
   CurrentPlace place;
   std::string cwd = HostCurrentDirectory();
+  if (cwd.empty() || cwd[0] != '/') return place;
   const DriveEntry* best = nullptr;
   for (const DriveEntry& e : DriveTable()) {
     if (RootCovers(e.root, cwd) && (best == nullptr || e.root.size() > best->root.size())) {
       best = &e;
     }
   }
-  if (best != nullptr) {
-    place.letter = best->letter;
-    place.root = best->root;
-  }
-  // An unknown current directory (it was removed) counts as the root.
-  if (!cwd.empty() && RootCovers(place.root, cwd)) {
-    size_t skip = place.root == "/" ? 0 : place.root.size();
-    std::string_view rest = std::string_view(cwd).substr(skip);
-    // Components of the host path are split at "/" only.
-    size_t i = 0;
-    while (i < rest.size()) {
-      while (i < rest.size() && rest[i] == '/') ++i;
-      size_t start = i;
-      while (i < rest.size() && rest[i] != '/') ++i;
-      if (i > start) place.below.emplace_back(rest.substr(start, i - start));
-    }
+  if (best == nullptr) return place;
+  place.known = true;
+  place.letter = best->letter;
+  place.root = best->root;
+  size_t skip = place.root == "/" ? 0 : place.root.size();
+  std::string_view rest = std::string_view(cwd).substr(skip);
+  // Components of the host path are split at "/" only.
+  size_t i = 0;
+  while (i < rest.size()) {
+    while (i < rest.size() && rest[i] == '/') ++i;
+    size_t start = i;
+    while (i < rest.size() && rest[i] != '/') ++i;
+    if (i > start) place.below.emplace_back(rest.substr(start, i - start));
   }
   return place;
 }
+
+constexpr const char* kNoCurrentDrive = "the current directory is on no drive";
 
 // The spelling of `name` in host directory `dir`: the exact name when that entry
 // exists, otherwise the first entry in byte order that matches ignoring ASCII case.
@@ -231,6 +233,7 @@ char CurrentDrive() { return FindCurrentPlace().letter; }
 
 std::string CurrentDosDirectory() {
   CurrentPlace place = FindCurrentPlace();
+  if (!place.known) return std::string();
   std::string text;
   text += place.letter;
   text += ":\\";
@@ -239,6 +242,31 @@ std::string CurrentDosDirectory() {
     text += place.below[i];
   }
   return text;
+}
+
+std::string CurrentDirectoryProblem() {
+  if (FindCurrentPlace().known) return std::string();
+  const char* table = std::getenv("PETREL_DRIVES");
+  std::string tableText =
+      table == nullptr || table[0] == '\0' ? std::string("unset, C=/") : std::string(table);
+  std::string cwd = HostCurrentDirectory();
+  if (cwd.empty() || cwd[0] != '/') {
+    // The host no longer names it; the process's own link still tells where it was.
+    std::string was;
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/cwd", buffer, sizeof buffer - 1);
+    if (n > 0) was.assign(buffer, static_cast<size_t>(n));
+    const std::string deleted = " (deleted)";
+    if (was.size() > deleted.size() &&
+        was.compare(was.size() - deleted.size(), deleted.size(), deleted) == 0) {
+      was.resize(was.size() - deleted.size());
+    }
+    if (was.empty() || was[0] != '/') was = "(unknown)";
+    return "the current directory " + was + " no longer exists (PETREL_DRIVES " + tableText +
+           ")";
+  }
+  return "the current directory " + cwd + " is on no drive of PETREL_DRIVES (" + tableText +
+         ")";
 }
 
 // DOS reads a path as an ASCIIZ text: it ends at its first NUL. A path text taken
@@ -262,6 +290,7 @@ DosPathDetail ResolveDosPathDetail(std::string_view dosPath) {
     const DriveEntry* drive = FindDrive(rest[0]);
     if (drive == nullptr) {
       detail.dosError = kPathNotFound;
+      detail.reason = "invalid drive";
       return detail;
     }
     rest = rest.substr(2);
@@ -270,10 +299,20 @@ DosPathDetail ResolveDosPathDetail(std::string_view dosPath) {
     if (!absolute) {
       // "X:NAME": relative to the current directory when X is the current drive.
       CurrentPlace place = FindCurrentPlace();
+      if (!place.known) {
+        detail.dosError = kPathNotFound;
+        detail.reason = kNoCurrentDrive;
+        return detail;
+      }
       if (place.letter == drive->letter && place.root == drive->root) stack = place.below;
     }
   } else {
     CurrentPlace place = FindCurrentPlace();
+    if (!place.known) {
+      detail.dosError = kPathNotFound;
+      detail.reason = kNoCurrentDrive;
+      return detail;
+    }
     root = place.root;
     bool absolute = !rest.empty() && IsSeparator(rest[0]);
     if (!absolute) stack = place.below;
@@ -310,6 +349,7 @@ ResolvedPath ResolveDosPath(std::string_view dosPath) {
   DosPathDetail detail = ResolveDosPathDetail(dosPath);
   ResolvedPath resolved;
   resolved.dosError = detail.dosError;
+  resolved.reason = detail.reason;
   resolved.hostPath = detail.hostPath;
   resolved.parentExists = detail.parentExists;
   return resolved;

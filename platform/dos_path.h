@@ -31,18 +31,27 @@ const std::vector<DriveEntry>& DriveTable();
 void ReloadDriveTable();
 
 // The current drive: the table entry whose root is the longest prefix of the host's
-// current directory; C: with root "/" when none covers it.
+// current directory. When no entry covers it, or it no longer exists, there is no
+// current drive: CurrentDrive answers 0, and a DOS path that needs the current drive
+// or directory (one without a drive, or "X:NAME") is not found (error 3).
 char CurrentDrive();
 
 // The current directory as DOS reports it: drive letter, ":", then the rest of the
 // host path with "\" separators, host case kept ("C:\QBBS", or "C:\" at the root).
+// Empty when there is no current drive.
 std::string CurrentDosDirectory();
+
+// Empty when the host's current directory lies on a drive of the table; otherwise the
+// reason, naming the directory and PETREL_DRIVES, for the programs' start-up check
+// ("the current directory /home/x is on no drive of PETREL_DRIVES (C=/srv/bbs)").
+std::string CurrentDirectoryProblem();
 
 // A DOS path resolved to a host path. Every component that exists is matched
 // ignoring ASCII case: the exact name when it exists, otherwise the first entry in
 // byte order that matches. Components that do not exist keep the spelling given.
 struct ResolvedPath {
-  int dosError = 0;        // 3 for an invalid drive
+  int dosError = 0;        // 3 for an invalid drive or no current drive
+  std::string reason;      // why, when dosError is set
   std::string hostPath;
   bool parentExists = false;  // the directory that would hold the last component exists
 };

@@ -9,7 +9,8 @@
 namespace host {
 
 struct DosPathDetail {
-  int dosError = 0;                     // 3 for an invalid drive
+  int dosError = 0;                     // 3 for an invalid drive or no current drive
+  std::string reason;                   // why, when dosError is set
   std::string root;                     // host directory of the drive (or "/")
   std::vector<std::string> components;  // below the root, host spelling where they exist
   std::string hostPath;

@@ -362,7 +362,9 @@ struct StopCase {
   std::function<void(Board&)> change;  // applied after the board is written
   int exitCode;
   const char* lastProgress;            // the last progress line shown, or ""
-  bool quickCfg, msgCfg, fileCfgEmpty, limits;
+  // Which files exist afterwards; the one being built when the stop came is never
+  // there (it was not complete), and nothing else is in the directory.
+  bool quickCfg, msgCfg, fileCfg, limits;
 };
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.label; }
 
@@ -404,8 +406,11 @@ TEST_P(PetrelsetStop, StopsWithTheRunTimeError) {
   EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   EXPECT_EQ(PathExists(b.dir / "qbbs/QUICKCFG.DAT"), c.quickCfg);
   EXPECT_EQ(PathExists(b.dir / "qbbs/MSGCFG.DAT"), c.msgCfg);
-  EXPECT_EQ(PathExists(b.dir / "qbbs/FILECFG.DAT"), c.fileCfgEmpty);
+  EXPECT_EQ(PathExists(b.dir / "qbbs/FILECFG.DAT"), c.fileCfg);
   EXPECT_EQ(PathExists(b.dir / "qbbs/LIMITS.CTL"), c.limits);
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(b.dir / "qbbs")) ++entries;
+  EXPECT_EQ(entries, size_t{c.quickCfg} + c.msgCfg + c.fileCfg + c.limits);
   b.in.startDir = b.StartDir();
   b.in.messageBaseDir = b.MessageBaseDir();
   if (c.quickCfg) {
@@ -413,9 +418,6 @@ TEST_P(PetrelsetStop, StopsWithTheRunTimeError) {
   }
   if (c.msgCfg) {
     EXPECT_EQ(ReadFile(b.dir / "qbbs/MSGCFG.DAT"), ExpectedMsgCfg(b));
-  }
-  if (c.fileCfgEmpty) {
-    EXPECT_EQ(ReadFile(b.dir / "qbbs/FILECFG.DAT").size(), 0u);
   }
   ExpectUnchanged(b, before);
 }
@@ -428,7 +430,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, PetrelsetStop,
     ::testing::Values(
         StopCase{"MissingFboards", [](Board& b) { std::remove(b.Tag("FBOARDS.DAT").c_str()); },
-                 2, "Building MSGCFG.DAT.......", true, true, true, false},
+                 2, "Building MSGCFG.DAT.......", true, true, false, false},
         StopCase{"ShortStatus", [](Board& b) { Truncate(b.dir / "tag/STATUS.DAT", 6252); }, 100,
                  "", false, false, false, false},
         StopCase{"OneUserRecord", [](Board& b) { Truncate(b.Tag("USER.LST"), 585 + 584); }, 100,

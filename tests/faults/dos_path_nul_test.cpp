@@ -25,7 +25,11 @@ TEST_P(DosPathNul, EndsAtTheFirstNul) {
   std::string root = std::filesystem::canonical(dir / "c").string();
   setenv("PETREL_DRIVES", ("C=" + root).c_str(), 1);
   host::ReloadDriveTable();
+  // "C:NAME" is relative to the current directory of C:, its root here.
+  std::filesystem::path saved = std::filesystem::current_path();
+  std::filesystem::current_path(root);
   host::ResolvedPath r = host::ResolveDosPath(GetParam().dosPath);
+  std::filesystem::current_path(saved);
   EXPECT_EQ(r.dosError, 0);
   EXPECT_EQ(r.hostPath, root + GetParam().hostBelowRoot);
   EXPECT_EQ(r.hostPath.find('\0'), std::string::npos);

@@ -1,14 +1,16 @@
 // The real petrelset on boards with a fault: a missing FBOARDS.DAT, configuration
-// files that cannot be written (a directory of that name, a full disk, a read-only
-// file), short input records and unreadable inputs. Each case asserts the exit code,
-// the run-time error line, the diagnostic naming the file, exactly which
-// configuration files exist and that they hold what a whole run writes (or nothing),
-// and that the board's files are unchanged.
+// files that cannot be written (a directory of that name, a full disk of its own, a
+// file-size limit, a read-only file, a link, a FIFO), short input records and
+// unreadable inputs. Each case asserts the exit code, the run-time error line, the
+// diagnostic naming the file, exactly which configuration files exist and that each
+// holds what a whole run writes or what it held before (never a part), that no
+// temporary file is left, and that the board's files are unchanged.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "tests/faults/fault_support.h"
 
@@ -55,14 +57,49 @@ struct ConverterFault {
   int error;
   const char* diagnostic;
   std::vector<std::string> complete;  // whole, as a whole run writes them
-  std::vector<std::string> empty;     // created, then the run stopped
+  // Planted by `arrange` (Plant) and left as they were; every other file is absent.
+  std::vector<std::string> kept;
+  // A file system of this many bytes of its own on qbbs/ (mounted before `arrange`);
+  // 0: none.
+  size_t startDirDisk = 0;
+  long fileSizeLimit = -1;
 };
 
 void Shorten(const std::string& path, size_t size) { fs::resize_file(path, size); }
 
+// The content of a configuration file an earlier run left (`size` bytes).
+ByteVec Earlier(const std::string& name, size_t size) {
+  ByteVec b(size, 'e');
+  for (size_t i = 0; i < name.size() && i < size; ++i) b[i] = static_cast<uint8_t>(name[i]);
+  return b;
+}
+size_t EarlierSize(const std::string& name) {
+  return name == "QUICKCFG.DAT" ? 4096 : name == "MSGCFG.DAT" ? 100 : name == "FILECFG.DAT" ? 30 : 0;
+}
+void Plant(ConverterBoard& b, const std::string& name) {
+  testing_support::WriteFile(b.dir / ("qbbs/" + name), Earlier(name, EarlierSize(name)));
+}
+
+// A file outside the drive that a planted link names; it must never change.
+std::string OutsideFile() {
+  static testing_support::TempDir outside;
+  testing_support::WriteFile(outside / "outside.dat", std::string("outside"));
+  return outside / "outside.dat";
+}
+
+constexpr size_t kPage = 4096;
+
 const ConverterFault kFaults[] = {
+    // The file being built when the stop comes is not written at all; the earlier
+    // run's file, when there was one, stays as it was.
     {"NoFileBoards", [](ConverterBoard& b) { fs::remove(b.dir / "tag/data/fboards.dat"); }, false,
-     2, "cannot open FBOARDS.DAT", {"QUICKCFG.DAT", "MSGCFG.DAT"}, {"FILECFG.DAT"}},
+     2, "cannot open FBOARDS.DAT", {"QUICKCFG.DAT", "MSGCFG.DAT"}, {}},
+    {"NoFileBoardsKeepsTheEarlierFileCfg",
+     [](ConverterBoard& b) {
+       fs::remove(b.dir / "tag/data/fboards.dat");
+       Plant(b, "FILECFG.DAT");
+     },
+     false, 2, "cannot open FBOARDS.DAT", {"QUICKCFG.DAT", "MSGCFG.DAT"}, {"FILECFG.DAT"}},
     {"DirectoryNamedQuickCfg",
      [](ConverterBoard& b) { fs::create_directories(b.dir / "qbbs/QUICKCFG.DAT"); }, false, 5,
      "cannot create QUICKCFG.DAT", {}, {}},
@@ -72,19 +109,42 @@ const ConverterFault kFaults[] = {
     {"DirectoryNamedFileCfg",
      [](ConverterBoard& b) { fs::create_directories(b.dir / "qbbs/FILECFG.DAT"); }, false, 5,
      "cannot create C:\\qbbs\\FILECFG.DAT", {"QUICKCFG.DAT", "MSGCFG.DAT"}, {}},
-    {"DiskFullForLimits",
-     [](ConverterBoard& b) { fs::create_symlink("/dev/full", b.dir / "qbbs/LIMITS.CTL"); }, false,
-     101, "cannot write C:\\qbbs\\LIMITS.CTL", {"QUICKCFG.DAT", "MSGCFG.DAT", "FILECFG.DAT"}, {}},
-    {"DiskFullForQuickCfg",
-     [](ConverterBoard& b) { fs::create_symlink("/dev/full", b.dir / "qbbs/QUICKCFG.DAT"); },
-     false, 101, "cannot write QUICKCFG.DAT", {}, {}},
+    // The start directory on a file system of 21 pages: QUICKCFG.DAT (1), MSGCFG.DAT
+    // (8) and FILECFG.DAT (12) fit, LIMITS.CTL does not.
+    {"DiskFullForLimits", nullptr, false, 101, "cannot write C:\\qbbs\\LIMITS.CTL",
+     {"QUICKCFG.DAT", "MSGCFG.DAT", "FILECFG.DAT"}, {}, 21 * kPage},
+    // A disk that the earlier QUICKCFG.DAT fills: the earlier one stays whole.
+    {"DiskFullForQuickCfg", [](ConverterBoard& b) { Plant(b, "QUICKCFG.DAT"); }, false, 101,
+     "cannot write QUICKCFG.DAT", {}, {"QUICKCFG.DAT"}, 1 * kPage},
+    // A nearly full disk: the new MSGCFG.DAT (8 pages) does not fit beside the earlier one.
+    {"NearlyFullDiskForMsgCfg", [](ConverterBoard& b) { Plant(b, "MSGCFG.DAT"); }, false, 101,
+     "cannot write C:\\qbbs\\MSGCFG.DAT", {"QUICKCFG.DAT"}, {"MSGCFG.DAT"}, 6 * kPage},
+    // A file-size limit between MSGCFG.DAT's 29600 bytes and FILECFG.DAT's 46800.
+    {"FileSizeLimitForFileCfg", [](ConverterBoard& b) { Plant(b, "FILECFG.DAT"); }, false, 101,
+     "cannot write C:\\qbbs\\FILECFG.DAT", {"QUICKCFG.DAT", "MSGCFG.DAT"}, {"FILECFG.DAT"}, 0,
+     30000},
     {"ReadOnlyMsgCfg",
      [](ConverterBoard& b) {
-       testing_support::WriteFile(b.dir / "qbbs/MSGCFG.DAT", std::string());
+       Plant(b, "MSGCFG.DAT");
        faults::OpenUpTree(b.dir.path());
        chmod((b.dir / "qbbs/MSGCFG.DAT").c_str(), 0444);
      },
      true, 5, "cannot create C:\\qbbs\\MSGCFG.DAT", {"QUICKCFG.DAT"}, {"MSGCFG.DAT"}},
+    // A link at an output's name, to a file outside the drive: refused, never written
+    // through (the link and the file it names stay as they were).
+    {"LinkNamedMsgCfg",
+     [](ConverterBoard& b) { fs::create_symlink(OutsideFile(), b.dir / "qbbs/MSGCFG.DAT"); },
+     false, 5, "cannot create C:\\qbbs\\MSGCFG.DAT", {"QUICKCFG.DAT"}, {}},
+    // A FIFO in place of an output or of STATUS.DAT: refused at once.
+    {"FifoNamedQuickCfg",
+     [](ConverterBoard& b) { ASSERT_EQ(mkfifo((b.dir / "qbbs/QUICKCFG.DAT").c_str(), 0644), 0); },
+     false, 5, "cannot create QUICKCFG.DAT", {}, {}},
+    {"FifoForStatus",
+     [](ConverterBoard& b) {
+       fs::remove(b.dir / "tag/status.dat");
+       ASSERT_EQ(mkfifo((b.dir / "tag/status.dat").c_str(), 0644), 0);
+     },
+     false, 5, "cannot open C:\\TAG\\STATUS.DAT", {}, {}},
     {"ShortStatus", [](ConverterBoard& b) { Shorten(b.dir / "tag/status.dat", 6252); }, false, 100,
      "cannot read C:\\TAG\\STATUS.DAT", {}, {}},
     {"ShortModem", [](ConverterBoard& b) { Shorten(b.dir / "tag/data/modem.dat", 4371); }, false,
@@ -105,8 +165,7 @@ const ConverterFault kFaults[] = {
        faults::OpenUpTree(b.dir.path());
        chmod((b.dir / "tag/data/fboards.dat").c_str(), 0);
      },
-     true, 5, "cannot open C:\\TAG\\DATA\\FBOARDS.DAT", {"QUICKCFG.DAT", "MSGCFG.DAT"},
-     {"FILECFG.DAT"}},
+     true, 5, "cannot open C:\\TAG\\DATA\\FBOARDS.DAT", {"QUICKCFG.DAT", "MSGCFG.DAT"}, {}},
 };
 
 class PetrelsetFault : public ::testing::TestWithParam<ConverterFault> {};
@@ -116,20 +175,32 @@ TEST_P(PetrelsetFault, StopsWithItsErrorAndKeepsWhatWasComplete) {
   const Tree& whole = WholeRun();
   ConverterBoard board;
   board.Write();
-  c.arrange(board);
+  std::optional<testing_support::SmallDisk> disk;
+  if (c.startDirDisk > 0) {
+    disk.emplace(board.dir / "qbbs", c.startDirDisk);
+    PETREL_REQUIRE_REAL_CAUSE(disk->ok(), disk->error());
+  }
+  if (c.arrange) c.arrange(board);
   Tree inputs = board.Inputs();
   auto options = board.Options();
   options.dropPrivileges = c.dropPrivileges;
+  options.fileSizeLimit = c.fileSizeLimit;
   ChildResult r = faults::RunChild(PETRELSET_BIN, options);
 
   faults::ExpectRunTimeError(r, c.error);
   EXPECT_NE(r.err.find(c.diagnostic), std::string::npos) << r.err;
+  EXPECT_LT(r.elapsedMs, 5000);
   EXPECT_EQ(board.Inputs(), inputs);
+  EXPECT_EQ(faults::LeftoverTemporaries(board.dir.path()), std::vector<std::string>{});
   Tree written = faults::FilesNamed(board.dir / "qbbs", kConfigFiles);
   Tree expected;
   for (const auto& name : c.complete) expected[name] = whole.at(name);
-  for (const auto& name : c.empty) expected[name] = ByteVec();
+  for (const auto& name : c.kept) expected[name] = Earlier(name, EarlierSize(name));
   EXPECT_EQ(written, expected);
+  if (fs::is_symlink(board.dir / "qbbs/MSGCFG.DAT")) {
+    EXPECT_EQ(testing_support::ReadFile(OutsideFile()),
+              ByteVec({'o', 'u', 't', 's', 'i', 'd', 'e'}));
+  }
   // Nothing was written anywhere else on the board.
   Tree elsewhere = faults::FilesNamed(board.dir.path(), kConfigFiles);
   EXPECT_EQ(elsewhere.size(), written.size());

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "tests/faults/fault_support.h"
 
@@ -48,7 +49,29 @@ struct OutputFault {
   // other drop file must be absent, except those in `left` (checked by `check`).
   std::vector<std::string> complete;
   std::function<void(PetrelBoard&)> check;
+  // Drop-file names (below the board) that the case planted and `check` looks at.
+  std::vector<std::string> left = {};
+  // A file system of this many bytes of its own on hudson/ (mounted before `arrange`);
+  // 0: none.
+  size_t messageBaseDisk = 0;
+  long fileSizeLimit = -1;
 };
+
+// A file outside the drive that a planted link names; it must never change.
+const std::string& OutsideFile() {
+  static testing_support::TempDir outside;
+  static const std::string path = [] {
+    testing_support::WriteFile(outside / "outside.dat", std::string("outside the drive"));
+    return outside / "outside.dat";
+  }();
+  return path;
+}
+
+void ExpectStillALinkToOutside(const std::string& link) {
+  EXPECT_TRUE(fs::is_symlink(link)) << link;
+  const std::string text = "outside the drive";
+  EXPECT_EQ(ReadFile(OutsideFile()), ByteVec(text.begin(), text.end()));
+}
 
 std::vector<std::string> All(const std::string& dir) {
   return {dir + "/EXITINFO.BBS", dir + "/ALIAS.BBS", dir + "/Combined.BBS"};
@@ -74,7 +97,8 @@ const OutputFault kOutputFaults[] = {
      {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/Combined.BBS"},
      [](PetrelBoard& b) {
        EXPECT_EQ(ReadFile(b.dir / "hudson/EXITINFO.BBS"), ByteVec({'o', 'l', 'd'}));
-     }},
+     },
+     {"hudson/EXITINFO.BBS"}},
     {"MissingMessageBaseDirectory", [](PetrelBoard& b) { b.messageBasePath = "C:\\NOWHERE\\"; },
      nullptr, false, 3, "cannot create C:\\NOWHERE\\EXITINFO.BBS",
      {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/Combined.BBS"}, nullptr},
@@ -85,11 +109,55 @@ const OutputFault kOutputFaults[] = {
     {"MessageBaseOnAnInvalidDrive", [](PetrelBoard& b) { b.messageBasePath = "Q:\\HUDSON\\"; },
      nullptr, false, 3, "cannot create Q:\\HUDSON\\EXITINFO.BBS",
      {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/Combined.BBS"}, nullptr},
+    // The message base on a file system that the previous caller's EXITINFO.BBS
+    // fills: the new one does not fit, and the old one stays whole.
     {"DiskFullInTheMessageBase", nullptr,
-     [](PetrelBoard& b) { fs::create_symlink("/dev/full", b.dir / "hudson/EXITINFO.BBS"); },
+     [](PetrelBoard& b) {
+       testing_support::WriteFile(b.dir / "hudson/EXITINFO.BBS", std::string(4096, 'p'));
+     },
      false, 101, "cannot write C:\\HUDSON\\EXITINFO.BBS",
      {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/Combined.BBS"},
-     [](PetrelBoard& b) { EXPECT_TRUE(fs::is_symlink(b.dir / "hudson/EXITINFO.BBS")); }},
+     [](PetrelBoard& b) {
+       EXPECT_EQ(ReadFile(b.dir / "hudson/EXITINFO.BBS"), ByteVec(4096, 'p'));
+     },
+     {"hudson/EXITINFO.BBS"}, 4096},
+    // A file-size limit of 600 bytes (EXITINFO.BBS has 644): a write error, not a kill;
+    // the previous caller's file stays whole.
+    {"FileSizeLimit", nullptr,
+     [](PetrelBoard& b) {
+       testing_support::WriteFile(b.dir / "qbbs/EXITINFO.BBS", std::string(644, 'p'));
+     },
+     false, 101, "cannot write C:\\QBBS\\EXITINFO.BBS", {},
+     [](PetrelBoard& b) { EXPECT_EQ(ReadFile(b.dir / "qbbs/EXITINFO.BBS"), ByteVec(644, 'p')); },
+     {"qbbs/EXITINFO.BBS"}, 0, 600},
+    // A link at a drop file's name, to a file outside the drive: refused, never
+    // written through.
+    {"LinkAtTheFirstDropFile", nullptr,
+     [](PetrelBoard& b) { fs::create_symlink(OutsideFile(), b.dir / "qbbs/EXITINFO.BBS"); },
+     false, 5, "cannot create C:\\QBBS\\EXITINFO.BBS", {},
+     [](PetrelBoard& b) { ExpectStillALinkToOutside(b.dir / "qbbs/EXITINFO.BBS"); },
+     {"qbbs/EXITINFO.BBS"}},
+    {"LinkAtAMessageBaseDropFile", nullptr,
+     [](PetrelBoard& b) { fs::create_symlink(OutsideFile(), b.dir / "hudson/alias.bbs"); },
+     false, 5, "cannot create C:\\HUDSON\\ALIAS.BBS",
+     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/Combined.BBS", "hudson/EXITINFO.BBS"},
+     [](PetrelBoard& b) { ExpectStillALinkToOutside(b.dir / "hudson/alias.bbs"); }, {}},
+    // A link to nothing: the file it names is not created either.
+    {"DanglingLinkAtADropFile", nullptr,
+     [](PetrelBoard& b) {
+       fs::create_symlink(OutsideFile() + ".none", b.dir / "qbbs/Combined.BBS");
+     },
+     false, 5, "cannot create C:\\QBBS\\Combined.BBS", {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS"},
+     [](PetrelBoard& b) {
+       EXPECT_TRUE(fs::is_symlink(b.dir / "qbbs/Combined.BBS"));
+       EXPECT_FALSE(fs::exists(OutsideFile() + ".none"));
+     },
+     {}},
+    // A FIFO at a drop file's name: refused at once, never waited on.
+    {"FifoAtADropFile", nullptr,
+     [](PetrelBoard& b) { ASSERT_EQ(mkfifo((b.dir / "qbbs/EXITINFO.BBS").c_str(), 0644), 0); },
+     false, 5, "cannot create C:\\QBBS\\EXITINFO.BBS", {},
+     [](PetrelBoard& b) { EXPECT_TRUE(fs::is_fifo(b.dir / "qbbs/EXITINFO.BBS")); }, {}},
 };
 
 class PetrelOutputFault : public ::testing::TestWithParam<OutputFault> {};
@@ -99,13 +167,22 @@ TEST_P(PetrelOutputFault, StopsWithItsErrorAndKeepsWhatWasComplete) {
   PetrelBoard board;
   if (c.before) c.before(board);
   board.Write();
+  std::optional<testing_support::SmallDisk> disk;
+  if (c.messageBaseDisk > 0) {
+    disk.emplace(board.dir / "hudson", c.messageBaseDisk);
+    PETREL_REQUIRE_REAL_CAUSE(disk->ok(), disk->error());
+  }
   if (c.arrange) c.arrange(board);
   Tree inputs = board.Inputs();
   auto options = board.Options();
   options.dropPrivileges = c.dropPrivileges;
+  options.fileSizeLimit = c.fileSizeLimit;
   ChildResult r = faults::RunChild(PETREL_BIN, options);
 
   faults::ExpectRunTimeError(r, c.error);
+  // The stop comes at once (the 3-second pause of a whole run never starts).
+  EXPECT_LT(r.elapsedMs, 5000);
+  EXPECT_EQ(faults::LeftoverTemporaries(board.dir.path()), std::vector<std::string>{});
   EXPECT_NE(r.err.find(c.diagnostic), std::string::npos) << r.err;
   EXPECT_EQ(board.Inputs(), inputs);
   // The complete files hold exactly the caller's drop files.
@@ -127,7 +204,8 @@ TEST_P(PetrelOutputFault, StopsWithItsErrorAndKeepsWhatWasComplete) {
   if (c.check) c.check(board);
   // Nothing else: a pre-existing file the case made is checked by `check`.
   for (auto& [name, bytes] : drop) {
-    EXPECT_TRUE(name == "hudson/EXITINFO.BBS" && c.check) << name << " should not exist";
+    bool planted = std::find(c.left.begin(), c.left.end(), name) != c.left.end();
+    EXPECT_TRUE(planted) << name << " should not exist";
   }
 }
 
@@ -146,6 +224,12 @@ struct InputFault {
 };
 
 void Shorten(const std::string& path, size_t size) { fs::resize_file(path, size); }
+
+// A FIFO in place of the file (nothing ever writes to it).
+void MakeFifo(const std::string& path) {
+  fs::remove(path);
+  ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
+}
 
 const InputFault kInputFaults[] = {
     {"ShortStatus", [](PetrelBoard& b) { Shorten(b.dir / "tag/status.dat", 6252); }, false, 100,
@@ -187,6 +271,13 @@ const InputFault kInputFaults[] = {
        chmod((b.dir / "tag/data/callers.log").c_str(), 0);
      },
      true, 5, true, "cannot open C:\\TAG\\DATA\\Callers.Log"},
+    // FIFOs in place of the board's files: refused at once, never waited on.
+    {"FifoForCallerLog", [](PetrelBoard& b) { MakeFifo(b.dir / "tag/data/callers.log"); }, false,
+     5, true, "cannot open C:\\TAG\\DATA\\Callers.Log"},
+    {"FifoForStatus", [](PetrelBoard& b) { MakeFifo(b.dir / "tag/status.dat"); }, false, 5, true,
+     "cannot open C:\\TAG\\STATUS.DAT"},
+    {"FifoForBoardConfig", [](PetrelBoard& b) { MakeFifo(b.dir / "qbbs/quickcfg.dat"); }, false,
+     5, true, "cannot open C:\\QBBS\\QUICKCFG.DAT"},
     // More than 32767 records: the 16-bit count is out of range before any is read.
     {"UserListOfMoreThan32767Records",
      [](PetrelBoard& b) { fs::resize_file(b.dir / "tag/data/user.lst", 32768ull * 585); }, false,
@@ -208,6 +299,7 @@ TEST_P(PetrelInputFault, EndsAsDefinedAndWritesNoDropFile) {
   options.dropPrivileges = c.dropPrivileges;
   ChildResult r = faults::RunChild(PETREL_BIN, options);
 
+  EXPECT_LT(r.elapsedMs, 5000);
   if (c.runTimeError) {
     faults::ExpectRunTimeError(r, c.exitCode);
     EXPECT_NE(r.err.find(c.diagnostic), std::string::npos) << r.err;

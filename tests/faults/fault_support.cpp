@@ -44,6 +44,16 @@ void Drain(int fd, std::string& sink, bool& open) {
 
 [[noreturn]] void ExecChild(const std::string& binary, const ChildOptions& options) {
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
+  if (options.removeCwd && rmdir(options.cwd.c_str()) != 0) _exit(124);
+  // The dispositions the program starts with: the defaults, whatever the test runner
+  // ignores itself.
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
+  if (options.fileSizeLimit >= 0) {
+    rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                 static_cast<rlim_t>(options.fileSizeLimit)};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(123);
+  }
   for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
   if (options.dropPrivileges && geteuid() == 0) {
     if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(125);
@@ -130,8 +140,18 @@ ChildResult RunChild(const std::string& binary, const ChildOptions& options) {
     int outIdx = -1, errIdx = -1;
     if (outOpen) { fds[n] = {outFd, POLLIN, 0}; outIdx = n++; }
     if (errOpen) { fds[n] = {errPipe[0], POLLIN, 0}; errIdx = n++; }
-    poll(fds, static_cast<nfds_t>(n), 5);
-    if (outIdx >= 0 && fds[outIdx].revents) Drain(outFd, result.out, outOpen);
+    poll(fds, static_cast<nfds_t>(n), options.signalWhenOutputHas.empty() ? 5 : 1);
+    if (outIdx >= 0 && fds[outIdx].revents) {
+      Drain(outFd, result.out, outOpen);
+      if (options.readOutputBytes >= 0 &&
+          result.out.size() >= static_cast<size_t>(options.readOutputBytes)) {
+        // The reader goes away, as `head -c N` does once it has its bytes.
+        result.out.resize(static_cast<size_t>(options.readOutputBytes));
+        close(outFd);
+        outOpen = false;
+        outFd = -1;
+      }
+    }
     if (errIdx >= 0 && fds[errIdx].revents) Drain(errPipe[0], result.err, errOpen);
     if (!typed && result.out.find(options.inputWhenOutputHas) != std::string::npos) type();
     if (typed && !result.sigintSent && !options.sigintWhenOutputHas.empty() &&
@@ -141,6 +161,14 @@ ChildResult RunChild(const std::string& binary, const ChildOptions& options) {
     }
     auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
                        std::chrono::steady_clock::now() - start).count();
+    if (result.signalSentMs < 0 && !options.signalWhenOutputHas.empty() &&
+        result.out.find(options.signalWhenOutputHas) != std::string::npos) {
+      if (options.signalDelayUs > 0) usleep(static_cast<useconds_t>(options.signalDelayUs));
+      kill(pid, options.signal);
+      result.signalSentMs = static_cast<long>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(
+              std::chrono::steady_clock::now() - start).count());
+    }
     if (!killed && elapsed > options.timeoutSeconds * 1000L) {
       kill(pid, SIGKILL);
       killed = true;
@@ -162,7 +190,7 @@ ChildResult RunChild(const std::string& binary, const ChildOptions& options) {
     close(master);
     close(slave);
   } else {
-    close(outFd);
+    if (outFd >= 0) close(outFd);
     if (inFd >= 0) close(inFd);
   }
   while (errOpen) Drain(errPipe[0], result.err, errOpen);
@@ -324,6 +352,14 @@ Tree FilesNamed(const std::string& dir, const std::vector<std::string>& names) {
       if (base == n) out[name] = bytes;
   }
   return out;
+}
+
+std::vector<std::string> LeftoverTemporaries(const std::string& dir) {
+  std::vector<std::string> found;
+  for (auto& entry : fs::recursive_directory_iterator(dir)) {
+    if (entry.path().filename().string().rfind(".petrel-", 0) == 0) found.push_back(entry.path());
+  }
+  return found;
 }
 
 void ExpectRunTimeError(const ChildResult& r, int number) {

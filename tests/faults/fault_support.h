@@ -4,6 +4,7 @@
 // makes (the board's files unchanged; which output files exist and what they hold).
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <map>
@@ -40,6 +41,17 @@ struct ChildOptions {
   bool dropPrivileges = false;
   // Ctrl-Break (SIGINT) as soon as standard output holds this text.
   std::string sigintWhenOutputHas;
+  // `signal` once standard output holds this text (and `signalDelayUs` more).
+  std::string signalWhenOutputHas;
+  int signal = SIGTERM;
+  int signalDelayUs = 0;
+  // A file-size limit for the child (setrlimit RLIMIT_FSIZE), in bytes; -1: none.
+  long fileSizeLimit = -1;
+  // The child enters `cwd` and removes it before the program starts.
+  bool removeCwd = false;
+  // Standard output is read for this many bytes, then its reading end is closed (as
+  // `| head -c N` does); -1: read to the end.
+  long readOutputBytes = -1;
   int timeoutSeconds = 120;
 };
 
@@ -48,6 +60,7 @@ struct ChildResult {
   std::string out;    // standard output (the terminal's bytes with kTerminal)
   std::string err;    // standard error
   bool sigintSent = false;
+  long signalSentMs = -1;  // when `signal` was sent, from the start
   long maxRssKb = 0;
   long elapsedMs = 0;
   termios terminalBefore{}, terminalAfter{};  // kTerminal only
@@ -102,6 +115,10 @@ void ExpectExitInfo(const ByteVec& got, generator_fixtures::ExpectedExitInfo wan
 
 // The files below `dir` (relative path -> bytes) whose names are among `names`.
 Tree FilesNamed(const std::string& dir, const std::vector<std::string>& names);
+
+// The files below `dir` whose names are temporary files of an output replaced whole
+// (a dot file the programs make beside it); none may ever be left behind.
+std::vector<std::string> LeftoverTemporaries(const std::string& dir);
 
 // The last line of standard output is "Runtime error N at XXXX:YYYY".
 void ExpectRunTimeError(const ChildResult& r, int number);

@@ -2,16 +2,22 @@
 // each with its own configuration directory and all with the same message base
 // path. Every run ends 0, each configuration directory holds exactly its caller's
 // drop files, and every file in the shared directory is the whole file of one of the
-// runs (the host layer writes each file's content with one write at close), never a
-// mix of two and never short. PETREL_NODE_ROUNDS sets the number of rounds for a
-// longer soak (default 3).
+// runs (each output replaces the old file whole), never a mix of two and never short.
+// While they write, a reader reads the shared EXITINFO.BBS in a loop, as a door on
+// another node would: every read is a whole 644-byte file of one caller, and once the
+// file exists it never goes missing. PETREL_NODE_ROUNDS sets the number of rounds for
+// a longer soak (default 3).
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
+#include <thread>
 
 #include "tests/faults/fault_support.h"
 
@@ -85,6 +91,64 @@ TEST(PetrelNodes, SixteenAtOnceShareTheMessageBaseWithoutTornFiles) {
   testing_support::MakeDirs(board / "hudson");
   Tree inputs = testing_support::SnapshotTree(board.path());
 
+  // The reader: each EXITINFO.BBS it reads must be one caller's whole file. The login
+  // date and time (bytes 420 to 434) come from the clock and are not compared.
+  std::vector<ByteVec> callerFiles;
+  for (int k = 0; k < kNodes; ++k) {
+    generator_fixtures::ExpectedExitInfo want;
+    want.speed = 9600;
+    want.timeLimit = 45;
+    want.name = Caller(k).userName;
+    want.userNumber445 = static_cast<uint16_t>(k);
+    callerFiles.push_back(generator_fixtures::ExitInfoBytes(want));
+  }
+  std::atomic<bool> stop{false};
+  std::atomic<long> reads{0}, wholeReads{0}, badReads{0}, missingAfterSeen{0};
+  std::string firstBad;
+  const std::string sharedPath = board / "hudson/EXITINFO.BBS";
+  std::thread reader([&] {
+    bool seen = false;
+    std::vector<uint8_t> buffer(4096);
+    while (!stop.load()) {
+      int fd = open(sharedPath.c_str(), O_RDONLY);
+      if (fd < 0) {
+        if (seen) ++missingAfterSeen;
+        continue;
+      }
+      seen = true;
+      size_t got = 0;
+      for (;;) {
+        ssize_t n = read(fd, buffer.data() + got, buffer.size() - got);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      close(fd);
+      ++reads;
+      bool whole = false;
+      if (got == 644) {
+        for (const ByteVec& want : callerFiles) {
+          whole = std::equal(want.begin(), want.begin() + 420, buffer.begin()) &&
+                  std::equal(want.begin() + 435, want.end(), buffer.begin() + 435);
+          if (whole) break;
+        }
+      }
+      if (whole) {
+        ++wholeReads;
+      } else if (badReads++ == 0) {
+        firstBad = std::to_string(got) + " bytes";
+      }
+    }
+  });
+  // Stopped and joined however the test body ends (an ASSERT returns early).
+  struct StopReader {
+    std::atomic<bool>& stop;
+    std::thread& reader;
+    ~StopReader() {
+      stop.store(true);
+      if (reader.joinable()) reader.join();
+    }
+  } stopReader{stop, reader};
+
   const char* roundsText = std::getenv("PETREL_NODE_ROUNDS");
   int rounds = roundsText != nullptr && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 3;
   const std::vector<std::string> names = {"EXITINFO.BBS", "ALIAS.BBS", "Combined.BBS"};
@@ -128,6 +192,14 @@ TEST(PetrelNodes, SixteenAtOnceShareTheMessageBaseWithoutTornFiles) {
     for (auto& [name, bytes] : inputs)
       EXPECT_EQ(ReadFile(board / name), bytes) << name << " changed";
   }
+  stop.store(true);
+  reader.join();
+  std::cout << "reader: " << reads.load() << " reads of the shared EXITINFO.BBS, "
+            << wholeReads.load() << " whole\n";
+  EXPECT_GT(reads.load(), 0);
+  EXPECT_EQ(badReads.load(), 0) << "the first torn read: " << firstBad;
+  EXPECT_EQ(missingAfterSeen.load(), 0) << "the file went missing while nodes replaced it";
+  EXPECT_EQ(faults::LeftoverTemporaries(board.path()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -2,16 +2,22 @@
 // numbers of their failures.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "platform/console.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_file.h"
 #include "tests/platform/platform_fixture.h"
@@ -185,24 +191,128 @@ TEST_F(HostFileTest, RecordsTextLinesAndGapsAsBytes) {
   EXPECT_EQ(host::CloseOutputFile(of).dosError, 103);
 }
 
-TEST_F(HostFileTest, CreateEmptiesAtOnceKeepsExistingSpellingAndWritesWholeAtClose) {
+// The names in a host directory.
+std::vector<std::string> Names(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(HostFileTest, OldFileStaysUntilCloseThenIsReplacedWholeUnderItsSpelling) {
   WriteFile(At("c/Tag/exitinfo.bbs"), std::string("old content"));
+  ASSERT_EQ(chmod(At("c/Tag/exitinfo.bbs").c_str(), 0604), 0);
   host::OutputFile of;
   ASSERT_TRUE(host::CreateOutputFile(of, "C:\\TAG\\EXITINFO.BBS", 300000).ok());
-  EXPECT_TRUE(ReadFile(At("c/Tag/exitinfo.bbs")).empty());  // emptied at create
+  const std::string old = "old content";
+  EXPECT_EQ(ReadFile(At("c/Tag/exitinfo.bbs")), ByteVec(old.begin(), old.end()));
   EXPECT_FALSE(PathExists(At("c/Tag/EXITINFO.BBS")));
   ByteVec expected;
   for (int i = 0; i < 300000; ++i) expected.push_back(static_cast<uint8_t>(i * 7));
   host::WriteRecordAt(of, 0, expected);
   host::WriteTextLine(of, "end");
   expected.insert(expected.end(), {'e', 'n', 'd', 13, 10});
-  EXPECT_TRUE(ReadFile(At("c/Tag/exitinfo.bbs")).empty());  // gathered until close
+  // The new content is not visible under the name until the close.
+  EXPECT_EQ(ReadFile(At("c/Tag/exitinfo.bbs")).size(), 11u);
   ASSERT_TRUE(host::CloseOutputFile(of).ok());
   EXPECT_EQ(ReadFile(At("c/Tag/exitinfo.bbs")), expected);
+  struct stat st;
+  ASSERT_EQ(stat(At("c/Tag/exitinfo.bbs").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0604u);  // the old file's permission bits
 
   ASSERT_TRUE(host::CreateOutputFile(of, "C:\\TAG\\Combined.BBS").ok());
   ASSERT_TRUE(host::CloseOutputFile(of).ok());
   EXPECT_TRUE(PathExists(At("c/Tag/Combined.BBS")));
+  // No other file is left beside them.
+  EXPECT_EQ(Names(At("c/Tag")), (std::vector<std::string>{"Combined.BBS", "Sub", "exitinfo.bbs",
+                                                          "plain.txt"}));
+}
+
+// What stands at an output's name and may not be replaced is refused and left as it
+// was: a symbolic link (to a file on the drive, outside it, or to nothing), a FIFO, a
+// socket, a device, a directory; and a DOS path longer than 255 characters is never
+// cut into another name. Nothing else appears in the directory.
+TEST_F(HostFileTest, OutputsThatMayNotBeReplacedAreRefusedAndLeftAlone) {
+  testing_support::TempDir outside;
+  WriteFile(outside / "target", std::string("outside"));
+  ASSERT_EQ(symlink((outside / "target").c_str(), At("c/Tag/LINKOUT.BBS").c_str()), 0);
+  ASSERT_EQ(symlink(At("c/Tag/plain.txt").c_str(), At("c/Tag/LINKIN.BBS").c_str()), 0);
+  ASSERT_EQ(symlink((outside / "none").c_str(), At("c/Tag/DANGLING.BBS").c_str()), 0);
+  ASSERT_EQ(mkfifo(At("c/Tag/FIFO.BBS").c_str(), 0644), 0);
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::string sockPath = At("c/Tag/SOCKET.BBS");
+  ASSERT_LT(sockPath.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  SetDrives("C=" + At("c") + ";D=/dev");
+  std::string longPath = "C:\\TAG\\" + std::string(240, 'A') + "\\EXITINFO.BBS";
+  MakeDirs(At("c/Tag/" + std::string(240, 'A')));
+  const std::vector<OpenCase> cases = {
+      {"C:\\TAG\\LINKOUT.BBS", 5}, {"C:\\TAG\\LINKIN.BBS", 5}, {"C:\\TAG\\DANGLING.BBS", 5},
+      {"C:\\TAG\\FIFO.BBS", 5},    {"C:\\TAG\\SOCKET.BBS", 5}, {"D:\\NULL", 5},
+      {"C:\\TAG\\SUB", 5},         {longPath.c_str(), 3},
+  };
+  auto before = Names(At("c/Tag"));
+  for (const OpenCase& c : cases) {
+    host::OutputFile of;
+    host::IoResult r = host::CreateOutputFile(of, c.dosPath);
+    EXPECT_EQ(r.dosError, c.dos) << c.dosPath;
+    EXPECT_EQ(r.operation, "create") << c.dosPath;
+    EXPECT_FALSE(r.reason.empty()) << c.dosPath;
+    EXPECT_EQ(of.fd, -1) << c.dosPath;
+  }
+  close(sock);
+  EXPECT_EQ(Names(At("c/Tag")), before);
+  EXPECT_TRUE(Names(At("c/Tag/" + std::string(240, 'A'))).empty());
+  EXPECT_EQ(ReadFile(outside / "target"), (ByteVec{'o', 'u', 't', 's', 'i', 'd', 'e'}));
+  EXPECT_EQ(ReadFile(At("c/Tag/plain.txt")), (ByteVec{'a', 'b', 'c'}));
+  EXPECT_FALSE(PathExists(outside / "none"));
+  struct stat st;
+  ASSERT_EQ(lstat(At("c/Tag/LINKOUT.BBS").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(lstat(At("c/Tag/FIFO.BBS").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  // 255 characters exactly is a path DOS takes.
+  std::string dir255 = std::string(255 - 20, 'B');
+  MakeDirs(At("c/Tag/" + dir255));
+  host::OutputFile of;
+  std::string path255 = "C:\\TAG\\" + dir255 + "\\EXITINFO.BBS";
+  ASSERT_EQ(path255.size(), 255u);
+  ASSERT_TRUE(host::CreateOutputFile(of, path255).ok());
+  ASSERT_TRUE(host::CloseOutputFile(of).ok());
+  EXPECT_TRUE(PathExists(At("c/Tag/" + dir255 + "/EXITINFO.BBS")));
+}
+
+// A directory on the way may be a link: the file is written in the directory it names.
+TEST_F(HostFileTest, DirectoryOnTheWayMayBeALink) {
+  ASSERT_EQ(symlink(At("c/Tag/Sub").c_str(), At("c/Tag/Linked").c_str()), 0);
+  host::OutputFile of;
+  ASSERT_TRUE(host::CreateOutputFile(of, "C:\\TAG\\LINKED\\OUT.DAT").ok());
+  host::WriteTextLine(of, "x");
+  ASSERT_TRUE(host::CloseOutputFile(of).ok());
+  EXPECT_EQ(ReadFile(At("c/Tag/Sub/OUT.DAT")), (ByteVec{'x', 13, 10}));
+}
+
+// Inputs that are not regular files are refused at once, never waited on (a FIFO
+// without a writer would block an open for reading for ever).
+TEST_F(HostFileTest, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(At("c/Tag/Callers.Log").c_str(), 0644), 0);
+  SetDrives("C=" + At("c") + ";D=/dev");
+  alarm(20);  // a blocked open ends the test instead of hanging it
+  for (const char* path : {"C:\\TAG\\CALLERS.LOG", "D:\\ZERO", "D:\\NULL"}) {
+    host::InputStream in;
+    host::IoResult r = host::OpenInputStream(in, path);
+    EXPECT_EQ(r.dosError, 5) << path;
+    EXPECT_NE(r.reason.find("not a regular file"), std::string::npos) << r.reason;
+    EXPECT_EQ(in.fd, -1);
+    host::RecordFile rf;
+    EXPECT_EQ(host::OpenRecordFile(rf, path, 4).dosError, 5) << path;
+    EXPECT_EQ(rf.fd, -1);
+  }
+  alarm(0);
 }
 
 TEST_F(HostFileTest, CreatedFileModeFollowsUmask) {
@@ -216,20 +326,89 @@ TEST_F(HostFileTest, CreatedFileModeFollowsUmask) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
-TEST_F(HostFileTest, FullDiskIsReportedAtClose) {
-  ASSERT_TRUE(PathExists("/dev/full")) << "the test needs /dev/full";
-  SetDrives("C=" + At("c") + ";D=/dev");
+// A disk that fills up: the write fails with 101 at the close, the new file is
+// removed and the old one stays whole.
+TEST_F(HostFileTest, FullDiskIsReportedAtCloseAndLeavesTheOldFile) {
+  MakeDirs(At("c/Small"));
+  testing_support::SmallDisk disk(At("c/Small"), 8192);
+  PETREL_REQUIRE_REAL_CAUSE(disk.ok(), disk.error());
+  WriteFile(At("c/Small/MSGCFG.DAT"), std::string(4000, 'o'));
   host::OutputFile of;
-  ASSERT_TRUE(host::CreateOutputFile(of, "D:\\FULL").ok());
-  EXPECT_EQ(of.hostPath, "/dev/full");
-  host::WriteTextLine(of, "some text");
+  ASSERT_TRUE(host::CreateOutputFile(of, "C:\\SMALL\\MSGCFG.DAT", 29600).ok());
+  host::WriteRecordAt(of, 0, ByteVec(29600, 'n'));
   host::IoResult r = host::CloseOutputFile(of);
   EXPECT_EQ(r.dosError, 101);
   EXPECT_EQ(r.operation, "write");
-  EXPECT_EQ(r.dosPath, "D:\\FULL");
-  EXPECT_EQ(r.hostPath, "/dev/full");
+  EXPECT_EQ(r.dosPath, "C:\\SMALL\\MSGCFG.DAT");
+  EXPECT_EQ(r.hostPath, At("c/Small/MSGCFG.DAT"));
   EXPECT_FALSE(r.reason.empty());
   EXPECT_EQ(of.fd, -1);
+  EXPECT_EQ(ReadFile(At("c/Small/MSGCFG.DAT")), ByteVec(4000, 'o'));
+  EXPECT_EQ(Names(At("c/Small")), std::vector<std::string>{"MSGCFG.DAT"});
+}
+
+// Runs `body` in a child process and answers its wait status.
+template <typename Body>
+int InChild(Body body) {
+  pid_t child = fork();
+  if (child == 0) {
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return status;
+}
+
+// A file-size limit: with the signal handlers installed SIGXFSZ does not kill the
+// program; the write fails with 101 and the old file stays whole.
+TEST_F(HostFileTest, FileSizeLimitIsADiskFullError) {
+  WriteFile(At("c/Tag/EXITINFO.BBS"), std::string("previous caller"));
+  int status = InChild([&] {
+    host::InstallSignalHandlers();
+    rlimit limit{600, 600};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
+    host::OutputFile of;
+    if (!host::CreateOutputFile(of, "C:\\TAG\\EXITINFO.BBS", 644).ok()) _exit(91);
+    host::WriteNextRecord(of, ByteVec(644, 'n'));
+    host::IoResult r = host::CloseOutputFile(of);
+    _exit(r.dosError == 101 && r.operation == "write" ? 0 : 10);
+  });
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "90: no limit; 91: create failed; 10: not 101";
+  EXPECT_EQ(ReadFile(At("c/Tag/EXITINFO.BBS")).size(), 15u);
+  EXPECT_EQ(Names(At("c/Tag")), (std::vector<std::string>{"EXITINFO.BBS", "Sub", "plain.txt"}));
+}
+
+// An output not yet closed when the program ends (by the exit, by SIGTERM, SIGHUP or
+// SIGQUIT, or by a crash: SIGABRT, which no sanitizer takes over) leaves no file
+// behind, and the old file stays whole.
+TEST_F(HostFileTest, UnfinishedOutputsAreRemovedAtTheExitAndBySignals) {
+  WriteFile(At("c/Tag/QUICKCFG.DAT"), std::string("old"));
+  for (int how : {0, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) {
+    int status = InChild([&] {
+      rlimit noCore{0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
+      host::InstallSignalHandlers();
+      host::OutputFile of;
+      if (!host::CreateOutputFile(of, "C:\\TAG\\QUICKCFG.DAT", 1).ok()) _exit(91);
+      host::WriteTextLine(of, "new");
+      if (how == 0) host::ExitProcess(7);
+      raise(how);
+      _exit(92);
+    });
+    if (how == 0) {
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 7);
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status)) << how << ": " << status;
+      EXPECT_EQ(WTERMSIG(status), how);
+      EXPECT_FALSE(WCOREDUMP(status)) << how;
+    }
+    EXPECT_EQ(ReadFile(At("c/Tag/QUICKCFG.DAT")), (ByteVec{'o', 'l', 'd'})) << how;
+    EXPECT_EQ(Names(At("c/Tag")), (std::vector<std::string>{"QUICKCFG.DAT", "Sub", "plain.txt"}))
+        << how;
+  }
 }
 
 TEST_F(HostFileTest, InputStreamBlocksAndOffsets) {
@@ -289,15 +468,13 @@ TEST_F(HostFileTest, MappedWindowShowsTheFileInPlace) {
   EXPECT_EQ(data, nullptr);
 }
 
+// A device is refused at its open, so no window of one is ever asked for.
 TEST_F(HostFileTest, NoWindowOfADevice) {
   ASSERT_TRUE(PathExists("/dev/zero")) << "the test needs /dev/zero";
   SetDrives("C=" + At("c") + ";D=/dev");
   host::InputStream in;
-  ASSERT_TRUE(host::OpenInputStream(in, "D:\\ZERO").ok());
+  EXPECT_EQ(host::OpenInputStream(in, "D:\\ZERO").dosError, 5);
   EXPECT_FALSE(host::CanMapWindows(in));
-  const uint8_t* data = nullptr;
-  EXPECT_FALSE(host::MapWindow(in, 0, 4096, data).ok());
-  EXPECT_EQ(data, nullptr);
   EXPECT_EQ(in.windowMap, nullptr);
   host::CloseInputStream(in);
 }

@@ -1,5 +1,6 @@
 // The drive table, the current drive, case-insensitive resolution and find-first.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -81,15 +82,50 @@ TEST_F(HostDriveTableTest, CurrentDriveIsTheLongestCoveringRoot) {
   }
 }
 
-TEST_F(HostDriveTableTest, UncoveredDirectoryIsDriveCFromTheHostRoot) {
-  MakeDirs(At("bbs"));
+// A current directory that no drive covers, or that was removed, gives no current
+// drive: a path that needs it is not found (3), one with a drive and a root still is,
+// and the start-up check names the directory and the table.
+TEST_F(HostDriveTableTest, UncoveredOrRemovedDirectoryHasNoCurrentDrive) {
+  MakeDirs(At("bbs/Sub"));
   MakeDirs(At("Other/Dir"));
+  WriteFile(At("Other/Dir/QUICKCFG.DAT"), std::string("x"));
   SetDrives("D=" + At("bbs"));
   ChangeTo(At("Other/Dir"));
+  EXPECT_EQ(host::CurrentDrive(), 0);
+  EXPECT_EQ(host::CurrentDosDirectory(), "");
+  EXPECT_EQ(host::CurrentDirectoryProblem(),
+            "the current directory " + At("Other/Dir") + " is on no drive of PETREL_DRIVES (D=" +
+                At("bbs") + ")");
+  for (const char* path : {"QUICKCFG.DAT", "..\\..\\Other\\Dir\\QUICKCFG.DAT", "\\SUB", "D:SUB"}) {
+    host::ResolvedPath r = host::ResolveDosPath(path);
+    EXPECT_EQ(r.dosError, 3) << path;
+    EXPECT_FALSE(r.reason.empty()) << path;
+    EXPECT_FALSE(host::FindFirst(path)) << path;
+  }
+  host::ResolvedPath sub = host::ResolveDosPath("D:\\SUB");
+  EXPECT_EQ(sub.dosError, 0);
+  EXPECT_EQ(sub.hostPath, At("bbs/Sub"));
+
+  // Removed under the program: the directory it was is still named.
+  MakeDirs(At("bbs/Gone"));
+  ChangeTo(At("bbs/Gone"));
+  EXPECT_EQ(host::CurrentDrive(), 'D');
+  ASSERT_EQ(rmdir(At("bbs/Gone").c_str()), 0);
+  EXPECT_EQ(host::CurrentDrive(), 0);
+  EXPECT_EQ(host::CurrentDirectoryProblem(), "the current directory " + At("bbs/Gone") +
+                                                 " no longer exists (PETREL_DRIVES D=" +
+                                                 At("bbs") + ")");
+  EXPECT_EQ(host::ResolveDosPath("QUICKCFG.DAT").dosError, 3);
+
+  // Unset, the table is C=/: every directory is on drive C:.
+  ChangeTo(At("Other/Dir"));
+  unsetenv("PETREL_DRIVES");
+  host::ReloadDriveTable();
   EXPECT_EQ(host::CurrentDrive(), 'C');
   std::string expected = "C:" + At("Other/Dir");
   for (char& ch : expected) if (ch == '/') ch = '\\';
   EXPECT_EQ(host::CurrentDosDirectory(), expected);
+  EXPECT_EQ(host::CurrentDirectoryProblem(), "");
   ChangeTo("/");
   EXPECT_EQ(host::CurrentDosDirectory(), "C:\\");
 }

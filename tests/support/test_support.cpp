@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +27,36 @@ TempDir::TempDir() {
   buf.push_back('\0');
   if (!mkdtemp(buf.data())) throw std::runtime_error("mkdtemp failed");
   path_ = buf.data();
+}
+
+bool InCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+SmallDisk::SmallDisk(const std::string& dir, size_t bytes) : dir_(dir) {
+  // The namespace is this process's own from the first disk on; its mounts are kept
+  // from spreading back to the machine's.
+  static bool privateNamespace = false;
+  if (!privateNamespace) {
+    if (unshare(CLONE_NEWNS) != 0) {
+      error_ = std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno) + " (needs root)";
+      return;
+    }
+    if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      error_ = std::string("making / private: ") + std::strerror(errno);
+      return;
+    }
+    privateNamespace = true;
+  }
+  std::string options = "size=" + std::to_string(bytes) + ",mode=0777";
+  if (mount("tmpfs", dir.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, options.c_str()) != 0) {
+    error_ = "mount -t tmpfs on " + dir + ": " + std::strerror(errno);
+  }
+}
+
+SmallDisk::~SmallDisk() {
+  if (ok()) umount2(dir_.c_str(), MNT_DETACH);
 }
 
 TempDir::~TempDir() {

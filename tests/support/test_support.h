@@ -26,6 +26,38 @@ class TempDir {
   std::string path_;
 };
 
+// A small file system of its own: a tmpfs of `bytes` (whole pages) mounted on the
+// existing directory `dir`, in a mount namespace private to this test process, so that
+// tests running at the same time never see it. Unmounted at the end (declare it after
+// the TempDir that holds `dir`). Needs root; ok() is false, and error() says why, when
+// it cannot be had.
+class SmallDisk {
+ public:
+  SmallDisk(const std::string& dir, size_t bytes);
+  ~SmallDisk();
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  bool ok() const { return error_.empty(); }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string dir_;
+  std::string error_;
+};
+
+// True in CI (CI=true): a fault the test cannot make for real there is a failure.
+bool InCi();
+
+// A test that needs a real cause it cannot get: a failure in CI, a skip (with the
+// reason) elsewhere. Used inside a TEST body.
+#define PETREL_REQUIRE_REAL_CAUSE(have, why)                              \
+  do {                                                                    \
+    if (!(have)) {                                                        \
+      if (::testing_support::InCi()) FAIL() << "in CI: " << (why);        \
+      GTEST_SKIP() << (why);                                              \
+    }                                                                     \
+  } while (0)
+
 // Creates the directories on the way as needed.
 void WriteFile(const std::string& path, const ByteVec& bytes);
 void WriteFile(const std::string& path, const std::string& text);

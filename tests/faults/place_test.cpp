@@ -1,0 +1,149 @@
+// Where the programs run and where they write, through the real binaries: a current
+// directory on no drive of PETREL_DRIVES, or removed, stops both programs before they
+// read or write anything (run-time error 3 and one line naming the directory and the
+// table); an output whose DOS path is longer than 255 characters is never written
+// under a cut name (error 3 before it), while the files before it are written whole.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "tests/faults/fault_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using faults::ChildResult;
+using faults::ConverterBoard;
+using faults::PetrelBoard;
+using faults::Tree;
+
+struct PlaceCase {
+  const char* name;
+  bool petrelset;
+  bool removed;  // the current directory is removed before the start (else: off the drives)
+};
+
+class CurrentDirectory : public ::testing::TestWithParam<PlaceCase> {};
+
+TEST_P(CurrentDirectory, OffTheDrivesOrRemovedStopsBeforeAnything) {
+  const PlaceCase& c = GetParam();
+  testing_support::TempDir elsewhere;
+  // The drop files or configuration files an earlier run left stay as they were.
+  testing_support::WriteFile(elsewhere / "QUICKCFG.DAT", std::string("earlier"));
+  std::unique_ptr<PetrelBoard> petrelBoard;
+  std::unique_ptr<ConverterBoard> converterBoard;
+  faults::ChildOptions options;
+  std::string boardDir;
+  if (c.petrelset) {
+    converterBoard = std::make_unique<ConverterBoard>();
+    converterBoard->Write();
+    options = converterBoard->Options();
+    boardDir = converterBoard->dir.path();
+  } else {
+    petrelBoard = std::make_unique<PetrelBoard>();
+    petrelBoard->Write();
+    testing_support::WriteFile(petrelBoard->dir / "qbbs/EXITINFO.BBS", std::string("earlier"));
+    options = petrelBoard->Options();
+    boardDir = petrelBoard->dir.path();
+  }
+  std::string cwd = elsewhere / "run";
+  if (c.removed) cwd = boardDir + "/gone";  // on the drive, but removed
+  fs::create_directories(cwd);
+  options.cwd = cwd;
+  options.removeCwd = c.removed;
+  Tree boardBefore = testing_support::SnapshotTree(boardDir);
+  Tree elsewhereBefore = testing_support::SnapshotTree(elsewhere.path());
+
+  ChildResult r = faults::RunChild(c.petrelset ? PETRELSET_BIN : PETREL_BIN, options);
+
+  faults::ExpectRunTimeError(r, 3);
+  const std::string program = c.petrelset ? "petrelset" : "petrel";
+  const std::string table = "PETREL_DRIVES (C=" + boardDir + ")";
+  const std::string expected =
+      c.removed ? program + ": the current directory " + cwd + " no longer exists (PETREL_DRIVES C=" +
+                      boardDir + "); run " + program + " from the board's tree\n"
+                : program + ": the current directory " + cwd + " is on no drive of " + table +
+                      "; run " + program + " from the board's tree\n";
+  EXPECT_EQ(r.err, expected);
+  // Nothing was shown but the stop line: the run stopped before its first prompt.
+  EXPECT_EQ(r.out.find("Please Enter"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Collecting"), std::string::npos) << r.out;
+  EXPECT_LT(r.elapsedMs, 5000);
+  EXPECT_EQ(testing_support::SnapshotTree(boardDir), boardBefore);
+  EXPECT_EQ(testing_support::SnapshotTree(elsewhere.path()), elsewhereBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Place, CurrentDirectory,
+                         ::testing::Values(PlaceCase{"PetrelsetOffTheDrives", true, false},
+                                           PlaceCase{"PetrelsetRemoved", true, true},
+                                           PlaceCase{"PetrelOffTheDrives", false, false},
+                                           PlaceCase{"PetrelRemoved", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// With PETREL_DRIVES unset the table is C=/: any directory is on drive C:, and the
+// run is as it always was.
+TEST(CurrentDirectoryUnsetTable, EveryDirectoryIsOnDriveC) {
+  ConverterBoard board;
+  board.Write();
+  auto options = board.Options();
+  options.env.erase("PETREL_DRIVES");
+  options.input = "";  // the answers end at once: the run gets as far as its first prompt
+  ChildResult r = faults::RunChild(PETRELSET_BIN, options);
+  EXPECT_EQ(r.exitCode, 255) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "Please Enter Path To STATUS.DAT =-> ^C");
+}
+
+// petrelset started from a directory whose DOS form has `length` characters.
+struct LongCase {
+  const char* name;
+  size_t length;
+};
+
+class LongStartDirectory : public ::testing::TestWithParam<LongCase> {};
+
+TEST_P(LongStartDirectory, NoFileIsWrittenUnderACutName) {
+  ConverterBoard board;
+  board.Write();
+  // "C:\qbbs" and components of up to 60 characters until the DOS form is long enough.
+  std::string dos = "C:\\qbbs";
+  std::string host = board.dir / "qbbs";
+  int k = 0;
+  while (dos.size() < GetParam().length) {
+    size_t room = GetParam().length - dos.size() - 1;  // the "\" before the component
+    std::string part = "d" + std::to_string(k++);
+    part += std::string(std::min<size_t>(room, 60) - part.size(), 'x');
+    dos += "\\" + part;
+    host += "/" + part;
+  }
+  ASSERT_EQ(dos.size(), GetParam().length);
+  fs::create_directories(host);
+  Tree before = testing_support::SnapshotTree(board.dir.path());
+  auto options = board.Options();
+  options.cwd = host;
+  ChildResult r = faults::RunChild(PETRELSET_BIN, options);
+
+  faults::ExpectRunTimeError(r, 3);
+  // QUICKCFG.DAT is named without a directory and written whole; MSGCFG.DAT's DOS path
+  // is over 255 characters, and the run stops there.
+  std::string startDir = dos.size() < 255 ? dos + "\\" : dos.substr(0, 255);
+  EXPECT_NE(r.err.find("cannot create " + startDir + "MSGCFG.DAT"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("longer than 255 characters"), std::string::npos) << r.err;
+  Tree after = testing_support::SnapshotTree(board.dir.path());
+  std::string quickCfg = fs::relative(host + "/QUICKCFG.DAT", board.dir.path()).string();
+  ASSERT_EQ(after.count(quickCfg), 1u) << quickCfg;
+  EXPECT_EQ(after[quickCfg].size(), 2084u);
+  after.erase(quickCfg);
+  // Nothing else anywhere: no file under a cut name.
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(faults::LeftoverTemporaries(board.dir.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Place, LongStartDirectory,
+                         ::testing::Values(LongCase{"Of248Characters", 248},
+                                           LongCase{"Of312Characters", 312}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
