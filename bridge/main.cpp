@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::printf("petrel-bridge %s\n", PETREL_VERSION);
+    std::printf("petrel-bridge (Petrel) %s\n", PETREL_VERSION);
     return 0;
   }
   bridge::ServeOptions options;

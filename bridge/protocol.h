@@ -1,5 +1,5 @@
 // The files through which PETREL.COM, inside the emulator, hands a call to
-// petrel-bridge on the host (doc/bridge-protocol.md describes them for other writers
+// petrel-bridge on the host (bridge/PROTOCOL.md describes them for other writers
 // of the DOS side). Everything here is pure: parsing, checks and formatting.
 #pragma once
 

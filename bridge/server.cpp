@@ -356,7 +356,10 @@ int Serve(const ServeOptions& options) {
   std::vector<Node> nodes;
   for (const std::string& dir : options.nodeDirs) {
     Node node;
-    node.dos = DirectoryText(dir);
+    std::string spelled = dir;
+    for (char& c : spelled)
+      if (c == '/') c = '\\';
+    node.dos = DirectoryText(spelled);
     int dosError = 0;
     node.host = HostOf(node.dos, &dosError);
     if (dosError != 0 || node.dos.size() < 3 || node.dos[1] != ':' || node.dos[2] != '\\') {

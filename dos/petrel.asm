@@ -4,7 +4,7 @@
 ; PETREL.COM writes the call as a request file into the node's configuration
 ; directory (parameter 8), waits for petrel-bridge on the host to run petrel and
 ; answer, shows petrel's screen on standard output, keeps it up three seconds and
-; ends with petrel's exit code as its errorlevel. doc/bridge-protocol.md describes
+; ends with petrel's exit code as its errorlevel. bridge/PROTOCOL.md describes
 ; the files.
 ;
 ; Errorlevels of its own: 250 no answer within the wait (PETRELWAIT seconds in the

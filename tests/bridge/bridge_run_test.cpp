@@ -142,7 +142,7 @@ TEST(BridgeRun, BadRequestsAreAnsweredWithTheReasonAndNeverRun) {
 
 TEST(BridgeRun, AMissingNodeDirectoryIsReportedAndTheOthersAreServed) {
   Board b;
-  b.Start({"C:\\MISSING", "C:\\NODE2", "Q:\\NODE"});
+  b.Start({"C:\\MISSING", "c:/node2", "Q:\\NODE"});
   std::string log = b.bridge.Log();
   EXPECT_NE(log.find("petrel-bridge: C:\\MISSING\\: no such directory (" + b.dir.path() + "/MISSING)"),
             std::string::npos) << log;

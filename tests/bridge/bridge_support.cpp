@@ -28,9 +28,10 @@ BridgeProcess::~BridgeProcess() {
 }
 
 void BridgeProcess::Start(const std::vector<std::string>& args,
-                          const std::map<std::string, std::string>& env, const std::string& logPath) {
+                          const std::map<std::string, std::string>& env, const std::string& logPath,
+                          const std::string& binary) {
   logPath_ = logPath;
-  std::vector<std::string> argvText = {PETREL_BRIDGE_BIN};
+  std::vector<std::string> argvText = {binary};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argvText) argv.push_back(a.data());

@@ -21,7 +21,7 @@ class BridgeProcess {
   // Starts petrel-bridge with `args`; PETREL_DRIVES and the rest of `env` are set on
   // top of the inherited environment. Its standard error goes to `logPath`.
   void Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
-             const std::string& logPath);
+             const std::string& logPath, const std::string& binary = PETREL_BRIDGE_BIN);
   // Sends the signal and waits: the exit status, or 128 + signal.
   int Stop(int signal = SIGTERM);
   // Waits for the bridge to end by itself (at most `ms`): the exit status, or -1.
