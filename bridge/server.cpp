@@ -247,6 +247,8 @@ bool StartPetrel(Node& node, const std::string& petrel, const std::vector<std::s
 }
 
 void TakeRequest(Node& node, const std::string& petrel) {
+  // Looked up again each time: the directory may have been made since the start.
+  node.host = HostOf(node.dos);
   std::string path;
   FileKey key;
   if (!FindRequest(node, path, key) || (node.served && *node.served == key)) return;
