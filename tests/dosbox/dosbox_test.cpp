@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -322,9 +323,9 @@ TEST(DosBoxDoorStep, TwoNodesInTwoDosBoxesAtOnce) {
   std::string log = bridge.Log();
   EXPECT_NE(log.find("D:\\QBBS\\ call "), std::string::npos) << log;
   EXPECT_NE(log.find("D:\\NODE2\\ call "), std::string::npos) << log;
-  // Served at once: the second call did not wait for the first's three seconds.
+  // Served at once: started together, neither waited for the other's three seconds.
+  EXPECT_LT(std::abs(r1.seconds - r2.seconds), 2.0) << "node 1 " << r1.seconds << " s, node 2 " << r2.seconds << " s";
   EXPECT_LT(both, std::max(r1.seconds, r2.seconds) + 1.0);
-  EXPECT_LT(both, r1.seconds + 2.5) << "node 1 " << r1.seconds << " s, node 2 " << r2.seconds << " s";
   EXPECT_EQ(bridge.Stop(), 0);
 }
 
