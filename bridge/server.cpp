@@ -31,6 +31,8 @@ constexpr int kPollMilliseconds = 50;
 constexpr size_t kMaxScreenBytes = 64 * 1024;
 // A request whose file is older than its wait and this margin is a call long gone.
 constexpr int kStaleMarginSeconds = 2;
+// The wait of a request too malformed to say its own: PETREL.COM's default.
+constexpr int kDefaultWaitSeconds = 15;
 
 volatile sig_atomic_t gStop = 0;
 void OnStopSignal(int) { gStop = 1; }
@@ -273,16 +275,18 @@ void TakeRequest(Node& node, const std::string& petrel) {
 
   std::string error;
   std::optional<Request> request = ParseRequest(file, error);
-  if (!request) {
-    Refuse(node, error);
-    return;
-  }
+  // A call long gone (the DOS side was stopped before it could take its request
+  // back) is neither run nor answered, malformed or not.
+  int wait = request ? request->waitSeconds : kDefaultWaitSeconds;
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 &&
-      time(nullptr) - st.st_mtim.tv_sec > request->waitSeconds + kStaleMarginSeconds) {
+  if (stat(path.c_str(), &st) == 0 && time(nullptr) - st.st_mtim.tv_sec > wait + kStaleMarginSeconds) {
     unlink(path.c_str());
     Log(node.dos + " call " + node.identity + ": removed, older than its wait of " +
-        std::to_string(request->waitSeconds) + " s (a call long gone)");
+        std::to_string(wait) + " s (a call long gone)");
+    return;
+  }
+  if (!request) {
+    Refuse(node, error);
     return;
   }
 

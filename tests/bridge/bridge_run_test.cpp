@@ -160,18 +160,24 @@ TEST(BridgeRun, AStartedBridgeTakesNoRequestOrAnswerOfAnEarlierRun) {
   PutRequest(b.dir / "NODE1", RequestText("0000AAAA", "C:\\", " a 1 2 - - - 0 C:\\NODE1 C:\\TAG"));
   struct utimbuf old = {time(nullptr) - 3600, time(nullptr) - 3600};
   utime((b.dir / "NODE1/PETREL.REQ").c_str(), &old);
+  // SUB: a malformed one as old (SUB is served here too); it gets no refusal either.
+  PutRequest(b.dir / "SUB", RequestText("0000ABAB", "C:\\", std::string(200, 'x')));
+  utime((b.dir / "SUB/PETREL.REQ").c_str(), &old);
   // NODE2: a request answered by the bridge before it was restarted, and its half-
   // written temporary answer.
   PutRequest(b.dir / "NODE2", RequestText("0000BBBB", "C:\\", " a 1 2 - - - 0 C:\\NODE2 C:\\TAG"));
   std::string earlier = "PETREL 1\r\n0000BBBB\r\n000\r\nearlier screen\r\n";
   testing_support::WriteFile(b.dir / "NODE2/PETREL.ANS", earlier);
   testing_support::WriteFile(b.dir / "NODE2/PETREL.ATM", std::string("PETREL 1\r\n0000BB"));
-  b.Start();
+  b.Start({"C:\\NODE1", "C:\\NODE2", "C:\\SUB"});
   EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\ call 0000AAAA: removed, older than its wait of 15 s", 5000))
+      << b.bridge.Log();
+  EXPECT_TRUE(b.bridge.WaitForLog("C:\\SUB\\ call 0000ABAB: removed, older than its wait of 15 s", 5000))
       << b.bridge.Log();
   usleep(300 * 1000);
   EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.REQ"));
   EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.ANS"));
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.dir / "SUB"), std::vector<std::string>{});
   EXPECT_EQ(Text(ReadFile(b.dir / "NODE2/PETREL.ANS")), earlier);
   EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE2/PETREL.ATM"));
   EXPECT_FALSE(testing_support::PathExists(b.dir / "RAN"));
