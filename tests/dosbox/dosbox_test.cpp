@@ -281,6 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
                  "C:\\EMPTY\\STATUS.DAT Does Not Exist!.. Check Path And Try Again\r\n"},
         ExitCase{"NoSuchCaller", "", "PETREL -x 45 99 - - - 2400 C:\\QBBS C:\\TAG", 3,
                  "    Problems Reading System Files.. Run CheckDisk and Contact Author\r\n"},
+        // A configuration directory that does not exist: no request can be written.
+        ExitCase{"NoSuchNodeDirectory", "", "PETREL -x 45 2 - - - 2400 C:\\NOPE C:\\TAG", 253,
+                 "PETREL: cannot write the request for petrel-bridge into C:\\NOPE\\\r\n"},
         // A configuration directory the bridge does not serve: the bridge never sees
         // the request, and the wait ends.
         ExitCase{"UnservedDirectory", "SET PETRELWAIT=2", "PETREL -x 45 2 - - - 2400 C:\\TAG C:\\TAG", 250,
@@ -327,6 +330,26 @@ TEST(DosBoxDoorStep, TwoNodesInTwoDosBoxesAtOnce) {
   EXPECT_LT(std::abs(r1.seconds - r2.seconds), 2.0) << "node 1 " << r1.seconds << " s, node 2 " << r2.seconds << " s";
   EXPECT_LT(both, std::max(r1.seconds, r2.seconds) + 1.0);
   EXPECT_EQ(bridge.Stop(), 0);
+}
+
+TEST(DosBoxDoorStep, ARefusedCallShowsWhyAndEndsWith251) {
+  // The board runs from drive D:, which DOSBox mounts but the bridge's drive table
+  // lacks: petrel could not be given its current directory.
+  BoardInDosBox b;
+  b.StartBridge();
+  testing_support::MakeDirs(b.scratch / "d");
+  DosBoxRun run = b.dosbox.Run(
+      DoorStep("C:\\PETREL -x 45 2 - - - 2400 c:\\qbbs c:\\tag", {"mount d \"" + b.scratch / "d" + "\"", "d:"}));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Errorlevel(b.C()), "251");
+  EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")),
+            "petrel-bridge: request refused: the current directory D:\\ is no directory of the drives in "
+            "PETREL_DRIVES\r\n");
+  EXPECT_EQ(faults::FilesNamed(b.C(), {"EXITINFO.BBS"}).size(), 0u);
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
+  EXPECT_NE(b.bridge.Log().find(": refused: the current directory D:\\ is no directory"), std::string::npos)
+      << b.bridge.Log();
+  EXPECT_EQ(b.bridge.Stop(), 0);
 }
 
 struct WaitCase {
