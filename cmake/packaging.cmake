@@ -12,6 +12,7 @@ install(FILES
   ${PROJECT_SOURCE_DIR}/man/petrel.1
   ${PROJECT_SOURCE_DIR}/man/petrelset.1
   ${PROJECT_SOURCE_DIR}/man/petrel-inspect.1
+  ${PROJECT_SOURCE_DIR}/man/petrel-bridge.1
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
@@ -27,7 +28,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 files once; petrel runs for every caller and writes the QuickBBS drop files
 EXITINFO.BBS, ALIAS.BBS and COMBINED.BBS that the door reads. petrel-inspect shows
 what those files hold. The programs run natively on the host of a board kept in
-DOSBox or dosemu, with PETREL_DRIVES mapping its drive letters.")
+DOSBox or dosemu, with PETREL_DRIVES mapping its drive letters; the board's door
+step reaches petrel through PETREL.COM and the petrel-bridge service.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Petrel developers")

@@ -1,0 +1,198 @@
+#include "bridge/protocol.h"
+
+#include <cstdio>
+
+#include "common/cp437.h"
+
+namespace bridge {
+
+namespace {
+
+bool IsHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+
+// Splits the file into lines that each end in CR LF; false when the file does not
+// end in CR LF.
+bool SplitLines(std::string_view file, std::vector<std::string_view>& lines) {
+  while (!file.empty()) {
+    size_t end = file.find("\r\n");
+    if (end == std::string_view::npos) return false;
+    lines.push_back(file.substr(0, end));
+    file.remove_prefix(end + 2);
+  }
+  return true;
+}
+
+bool ValidIdentity(std::string_view s) {
+  if (s.size() != 8) return false;
+  for (char c : s)
+    if (!IsHexDigit(c)) return false;
+  return true;
+}
+
+// The first byte below 20h other than a tab, or -1.
+int FirstControlByte(std::string_view s, bool tabAllowed) {
+  for (char c : s) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 && !(tabAllowed && b == '\t')) return b;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> RequestIdentity(std::string_view file) {
+  std::string_view head = file.substr(0, 20);
+  if (head.size() < 20 || head.substr(0, 10) != std::string(kMagicLine) + "\r\n" ||
+      head.substr(18, 2) != "\r\n" || !ValidIdentity(head.substr(10, 8)))
+    return std::nullopt;
+  return std::string(head.substr(10, 8));
+}
+
+std::optional<Request> ParseRequest(std::string_view file, std::string& error) {
+  if (file.size() > kMaxRequestBytes) {
+    error = "the request is longer than " + std::to_string(kMaxRequestBytes) + " bytes";
+    return std::nullopt;
+  }
+  std::optional<std::string> identity = RequestIdentity(file);
+  std::vector<std::string_view> lines;
+  if (!identity) {
+    error = "the request does not start with its identity";
+    return std::nullopt;
+  }
+  if (!SplitLines(file, lines) || lines.size() != 5) {
+    error = "the request is not five lines ending in CR LF";
+    return std::nullopt;
+  }
+  Request r;
+  r.identity = *identity;
+
+  std::string_view wait = lines[2];
+  if (wait.empty() || wait.size() > 3) {
+    error = "the wait is not a number of seconds from 1 to 999";
+    return std::nullopt;
+  }
+  for (char c : wait) {
+    if (c < '0' || c > '9') {
+      error = "the wait is not a number of seconds from 1 to 999";
+      return std::nullopt;
+    }
+    r.waitSeconds = r.waitSeconds * 10 + (c - '0');
+  }
+  if (r.waitSeconds == 0) {
+    error = "the wait is not a number of seconds from 1 to 999";
+    return std::nullopt;
+  }
+
+  std::string_view dir = lines[3];
+  bool letter = dir.size() >= 3 && ((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z'));
+  if (!letter || dir[1] != ':' || dir[2] != '\\' || dir.size() > kMaxDirectoryBytes ||
+      FirstControlByte(dir, false) >= 0) {
+    error = "the current directory is not a DOS directory \"X:\\...\" of at most " +
+            std::to_string(kMaxDirectoryBytes) + " bytes";
+    return std::nullopt;
+  }
+  r.currentDirectory = std::string(dir);
+
+  std::string_view tail = lines[4];
+  if (tail.size() > kMaxTailBytes) {
+    error = "the command tail is longer than " + std::to_string(kMaxTailBytes) + " bytes";
+    return std::nullopt;
+  }
+  int control = FirstControlByte(tail, true);
+  if (control >= 0) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%02Xh", control);
+    error = std::string("the command tail holds the control byte ") + hex;
+    return std::nullopt;
+  }
+  r.tail = std::string(tail);
+  return r;
+}
+
+std::vector<std::string> SplitTail(std::string_view tail) {
+  std::vector<std::string> params;
+  size_t i = 0;
+  while (i < tail.size()) {
+    while (i < tail.size() && (tail[i] == ' ' || tail[i] == '\t')) ++i;
+    size_t start = i;
+    while (i < tail.size() && tail[i] != ' ' && tail[i] != '\t') ++i;
+    if (i > start) params.emplace_back(tail.substr(start, i - start));
+  }
+  return params;
+}
+
+std::string DirectoryText(std::string_view text) {
+  std::string s(text);
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if (s.empty() || s.back() != '\\') s += '\\';
+  return s;
+}
+
+std::string AbsoluteDosPath(std::string_view path, std::string_view currentDirectory) {
+  char currentDrive = currentDirectory.empty() ? 'C' : currentDirectory[0];
+  if (currentDrive >= 'a' && currentDrive <= 'z') currentDrive = static_cast<char>(currentDrive - 32);
+  char drive = currentDrive;
+  if (path.size() >= 2 && path[1] == ':') {
+    drive = path[0];
+    if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 32);
+    path.remove_prefix(2);
+  }
+  std::string out{drive, ':'};
+  if (!path.empty() && (path[0] == '\\' || path[0] == '/')) return out + std::string(path);
+  if (drive != currentDrive) return out + "\\" + std::string(path);
+  std::string base(currentDirectory.size() >= 2 ? currentDirectory.substr(2) : "\\");
+  if (base.empty() || base.back() != '\\') base += '\\';
+  return out + base + std::string(path);
+}
+
+std::string FormatAnswer(std::string_view identity, int exitCode, std::string_view screen) {
+  char code[8];
+  std::snprintf(code, sizeof code, "%03d", exitCode & 0xFF);
+  std::string out = std::string(kMagicLine) + "\r\n";
+  out += identity;
+  out += "\r\n";
+  out += code;
+  out += "\r\n";
+  out += screen;
+  return out;
+}
+
+std::string TranscriptToCp437(std::string_view t) {
+  std::string out;
+  out.reserve(t.size() + t.size() / 16);
+  size_t i = 0;
+  while (i < t.size()) {
+    auto b = static_cast<unsigned char>(t[i]);
+    if (b == '\n') {
+      out += "\r\n";
+      ++i;
+      continue;
+    }
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // A UTF-8 sequence of two to four bytes; anything else is one "?".
+    int length = b >= 0xF8 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+    uint32_t cp = length == 4 ? b & 0x07u : length == 3 ? b & 0x0Fu : b & 0x1Fu;
+    bool whole = length > 0 && i + length <= t.size();
+    for (int k = 1; whole && k < length; ++k) {
+      auto c = static_cast<unsigned char>(t[i + k]);
+      if ((c & 0xC0) != 0x80) whole = false;
+      else cp = (cp << 6) | (c & 0x3Fu);
+    }
+    if (!whole) {
+      out += '?';
+      ++i;
+      continue;
+    }
+    int byte = UnicodeToCp437(cp);
+    out += byte < 0 ? '?' : static_cast<char>(byte);
+    i += length;
+  }
+  return out;
+}
+
+}  // namespace bridge

@@ -1,0 +1,66 @@
+// The files through which PETREL.COM, inside the emulator, hands a call to
+// petrel-bridge on the host (bridge/PROTOCOL.md describes them for other writers
+// of the DOS side). Everything here is pure: parsing, checks and formatting.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bridge {
+
+// File names in the node's configuration directory.
+inline constexpr const char* kRequestName = "PETREL.REQ";
+inline constexpr const char* kRequestTempName = "PETREL.RQT";  // the DOS side's temporary
+inline constexpr const char* kAnswerName = "PETREL.ANS";
+inline constexpr const char* kAnswerTempName = "PETREL.ATM";   // the bridge's temporary
+
+inline constexpr const char* kMagicLine = "PETREL 1";
+// A request file is read up to this size; a longer one is refused.
+inline constexpr size_t kMaxRequestBytes = 512;
+// The longest command tail DOS holds (PSP 81h..FFh).
+inline constexpr size_t kMaxTailBytes = 127;
+// The longest current directory: "X:\" and the 64 bytes INT 21h function 47h gives.
+inline constexpr size_t kMaxDirectoryBytes = 67;
+
+// Exit codes the bridge answers with when petrel did not give one.
+inline constexpr int kExitRefused = 251;    // the request was refused, petrel not run
+inline constexpr int kExitNotRun = 252;     // petrel could not be run or was killed
+
+struct Request {
+  std::string identity;          // 8 upper-case hexadecimal digits
+  int waitSeconds = 0;           // how long the DOS side waits, 1..999
+  std::string currentDirectory;  // "C:\QBBS" as DOS reports it
+  std::string tail;              // the command tail, bytes as given
+};
+
+// The identity of a request, when its first two lines hold one. Without it no answer
+// can reach the DOS side.
+std::optional<std::string> RequestIdentity(std::string_view file);
+
+// Parses a whole request file; on failure `error` says why in plain words.
+std::optional<Request> ParseRequest(std::string_view file, std::string& error);
+
+// The parameters of a command tail, split at runs of blanks and tabs.
+std::vector<std::string> SplitTail(std::string_view tail);
+
+// A DOS directory text as petrel takes it: upper-cased (a..z only) with a trailing
+// "\" (an empty text becomes "\").
+std::string DirectoryText(std::string_view text);
+
+// `path` made absolute against the DOS current directory "X:\DIR": a path without a
+// drive gets the current drive, one without a leading "\" on the current drive gets
+// the current directory in front. "Y:NAME" on another drive starts at Y's root.
+std::string AbsoluteDosPath(std::string_view path, std::string_view currentDirectory);
+
+// The answer file: header (magic, identity, exit code in three digits, each line
+// ending CR LF) and the screen bytes after it.
+std::string FormatAnswer(std::string_view identity, int exitCode, std::string_view screen);
+
+// petrel's transcript (UTF-8, "\n" line ends) as the CP437 bytes DOS shows: each
+// glyph its CP437 byte, "\n" as CR LF, anything without a CP437 glyph as "?".
+std::string TranscriptToCp437(std::string_view transcript);
+
+}  // namespace bridge

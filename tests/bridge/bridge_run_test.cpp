@@ -1,0 +1,245 @@
+// petrel-bridge run as a program, with a stand-in for petrel: requests written as
+// PETREL.COM writes them, answers read back as PETREL.COM reads them.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/bridge/bridge_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bridge_test::BridgeProcess;
+using bridge_test::PutRequest;
+using bridge_test::RequestText;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+
+std::string Text(const testing_support::ByteVec& b) { return std::string(b.begin(), b.end()); }
+
+std::string Hex(const std::string& s) {
+  std::string out;
+  char h[4];
+  for (unsigned char c : s) {
+    std::snprintf(h, sizeof h, "%02X", c);
+    out += h;
+  }
+  return out;
+}
+
+// Drive C: is the temporary directory, with node directories NODE1 and NODE2 and a
+// subdirectory SUB; the bridge serves NODE1 and NODE2 and runs the stand-in.
+struct Board {
+  TempDir dir;
+  BridgeProcess bridge;
+  std::map<std::string, std::string> env;
+  Board() {
+    for (const char* d : {"NODE1", "NODE2", "SUB", "TAG"}) testing_support::MakeDirs(dir / d);
+    env["PETREL_DRIVES"] = "C=" + dir.path();
+    env["FAKE_PETREL_MARK"] = dir / "RAN";
+  }
+  void Start(std::vector<std::string> nodes = {"C:\\NODE1", "c:\\node2"}) {
+    std::vector<std::string> args = {"--petrel", FAKE_PETREL_BIN};
+    args.insert(args.end(), nodes.begin(), nodes.end());
+    bridge.Start(args, env, dir / "bridge.log");
+    ASSERT_TRUE(bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << bridge.Log();
+  }
+  std::string Answer(const std::string& node = "NODE1") {
+    EXPECT_TRUE(bridge_test::WaitForFile(dir / (node + "/PETREL.ANS"), 10000)) << bridge.Log();
+    return Text(ReadFile(dir / (node + "/PETREL.ANS")));
+  }
+};
+
+const char kGlyphLine[] = "\xE1\x01\x7F\xDB\xAB\r?\r\n";
+
+TEST(BridgeRun, ParametersReachPetrelExactlyAndNeverThroughAShell) {
+  Board b;
+  b.Start();
+  // Shell syntax, quotes, a tab, a byte above 127 and a lower-case node directory.
+  std::vector<std::string> params = {"-x", "45", "$(touch${IFS}PWNED);id", "*", "\"a", "b\"`id`",
+                                     "2400", "c:\\node1", "C:\\TAG", "\xE1|>x"};
+  std::string tail;
+  for (size_t i = 0; i < params.size(); ++i) tail += (i == 5 ? "\t" : " ") + params[i];
+  PutRequest(b.dir / "NODE1", RequestText("00C0FFEE", "C:\\SUB", tail));
+  std::string want = "PETREL 1\r\n00C0FFEE\r\n007\r\ncwd=" + b.dir.path() + "/SUB\r\n";
+  for (const std::string& p : params) want += "[" + Hex(p) + "]\r\n";
+  want += kGlyphLine;
+  EXPECT_EQ(b.Answer(), want);
+  EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\ call 00C0FFEE user $(touch${IFS}PWNED);id: exit 7 in ", 5000))
+      << b.bridge.Log();
+  for (const char* where : {"PWNED", "SUB/PWNED", "NODE1/PWNED"}) EXPECT_FALSE(testing_support::PathExists(b.dir / where));
+  // The request stays for PETREL.COM to remove; it is never served twice.
+  fs::remove(b.dir / "NODE1/PETREL.ANS");
+  usleep(400 * 1000);
+  EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.ANS"));
+  EXPECT_EQ(b.bridge.Stop(SIGTERM), 0);
+  EXPECT_NE(b.bridge.Log().find("petrel-bridge: stopped"), std::string::npos);
+}
+
+TEST(BridgeRun, TheConfigurationDirectoryMayBeSpelledAsDosAllows) {
+  Board b;
+  b.Start();
+  struct Case {
+    const char* current;
+    const char* parameter8;
+  } cases[] = {{"C:\\", "C:\\NODE1"}, {"C:\\SUB", "c:\\node1\\"}, {"C:\\SUB", "\\NODE1"},
+               {"C:\\", "NODE1"}, {"C:\\SUB", "..\\NODE1"}, {"C:\\SUB", "C:..\\Node1"}};
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string id = "0000000" + std::to_string(++n);
+    PutRequest(b.dir / "NODE1", RequestText(id, c.current, std::string(" a 1 2 - - - 0 ") + c.parameter8 + " C:\\TAG"));
+    std::string answer = b.Answer();
+    EXPECT_EQ(answer.substr(0, 25), "PETREL 1\r\n" + id + "\r\n007\r\n") << c.parameter8 << answer;
+    fs::remove(b.dir / "NODE1/PETREL.ANS");
+    fs::remove(b.dir / "NODE1/PETREL.REQ");
+  }
+  EXPECT_EQ(b.bridge.Stop(SIGINT), 0);
+}
+
+TEST(BridgeRun, BadRequestsAreAnsweredWithTheReasonAndNeverRun) {
+  Board b;
+  b.Start();
+  struct Case {
+    std::string request;
+    std::string reason;
+  } cases[] = {
+      {RequestText("0000000A", "C:\\", " a 1 2 - - - 0 C:\\NODE1 C:\\TAG" + std::string(100, ' ')),
+       "the command tail is longer than 127 bytes"},
+      {RequestText("0000000B", "C:\\", " a 1 2\x07 - - - 0 C:\\NODE1 C:\\TAG"),
+       "the command tail holds the control byte 07h"},
+      {RequestText("0000000C", "C:\\", " a 1 2 - - - 0 C:\\NODE1 C:\\TAG") + std::string(600, 'x'),
+       "the request is longer than 512 bytes"},
+      {RequestText("0000000D", "Q:\\", " a 1 2 - - - 0 C:\\NODE1 C:\\TAG"),
+       "the current directory Q:\\ is no directory of the drives in PETREL_DRIVES"},
+      {RequestText("0000000E", "C:\\NOPE", " a 1 2 - - - 0 C:\\NODE1 C:\\TAG"),
+       "the current directory C:\\NOPE is no directory of the drives in PETREL_DRIVES"},
+      {RequestText("0000000F", "C:\\", " a 1 2 - - - 0 C:\\NODE2 C:\\TAG"),
+       "the configuration directory C:\\NODE2\\ is not C:\\NODE1\\, where the request lies"},
+      {RequestText("00000010", "C:\\", " a 1 2 - - - 0"),
+       "the configuration directory C:\\ is not C:\\NODE1\\, where the request lies"},
+      {RequestText("00000011", "C:\\", " a", "0"), "the wait is not a number of seconds from 1 to 999"},
+  };
+  for (const Case& c : cases) {
+    PutRequest(b.dir / "NODE1", c.request);
+    std::string id = c.request.substr(10, 8);
+    EXPECT_EQ(b.Answer(), "PETREL 1\r\n" + id + "\r\n251\r\npetrel-bridge: request refused: " + c.reason + "\r\n");
+    EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\ call " + id + ": refused: " + c.reason, 5000)) << b.bridge.Log();
+    fs::remove(b.dir / "NODE1/PETREL.ANS");
+    fs::remove(b.dir / "NODE1/PETREL.REQ");
+  }
+  // A file without an identity is no request of ours: removed, never answered.
+  testing_support::WriteFile(b.dir / "NODE1/PETREL.REQ", std::string("rm -rf /\r\n"));
+  EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\: removed PETREL.REQ, which is no request", 5000)) << b.bridge.Log();
+  EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.REQ"));
+  EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.ANS"));
+  EXPECT_FALSE(testing_support::PathExists(b.dir / "RAN"));
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+TEST(BridgeRun, AMissingNodeDirectoryIsReportedAndTheOthersAreServed) {
+  Board b;
+  b.Start({"C:\\MISSING", "c:/node2", "Q:\\NODE"});
+  std::string log = b.bridge.Log();
+  EXPECT_NE(log.find("petrel-bridge: C:\\MISSING\\: no such directory (" + b.dir.path() + "/MISSING)"),
+            std::string::npos) << log;
+  EXPECT_NE(log.find("petrel-bridge: Q:\\NODE\\: not a full DOS path on a drive of PETREL_DRIVES"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("petrel-bridge: serving C:\\NODE2\\ (" + b.dir.path() + "/NODE2)"), std::string::npos) << log;
+  PutRequest(b.dir / "NODE2", RequestText("12345678", "C:\\", " a 1 2 - - - 0 C:\\NODE2 C:\\TAG"));
+  EXPECT_EQ(b.Answer("NODE2").substr(0, 25), "PETREL 1\r\n12345678\r\n007\r\n");
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+TEST(BridgeRun, AStartedBridgeTakesNoRequestOrAnswerOfAnEarlierRun) {
+  Board b;
+  // NODE1: a request whose caller gave up long ago (its file an hour old).
+  PutRequest(b.dir / "NODE1", RequestText("0000AAAA", "C:\\", " a 1 2 - - - 0 C:\\NODE1 C:\\TAG"));
+  struct utimbuf old = {time(nullptr) - 3600, time(nullptr) - 3600};
+  utime((b.dir / "NODE1/PETREL.REQ").c_str(), &old);
+  // SUB: a malformed one as old (SUB is served here too); it gets no refusal either.
+  PutRequest(b.dir / "SUB", RequestText("0000ABAB", "C:\\", std::string(200, 'x')));
+  utime((b.dir / "SUB/PETREL.REQ").c_str(), &old);
+  // NODE2: a request answered by the bridge before it was restarted, and its half-
+  // written temporary answer.
+  PutRequest(b.dir / "NODE2", RequestText("0000BBBB", "C:\\", " a 1 2 - - - 0 C:\\NODE2 C:\\TAG"));
+  std::string earlier = "PETREL 1\r\n0000BBBB\r\n000\r\nearlier screen\r\n";
+  testing_support::WriteFile(b.dir / "NODE2/PETREL.ANS", earlier);
+  testing_support::WriteFile(b.dir / "NODE2/PETREL.ATM", std::string("PETREL 1\r\n0000BB"));
+  b.Start({"C:\\NODE1", "C:\\NODE2", "C:\\SUB"});
+  EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\ call 0000AAAA: removed, older than its wait of 15 s", 5000))
+      << b.bridge.Log();
+  EXPECT_TRUE(b.bridge.WaitForLog("C:\\SUB\\ call 0000ABAB: removed, older than its wait of 15 s", 5000))
+      << b.bridge.Log();
+  usleep(300 * 1000);
+  EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.REQ"));
+  EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.ANS"));
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.dir / "SUB"), std::vector<std::string>{});
+  EXPECT_EQ(Text(ReadFile(b.dir / "NODE2/PETREL.ANS")), earlier);
+  EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE2/PETREL.ATM"));
+  EXPECT_FALSE(testing_support::PathExists(b.dir / "RAN"));
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+TEST(BridgeRun, AWithdrawnCallGetsNoAnswerAndAStopFinishesTheCallsUnderWay) {
+  Board b;
+  b.env["FAKE_PETREL_SLEEP_MS"] = "1500";
+  b.Start();
+  PutRequest(b.dir / "NODE1", RequestText("0000CCCC", "C:\\", " a 1 2 - - - 0 C:\\NODE1 C:\\TAG"));
+  PutRequest(b.dir / "NODE2", RequestText("0000DDDD", "C:\\", " a 1 3 - - - 0 C:\\NODE2 C:\\TAG"));
+  ASSERT_TRUE(bridge_test::WaitForFile(b.dir / "RAN", 5000));
+  usleep(200 * 1000);
+  fs::remove(b.dir / "NODE1/PETREL.REQ");  // the caller gave up
+  // Stopped while both run: both finish, NODE2 is answered, then the bridge ends 0.
+  EXPECT_EQ(b.bridge.Stop(SIGTERM), 0);
+  std::string log = b.bridge.Log();
+  EXPECT_NE(log.find("C:\\NODE1\\ call 0000CCCC user 2: exit 7 in "), std::string::npos) << log;
+  EXPECT_NE(log.find("(request withdrawn, no answer)"), std::string::npos) << log;
+  EXPECT_NE(log.find("C:\\NODE2\\ call 0000DDDD user 3: exit 7 in "), std::string::npos) << log;
+  EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.ANS"));
+  EXPECT_EQ(Text(ReadFile(b.dir / "NODE2/PETREL.ANS")).substr(0, 25), "PETREL 1\r\n0000DDDD\r\n007\r\n");
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.dir / "NODE1"), std::vector<std::string>{});
+}
+
+TEST(BridgeRun, NodesAreServedAtTheSameTime) {
+  Board b;
+  b.env["FAKE_PETREL_SLEEP_MS"] = "2000";
+  b.Start();
+  auto start = std::chrono::steady_clock::now();
+  PutRequest(b.dir / "NODE1", RequestText("0000EEEE", "C:\\", " a 1 2 - - - 0 C:\\NODE1 C:\\TAG"));
+  PutRequest(b.dir / "NODE2", RequestText("0000FFFF", "C:\\", " a 1 3 - - - 0 C:\\NODE2 C:\\TAG"));
+  b.Answer("NODE1");
+  b.Answer("NODE2");
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 3.5) << "two 2-second calls took " << seconds << " s";
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+TEST(BridgeRun, AWrongCommandLineEndsWithExitCode2) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "petrel-bridge: no directory to serve"},
+      {{"--petrel", "/nonexistent/petrel", "C:\\"}, "petrel-bridge: /nonexistent/petrel: no petrel program to run"},
+      {{"--bogus", "C:\\"}, "petrel-bridge: unknown option --bogus"},
+      {{"C:\\", "--petrel"}, "petrel-bridge: --petrel needs a program"},
+  };
+  for (const Case& c : cases) {
+    testing_support::RunOptions o;
+    o.args = c.args;
+    testing_support::RunResult r = testing_support::RunProgram(PETREL_BRIDGE_BIN, o);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.err.rfind(c.message, 0), 0u) << r.err;
+  }
+  testing_support::RunOptions help;
+  help.args = {"--help"};
+  testing_support::RunResult r = testing_support::RunProgram(PETREL_BRIDGE_BIN, help);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.rfind("Usage: petrel-bridge [--petrel PROGRAM] DIR...\n", 0), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,151 @@
+#include "tests/bridge/bridge_support.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "tests/support/test_support.h"
+
+namespace bridge_test {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+BridgeProcess::~BridgeProcess() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+}
+
+void BridgeProcess::Start(const std::vector<std::string>& args,
+                          const std::map<std::string, std::string>& env, const std::string& logPath,
+                          const std::string& binary) {
+  logPath_ = logPath;
+  std::vector<std::string> argvText = {binary};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    for (auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+    int in = open("/dev/null", O_RDONLY);
+    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || log < 0) _exit(126);
+    dup2(in, 0);
+    dup2(log, 1);
+    dup2(log, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+}
+
+int BridgeProcess::WaitForExit(int ms) {
+  auto until = Clock::now() + std::chrono::milliseconds(ms);
+  int status = 0;
+  while (Clock::now() < until) {
+    pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      pid_ = -1;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return -1;
+}
+
+int BridgeProcess::Stop(int signal) {
+  if (pid_ <= 0) return -1;
+  kill(pid_, signal);
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+std::string BridgeProcess::Log() const {
+  testing_support::ByteVec b = testing_support::ReadFile(logPath_);
+  return std::string(b.begin(), b.end());
+}
+
+bool BridgeProcess::WaitForLog(const std::string& text, int ms, int count) const {
+  auto until = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    std::string log = Log();
+    int found = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++found;
+    if (found >= count) return true;
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+std::string RequestText(const std::string& identity, const std::string& currentDirectory,
+                        const std::string& tail, const std::string& wait) {
+  return "PETREL 1\r\n" + identity + "\r\n" + wait + "\r\n" + currentDirectory + "\r\n" + tail + "\r\n";
+}
+
+void PutRequest(const std::string& dir, const std::string& text) {
+  testing_support::WriteFile(dir + "/PETREL.RQT", text);
+  fs::rename(dir + "/PETREL.RQT", dir + "/PETREL.REQ");
+}
+
+bool WaitForFile(const std::string& path, int ms) {
+  auto until = Clock::now() + std::chrono::milliseconds(ms);
+  while (!testing_support::PathExists(path)) {
+    if (Clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::vector<std::string> ProtocolFilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (auto& entry : fs::directory_iterator(dir, ec)) {
+    std::string name = entry.path().filename().string(), upper = name;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (upper.rfind("PETREL.", 0) == 0 && upper != "PETREL.COM") names.push_back(name);
+  }
+  return names;
+}
+
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  DIR* proc = opendir("/proc");
+  if (!proc) return children;
+  while (dirent* e = readdir(proc)) {
+    pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+    if (pid <= 0) continue;
+    // Read with plain calls: the process may end while it is read.
+    int fd = open(("/proc/" + std::string(e->d_name) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char buf[512];
+    ssize_t n = read(fd, buf, sizeof buf - 1);
+    close(fd);
+    if (n <= 0) continue;
+    std::string text(buf, static_cast<size_t>(n));
+    size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 2));
+    std::string state;
+    pid_t ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == parent) children.push_back(pid);
+  }
+  closedir(proc);
+  return children;
+}
+
+}  // namespace bridge_test

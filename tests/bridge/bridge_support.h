@@ -1,0 +1,52 @@
+// What the bridge's tests share: petrel-bridge as a child process with its log in a
+// file, request files written the way PETREL.COM writes them, and waiting for files.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bridge_test {
+
+class BridgeProcess {
+ public:
+  BridgeProcess() = default;
+  BridgeProcess(const BridgeProcess&) = delete;
+  BridgeProcess& operator=(const BridgeProcess&) = delete;
+  ~BridgeProcess();  // kills a bridge still running
+
+  // Starts petrel-bridge with `args`; PETREL_DRIVES and the rest of `env` are set on
+  // top of the inherited environment. Its standard error goes to `logPath`.
+  void Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
+             const std::string& logPath, const std::string& binary = PETREL_BRIDGE_BIN);
+  // Sends the signal and waits: the exit status, or 128 + signal.
+  int Stop(int signal = SIGTERM);
+  // Waits for the bridge to end by itself (at most `ms`): the exit status, or -1.
+  int WaitForExit(int ms);
+  pid_t pid() const { return pid_; }
+  std::string Log() const;
+  // Waits until the log holds `text` `count` times.
+  bool WaitForLog(const std::string& text, int ms, int count = 1) const;
+
+ private:
+  pid_t pid_ = -1;
+  std::string logPath_;
+};
+
+// A request as PETREL.COM writes it: "PETREL 1", identity, wait, current directory,
+// command tail, each line ending CR LF.
+std::string RequestText(const std::string& identity, const std::string& currentDirectory,
+                        const std::string& tail, const std::string& wait = "15");
+// Writes the request under a temporary name and renames it into place.
+void PutRequest(const std::string& dir, const std::string& text);
+
+bool WaitForFile(const std::string& path, int ms);
+// The names in `dir` that begin "PETREL." (any case), PETREL.COM aside.
+std::vector<std::string> ProtocolFilesIn(const std::string& dir);
+// Children of the process (from /proc).
+std::vector<pid_t> ChildrenOf(pid_t parent);
+
+}  // namespace bridge_test

@@ -1,0 +1,29 @@
+// Stands in for petrel in the bridge's own tests: shows its working directory and
+// each argument in hexadecimal (so every byte is seen as given), then a line of
+// CP437 glyphs as petrel's transcript writes them, and ends with exit code 7.
+// FAKE_PETREL_SLEEP_MS makes it take that long; FAKE_PETREL_MARK names a file it
+// creates, so a test can tell whether it ran at all.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main(int argc, char** argv) {
+  if (const char* mark = std::getenv("FAKE_PETREL_MARK")) close(open(mark, O_WRONLY | O_CREAT, 0644));
+  char cwd[PATH_MAX];
+  if (!getcwd(cwd, sizeof cwd)) return 99;
+  std::printf("cwd=%s\n", cwd);
+  for (int i = 1; i < argc; ++i) {
+    std::printf("[");
+    for (const char* p = argv[i]; *p; ++p) std::printf("%02X", static_cast<unsigned char>(*p));
+    std::printf("]\n");
+  }
+  // U+00DF U+263A U+2302 U+2588 U+00BD, a lone CR and a stray continuation byte.
+  std::printf("\xC3\x9F\xE2\x98\xBA\xE2\x8C\x82\xE2\x96\x88\xC2\xBD\r\x80\n");
+  std::fflush(stdout);
+  if (const char* ms = std::getenv("FAKE_PETREL_SLEEP_MS")) usleep(static_cast<useconds_t>(std::atoi(ms)) * 1000);
+  return 7;
+}

@@ -1,0 +1,443 @@
+// The board's door step through PETREL.COM in a real, headless DOSBox, with
+// petrel-bridge on the host running the real petrel. Each test has its own scratch
+// directory, DOSBox configuration and HOME, so the tests run side by side.
+// A DOSBox or PETREL.COM that cannot be found fails the test; it is never skipped.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "tests/bridge/bridge_support.h"
+#include "tests/faults/fault_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bridge_test::BridgeProcess;
+using Clock = std::chrono::steady_clock;
+using testing_support::ByteVec;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+std::string Text(const ByteVec& b) { return std::string(b.begin(), b.end()); }
+
+double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// DOSBox: $PETREL_DOSBOX, else dosbox on the PATH.
+std::string FindDosBox() {
+  if (const char* e = std::getenv("PETREL_DOSBOX"); e && *e) return e;
+  const char* path = std::getenv("PATH");
+  std::string p = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= p.size()) {
+    size_t end = p.find(':', start);
+    if (end == std::string::npos) end = p.size();
+    std::string candidate = p.substr(start, end - start) + "/dosbox";
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+// Lines of a batch file, CR LF.
+std::string Batch(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// The errorlevel written to C:\<file>: one branch per value, highest first, so that a
+// line's redirection is only opened for the value that holds (DOSBox opens it before
+// it tests the IF).
+std::vector<std::string> CaptureErrorlevel(const std::string& file) {
+  std::vector<std::string> lines;
+  std::string tag = file.substr(0, file.find('.'));
+  for (int n = 255; n >= 0; --n) lines.push_back("if errorlevel " + std::to_string(n) + " goto " + tag + std::to_string(n));
+  for (int n = 255; n >= 0; --n) {
+    lines.push_back(":" + tag + std::to_string(n));
+    lines.push_back("echo " + std::to_string(n) + "> C:\\" + file);
+    lines.push_back("goto " + tag + "done");
+  }
+  lines.push_back(":" + tag + "done");
+  return lines;
+}
+
+// A DOSBox whose drive C: is `driveC`; its configuration and HOME in `scratch`.
+struct DosBoxRun {
+  int exitCode = -1;
+  double seconds = 0;
+};
+
+class DosBox {
+ public:
+  DosBox(std::string scratch, std::string driveC) : scratch_(std::move(scratch)), driveC_(std::move(driveC)) {}
+
+  // Writes C:\RUN.BAT and C:\PETREL.COM (and BRK.COM) and starts DOSBox on it.
+  void Start(const std::vector<std::string>& batch) {
+    std::string dosbox = FindDosBox();
+    ASSERT_FALSE(dosbox.empty()) << "DOSBox not found: install Debian's dosbox (or set PETREL_DOSBOX)";
+    ByteVec com = ReadFile(PETREL_COM_PATH);
+    ASSERT_FALSE(com.empty()) << "PETREL.COM not built (" << PETREL_COM_PATH << "): install nasm";
+    WriteFile(driveC_ + "/PETREL.COM", com);
+    ByteVec brk = ReadFile(BRK_COM_PATH);
+    ASSERT_FALSE(brk.empty()) << "BRK.COM not built: install nasm";
+    WriteFile(driveC_ + "/BRK.COM", brk);
+    WriteFile(driveC_ + "/RUN.BAT", Batch(batch));
+    testing_support::MakeDirs(scratch_ + "/home");
+    std::string conf = scratch_ + "/dosbox.conf";
+    WriteFile(conf, "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n[autoexec]\nmount c \"" +
+                        driveC_ + "\"\nc:\ncall RUN.BAT\nexit\n");
+    std::string log = scratch_ + "/dosbox.log";
+    start_ = Clock::now();
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      setenv("HOME", (scratch_ + "/home").c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      int in = open("/dev/null", O_RDONLY);
+      int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || chdir(scratch_.c_str()) != 0) _exit(126);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(out, 2);
+      execl(dosbox.c_str(), dosbox.c_str(), "-conf", conf.c_str(), "-noconsole", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+
+  DosBoxRun Wait(int timeoutSeconds = 120) {
+    DosBoxRun r;
+    if (pid_ <= 0) return r;
+    int status = 0;
+    auto until = start_ + std::chrono::seconds(timeoutSeconds);
+    while (waitpid(pid_, &status, WNOHANG) != pid_) {
+      if (Clock::now() > until) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status, 0);
+        ADD_FAILURE() << "DOSBox still running after " << timeoutSeconds << " s";
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    pid_ = -1;
+    r.seconds = SecondsSince(start_);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return r;
+  }
+
+  DosBoxRun Run(const std::vector<std::string>& batch) {
+    Start(batch);
+    return Wait();
+  }
+
+  ~DosBox() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+ private:
+  std::string scratch_, driveC_;
+  pid_t pid_ = -1;
+  Clock::time_point start_;
+};
+
+// The door step of a board: PETREL.COM with petrel's command line, its screen
+// redirected to C:\OUT.TXT, its errorlevel captured in C:\EL.TXT.
+std::vector<std::string> DoorStep(const std::string& commandLine, const std::vector<std::string>& before = {}) {
+  std::vector<std::string> lines = before;
+  lines.push_back(commandLine + " > C:\\OUT.TXT");
+  for (const std::string& l : CaptureErrorlevel("EL.TXT")) lines.push_back(l);
+  return lines;
+}
+
+std::string Errorlevel(const std::string& driveC) {
+  std::string s = Text(ReadFile(driveC + "/EL.TXT"));
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// The usual board (faults::PetrelBoard) as drive C:, and a bridge serving C:\QBBS.
+struct BoardInDosBox {
+  faults::PetrelBoard board;
+  testing_support::TempDir scratch;
+  BridgeProcess bridge;
+  DosBox dosbox{scratch.path(), board.dir.path()};
+  BoardInDosBox() { board.Write(); }
+  std::string C() const { return board.dir.path(); }
+  void StartBridge(const std::vector<std::string>& nodes = {"C:\\QBBS"}) {
+    std::vector<std::string> args = {"--petrel", PETREL_BIN};
+    args.insert(args.end(), nodes.begin(), nodes.end());
+    bridge.Start(args, {{"PETREL_DRIVES", "C=" + C()}}, scratch / "bridge.log");
+    ASSERT_TRUE(bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << bridge.Log();
+  }
+};
+
+// The door step's usual command line, as the board gives it to petrel.
+const char kCommandLine[] = "PETREL -x 45 2 - - - 2400 c:\\qbbs c:\\tag";
+
+// What DOS shows for petrel's transcript: CR LF line ends, its one glyph above 127
+// (the 0xE1 after the version) as that byte.
+std::string DosScreenOf(const std::string& transcript) {
+  std::string out;
+  for (size_t i = 0; i < transcript.size(); ++i) {
+    if (transcript.compare(i, 2, "\xC3\x9F") == 0) {
+      out += '\xE1';
+      ++i;
+    } else if (transcript[i] == '\n') {
+      out += "\r\n";
+    } else {
+      EXPECT_LT(static_cast<unsigned char>(transcript[i]), 0x80) << "unexpected byte in the transcript";
+      out += transcript[i];
+    }
+  }
+  return out;
+}
+
+// Drop files of both directories; EXITINFO.BBS with its login time and date (bytes
+// 420 to 434, from the clock) blanked.
+faults::Tree DropFiles(const std::string& board) {
+  faults::Tree files = faults::FilesNamed(board, {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS", "Combined.BBS"});
+  for (auto& [name, bytes] : files)
+    if (fs::path(name).filename() == "EXITINFO.BBS" && bytes.size() >= 435)
+      for (size_t i = 420; i < 435; ++i) bytes[i] = 0;
+  return files;
+}
+
+TEST(DosBoxDoorStep, DropFilesScreenAndErrorlevelAsADirectRun) {
+  // The direct run on the host, on a board of its own.
+  faults::PetrelBoard direct;
+  direct.Write();
+  faults::ChildResult d = faults::RunChild(PETREL_BIN, direct.Options());
+  ASSERT_EQ(d.exitCode, 0) << d.err;
+
+  BoardInDosBox b;
+  b.StartBridge();
+  DosBoxRun run = b.dosbox.Run(DoorStep(kCommandLine));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Errorlevel(b.C()), "0");
+  EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")), DosScreenOf(d.out));
+  faults::Tree got = DropFiles(b.C()), want = DropFiles(direct.dir.path());
+  EXPECT_EQ(got.size(), 6u);
+  EXPECT_EQ(got, want);
+  // And the files hold what the door is to read, built here from the record tables.
+  generator_fixtures::ExpectedExitInfo exitInfo;
+  exitInfo.speed = 2400;
+  exitInfo.timeLimit = 45;
+  faults::ExpectExitInfo(ReadFile(b.C() + "/qbbs/EXITINFO.BBS"), exitInfo);
+  EXPECT_EQ(ReadFile(b.C() + "/hudson/ALIAS.BBS"), faults::ExpectedAlias(b.board.user.alias));
+  EXPECT_EQ(ReadFile(b.C() + "/hudson/Combined.BBS"), faults::ExpectedCombined({1, 3}));
+  // Nothing of the call is left behind, and the board's files are as they were.
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
+  EXPECT_EQ(b.board.Inputs(), direct.Inputs());
+  EXPECT_NE(b.bridge.Log().find("petrel-bridge: C:\\QBBS\\ call "), std::string::npos) << b.bridge.Log();
+  EXPECT_NE(b.bridge.Log().find(" user 2: exit 0 in "), std::string::npos) << b.bridge.Log();
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+struct ExitCase {
+  const char* name;
+  const char* set;  // a SET line of the batch file, or none
+  const char* commandLine;
+  int errorlevel;
+  const char* screenHas;
+};
+
+class DosBoxExitCodes : public testing::TestWithParam<ExitCase> {};
+
+TEST_P(DosBoxExitCodes, PetrelsExitCodeIsTheErrorlevel) {
+  const ExitCase& c = GetParam();
+  BoardInDosBox b;
+  testing_support::MakeDirs(b.C() + "/empty");
+  b.StartBridge({"C:\\QBBS", "C:\\EMPTY"});
+  std::vector<std::string> before;
+  if (*c.set) before.push_back(c.set);
+  DosBoxRun run = b.dosbox.Run(DoorStep(c.commandLine, before));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Errorlevel(b.C()), std::to_string(c.errorlevel));
+  std::string screen = Text(ReadFile(b.C() + "/OUT.TXT"));
+  EXPECT_NE(screen.find(c.screenHas), std::string::npos) << screen;
+  EXPECT_EQ(faults::FilesNamed(b.C(), {"EXITINFO.BBS"}).size(), 0u);
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/empty"), std::vector<std::string>{});
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, DosBoxExitCodes,
+    testing::Values(
+        ExitCase{"NoQuickcfg", "", "PETREL -x 45 2 - - - 2400 C:\\EMPTY C:\\TAG", 1,
+                 "C:\\EMPTY\\QUICKCFG.DAT - Does Not Exist!.. -\r\n"},
+        ExitCase{"NoStatus", "", "PETREL -x 45 2 - - - 2400 C:\\QBBS C:\\EMPTY", 2,
+                 "C:\\EMPTY\\STATUS.DAT Does Not Exist!.. Check Path And Try Again\r\n"},
+        ExitCase{"NoSuchCaller", "", "PETREL -x 45 99 - - - 2400 C:\\QBBS C:\\TAG", 3,
+                 "    Problems Reading System Files.. Run CheckDisk and Contact Author\r\n"},
+        // A configuration directory that does not exist: no request can be written.
+        ExitCase{"NoSuchNodeDirectory", "", "PETREL -x 45 2 - - - 2400 C:\\NOPE C:\\TAG", 253,
+                 "PETREL: cannot write the request for petrel-bridge into C:\\NOPE\\\r\n"},
+        // A configuration directory the bridge does not serve: the bridge never sees
+        // the request, and the wait ends.
+        ExitCase{"UnservedDirectory", "SET PETRELWAIT=2", "PETREL -x 45 2 - - - 2400 C:\\TAG C:\\TAG", 250,
+                 "PETREL: no answer from petrel-bridge within 2 seconds; the call is withdrawn.\r\n"}),
+    [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
+
+TEST(DosBoxDoorStep, TwoNodesInTwoDosBoxesAtOnce) {
+  // The board is drive D: in both DOSBoxes.
+  faults::PetrelBoard board;
+  board.status.dataDir1 = "D:\\TAG\\DATA\\";
+  board.status.dataDir2 = "D:\\TAG\\NONE\\";
+  board.messageBasePath = "D:\\HUDSON\\";
+  board.Write();
+  // Node 2 has its own configuration directory; its caller is the same.
+  WriteFile(board.dir / "node2/quickcfg.dat", ReadFile(board.dir / "qbbs/quickcfg.dat"));
+  testing_support::TempDir scratch1, scratch2;
+  testing_support::MakeDirs(scratch1 / "c");
+  testing_support::MakeDirs(scratch2 / "c");
+  // Each DOSBox has a drive C: of its own for its batch file and results; the board
+  // is drive D: in both, as in the bridge's drive table.
+  BridgeProcess bridge;
+  bridge.Start({"--petrel", PETREL_BIN, "D:\\QBBS", "D:\\NODE2"},
+               {{"PETREL_DRIVES", "C=" + scratch1.path() + "/c;D=" + board.dir.path()}}, scratch1 / "bridge.log");
+  ASSERT_TRUE(bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000));
+  DosBox node1(scratch1.path(), scratch1 / "c"), node2(scratch2.path(), scratch2 / "c");
+  auto batch = [&](const std::string& node) {
+    return DoorStep("C:\\PETREL -x 45 2 - - - 2400 d:\\" + node + " d:\\tag",
+                    {"mount d \"" + board.dir.path() + "\"", "d:"});
+  };
+  auto start = Clock::now();
+  node1.Start(batch("qbbs"));
+  node2.Start(batch("node2"));
+  DosBoxRun r1 = node1.Wait(), r2 = node2.Wait();
+  double both = SecondsSince(start);
+  EXPECT_EQ(Errorlevel(scratch1 / "c"), "0");
+  EXPECT_EQ(Errorlevel(scratch2 / "c"), "0");
+  faults::Tree files = DropFiles(board.dir.path());
+  EXPECT_EQ(files.size(), 9u);  // three in each configuration directory, three in the message base
+  EXPECT_EQ(files["qbbs/EXITINFO.BBS"], files["node2/EXITINFO.BBS"]);
+  std::string log = bridge.Log();
+  EXPECT_NE(log.find("D:\\QBBS\\ call "), std::string::npos) << log;
+  EXPECT_NE(log.find("D:\\NODE2\\ call "), std::string::npos) << log;
+  // Served at once: started together, neither waited for the other's three seconds.
+  EXPECT_LT(std::abs(r1.seconds - r2.seconds), 2.0) << "node 1 " << r1.seconds << " s, node 2 " << r2.seconds << " s";
+  EXPECT_LT(both, std::max(r1.seconds, r2.seconds) + 1.0);
+  EXPECT_EQ(bridge.Stop(), 0);
+}
+
+TEST(DosBoxDoorStep, ARefusedCallShowsWhyAndEndsWith251) {
+  // The board runs from drive D:, which DOSBox mounts but the bridge's drive table
+  // lacks: petrel could not be given its current directory.
+  BoardInDosBox b;
+  b.StartBridge();
+  testing_support::MakeDirs(b.scratch / "d");
+  DosBoxRun run = b.dosbox.Run(
+      DoorStep("C:\\PETREL -x 45 2 - - - 2400 c:\\qbbs c:\\tag", {"mount d \"" + b.scratch / "d" + "\"", "d:"}));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Errorlevel(b.C()), "251");
+  EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")),
+            "petrel-bridge: request refused: the current directory D:\\ is no directory of the drives in "
+            "PETREL_DRIVES\r\n");
+  EXPECT_EQ(faults::FilesNamed(b.C(), {"EXITINFO.BBS"}).size(), 0u);
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
+  EXPECT_NE(b.bridge.Log().find(": refused: the current directory D:\\ is no directory"), std::string::npos)
+      << b.bridge.Log();
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+struct WaitCase {
+  const char* name;
+  const char* set;  // the batch file's SET line, or none
+  int seconds;
+};
+
+class DosBoxNoBridge : public testing::TestWithParam<WaitCase> {};
+
+TEST_P(DosBoxNoBridge, TheWaitEndsAndNothingIsLeftBehind) {
+  const WaitCase& c = GetParam();
+  BoardInDosBox b;
+  std::vector<std::string> before;
+  if (*c.set) before.push_back(c.set);
+  DosBoxRun run = b.dosbox.Run(DoorStep(kCommandLine, before));
+  EXPECT_EQ(Errorlevel(b.C()), "250");
+  EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")),
+            "PETREL: no answer from petrel-bridge within " + std::to_string(c.seconds) +
+                " seconds; the call is withdrawn.\r\nIs petrel-bridge running on the host, serving C:\\QBBS\\\r\n");
+  // The wait, the three seconds the message stays, and DOSBox's own start (about a
+  // second).
+  EXPECT_GT(run.seconds, c.seconds + 3.0);
+  EXPECT_LT(run.seconds, c.seconds + 3.0 + 6.0);
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
+  EXPECT_EQ(faults::FilesNamed(b.C(), {"EXITINFO.BBS"}).size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Waits, DosBoxNoBridge,
+                         testing::Values(WaitCase{"Default", "", 15}, WaitCase{"SetInTheEnvironment", "SET PETRELWAIT=2", 2},
+                                         WaitCase{"OutOfRangeIsTheDefault", "SET PETRELWAIT=1000", 15}),
+                         [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+
+TEST(DosBoxDoorStep, ABridgeKilledMidCallEndsTheWaitAsNoAnswer) {
+  BoardInDosBox b;
+  b.StartBridge();
+  b.dosbox.Start(DoorStep(kCommandLine, {"SET PETRELWAIT=6"}));
+  // Killed as soon as petrel runs for the call.
+  auto until = Clock::now() + std::chrono::seconds(60);
+  while (bridge_test::ChildrenOf(b.bridge.pid()).empty() && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(b.bridge.Stop(SIGKILL), 128 + SIGKILL);
+  b.dosbox.Wait();
+  EXPECT_EQ(Errorlevel(b.C()), "250");
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
+}
+
+TEST(DosBoxDoorStep, CtrlBreakWhileWaitingWithdrawsTheCall) {
+  BoardInDosBox b;
+  b.StartBridge();
+  // BRK.COM runs PETREL.COM and sends it Ctrl-Break a second later, while petrel (three
+  // seconds) still runs on the host.
+  DosBoxRun run = b.dosbox.Run(DoorStep("BRK -x 45 2 - - - 2400 c:\\qbbs c:\\tag"));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Errorlevel(b.C()), "255");
+  EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")), "^C\r\n");
+  // petrel finishes on the host; the bridge finds the call withdrawn and answers nothing.
+  EXPECT_TRUE(b.bridge.WaitForLog("(request withdrawn, no answer)", 20000)) << b.bridge.Log();
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+// How long a call takes through PETREL.COM and the bridge beyond petrel's own time,
+// against two yardsticks of the same run: DOSBox that only starts and ends, and
+// petrel run directly.
+TEST(DosBoxDoorStep, TheBridgeAddsLittleToACall) {
+  faults::PetrelBoard direct;
+  direct.Write();
+  auto t0 = Clock::now();
+  faults::ChildResult d = faults::RunChild(PETREL_BIN, direct.Options());
+  double petrelSeconds = SecondsSince(t0);
+  ASSERT_EQ(d.exitCode, 0);
+
+  testing_support::TempDir emptyScratch, emptyC;
+  DosBox empty(emptyScratch.path(), emptyC.path());
+  double dosboxSeconds = empty.Run({"echo x > C:\\OUT.TXT"}).seconds;
+
+  BoardInDosBox b;
+  b.StartBridge();
+  DosBoxRun run = b.dosbox.Run(DoorStep(kCommandLine));
+  ASSERT_EQ(Errorlevel(b.C()), "0");
+  double overhead = run.seconds - dosboxSeconds - petrelSeconds - 3.0;  // 3 s: the screen kept up
+  std::printf("petrel alone %.2f s; DOSBox alone %.2f s; door step through the bridge %.2f s; "
+              "beyond petrel, DOSBox and the 3 s on screen: %.2f s\n",
+              petrelSeconds, dosboxSeconds, run.seconds, overhead);
+  RecordProperty("overhead_ms", static_cast<int>(overhead * 1000));
+  EXPECT_LT(overhead, 1.5);
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+}  // namespace
