@@ -27,3 +27,17 @@ int UnicodeToCp437(uint32_t codePoint) {
   if (it == kReverse.end() || it->first != codePoint) return -1;
   return it->second;
 }
+
+void AppendCp437Glyph(std::string& out, uint8_t byte) {
+  uint16_t cp = kCp437[byte];
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 // Unicode code points of the CP437 glyphs. 0 shows as a blank; 32..126 are ASCII.
 inline constexpr std::array<uint16_t, 256> kCp437 = [] {
@@ -40,3 +41,6 @@ inline constexpr std::array<uint16_t, 256> kCp437 = [] {
 // The CP437 byte whose glyph is the code point, or -1 when none is. Code points below
 // 128 are their own byte (the ASCII control codes included), so U+0020 is 32, never 0.
 int UnicodeToCp437(uint32_t codePoint);
+
+// Appends the glyph of the CP437 byte in UTF-8 (one to three bytes).
+void AppendCp437Glyph(std::string& out, uint8_t byte);

@@ -5,23 +5,26 @@
 // page 437 shown as UTF-8). Otherwise standard output is a plain transcript of the
 // bytes written: CP437 above 127 as UTF-8, each CR LF as "\n"; clearing, cursor moves
 // and colours write nothing.
+//
+// The programs make one screen, so these routines act on the one screen state that
+// common/screen.cpp owns. The pieces live apart, each over a record of its own: the
+// cells (screen_cells.h), the terminal renderer (screen_terminal.h), the transcript
+// (screen_transcript.h), the keyboard (keyboard.h) and the run-time error stop
+// (run_time_error.h).
 #pragma once
 
 #include <cstdint>
-#include <source_location>
 #include <string>
 #include <string_view>
 
-#include "platform/dos_errors.h"
+#include "common/run_time_error.h"
+#include "common/screen_cells.h"
 
 // The colour of every character written: bits 0-3 foreground, 4-6 background, 7 blink.
 extern uint8_t TextAttribute;
 // True after start-up; false sends characters through the BIOS path. On this host both
 // paths draw the same cells; the switch is kept because the programs set it.
 extern bool DirectScreenWrites;
-
-constexpr int kScreenColumns = 80;
-constexpr int kScreenRows = 25;
 
 // Start-up: geometry, attribute (light grey on black), the break handler, raw mode
 // of a terminal keyboard. Called first by both programs.
@@ -57,11 +60,7 @@ void ScreenWrite(std::string_view text);
 // Writes the text and CR LF, in one write call.
 void ScreenWriteLine(std::string_view text = {});
 
-// The screen as cells, for tests and the renderer.
-struct ScreenCell {
-  uint8_t character = ' ';
-  uint8_t attribute = 0x07;
-};
+// The screen's cells, for tests.
 const ScreenCell& ScreenCellAt(int column, int row);  // 1-based
 std::string ScreenRowText(int row);                   // 80 characters, 1-based row
 int CursorColumn();                                    // 1-based
@@ -72,30 +71,3 @@ int CursorRow();                                       // 1-based
 // before start-up, so that an in-process harness can run a program again.
 void ResetScreenForFuzzing();
 #endif
-
-// The program's name at the head of the CheckIo line on standard error ("petrel"
-// unless set).
-void SetProgramName(std::string_view name);
-
-// Where a run-time error stop was called from. std::source_location where the
-// library has it; clang 14 with libstdc++ 12 lacks it, and there the compiler's own
-// line builtin stands in (only the line is used).
-#if defined(__cpp_lib_source_location)
-using RunTimeLocation = std::source_location;
-#else
-struct RunTimeLocation {
-  unsigned lineNumber = 0;
-  static constexpr RunTimeLocation current(unsigned line = __builtin_LINE()) { return {line}; }
-  constexpr unsigned line() const { return lineNumber; }
-};
-#endif
-
-// The run-time error stop: after the exit clean-up, "Runtime error N at XXXX:YYYY"
-// and CR LF on standard output, exit code N. The location is the source line of the
-// failing operation in hexadecimal (segment 0000).
-[[noreturn]] void RunTimeError(int code,
-                               RunTimeLocation where = RunTimeLocation::current());
-// Stops with the result's DOS number when it failed, after one plain line on standard
-// error naming the operation, the DOS path, the host path and the host's reason.
-void CheckIo(const host::IoResult& result,
-             RunTimeLocation where = RunTimeLocation::current());

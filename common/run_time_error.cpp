@@ -1,0 +1,45 @@
+#include "common/run_time_error.h"
+
+#include <string>
+
+#include "common/screen_exit.h"
+#include "platform/console.h"
+
+namespace {
+
+std::string gProgramName = "petrel";
+
+std::string HexWord(unsigned value) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string s(4, '0');
+  for (int i = 3; i >= 0; --i) {
+    s[i] = kDigits[value & 0x0F];
+    value >>= 4;
+  }
+  return s;
+}
+
+}  // namespace
+
+void SetProgramName(std::string_view name) { gProgramName = std::string(name); }
+
+void RunTimeError(int code, RunTimeLocation where) {
+  ScreenExitCleanUp();
+  std::string line = "Runtime error " + std::to_string(code) + " at 0000:" +
+                     HexWord(where.line() & 0xFFFF);
+  line += StdoutTakesTranscriptLines() ? "\n" : "\r\n";
+  host::WriteStdout(line);
+  host::ExitProcess(code);
+}
+
+void CheckIo(const host::IoResult& result, RunTimeLocation where) {
+  if (result.ok()) return;
+  std::string line = gProgramName + ": cannot " +
+                     (result.operation.empty() ? std::string("access") : result.operation);
+  if (!result.dosPath.empty()) line += " " + result.dosPath;
+  if (!result.hostPath.empty()) line += " (host path " + result.hostPath + ")";
+  line += ": " + (result.reason.empty() ? std::string("error ") + std::to_string(result.dosError)
+                                        : result.reason);
+  host::WriteStderrLine(line);
+  RunTimeError(result.dosError, where);
+}
