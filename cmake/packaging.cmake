@@ -2,11 +2,7 @@
 #   cmake --install build --prefix /usr/local   programs, inspector and manual pages
 #   (cd build && cpack)                         petrel_<version>_<arch>.deb
 
-# The version that --version prints is the project's.
-set_source_files_properties(${PROJECT_SOURCE_DIR}/common/cli_conventions.cpp
-  TARGET_DIRECTORY petrel_common
-  PROPERTIES COMPILE_DEFINITIONS "PETREL_VERSION=\"${PROJECT_VERSION}\"")
-
+# The package's version is the project's, as --version prints it (common/CMakeLists.txt).
 include(GNUInstallDirs)
 install(FILES
   ${PROJECT_SOURCE_DIR}/man/petrel.1

@@ -3,7 +3,7 @@
 // USER.LST records 0 and 1.
 #pragma once
 
-#include "common/board_config.h"
+#include "records/quickcfg_dat.h"
 #include "converter/converter_run.h"
 
 // Fills `record` (which it first clears) from the run's inputs.
