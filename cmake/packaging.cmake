@@ -4,11 +4,11 @@
 
 # The package's version is the project's, as --version prints it (common/CMakeLists.txt).
 include(GNUInstallDirs)
-install(FILES
-  ${PROJECT_SOURCE_DIR}/man/petrel.1
-  ${PROJECT_SOURCE_DIR}/man/petrelset.1
-  ${PROJECT_SOURCE_DIR}/man/petrel-inspect.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages carry the same version.
+foreach(page petrel petrelset petrel-inspect)
+  configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${PROJECT_BINARY_DIR}/man/${page}.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
