@@ -94,7 +94,9 @@ std::string WithTrailingBackslash255(std::string_view dir) {
   return Cut255(WithTrailingBackslash(Cut255(dir)));
 }
 
-std::string DirectoryText(std::string_view text) { return WithTrailingBackslash255(UpCaseStr(text)); }
+std::string DirectoryText(std::string_view text) {
+  return WithTrailingBackslash255(UpCaseStr(text));
+}
 
 void RequireCurrentDrive(std::string_view programName) {
   std::string problem = host::CurrentDirectoryProblem();

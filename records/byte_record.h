@@ -178,17 +178,24 @@ struct Fields {
 };
 
 // One past the field's last byte.
-template <typename F> constexpr size_t FieldEnd(ByteField<F> f) { return f.offset + 1; }
-template <typename F> constexpr size_t FieldEnd(WordField<F> f) { return f.offset + 2; }
-template <typename F> constexpr size_t FieldEnd(LongField<F> f) { return f.offset + 4; }
-template <typename F> constexpr size_t FieldEnd(BoolField<F> f) { return f.offset + 1; }
-template <typename F> constexpr size_t FieldEnd(StringField<F> f) { return f.offset + f.capacity + 1; }
-template <typename F> constexpr size_t FieldEnd(AccessField<F> f) { return f.offset + 6; }
-template <typename F> constexpr size_t FieldEnd(BytesField<F> f) { return f.offset + f.size; }
-template <typename F> constexpr size_t FieldEnd(WordArrayField<F> f) { return f.offset + 2 * f.count; }
-template <typename F> constexpr size_t FieldEnd(StringArrayField<F> f) {
-  return f.offset + (f.capacity + 1) * f.count;
-}
+template <typename F>
+constexpr size_t FieldEnd(ByteField<F> f) { return f.offset + 1; }
+template <typename F>
+constexpr size_t FieldEnd(WordField<F> f) { return f.offset + 2; }
+template <typename F>
+constexpr size_t FieldEnd(LongField<F> f) { return f.offset + 4; }
+template <typename F>
+constexpr size_t FieldEnd(BoolField<F> f) { return f.offset + 1; }
+template <typename F>
+constexpr size_t FieldEnd(StringField<F> f) { return f.offset + f.capacity + 1; }
+template <typename F>
+constexpr size_t FieldEnd(AccessField<F> f) { return f.offset + 6; }
+template <typename F>
+constexpr size_t FieldEnd(BytesField<F> f) { return f.offset + f.size; }
+template <typename F>
+constexpr size_t FieldEnd(WordArrayField<F> f) { return f.offset + 2 * f.count; }
+template <typename F>
+constexpr size_t FieldEnd(StringArrayField<F> f) { return f.offset + (f.capacity + 1) * f.count; }
 template <typename F, typename P> constexpr size_t FieldEnd(PartField<F, P> f) {
   return f.offset + P::Size;
 }

@@ -112,7 +112,7 @@ constexpr F::String LoginDate         {426,  8};    // MM/DD/YY
 constexpr F::Word   TimeLimit         {435};        // minutes, signed
 constexpr F::Long   SecurityLevel     {437};        // login security: USER.LST byte 497
 constexpr F::Long   Credit            {441};        // USER.LST word 484, widened
-constexpr F::Word   UserNumber        {445};        // the user record number: USER.LST UserNumber - 1, in 16 bits
+constexpr F::Word   UserNumber        {445};        // USER.LST UserNumber - 1, in 16 bits
 constexpr F::Word   ReadThroughCount  {447};        // 32
 constexpr F::Word   PageCount         {449};        // 0
 constexpr F::Word   DownloadLimit     {451};        // 3

@@ -32,7 +32,7 @@ constexpr F::String DataDir3          {762,  51};    // third candidate, when Da
 constexpr F::String DataDir1          {814,  43};    // first candidate of the data-file search
 constexpr F::String BbsName           {858,  87};    // the board's name
 constexpr F::String SwapDir           {946,  78};    // -> board config swap path (889)
-constexpr F::String NodelistDir       {1025, 255};   // -> board config nodelist path (755), cut to 66
+constexpr F::String NodelistDir       {1025, 255};   // -> board config nodelist path (755)
 constexpr F::Raw    Unread1281        {1281, 2304};
 constexpr F::Word   CallCount         {3585};        // -> drop file system information, widened
 constexpr F::Raw    Unread3587        {3587, 41};

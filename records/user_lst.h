@@ -35,14 +35,14 @@ constexpr F::Word   Word472           {472};        // -> drop file user record 
 constexpr F::Word   Word474           {474};        // -> drop file user record 136
 constexpr F::Word   Word476           {476};        // -> drop file user record 138
 constexpr F::Raw    Unread478         {478,  4};
-constexpr F::Word   MinutesToday      {482};        // -> drop file user record 146 (minutes used today)
-constexpr F::Word   Credit            {484};        // -> drop file user record 124 and drop file credit (441)
+constexpr F::Word   MinutesToday      {482};        // -> drop file user record 146
+constexpr F::Word   Credit            {484};        // -> drop file credit (user record 124, 441)
 constexpr F::Raw    Unread486         {486,  6};
 constexpr F::Word   Word492           {492};        // -> drop file user record 154, upper half
 constexpr F::Raw    Unread494         {494,  3};
 constexpr F::Byte   SecurityLevel     {497};
 constexpr F::Raw    Unread498         {498,  3};
-constexpr F::Byte   ScreenLength      {501};        // -> drop file user record screen length (148), modem callers
+constexpr F::Byte   ScreenLength      {501};        // -> drop file screen length (user record 148)
 constexpr F::Raw    Unread502         {502,  2};
 constexpr F::Byte   Gender            {504};        // 'M' or 'F'
 constexpr F::Raw    Unread505         {505,  4};

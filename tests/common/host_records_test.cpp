@@ -90,6 +90,14 @@ TEST(HostRecords, FlagLettersAndOptionSet) {
   EXPECT_TRUE(HasLetter(FlagLetters{0, 0x01, 0, 0}, 'H'));
   EXPECT_TRUE(HasLetter(FlagLetters{0, 0, 0x80, 0}, 'W'));
 
+  // The set of one letter: the letter's own bit, the same bit HasLetter tests.
+  EXPECT_EQ(LetterSet('A'), (FlagLetters{0x02, 0, 0, 0}));
+  EXPECT_EQ(LetterSet('H'), (FlagLetters{0, 0x01, 0, 0}));
+  EXPECT_EQ(LetterSet('Z'), (FlagLetters{0, 0, 0, 0x04}));
+  for (char c : {'@', '[', 'a', ' ', '\0'}) EXPECT_EQ(LetterSet(c), FlagLetters{}) << int(c);
+  for (char c = 'A'; c <= 'Z'; ++c)
+    for (char d = 'A'; d <= 'Z'; ++d) EXPECT_EQ(HasLetter(LetterSet(c), d), c == d) << c << d;
+
   struct Case { uint8_t b0, b1, b2; unsigned element; bool present; };
   const Case cases[] = {
       {0, 0, 0x01, 16, true}, {0, 0, 0x01, 23, false}, {0, 0, 0x80, 23, true},
