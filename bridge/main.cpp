@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "bridge/server.h"
+#include "common/cli_conventions.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::printf("petrel-bridge (Petrel) %s\n", PETREL_VERSION);
+    std::printf("petrel-bridge (Petrel) %.*s\n", static_cast<int>(PetrelVersion().size()), PetrelVersion().data());
     return 0;
   }
   bridge::ServeOptions options;

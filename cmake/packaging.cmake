@@ -2,18 +2,13 @@
 #   cmake --install build --prefix /usr/local   programs, inspector and manual pages
 #   (cd build && cpack)                         petrel_<version>_<arch>.deb
 
-# The version that --version prints is the project's.
-set_source_files_properties(${PROJECT_SOURCE_DIR}/common/cli_conventions.cpp
-  TARGET_DIRECTORY petrel_common
-  PROPERTIES COMPILE_DEFINITIONS "PETREL_VERSION=\"${PROJECT_VERSION}\"")
-
+# The package's version is the project's, as --version prints it (common/CMakeLists.txt).
 include(GNUInstallDirs)
-install(FILES
-  ${PROJECT_SOURCE_DIR}/man/petrel.1
-  ${PROJECT_SOURCE_DIR}/man/petrelset.1
-  ${PROJECT_SOURCE_DIR}/man/petrel-inspect.1
-  ${PROJECT_SOURCE_DIR}/man/petrel-bridge.1
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The manual pages carry the same version.
+foreach(page petrel petrelset petrel-inspect petrel-bridge)
+  configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${PROJECT_BINARY_DIR}/man/${page}.1 @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)

@@ -3,8 +3,9 @@
 #include <cstdio>
 #include <string>
 
+// The project's version, defined once in CMakeLists.txt (project VERSION).
 #ifndef PETREL_VERSION
-#define PETREL_VERSION "1.0.0"
+#error "PETREL_VERSION comes from the build (common/CMakeLists.txt)"
 #endif
 
 namespace {

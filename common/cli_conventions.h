@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-// The package version, "1.0.0".
+// The package version: the project's (project VERSION in CMakeLists.txt).
 std::string_view PetrelVersion();
 
 // The usage text of `program` ("petrel", "petrelset" or "petrel-inspect"): what it

@@ -84,10 +84,18 @@ bool DesqviewPresent() { return false; }
 
 bool SharePresent() { return false; }
 
+std::string WithTrailingBackslash(std::string_view dir) {
+  std::string text(dir);
+  if (LastChar(text) != "\\") text += '\\';
+  return text;
+}
+
+std::string WithTrailingBackslash255(std::string_view dir) {
+  return Cut255(WithTrailingBackslash(Cut255(dir)));
+}
+
 std::string DirectoryText(std::string_view text) {
-  std::string dir = UpCaseStr(text);
-  if (LastChar(dir) != "\\" && dir.size() < kMaxText) dir += '\\';
-  return dir;
+  return WithTrailingBackslash255(UpCaseStr(text));
 }
 
 void RequireCurrentDrive(std::string_view programName) {

@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/byte_record.h"
-#include "common/host_records.h"
+#include "records/byte_record.h"
+#include "records/status_dat.h"
+#include "records/user_lst.h"
 
 // Capacity of the routines' string arguments and results.
 constexpr size_t kMaxText = 255;
@@ -45,8 +46,15 @@ bool DesqviewPresent();
 // There is no SHARE on this host: always false.
 bool SharePresent();
 
-// Upper-cases a directory text and gives it one trailing "\" when it lacks one
-// (an empty text becomes "\"), as both programs do with typed and passed directories.
+// The directory rule: file names are joined straight after a directory text, so it
+// ends in "\". A text whose last character is another gets one added; an empty text
+// becomes "\".
+std::string WithTrailingBackslash(std::string_view dir);
+// The same rule for a string[255]: the text is first cut to 255 characters, and one
+// of 255 characters has no room left and stays as it is.
+std::string WithTrailingBackslash255(std::string_view dir);
+// Upper-cases a directory text and applies the string[255] directory rule, as both
+// programs do with typed and passed directories.
 std::string DirectoryText(std::string_view text);
 
 // The start-up check of both programs: when the host's current directory lies on no

@@ -4,7 +4,9 @@
 
 #include "common/common_routines.h"
 #include "common/screen.h"
-#include "converter/host_config_records.h"
+#include "converter/tag_files.h"
+#include "records/mboards_dat.h"
+#include "records/modem_dat.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ uint16_t RateWord(int32_t rate) {
   return static_cast<uint16_t>(rate);
 }
 
-void FillWordArray(BoardConfigRecord& record, WordArrayField array, uint16_t value) {
+void FillWordArray(BoardConfigRecord& record, BoardConfig::F::WordArray array, uint16_t value) {
   for (size_t i = 0; i < array.count; ++i) Set(record, array.At(i), value);
 }
 
@@ -40,19 +42,18 @@ void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
     }
   }
 
-  Set(record, B::Word1421, 1);
+  Set(record, B::NetmailBoard, 1);
 
-  HostUserRecord user;
-  ReadUserRecord(run, 1, user);
-  Set(record, B::Text1443, Get(user, HostUser::UserName));
+  ReadBoardUsers(run);
+  Set(record, B::SysopName, Get(run.Sysop, HostUser::UserName));
 
   std::string bbsName = Get(status, HostStatus::BbsName);
   Set(record, B::SystemName, bbsName);
 
-  FillWordArray(record, B::Array1333, Get(status, HostStatus::Byte372));
-  FillWordArray(record, B::Array1355, Get(status, HostStatus::Word373));
-  FillWordArray(record, B::Array1377, Get(status, HostStatus::Word375));
-  FillWordArray(record, B::Array1399, Get(status, HostStatus::Word377));
+  FillWordArray(record, B::NetworkZones, Get(status, HostStatus::AddressZone));
+  FillWordArray(record, B::NetworkNets, Get(status, HostStatus::AddressNet));
+  FillWordArray(record, B::NetworkNodes, Get(status, HostStatus::AddressNode));
+  FillWordArray(record, B::NetworkPoints, Get(status, HostStatus::AddressPoint));
 
   Set(record, B::Word3, Get(status, HostStatus::Byte3660));
 
@@ -69,30 +70,30 @@ void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
       "OK",           "BUSY",         "CONNECT 300",   "CONNECT 1200",
       "CONNECT 2400", "CONNECT 9600", "CONNECT 19200", "CONNECT 38400"};
   for (size_t k = 0; k < 8; ++k) Set(record, B::ModemResponses.At(k), kResponses[k]);
-  Set(record, B::Word483, 0x2001);
+  Set(record, B::EditorCommand, " ");  // the word 2001h: length 1, a blank
 
   Set(record, B::MenuPath, Cut255(run.StartDir + "MENUS\\"));
   Set(record, B::TextFilePath, Cut255(run.StartDir + "TXTFILES\\"));
-  Set(record, B::Dir688, typeThreeDir);
-  Set(record, B::Dir755, Get(status, HostStatus::Dir1025));
+  Set(record, B::NetmailPath, typeThreeDir);
+  Set(record, B::NodelistPath, Get(status, HostStatus::NodelistDir));
   Set(record, B::MessageBasePath, run.MessageBaseDir);
-  Set(record, B::Dir889, Get(status, HostStatus::Dir946));
+  Set(record, B::SwapPath, Get(status, HostStatus::SwapDir));
   Set(record, B::StartPath, run.StartDir);
 
   Set(record, B::Byte2,
       Get(status, HostStatus::DataDir3Enabled) != 0 ? Get(status, HostStatus::Byte3628) : 1);
 
-  // USER.LST record 0: its own level at 1429, but level 100 with its letters at 1423.
-  ReadUserRecord(run, 0, user);
-  Set(record, B::Word1429, Get(user, HostUser::SecurityLevel));
+  // USER.LST record 0: its own level as the minimum, but level 100 with its letters
+  // for new users.
+  const HostUserRecord& newUser = run.NewUserTemplate;
+  Set(record, B::MinimumSecurity, Get(newUser, HostUser::SecurityLevel));
   AccessLevel access;
-  ConvertAccess(access, 100, GetFlagLetters(user));
-  Set(record, B::Access1423, access);
+  ConvertAccess(access, 100, GetFlagLetters(newUser));
+  Set(record, B::NewUserSecurity, access);
   Set(record, B::Word1435, 0);
 
-  ReadUserRecord(run, 1, user);
-  ConvertAccess(access, Get(user, HostUser::SecurityLevel), GetFlagLetters(user));
-  Set(record, B::Access1437, access);
+  ConvertAccess(access, Get(run.Sysop, HostUser::SecurityLevel), GetFlagLetters(run.Sysop));
+  Set(record, B::SysopSecurity, access);
 
   Set(record, B::Bool1524, true);
   Set(record, B::Bool1525, true);
@@ -105,7 +106,7 @@ void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
   Set(record, B::Bool1531, run.ShareLoaded ? false : !DesqviewPresent());
   Set(record, B::Bool1532, false);
   Set(record, B::Bool1533, false);
-  for (size_t i = 0; i < B::Bools1534.size; ++i) record[B::Bools1534.offset + i] = 1;
+  Fill(record, B::Bools1534, 1);
 
   Set(record, B::Word1549, 3);
   Set(record, B::Word1551, 20);
@@ -125,7 +126,7 @@ void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
   Set(record, B::Byte1634, 1);
   Set(record, B::Word1635, 10);
   Set(record, B::Word1637, 100);
-  for (size_t i = 0; i < B::Chars1639.size; ++i) record[B::Chars1639.offset + i] = '-';
+  Fill(record, B::Chars1639, '-');
   record[B::Chars1639.offset] = 'X';
   Set(record, B::Word1671, 10);
   Set(record, B::Byte1673, 0);
@@ -137,7 +138,7 @@ void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
   Set(record, B::LoadingMessage, Cut255("Loading " + bbsName + " Please Wait!"));
   Set(record, B::MenuPrompt, "What Ya Wanna Do?");
   Set(record, B::NoMailMessage, "Sorry No Mail Waiting.. Expecting Some?");
-  Set(record, B::Text1236, bbsName);
+  Set(record, B::OriginLine, bbsName);
   Set(record, B::Text1295, "\x01>>");
 
   Set(record, B::Long1299, 0);
@@ -151,14 +152,14 @@ void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
   Set(record, B::Word1327, 300);
   Set(record, B::Word1329, 300);
   Set(record, B::Word1331, 300);
-  // Bytes 1520 to 1523 stay zero: nothing here reads them, and zero is what a door
-  // finds in an unused QuickBBS field.
+  // The registration key (1520 to 1523) stays zero: nothing here reads it, and zero
+  // is what a door finds in an unused QuickBBS field.
 }
 
 void BuildBoardConfig(ConverterRun& run) {
   ScreenWriteLine();
   ScreenWriteLine("Building QUICKCFG.DAT.......");
-  static BoardConfigRecord record;
+  BoardConfigRecord record;
   FillBoardConfig(record, run);
   host::OutputFile file;
   CheckIo(host::CreateOutputFile(file, "QUICKCFG.DAT", BoardConfig::Size));

@@ -4,15 +4,14 @@
 #include "common/screen.h"
 #include "converter/board_config_builder.h"
 #include "converter/file_area_config.h"
-#include "converter/host_config_records.h"
 #include "converter/limits_file.h"
 #include "converter/message_area_config.h"
+#include "converter/tag_files.h"
 #include "platform/dos_path.h"
+#include "records/mboards_dat.h"
+#include "records/modem_dat.h"
 
 namespace {
-
-// The run's state lives for the whole run, as the program's global storage.
-ConverterRun gRun;
 
 constexpr uint16_t kMessagePause = 2000;
 
@@ -92,31 +91,15 @@ void OpenTagFiles(ConverterRun& run) {
 
   if (SharePresent()) run.ShareLoaded = true;
 
-  std::string modemPath = HostFilePath(run, "MODEM.DAT");
-  std::string boardsPath = HostFilePath(run, "MBOARDS.DAT");
-  std::string usersPath = HostFilePath(run, "USER.LST");
+  std::string modemPath = TagFileDosPath(run, "MODEM.DAT");
+  std::string boardsPath = TagFileDosPath(run, "MBOARDS.DAT");
+  std::string usersPath = TagFileDosPath(run, "USER.LST");
   CheckIo(host::OpenRecordFile(run.MessageBoardFile, boardsPath, MessageBoard::Size));
   CheckIo(host::OpenRecordFile(run.ModemFile, modemPath, ModemRecordFields::Size));
   CheckIo(host::OpenRecordFile(run.UserFile, usersPath, HostUser::Size));
 }
 
 }  // namespace
-
-std::string HostFilePath(const ConverterRun& run, std::string_view fileName) {
-  std::string inSystemDir = Cut255(run.SystemDir + std::string(fileName));
-  if (FileExists(inSystemDir)) return inSystemDir;
-  return Cut255(LocateDataFile(run.Status, fileName) + std::string(fileName));
-}
-
-void ReadUserRecord(ConverterRun& run, uint64_t n, HostUserRecord& user) {
-  CheckIo(host::ReadRecord(run.UserFile, n, user));
-}
-
-uint64_t CountRecords(host::RecordFile& file) {
-  uint64_t count = 0;
-  CheckIo(host::RecordCount(file, count));
-  return count;
-}
 
 std::string InputLine() {
   std::string text;
@@ -152,46 +135,40 @@ std::string InputLine() {
 }
 
 bool DirExists(std::string_view path) {
-  std::string dir(path);
-  if (LastChar(dir) != "\\") dir += '\\';
-  return FileExists(dir + "*.*");
+  return FileExists(WithTrailingBackslash(path) + "*.*");
 }
 
 std::string StartDirectory(std::string_view currentDirectory) {
-  std::string dir = Cut255(currentDirectory);
-  if (LastChar(dir) != "\\" && dir.size() < kMaxText) dir += '\\';
-  return dir;
+  return WithTrailingBackslash255(currentDirectory);
 }
 
 int RunConverter() {
-#ifdef PETREL_FUZZ
-  // The fuzzing harness runs the converter many times in one process: each run
-  // starts from a fresh run state, as a new process does.
-  gRun = ConverterRun{};
-#endif
+  // The run's state: settled by the dialogue, filled as TAG's files are read, and
+  // handed to the builders; it lives until the run ends.
+  ConverterRun run;
   StartScreen();
   SetProgramName("petrelset");
   RequireCurrentDrive("petrelset");
   if (DesqviewPresent()) DirectScreenWrites = false;
   std::string currentDirectory = host::CurrentDosDirectory();
 
-  gRun.SystemDir = AskSystemDir();
-  gRun.MessageBaseDir = AskMessageBaseDir();
-  gRun.StartDir = StartDirectory(currentDirectory);
+  run.SystemDir = AskSystemDir();
+  run.MessageBaseDir = AskMessageBaseDir();
+  run.StartDir = StartDirectory(currentDirectory);
 
-  OpenTagFiles(gRun);
+  OpenTagFiles(run);
 
-  BuildBoardConfig(gRun);
-  BuildMessageAreaConfig(gRun);
-  BuildFileAreaConfig(gRun);
-  BuildLimitsFile(gRun);
+  BuildBoardConfig(run);
+  BuildMessageAreaConfig(run);
+  BuildFileAreaConfig(run);
+  BuildLimitsFile(run);
 
   ScreenWriteLine();
   ScreenWriteLine("Conversion Complete.. QuickBBS Information Used :");
   ScreenWriteLine("    Version                                  =  2.75");
 
-  host::CloseRecordFile(gRun.MessageBoardFile);
-  host::CloseRecordFile(gRun.ModemFile);
-  host::CloseRecordFile(gRun.UserFile);
+  host::CloseRecordFile(run.MessageBoardFile);
+  host::CloseRecordFile(run.ModemFile);
+  host::CloseRecordFile(run.UserFile);
   return 0;
 }

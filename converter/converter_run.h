@@ -1,13 +1,13 @@
-// The converter's run state: what the dialogue settled and the TAG files it opened,
-// held for the whole run and handed to the four builders.
+// The converter's run state: what the dialogue settled, the TAG records read once and
+// the TAG files opened. The driver owns it for the whole run and hands it to the four
+// builders.
 #pragma once
 
-#include <cstdint>
 #include <string>
-#include <string_view>
 
-#include "common/host_records.h"
 #include "platform/dos_file.h"
+#include "records/status_dat.h"
+#include "records/user_lst.h"
 
 struct ConverterRun {
   std::string StartDir;        // current directory at start-up, ending in "\"
@@ -15,18 +15,12 @@ struct ConverterRun {
   std::string MessageBaseDir;  // Hudson message base directory, upper case, ending in "\"
   bool ShareLoaded = false;
   HostStatusRecord Status{};
+  // USER.LST records 1 (the sysop) and 0 (the new-user template), read once by
+  // ReadBoardUsers when the first builder needs them.
+  HostUserRecord Sysop{};
+  HostUserRecord NewUserTemplate{};
   // TAG's files, opened for reading only and kept open until the run ends.
   host::RecordFile ModemFile;         // MODEM.DAT, 4372-byte records
   host::RecordFile MessageBoardFile;  // MBOARDS.DAT, 505-byte records
   host::RecordFile UserFile;          // USER.LST, 585-byte records
 };
-
-// Where a TAG data file is taken from: SystemDir + name when the system directory
-// holds it, otherwise the data directory the status record names for it + name
-// (the bare name, relative to the current directory, when none does).
-std::string HostFilePath(const ConverterRun& run, std::string_view fileName);
-
-// Record n of USER.LST; a record not there in full stops the run with error 100.
-void ReadUserRecord(ConverterRun& run, uint64_t n, HostUserRecord& user);
-// The number of whole records of an open file (a trailing partial record is not one).
-uint64_t CountRecords(host::RecordFile& file);

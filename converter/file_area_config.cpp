@@ -2,6 +2,8 @@
 
 #include "common/common_routines.h"
 #include "common/screen.h"
+#include "converter/board_conversions.h"
+#include "converter/tag_files.h"
 
 void FillFileArea(FileAreaRecord& area, const FileBoardRecord& board,
                   const HostUserRecord& userZero, const HostUserRecord& userOne) {
@@ -31,19 +33,16 @@ void BuildFileAreaConfig(ConverterRun& run) {
   // FBOARDS.DAT found nowhere stops the run here with error 2; FILECFG.DAT, created
   // above, is then empty on disk.
   host::RecordFile boards;
-  CheckIo(host::OpenRecordFile(boards, HostFilePath(run, "FBOARDS.DAT"), FileBoard::Size));
+  CheckIo(host::OpenRecordFile(boards, TagFileDosPath(run, "FBOARDS.DAT"), FileBoard::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building FILECFG.DAT.......");
 
   FileBoardRecord board;
   FileAreaRecord area;
-  HostUserRecord userZero, userOne;
   uint64_t count = CountRecords(boards);
   for (uint64_t i = 0; i < count; ++i) {
     CheckIo(host::ReadRecord(boards, i, board));
-    ReadUserRecord(run, 1, userOne);
-    ReadUserRecord(run, 0, userZero);
-    FillFileArea(area, board, userZero, userOne);
+    FillFileArea(area, board, run.NewUserTemplate, run.Sysop);
     host::WriteNextRecord(file, area);
   }
   static const FileAreaRecord kEmpty{};

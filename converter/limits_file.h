@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/host_records.h"
+#include "records/status_dat.h"
 #include "converter/converter_run.h"
 
 // Line k of LIMITS.CTL, without its line end.

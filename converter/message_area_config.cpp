@@ -2,6 +2,8 @@
 
 #include "common/common_routines.h"
 #include "common/screen.h"
+#include "converter/board_conversions.h"
+#include "converter/tag_files.h"
 
 void FillMessageArea(MessageAreaRecord& working, const MessageBoardRecord& board,
                      bool firstRecord, const HostStatusRecord& status,
@@ -27,7 +29,7 @@ void FillMessageArea(MessageAreaRecord& working, const MessageBoardRecord& board
     default: break;  // keeps the previous board's value
   }
   uint8_t byte285 = Get(board, M::Byte285);
-  Set(working, A::Byte45, byte285 >= 1 ? byte285 : Get(status, HostStatus::Byte372));
+  Set(working, A::Byte45, byte285 >= 1 ? byte285 : Get(status, HostStatus::AddressZone));
   Set(working, A::Text46, RemoveColourCodes(Get(board, M::BoardText)));
   Set(working, A::Bool105, false);
   Set(working, A::Word106, Get(board, M::Word205));
@@ -62,15 +64,12 @@ void BuildMessageAreaConfig(ConverterRun& run) {
 
   std::string baseKey = MessageBaseKey(run.MessageBaseDir);
   // One working record for all boards, zero before the first and never cleared.
-  static MessageAreaRecord working;
-  working.fill(0);
+  MessageAreaRecord working{};
   MessageBoardRecord board;
-  HostUserRecord userOne;
   uint64_t boards = CountRecords(run.MessageBoardFile);
   for (uint64_t i = 0; i < boards; ++i) {
     CheckIo(host::ReadRecord(run.MessageBoardFile, i, board));
-    ReadUserRecord(run, 1, userOne);
-    FillMessageArea(working, board, i == 0, run.Status, userOne);
+    FillMessageArea(working, board, i == 0, run.Status, run.Sysop);
     if (!InHudsonBase(board, baseKey)) continue;
     // The file has room for Hudson boards 1..200 only. A board numbered 0 or above
     // 200 is written nowhere: seeking to record -1 would fail, and a record past 199

@@ -6,11 +6,6 @@
 #include "common/screen.h"
 #include "platform/dos_file.h"
 
-bool TestScanBit(const MailScanRecord& record, uint16_t n) {
-  if (n >= MailScan::BitCount) return false;
-  return (record[n / 8] >> (n % 8)) & 1u;
-}
-
 void BuildAliasRecord(AliasRecord& record, const HostUserRecord& user) {
   record.fill(0);
   Set(record, AliasRec::Alias, Get(user, HostUser::Alias));

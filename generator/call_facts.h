@@ -7,7 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "common/host_records.h"
+#include "records/status_dat.h"
+#include "records/user_lst.h"
 #include "generator/caller_log_search.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"

@@ -8,8 +8,7 @@
 
 bool ReadCallerData(HostStatusRecord& status, HostUserRecord& user, std::string_view systemDir,
                     int32_t recordNumber) {
-  std::string dir(systemDir);
-  if (LastChar(dir) != "\\") dir += '\\';
+  std::string dir = WithTrailingBackslash(systemDir);
 
   std::string statusPath = dir + "STATUS.DAT";
   if (!FileExists(statusPath)) return false;

@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "common/host_records.h"
+#include "records/status_dat.h"
+#include "records/user_lst.h"
 
 // True when both records were read; false when STATUS.DAT or USER.LST is missing or
 // the record number is out of range. The record number is 16-bit signed in the

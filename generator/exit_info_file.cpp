@@ -43,7 +43,7 @@ void BuildBoardUserRecord(BoardUserRecord& record, const HostUserRecord& user,
   ConvertAccess(access, level, GetFlagLetters(user));
   Set(record, BoardUser::Flags, access.Flags);
 
-  Set(record, BoardUser::Word124, Get(user, HostUser::Word484));
+  Set(record, BoardUser::Credit, Get(user, HostUser::Credit));
   Set(record, BoardUser::Word126, 0);
   Set(record, BoardUser::Word128,
       static_cast<uint16_t>(Get(user, HostUser::Word466) + Get(user, HostUser::Word468) +
@@ -56,9 +56,9 @@ void BuildBoardUserRecord(BoardUserRecord& record, const HostUserRecord& user,
   Set(record, BoardUser::Word140, RoundedWord(DecodeReal6(Get(user, HostUser::Real452))));
   Set(record, BoardUser::Word142, 0);
   Set(record, BoardUser::Word144, 0);
-  Set(record, BoardUser::Word146, SignedMinutes(Get(user, HostUser::Word482)));
-  Set(record, BoardUser::Word148,
-      connectSpeed > 0 ? uint16_t{Get(user, HostUser::Byte501)} : uint16_t{14});
+  Set(record, BoardUser::MinutesToday, SignedMinutes(Get(user, HostUser::MinutesToday)));
+  Set(record, BoardUser::ScreenLength,
+      connectSpeed > 0 ? uint16_t{Get(user, HostUser::ScreenLength)} : uint16_t{14});
   Set(record, BoardUser::CombinedPointer, 1);
   Set(record, BoardUser::AliasPointer, 1);
   Set(record, BoardUser::Long154,
@@ -72,15 +72,15 @@ void BuildExitInfoRecord(ExitInfoRecord& record, const HostStatusRecord& status,
   record.fill(0);
   Set(record, ExitInfo::ConnectSpeed, StoredConnectSpeed(connectSpeed));
 
-  Bytes system = Bytes(record).subspan(ExitInfo::SystemInfo.offset, BoardSystemInfo::Size);
-  Set(system, BoardSystemInfo::CallCount, int32_t{Get(status, HostStatus::Word3585)});
+  BoardSystemInfoRecord system{};
+  Set(system, BoardSystemInfo::CallCount, int32_t{Get(status, HostStatus::CallCount)});
   Set(system, BoardSystemInfo::LastCaller, Get(status, HostStatus::LastCallerName));
-  Set(system, BoardSystemInfo::Reserved40, ConstBytes{});
+  Set(record, ExitInfo::SystemInfo, system);
 
-  Bytes timeLog = Bytes(record).subspan(ExitInfo::TimeLog.offset, BoardTimeLog::Size);
+  // The time log's call counts per hour and per day stay zero.
+  BoardTimeLogRecord timeLog{};
   Set(timeLog, BoardTimeLog::StartDate, Get(status, HostStatus::StartDate));
-  Set(timeLog, BoardTimeLog::Block9, ConstBytes{});
-  Set(timeLog, BoardTimeLog::Block57, ConstBytes{});
+  Set(record, ExitInfo::TimeLog, timeLog);
 
   Set(record, ExitInfo::User, boardUser);
   Set(record, ExitInfo::EventRecord, ConstBytes{});
@@ -90,23 +90,18 @@ void BuildExitInfoRecord(ExitInfoRecord& record, const HostStatusRecord& status,
   Set(record, ExitInfo::LoginTime, loginTime);
   Set(record, ExitInfo::TimeLimit, static_cast<uint16_t>(timeLimit));
   Set(record, ExitInfo::SecurityLevel, int32_t{Get(user, HostUser::SecurityLevel)});
-  Set(record, ExitInfo::Long441, int32_t{Get(user, HostUser::Word484)});
+  Set(record, ExitInfo::Credit, int32_t{Get(user, HostUser::Credit)});
   Set(record, ExitInfo::UserNumber, static_cast<uint16_t>(Get(user, HostUser::UserNumber) - 1));
-  Set(record, ExitInfo::Word447, 32);
-  Set(record, ExitInfo::Word449, 0);
-  Set(record, ExitInfo::Word451, 3);
-  Set(record, ExitInfo::Byte453, 0);
-  Set(record, ExitInfo::Byte454, 1);
-  Set(record, ExitInfo::Reserved455, ConstBytes{});
-  Set(record, ExitInfo::Trailer, "MESSAGE");
+  Set(record, ExitInfo::ReadThroughCount, 32);
+  Set(record, ExitInfo::PageCount, 0);
+  Set(record, ExitInfo::DownloadLimit, 3);
+  Set(record, ExitInfo::WantsChat, 0);
+  Set(record, ExitInfo::MenuStackDepth, 1);
+  for (size_t k = 0; k < ExitInfo::MenuStack.count; ++k) Set(record, ExitInfo::MenuStack.At(k), "");
+  Set(record, ExitInfo::CurrentMenu, "MESSAGE");
 }
 
-BoardUserRecord UserPart(const ExitInfoRecord& record) {
-  BoardUserRecord user{};
-  ConstBytes part = Get(record, ExitInfo::User);
-  for (size_t i = 0; i < user.size(); ++i) user[i] = part[i];
-  return user;
-}
+BoardUserRecord UserPart(const ExitInfoRecord& record) { return Get(record, ExitInfo::User); }
 
 void WriteExitInfoFile(const ExitInfoRecord& record, std::string_view dir) {
   host::OutputFile file;

@@ -2,7 +2,6 @@
 
 #include "common/board_config.h"
 #include "common/common_routines.h"
-#include "common/host_records.h"
 #include "common/screen.h"
 #include "generator/alias_combined_files.h"
 #include "generator/call_facts.h"
@@ -10,6 +9,8 @@
 #include "generator/exit_info_file.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "records/status_dat.h"
+#include "records/user_lst.h"
 
 namespace {
 
@@ -142,8 +143,8 @@ int RunGenerator(const std::vector<std::string>& params) {
 
   // The summary shows the records as they will be written. The connect speed line
   // shows the real speed; the 16-bit field holds it saturated (StoredConnectSpeed).
-  ConstBytes system = Get(gExitInfo, ExitInfo::SystemInfo);
-  ConstBytes timeLog = Get(gExitInfo, ExitInfo::TimeLog);
+  BoardSystemInfoRecord system = Get(gExitInfo, ExitInfo::SystemInfo);
+  BoardTimeLogRecord timeLog = Get(gExitInfo, ExitInfo::TimeLog);
   BoardUserRecord written = UserPart(gExitInfo);
   SummaryLine("    Connect Speed = ", std::to_string(connectSpeed));
   SummaryLine("    Last Caller   = ", Get(system, BoardSystemInfo::LastCaller));

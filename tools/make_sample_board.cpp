@@ -18,10 +18,13 @@
 #include <string_view>
 #include <vector>
 
-#include "common/byte_record.h"
-#include "common/host_records.h"
-#include "converter/host_config_records.h"
-#include "generator/alias_combined_files.h"
+#include "records/byte_record.h"
+#include "records/fboards_dat.h"
+#include "records/mboards_dat.h"
+#include "records/modem_dat.h"
+#include "records/mzscan_dat.h"
+#include "records/status_dat.h"
+#include "records/user_lst.h"
 
 namespace {
 
@@ -149,11 +152,11 @@ std::vector<uint8_t> UserList() {
     Set(user, HostUser::Word472, static_cast<uint16_t>(3 * n));
     Set(user, HostUser::Word474, static_cast<uint16_t>(u.calls / 3));
     Set(user, HostUser::Word476, static_cast<uint16_t>(7 * n));
-    Set(user, HostUser::Word482, u.minutesToday);
-    Set(user, HostUser::Word484, static_cast<uint16_t>(u.level));
+    Set(user, HostUser::MinutesToday, u.minutesToday);
+    Set(user, HostUser::Credit, static_cast<uint16_t>(u.level));
     Set(user, HostUser::Word492, static_cast<uint16_t>(2 * u.calls));
     Set(user, HostUser::SecurityLevel, u.level);
-    Set(user, HostUser::Byte501, 24);
+    Set(user, HostUser::ScreenLength, 24);
     Set(user, HostUser::Gender, static_cast<uint8_t>(u.gender));
     SetLetters(user, u.letters);
     if (u.option16) SetOption(user, 16);
@@ -188,17 +191,17 @@ std::vector<uint8_t> Status() {
   Set(status, HostStatus::LastCallerName, "Tom Baxter");
   Set(status, HostStatus::Byte354, 3);
   Set(status, HostStatus::StartDate, "01/15/93");
-  Set(status, HostStatus::Byte372, 5);
-  Set(status, HostStatus::Word373, 60);
-  Set(status, HostStatus::Word375, 30);
-  Set(status, HostStatus::Word377, 120);
+  Set(status, HostStatus::AddressZone, 5);
+  Set(status, HostStatus::AddressNet, 60);
+  Set(status, HostStatus::AddressNode, 30);
+  Set(status, HostStatus::AddressPoint, 120);
   Set(status, HostStatus::ModemRecordNumber, 1);
   Set(status, HostStatus::DataDir3, "D:\\TAGDATA\\");
   Set(status, HostStatus::DataDir1, "C:\\TAG\\DATA\\");
   Set(status, HostStatus::BbsName, "Petrel Sample Board");
-  Set(status, HostStatus::Dir946, "C:\\TAG\\FILES\\UPLOADS\\");
-  Set(status, HostStatus::Dir1025, "C:\\TAG\\NETMAIL\\");
-  Set(status, HostStatus::Word3585, 4217);
+  Set(status, HostStatus::SwapDir, "C:\\TAG\\FILES\\UPLOADS\\");
+  Set(status, HostStatus::NodelistDir, "C:\\TAG\\NETMAIL\\");
+  Set(status, HostStatus::CallCount, 4217);
   Set(status, HostStatus::Byte3628, 2);
   Set(status, HostStatus::DataDir3Enabled, 0);
   Set(status, HostStatus::Byte3660, 1);

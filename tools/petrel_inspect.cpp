@@ -11,13 +11,14 @@
 #include <string_view>
 #include <vector>
 
-#include "common/board_config.h"
-#include "common/byte_record.h"
 #include "common/cli_conventions.h"
-#include "converter/file_area_config.h"
-#include "converter/message_area_config.h"
-#include "generator/alias_combined_files.h"
-#include "generator/exit_info_file.h"
+#include "records/alias_bbs.h"
+#include "records/byte_record.h"
+#include "records/combined_bbs.h"
+#include "records/exitinfo_bbs.h"
+#include "records/filecfg_dat.h"
+#include "records/msgcfg_dat.h"
+#include "records/quickcfg_dat.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ void Line(std::string_view label, std::string_view value) {
   std::printf("  %-22s %.*s\n", std::string(label).c_str(), static_cast<int>(value.size()),
               value.data());
 }
-void Text(std::string_view label, ConstBytes record, StringField field) {
+template <typename F>
+void Text(std::string_view label, const Record<F>& record, StringField<F> field) {
   Line(label, "\"" + Printable(Get(record, field)) + "\"");
 }
 void Number(std::string_view label, long long value) { Line(label, std::to_string(value)); }
@@ -104,8 +106,10 @@ size_t ReportRecords(const FileBytes& bytes, size_t recordSize) {
   return count;
 }
 
-ConstBytes RecordAt(const FileBytes& bytes, size_t recordSize, size_t n) {
-  return ConstBytes(bytes).subspan(n * recordSize, recordSize);
+// Record n of a file read whole; the caller has checked that the file holds it.
+template <typename F>
+Record<F> RecordAt(const FileBytes& bytes, size_t n) {
+  return RecordFromBytes<F>(ConstBytes(bytes).subspan(n * F::Size, F::Size));
 }
 
 // ---------------------------------------------------------------- petrelset's files
@@ -113,24 +117,24 @@ ConstBytes RecordAt(const FileBytes& bytes, size_t recordSize, size_t n) {
 bool ShowBoardConfig(const FileBytes& bytes) {
   if (!LongEnough(bytes, BoardConfig::Size)) return false;
   ReportRecords(bytes, BoardConfig::Size);
-  ConstBytes r = RecordAt(bytes, BoardConfig::Size, 0);
+  BoardConfigRecord r = RecordAt<BoardConfig::Format>(bytes, 0);
   namespace B = BoardConfig;
   Text("System name", r, B::SystemName);
-  Text("Origin line", r, B::Text1236);
-  Text("Sysop name", r, B::Text1443);
-  Line("Sysop access", AccessText(Get(r, B::Access1437)));
-  Line("New user access", AccessText(Get(r, B::Access1423)));
-  Number("Minimum security", Get(r, B::Word1429));
-  Line("Network address", AddressText(Get(r, B::Array1333.At(0)), Get(r, B::Array1355.At(0)),
-                                      Get(r, B::Array1377.At(0)), Get(r, B::Array1399.At(0))));
-  Number("Netmail board", Get(r, B::Word1421));
+  Text("Origin line", r, B::OriginLine);
+  Text("Sysop name", r, B::SysopName);
+  Line("Sysop access", AccessText(Get(r, B::SysopSecurity)));
+  Line("New user access", AccessText(Get(r, B::NewUserSecurity)));
+  Number("Minimum security", Get(r, B::MinimumSecurity));
+  Line("Network address", AddressText(Get(r, B::NetworkZones.At(0)), Get(r, B::NetworkNets.At(0)),
+                                      Get(r, B::NetworkNodes.At(0)), Get(r, B::NetworkPoints.At(0))));
+  Number("Netmail board", Get(r, B::NetmailBoard));
   Text("Message base path", r, B::MessageBasePath);
   Text("Start path", r, B::StartPath);
   Text("Menu path", r, B::MenuPath);
   Text("Text file path", r, B::TextFilePath);
-  Text("Netmail path", r, B::Dir688);
-  Text("Nodelist path", r, B::Dir755);
-  Text("Swap path", r, B::Dir889);
+  Text("Netmail path", r, B::NetmailPath);
+  Text("Nodelist path", r, B::NodelistPath);
+  Text("Swap path", r, B::SwapPath);
   Text("Loading message", r, B::LoadingMessage);
   Text("Menu prompt", r, B::MenuPrompt);
   Text("No-mail message", r, B::NoMailMessage);
@@ -153,7 +157,7 @@ bool ShowMessageAreas(const FileBytes& bytes) {
   size_t count = ReportRecords(bytes, MessageArea::Size);
   size_t used = 0;
   for (size_t k = 0; k < count; ++k) {
-    ConstBytes r = RecordAt(bytes, MessageArea::Size, k);
+    MessageAreaRecord r = RecordAt<MessageArea::Format>(bytes, k);
     if (AllZero(r)) continue;
     ++used;
     std::printf("  area %3zu  \"%s\"  kind %u\n", k + 1,
@@ -171,7 +175,7 @@ bool ShowFileAreas(const FileBytes& bytes) {
   size_t count = ReportRecords(bytes, FileArea::Size);
   size_t used = 0;
   for (size_t k = 0; k < count; ++k) {
-    ConstBytes r = RecordAt(bytes, FileArea::Size, k);
+    FileAreaRecord r = RecordAt<FileArea::Format>(bytes, k);
     if (AllZero(r)) continue;
     ++used;
     std::printf("  area %3zu  \"%s\"\n", k + 1, Printable(Get(r, FileArea::FileAreaName)).c_str());
@@ -222,28 +226,25 @@ std::string AttributeText(uint8_t attribute) {
 }
 
 // The menu stack: 20 string[8] at 455, its depth at 454, the current menu at 635.
-constexpr StringArrayField kMenuStack{ExitInfo::Reserved455.offset, 20, 8};
-static_assert(FieldEnd(kMenuStack) == FieldEnd(ExitInfo::Reserved455));
-
 // The stacked menus, bottom first, as deep as the depth says (at most 20).
-std::string MenuStackText(ConstBytes r, unsigned depth) {
+std::string MenuStackText(const ExitInfoRecord& r, unsigned depth) {
   if (depth == 0) return "empty";
   std::string text;
-  for (size_t k = 0; k < depth && k < kMenuStack.count; ++k) {
+  for (size_t k = 0; k < depth && k < ExitInfo::MenuStack.count; ++k) {
     if (k > 0) text += ", ";
-    text += "\"" + Printable(Get(r, kMenuStack.At(k))) + "\"";
+    text += "\"" + Printable(Get(r, ExitInfo::MenuStack.At(k))) + "\"";
   }
-  if (depth > kMenuStack.count) text += " (the depth is above 20)";
+  if (depth > ExitInfo::MenuStack.count) text += " (the depth is above 20)";
   return text;
 }
 
 bool ShowExitInfo(const FileBytes& bytes) {
   if (!LongEnough(bytes, ExitInfo::Size)) return false;
   ReportRecords(bytes, ExitInfo::Size);
-  ConstBytes r = RecordAt(bytes, ExitInfo::Size, 0);
-  ConstBytes system = Get(r, ExitInfo::SystemInfo);
-  ConstBytes timeLog = Get(r, ExitInfo::TimeLog);
-  ConstBytes user = Get(r, ExitInfo::User);
+  ExitInfoRecord r = RecordAt<ExitInfo::Format>(bytes, 0);
+  BoardSystemInfoRecord system = Get(r, ExitInfo::SystemInfo);
+  BoardTimeLogRecord timeLog = Get(r, ExitInfo::TimeLog);
+  BoardUserRecord user = Get(r, ExitInfo::User);
   // Door kits read the speed as an unsigned word.
   Number("Connect speed", Get(r, ExitInfo::ConnectSpeed));
   Number("Calls (system)", Get(system, BoardSystemInfo::CallCount));
@@ -262,17 +263,17 @@ bool ShowExitInfo(const FileBytes& bytes) {
   Line("Attributes", AttributeText(Get(user, BoardUser::Attribute)));
   Text("Last date on", user, BoardUser::LastDateOn);
   Text("Last time on", user, BoardUser::LastTimeOn);
-  Number("Screen length", Get(user, BoardUser::Word148));
+  Number("Screen length", Get(user, BoardUser::ScreenLength));
   Number("Time left", static_cast<int16_t>(Get(r, ExitInfo::TimeLimit)));
   Text("Login date", r, ExitInfo::LoginDate);
   Text("Login time", r, ExitInfo::LoginTime);
   Number("User record number", static_cast<int16_t>(Get(r, ExitInfo::UserNumber)));
   Number("Alias pointer", Get(user, BoardUser::AliasPointer));
   Number("Combined pointer", Get(user, BoardUser::CombinedPointer));
-  unsigned depth = Get(r, ExitInfo::Byte454);
+  unsigned depth = Get(r, ExitInfo::MenuStackDepth);
   Number("Menu stack depth", depth);
   Line("Menu stack", MenuStackText(r, depth));
-  Text("Current menu", r, ExitInfo::Trailer);
+  Text("Current menu", r, ExitInfo::CurrentMenu);
   return bytes.size() == ExitInfo::Size;
 }
 
@@ -281,7 +282,7 @@ bool ShowAliases(const FileBytes& bytes) {
   size_t count = ReportRecords(bytes, AliasRec::Size);
   for (size_t k = 0; k < count; ++k)
     std::printf("  record %zu  alias \"%s\"\n", k,
-                Printable(Get(RecordAt(bytes, AliasRec::Size, k), AliasRec::Alias)).c_str());
+                Printable(Get(RecordAt<AliasRec::Format>(bytes, k), AliasRec::Alias)).c_str());
   return bytes.size() % AliasRec::Size == 0;
 }
 
@@ -289,7 +290,7 @@ bool ShowCombined(const FileBytes& bytes) {
   if (!LongEnough(bytes, Combined::Size)) return false;
   size_t count = ReportRecords(bytes, Combined::Size);
   for (size_t k = 0; k < count; ++k) {
-    ConstBytes r = RecordAt(bytes, Combined::Size, k);
+    CombinedRecord r = RecordAt<Combined::Format>(bytes, k);
     std::string areas;
     size_t selected = 0;
     for (size_t i = 0; i < Combined::Size; ++i) {

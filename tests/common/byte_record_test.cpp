@@ -1,4 +1,4 @@
-#include "common/byte_record.h"
+#include "records/byte_record.h"
 
 #include <gtest/gtest.h>
 
@@ -6,22 +6,53 @@
 
 namespace {
 
-// A 16-byte buffer of canary bytes around the fields under test.
-std::vector<uint8_t> Canaries(size_t n = 16) { return std::vector<uint8_t>(n, 0xCC); }
+// Small record formats for the fields under test.
+struct Rec16 {
+  static constexpr size_t Size = 16;
+};
+struct Rec8 {
+  static constexpr size_t Size = 8;
+};
+struct Rec9 {
+  static constexpr size_t Size = 9;
+};
+struct Rec3 {
+  static constexpr size_t Size = 3;
+};
+struct Rec2084 {
+  static constexpr size_t Size = 2084;
+};
+
+// A record of canary bytes around the fields under test.
+template <typename F>
+Record<F> Canaries() {
+  Record<F> r;
+  r.fill(0xCC);
+  return r;
+}
+template <typename F>
+std::vector<uint8_t> BytesOf(const Record<F>& r) {
+  return std::vector<uint8_t>(r.begin(), r.end());
+}
+template <typename F>
+Record<F> RecordOf(const std::vector<uint8_t>& bytes) {
+  return RecordFromBytes<F>(bytes);
+}
 
 TEST(ByteRecord, NumbersAreLittleEndianAtOddOffsets) {
-  auto b = Canaries();
-  Set(b, WordField{3}, 0x1234);
-  Set(b, LongField{7}, -2);
-  Set(b, ByteField{1}, 0xAB);
-  Set(b, BoolField{12}, true);
+  auto b = Canaries<Rec16>();
+  Set(b, WordField<Rec16>{3}, 0x1234);
+  Set(b, LongField<Rec16>{7}, -2);
+  Set(b, ByteField<Rec16>{1}, 0xAB);
+  Set(b, BoolField<Rec16>{12}, true);
   std::vector<uint8_t> expected = {0xCC, 0xAB, 0xCC, 0x34, 0x12, 0xCC, 0xCC, 0xFE,
                                    0xFF, 0xFF, 0xFF, 0xCC, 0x01, 0xCC, 0xCC, 0xCC};
-  EXPECT_EQ(b, expected);
-  EXPECT_EQ(Get(std::span<const uint8_t>(b), WordField{3}), 0x1234);
-  EXPECT_EQ(Get(std::span<const uint8_t>(b), LongField{7}), -2);
-  EXPECT_EQ(Get(std::span<const uint8_t>(b), ByteField{1}), 0xAB);
-  EXPECT_TRUE(Get(std::span<const uint8_t>(b), BoolField{12}));
+  EXPECT_EQ(BytesOf(b), expected);
+  const auto& c = b;
+  EXPECT_EQ(Get(c, WordField<Rec16>{3}), 0x1234);
+  EXPECT_EQ(Get(c, LongField<Rec16>{7}), -2);
+  EXPECT_EQ(Get(c, ByteField<Rec16>{1}), 0xAB);
+  EXPECT_TRUE(Get(c, BoolField<Rec16>{12}));
 }
 
 TEST(ByteRecord, CountedStringIsCutAndItsTailZeroed) {
@@ -36,43 +67,60 @@ TEST(ByteRecord, CountedStringIsCutAndItsTailZeroed) {
       {"", {0xCC, 0, 0, 0, 0, 0, 0, 0xCC}},
   };
   for (const Case& c : cases) {
-    auto b = Canaries(8);
-    Set(b, StringField{1, 5}, "zzzzz");  // stale content must not survive
-    Set(b, StringField{1, 5}, c.text);
-    EXPECT_EQ(b, c.expected) << c.text;
+    auto b = Canaries<Rec8>();
+    Set(b, StringField<Rec8>{1, 5}, "zzzzz");  // stale content must not survive
+    Set(b, StringField<Rec8>{1, 5}, c.text);
+    EXPECT_EQ(BytesOf(b), c.expected) << c.text;
   }
 }
 
 TEST(ByteRecord, CountedStringIsReadAsStoredButNeverPastTheRecord) {
   // Length byte 6 in a field of room 2: the characters come from the bytes that follow.
-  std::vector<uint8_t> b = {0, 6, 'a', 'b', 'c', 'd', 'e', 'f', 'g'};
-  EXPECT_EQ(Get(std::span<const uint8_t>(b), StringField{1, 2}), "abcdef");
+  auto b = RecordOf<Rec9>({0, 6, 'a', 'b', 'c', 'd', 'e', 'f', 'g'});
+  EXPECT_EQ(Get(b, StringField<Rec9>{1, 2}), "abcdef");
   // Length byte 200 near the end: only what the record holds.
-  std::vector<uint8_t> c = {200, 'x', 'y'};
-  EXPECT_EQ(Get(std::span<const uint8_t>(c), StringField{0, 2}), "xy");
+  auto c = RecordOf<Rec3>({200, 'x', 'y'});
+  EXPECT_EQ(Get(c, StringField<Rec3>{0, 2}), "xy");
 }
 
 TEST(ByteRecord, AccessLevelIsSecurityThenFlags) {
-  auto b = Canaries(8);
+  auto b = Canaries<Rec8>();
   AccessLevel a;
   a.Security = 0x0102;
   a.Flags = {0x11, 0x22, 0x33, 0x44};
-  Set(b, AccessField{1}, a);
+  Set(b, AccessField<Rec8>{1}, a);
   std::vector<uint8_t> expected = {0xCC, 0x02, 0x01, 0x11, 0x22, 0x33, 0x44, 0xCC};
-  EXPECT_EQ(b, expected);
-  AccessLevel back = Get(std::span<const uint8_t>(b), AccessField{1});
+  EXPECT_EQ(BytesOf(b), expected);
+  AccessLevel back = Get(b, AccessField<Rec8>{1});
   EXPECT_EQ(back.Security, 0x0102);
   EXPECT_EQ(back.Flags, a.Flags);
 }
 
 TEST(ByteRecord, ArrayElementsAreAtTheirStride) {
-  constexpr WordArrayField words{10, 11};
+  constexpr WordArrayField<Rec2084> words{10, 11};
   EXPECT_EQ(words.At(0).offset, 10u);
   EXPECT_EQ(words.At(10).offset, 30u);
   EXPECT_EQ(FieldEnd(words), 32u);
-  constexpr StringArrayField strings{155, 8, 40};
+  constexpr StringArrayField<Rec2084> strings{155, 8, 40};
   EXPECT_EQ(strings.At(7).offset, 155u + 41u * 7u);
   EXPECT_EQ(FieldEnd(strings), 483u);
+}
+
+TEST(ByteRecordDeathTest, AnArrayElementPastTheArrayStopsInEveryBuild) {
+  WordArrayField<Rec2084> words{10, 11};
+  StringArrayField<Rec2084> strings{155, 8, 40};
+  volatile size_t past = 11;  // known only at run time
+  EXPECT_DEATH(words.At(past), "");
+  past = 8;
+  EXPECT_DEATH(strings.At(past), "");
+}
+
+TEST(ByteRecord, TablesTileTheirRecord) {
+  static_assert(Tiles<Rec8>(ByteField<Rec8>{0}, AccessField<Rec8>{1}, ByteField<Rec8>{7}));
+  static_assert(!Tiles<Rec8>(ByteField<Rec8>{0}, AccessField<Rec8>{2}));  // a gap
+  static_assert(!Tiles<Rec8>(WordField<Rec8>{0}, AccessField<Rec8>{1}));  // an overlap
+  static_assert(!Tiles<Rec8>(ByteField<Rec8>{0}, AccessField<Rec8>{1}));  // short of the end
+  SUCCEED();
 }
 
 }  // namespace

@@ -76,6 +76,33 @@ TEST(CommonRoutines, TextTidying) {
   EXPECT_FALSE(SharePresent());
 }
 
+// The directory rule, with and without the string[255] cut: a "\" is added when the
+// last character is another; in the cut form a text of 255 characters has no room.
+TEST(CommonRoutines, DirectoryRuleWithAndWithoutTheCut) {
+  struct Case {
+    std::string text;
+    std::string plain;  // WithTrailingBackslash
+    std::string cut;    // WithTrailingBackslash255
+  };
+  const std::string a254(254, 'A'), a255(255, 'A'), a256(256, 'A');
+  const Case cases[] = {
+      {"", "\\", "\\"},
+      {"C:\\TAG", "C:\\TAG\\", "C:\\TAG\\"},
+      {"C:\\TAG\\", "C:\\TAG\\", "C:\\TAG\\"},
+      {"c:/tag", "c:/tag\\", "c:/tag\\"},  // no case change, no separator change
+      {a254, a254 + "\\", a254 + "\\"},
+      {a255, a255 + "\\", a255},
+      {a256, a256 + "\\", a255},
+      {a255 + "\\", a255 + "\\", a255},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WithTrailingBackslash(c.text), c.plain) << c.text.size();
+    EXPECT_EQ(WithTrailingBackslash255(c.text), c.cut) << c.text.size();
+  }
+  EXPECT_EQ(DirectoryText(std::string(254, 'a')), std::string(254, 'A') + "\\");
+  EXPECT_EQ(DirectoryText(std::string(300, 'a')), std::string(255, 'A'));
+}
+
 TEST(CommonRoutinesDeathTest, IntTextOutsideThe32BitRangeStopsWithError201) {
   EXPECT_EXIT(IntText(3e9), testing::ExitedWithCode(201), "");
 }

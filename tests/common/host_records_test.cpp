@@ -1,4 +1,5 @@
-#include "common/host_records.h"
+#include "records/status_dat.h"
+#include "records/user_lst.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +28,17 @@ TEST(HostRecords, FieldOffsetsAreThoseOfTheFiles) {
   EXPECT_EQ(Get(s, HostStatus::LastCallerName), "Jo");
   EXPECT_EQ(Get(s, HostStatus::Byte354), 0x54);
   EXPECT_EQ(Get(s, HostStatus::StartDate), "01234567");
-  EXPECT_EQ(Get(s, HostStatus::Byte372), 0x72);
-  EXPECT_EQ(Get(s, HostStatus::Word373), 0x0173);
-  EXPECT_EQ(Get(s, HostStatus::Word375), 0x0275);
-  EXPECT_EQ(Get(s, HostStatus::Word377), 0x0377);
+  EXPECT_EQ(Get(s, HostStatus::AddressZone), 0x72);
+  EXPECT_EQ(Get(s, HostStatus::AddressNet), 0x0173);
+  EXPECT_EQ(Get(s, HostStatus::AddressNode), 0x0275);
+  EXPECT_EQ(Get(s, HostStatus::AddressPoint), 0x0377);
   EXPECT_EQ(Get(s, HostStatus::ModemRecordNumber), 4);
   EXPECT_EQ(Get(s, HostStatus::DataDir3), "3");
   EXPECT_EQ(Get(s, HostStatus::DataDir1), "1");
   EXPECT_EQ(Get(s, HostStatus::BbsName), "B");
-  EXPECT_EQ(Get(s, HostStatus::Dir946), "X");
-  EXPECT_EQ(Get(s, HostStatus::Dir1025), "Y");
-  EXPECT_EQ(Get(s, HostStatus::Word3585), 0x1234);
+  EXPECT_EQ(Get(s, HostStatus::SwapDir), "X");
+  EXPECT_EQ(Get(s, HostStatus::NodelistDir), "Y");
+  EXPECT_EQ(Get(s, HostStatus::CallCount), 0x1234);
   EXPECT_EQ(Get(s, HostStatus::Byte3628), 9);
   EXPECT_EQ(Get(s, HostStatus::DataDir3Enabled), 1);
   EXPECT_EQ(Get(s, HostStatus::Byte3660), 0x66);
@@ -72,11 +73,11 @@ TEST(HostRecords, FieldOffsetsAreThoseOfTheFiles) {
   EXPECT_EQ(Get(u, HostUser::Word472), 4);
   EXPECT_EQ(Get(u, HostUser::Word474), 5);
   EXPECT_EQ(Get(u, HostUser::Word476), 6);
-  EXPECT_EQ(Get(u, HostUser::Word482), 8);
-  EXPECT_EQ(Get(u, HostUser::Word484), 9);
+  EXPECT_EQ(Get(u, HostUser::MinutesToday), 8);
+  EXPECT_EQ(Get(u, HostUser::Credit), 9);
   EXPECT_EQ(Get(u, HostUser::Word492), 10);
   EXPECT_EQ(Get(u, HostUser::SecurityLevel), 100);
-  EXPECT_EQ(Get(u, HostUser::Byte501), 24);
+  EXPECT_EQ(Get(u, HostUser::ScreenLength), 24);
   EXPECT_EQ(Get(u, HostUser::Gender), 'F');
 }
 
@@ -88,6 +89,14 @@ TEST(HostRecords, FlagLettersAndOptionSet) {
   EXPECT_FALSE(HasLetter(FlagLetters{0x01, 0, 0, 0xF8}, '@'));  // never-tested bits
   EXPECT_TRUE(HasLetter(FlagLetters{0, 0x01, 0, 0}, 'H'));
   EXPECT_TRUE(HasLetter(FlagLetters{0, 0, 0x80, 0}, 'W'));
+
+  // The set of one letter: the letter's own bit, the same bit HasLetter tests.
+  EXPECT_EQ(LetterSet('A'), (FlagLetters{0x02, 0, 0, 0}));
+  EXPECT_EQ(LetterSet('H'), (FlagLetters{0, 0x01, 0, 0}));
+  EXPECT_EQ(LetterSet('Z'), (FlagLetters{0, 0, 0, 0x04}));
+  for (char c : {'@', '[', 'a', ' ', '\0'}) EXPECT_EQ(LetterSet(c), FlagLetters{}) << int(c);
+  for (char c = 'A'; c <= 'Z'; ++c)
+    for (char d = 'A'; d <= 'Z'; ++d) EXPECT_EQ(HasLetter(LetterSet(c), d), c == d) << c << d;
 
   struct Case { uint8_t b0, b1, b2; unsigned element; bool present; };
   const Case cases[] = {

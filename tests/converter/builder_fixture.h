@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "converter/converter_run.h"
+#include "converter/tag_files.h"
 #include "platform/dos_path.h"
 #include "tests/converter/converter_fixtures.h"
 
@@ -32,7 +33,8 @@ struct BuilderBoard {
     host::CloseRecordFile(run.UserFile);
   }
 
-  // Writes the TAG files and opens MODEM.DAT, MBOARDS.DAT and USER.LST.
+  // Writes the TAG files and opens MODEM.DAT, MBOARDS.DAT and USER.LST; a USER.LST of
+  // two records or more is read into the run, as the first builder of a run does.
   void Open(const StatusFields& status, const ByteVec& modem, const ByteVec& boards,
             const ByteVec& users) {
     ByteVec st = StatusBytes(status);
@@ -43,6 +45,7 @@ struct BuilderBoard {
     ASSERT_TRUE(host::OpenRecordFile(run.ModemFile, dir / "tag/MODEM.DAT", 4372).ok());
     ASSERT_TRUE(host::OpenRecordFile(run.MessageBoardFile, dir / "tag/MBOARDS.DAT", 505).ok());
     ASSERT_TRUE(host::OpenRecordFile(run.UserFile, dir / "tag/USER.LST", 585).ok());
+    if (users.size() >= 2 * 585) ReadBoardUsers(run);
   }
 };
 

@@ -1,7 +1,7 @@
 // RemoveColourCodes and LetterAccess.
 #include <gtest/gtest.h>
 
-#include "converter/host_config_records.h"
+#include "converter/board_conversions.h"
 
 namespace {
 

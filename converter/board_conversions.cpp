@@ -1,4 +1,7 @@
-#include "converter/host_config_records.h"
+#include "converter/board_conversions.h"
+
+#include "common/common_routines.h"
+#include "records/user_lst.h"
 
 std::string RemoveColourCodes(std::string_view text) {
   std::string out;
@@ -16,11 +19,5 @@ std::string RemoveColourCodes(std::string_view text) {
 }
 
 void LetterAccess(AccessLevel& access, uint8_t level, char letter) {
-  access.Security = level;
-  access.Flags = SecurityFlags{};
-  access.Flags[0] = 0x01;
-  if (letter >= 'A' && letter <= 'Z') {
-    unsigned bit = static_cast<unsigned>(letter - 'A' + 1);
-    access.Flags[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
-  }
+  ConvertAccess(access, level, LetterSet(letter));
 }

@@ -1,4 +1,4 @@
-#include "common/host_records.h"
+#include "records/user_lst.h"
 
 #include <cmath>
 
@@ -7,10 +7,24 @@ FlagLetters GetFlagLetters(const HostUserRecord& user) {
   return FlagLetters{b[0], b[1], b[2], b[3]};
 }
 
+namespace {
+// Where a capital letter lies in the packed set: bit (code mod 8) of byte (code div 8 - 8).
+size_t LetterByte(char letter) { return static_cast<unsigned char>(letter) / 8u - 8u; }
+uint8_t LetterMask(char letter) {
+  return static_cast<uint8_t>(1u << (static_cast<unsigned char>(letter) % 8u));
+}
+bool IsCapital(char letter) { return letter >= 'A' && letter <= 'Z'; }
+}  // namespace
+
 bool HasLetter(const FlagLetters& letters, char letter) {
-  if (letter < 'A' || letter > 'Z') return false;
-  unsigned code = static_cast<unsigned char>(letter);
-  return (letters[code / 8 - 8] >> (code % 8)) & 1u;
+  if (!IsCapital(letter)) return false;
+  return (letters[LetterByte(letter)] & LetterMask(letter)) != 0;
+}
+
+FlagLetters LetterSet(char letter) {
+  FlagLetters set{};
+  if (IsCapital(letter)) set[LetterByte(letter)] |= LetterMask(letter);
+  return set;
 }
 
 bool HasOption(const HostUserRecord& user, unsigned element) {

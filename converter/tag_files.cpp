@@ -1,0 +1,21 @@
+#include "converter/tag_files.h"
+
+#include "common/common_routines.h"
+#include "common/screen.h"
+
+std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName) {
+  std::string inSystemDir = Cut255(run.SystemDir + std::string(fileName));
+  if (FileExists(inSystemDir)) return inSystemDir;
+  return Cut255(LocateDataFile(run.Status, fileName) + std::string(fileName));
+}
+
+void ReadBoardUsers(ConverterRun& run) {
+  CheckIo(host::ReadRecord(run.UserFile, 1, run.Sysop));
+  CheckIo(host::ReadRecord(run.UserFile, 0, run.NewUserTemplate));
+}
+
+uint64_t CountRecords(host::RecordFile& file) {
+  uint64_t count = 0;
+  CheckIo(host::RecordCount(file, count));
+  return count;
+}

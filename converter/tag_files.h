@@ -1,0 +1,22 @@
+// How the converter finds TAG's files and reads their records: the helpers that the
+// driver and the builders share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "converter/converter_run.h"
+#include "platform/dos_file.h"
+
+// The DOS path a TAG data file is taken from: SystemDir + name when the system
+// directory holds it, otherwise the data directory the status record names for it +
+// name (the bare name, relative to the current directory, when none does).
+std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName);
+
+// Reads USER.LST records 1 and 0, in that order, into run.Sysop and
+// run.NewUserTemplate; a record not there in full stops the run with error 100.
+void ReadBoardUsers(ConverterRun& run);
+
+// The number of whole records of an open file (a trailing partial record is not one).
+uint64_t CountRecords(host::RecordFile& file);

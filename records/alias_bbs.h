@@ -1,0 +1,22 @@
+// ALIAS.BBS: the caller's alias, written by the generator as two identical records
+// (numbers 0 and 1; the user record in EXITINFO.BBS points at record 1).
+#pragma once
+
+#include <cstddef>
+
+#include "records/byte_record.h"
+
+// One record of ALIAS.BBS, 36 bytes.
+namespace AliasRec {
+struct Format {
+  static constexpr size_t Size = 36;
+};
+constexpr size_t Size = Format::Size;
+using F = Fields<Format>;
+//                                    offset  capacity
+constexpr F::String Alias             {0,    35};   // USER.LST Alias, first 35 characters
+
+static_assert(Tiles<Format>(Alias));
+}  // namespace AliasRec
+
+using AliasRecord = Record<AliasRec::Format>;

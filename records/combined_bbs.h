@@ -1,0 +1,26 @@
+// COMBINED.BBS: the caller's selection of message areas, written by the generator as
+// two identical records (numbers 0 and 1; the user record in EXITINFO.BBS points at
+// record 1).
+#pragma once
+
+#include <cstddef>
+
+#include "records/byte_record.h"
+
+// One record of COMBINED.BBS, 200 bytes: byte k - 1 is the switch of message area k,
+// 1 for selected. Bytes 0..198 follow bits 0..198 of the caller's MailScanRecord;
+// byte 199 (area 200) is always 1.
+namespace Combined {
+struct Format {
+  static constexpr size_t Size = 200;
+};
+constexpr size_t Size = Format::Size;
+using F = Fields<Format>;
+//                                    offset  size
+constexpr F::Raw    ScanSwitches      {0,    199};  // areas 1..199
+constexpr F::Byte   LastArea          {199};        // area 200: always 1
+
+static_assert(Tiles<Format>(ScanSwitches, LastArea));
+}  // namespace Combined
+
+using CombinedRecord = Record<Combined::Format>;

@@ -1,0 +1,30 @@
+// MZSCAN.DAT: TAG's mail-scan selections, one record of 128 bytes per user: 1024 bits,
+// bit n having the value 2^(n mod 8) in byte n div 8. The caller's record is number
+// UserNumber (USER.LST offset 464). The generator only reads it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "records/byte_record.h"
+
+namespace MailScan {
+struct Format {
+  static constexpr size_t Size = 128;
+};
+constexpr size_t Size = Format::Size;
+constexpr size_t BitCount = 1024;
+using F = Fields<Format>;
+//                                    offset  size
+constexpr F::Raw    ScanBits          {0,    128};  // bits 0..1023
+
+static_assert(Tiles<Format>(ScanBits));
+}  // namespace MailScan
+
+using MailScanRecord = Record<MailScan::Format>;
+
+// True when bit n (0..1023) is set; a number beyond the record is never set.
+inline bool TestScanBit(const MailScanRecord& record, uint16_t n) {
+  if (n >= MailScan::BitCount) return false;
+  return (record[n / 8] >> (n % 8)) & 1u;
+}
