@@ -25,6 +25,15 @@ HEADER_SIZE     equ     25              ; "PETREL 1",CRLF, 8 hex,CRLF, 3 digits,
 
 start:
         cld
+        mov     ax, 4400h               ; standard output: the console, or redirected?
+        mov     bx, 1
+        int     21h
+        jc      output_known
+        and     dl, 82h                 ; a device, and the console's output
+        cmp     dl, 82h
+        jne     output_known
+        inc     byte [console]
+output_known:
         ; ---- the configuration directory: parameter 8 of the command tail --------
         mov     si, 81h
         mov     cl, [80h]
@@ -369,11 +378,89 @@ delete:
         int     21h
         ret
 
-; Writes CX bytes at DS:DX to standard output.
+; Writes CX bytes at DS:DX to standard output. Redirected, the bytes go out as they
+; are. On the console, the codes that the screen shows as glyphs (1 to 31 other
+; than BEL, BS, LF and CR, and DEL) are drawn through the BIOS: DOS's console would
+; act on them (ESC starts an ANSI sequence, TAB is expanded). The rest goes to DOS.
 print:
+        cmp     byte [console], 0
+        je      write_out
+        mov     si, dx
+        mov     bp, dx
+        add     bp, cx                  ; BP = end
+.run:
+        mov     di, si                  ; DI = start of the bytes DOS writes
+.scan:
+        cmp     si, bp
+        je      .flush
+        lodsb
+        cmp     al, 127
+        je      .glyph
+        cmp     al, 32
+        jae     .scan
+        cmp     al, 7
+        je      .scan
+        cmp     al, 8
+        je      .scan
+        cmp     al, 10
+        je      .scan
+        cmp     al, 13
+        je      .scan
+        or      al, al
+        jz      .scan
+.glyph:
+        push    ax
+        lea     cx, [si-1]
+        call    .write_run
+        pop     ax
+        call    draw_glyph
+        jmp     .run
+.flush:
+        mov     cx, si
+.write_run:                             ; DOS writes DI up to CX
+        mov     dx, di
+        sub     cx, dx
+        jz      print_done
+write_out:
         mov     ah, 40h
         mov     bx, 1
         int     21h
+print_done:
+        ret
+
+; Draws AL as its glyph at the cursor and moves the cursor on; past the last column
+; CR LF through the BIOS take it to the next line, scrolling at the bottom.
+draw_glyph:
+        push    si                      ; not every BIOS keeps them when it scrolls
+        push    di
+        push    bp
+        push    ax
+        mov     ah, 0Fh                 ; AH = columns, BH = the page shown
+        int     10h
+        push    ax
+        mov     ah, 3                   ; DH, DL = row, column
+        int     10h
+        pop     cx
+        pop     ax
+        push    cx
+        mov     ah, 0Ah                 ; the character; the cell keeps its colour
+        mov     cx, 1
+        int     10h
+        pop     cx
+        inc     dx
+        cmp     dl, ch
+        jb      .move
+        mov     ax, 0E0Dh
+        int     10h
+        mov     ax, 0E0Ah
+        jmp     .bios
+.move:
+        mov     ah, 2
+.bios:
+        int     10h
+        pop     bp
+        pop     di
+        pop     si
         ret
 
 print_crlf:
@@ -526,6 +613,7 @@ msg_timeout2    db      " seconds; the call is withdrawn.", 13, 10
                 db      "Is petrel-bridge running on the host, serving "
 MSG_TIMEOUT2_LEN equ    $ - msg_timeout2
 break_flag      db      0
+console         db      0
 elapsed         dw      0
 
         section .bss

@@ -122,6 +122,12 @@ TEST(BridgeRun, BadRequestsAreAnsweredWithTheReasonAndNeverRun) {
       {RequestText("00000010", "C:\\", " a 1 2 - - - 0"),
        "the configuration directory C:\\ is not C:\\NODE1\\, where the request lies"},
       {RequestText("00000011", "C:\\", " a", "0"), "the wait is not a number of seconds from 1 to 999"},
+      // Request bytes quoted in a reason come out escaped, never raw on the board's
+      // screen or in the log: DEL, and 9Bh (a terminal's CSI).
+      {RequestText("00000012", "C:\\N\x7F\x9B", " a 1 2 - - - 0 C:\\NODE1 C:\\TAG"),
+       "the current directory C:\\N\\x7F\\x9B is no directory of the drives in PETREL_DRIVES"},
+      {RequestText("00000013", "C:\\", " a 1 2 - - - 0 C:\\\x7F\x9B C:\\TAG"),
+       "the configuration directory C:\\\\x7F\\x9B\\ is not C:\\NODE1\\, where the request lies"},
   };
   for (const Case& c : cases) {
     PutRequest(b.dir / "NODE1", c.request);
@@ -152,6 +158,46 @@ TEST(BridgeRun, AMissingNodeDirectoryIsReportedAndTheOthersAreServed) {
   PutRequest(b.dir / "NODE2", RequestText("12345678", "C:\\", " a 1 2 - - - 0 C:\\NODE2 C:\\TAG"));
   EXPECT_EQ(b.Answer("NODE2").substr(0, 25), "PETREL 1\r\n12345678\r\n007\r\n");
   EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+// A node directory the bridge may not write is reported at start-up, and the others
+// are still served. As root (as in CI) the bridge is a dropped-privilege child, user and
+// group 65534, and NODE1 is root's with mode 0755; as another user it runs as that
+// user and NODE1 has mode 0555. Its binaries are copied to where that user reaches them.
+TEST(BridgeRun, ANodeDirectoryItCannotWriteIsReportedAndTheOthersAreServed) {
+  Board b;
+  const bool root = geteuid() == 0;
+  const uid_t nobody = 65534;
+  fs::permissions(b.dir.path(), fs::perms(0755));
+  testing_support::MakeDirs(b.dir / "bin");
+  for (const char* bin : {PETREL_BRIDGE_BIN, FAKE_PETREL_BIN}) {
+    fs::path to = b.dir / "bin" / fs::path(bin).filename();
+    fs::copy_file(bin, to);
+    fs::permissions(to, fs::perms(0755));
+  }
+  if (root) {
+    fs::permissions(b.dir / "NODE1", fs::perms(0755));
+    ASSERT_EQ(chown((b.dir / "NODE2").c_str(), nobody, nobody), 0);
+    b.bridge.RunAs(nobody, nobody);
+  } else {
+    fs::permissions(b.dir / "NODE1", fs::perms(0555));
+  }
+  b.bridge.Start({"--petrel", b.dir / "bin/fake_petrel", "C:\\NODE1", "C:\\NODE2"}, b.env, b.dir / "bridge.log",
+                 b.dir / "bin/petrel-bridge");
+  ASSERT_TRUE(b.bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000))
+      << b.bridge.Log() << "exit " << b.bridge.WaitForExit(100);
+  std::string log = b.bridge.Log();
+  EXPECT_NE(log.find("petrel-bridge: C:\\NODE1\\: directory not writable (" + b.dir.path() +
+                     "/NODE1): Permission denied\n"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("serving C:\\NODE1\\"), std::string::npos) << log;
+  EXPECT_NE(log.find("petrel-bridge: serving C:\\NODE2\\ (" + b.dir.path() + "/NODE2)\n"), std::string::npos)
+      << log;
+  PutRequest(b.dir / "NODE2", RequestText("0000ACCE", "C:\\", " a 1 2 - - - 0 C:\\NODE2 C:\\TAG"));
+  EXPECT_EQ(b.Answer("NODE2").substr(0, 25), "PETREL 1\r\n0000ACCE\r\n007\r\n");
+  EXPECT_EQ(b.bridge.Stop(), 0);
+  if (!root) fs::permissions(b.dir / "NODE1", fs::perms(0755));  // so that it can be removed
 }
 
 TEST(BridgeRun, AStartedBridgeTakesNoRequestOrAnswerOfAnEarlierRun) {

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -46,6 +47,9 @@ void BridgeProcess::Start(const std::vector<std::string>& args,
     dup2(in, 0);
     dup2(log, 1);
     dup2(log, 2);
+    if (runAsUid_ != static_cast<uid_t>(-1) &&
+        (setgroups(0, nullptr) != 0 || setgid(runAsGid_) != 0 || setuid(runAsUid_) != 0))
+      _exit(125);
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -18,6 +18,12 @@ class BridgeProcess {
   BridgeProcess& operator=(const BridgeProcess&) = delete;
   ~BridgeProcess();  // kills a bridge still running
 
+  // The next Start runs the bridge as this user and group, with no supplementary
+  // groups (a dropped-privilege child; the caller must be root).
+  void RunAs(uid_t uid, gid_t gid) {
+    runAsUid_ = uid;
+    runAsGid_ = gid;
+  }
   // Starts petrel-bridge with `args`; PETREL_DRIVES and the rest of `env` are set on
   // top of the inherited environment. Its standard error goes to `logPath`.
   void Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
@@ -34,6 +40,8 @@ class BridgeProcess {
  private:
   pid_t pid_ = -1;
   std::string logPath_;
+  uid_t runAsUid_ = static_cast<uid_t>(-1);
+  gid_t runAsGid_ = static_cast<gid_t>(-1);
 };
 
 // A request as PETREL.COM writes it: "PETREL 1", identity, wait, current directory,

@@ -2,7 +2,8 @@
 // each argument in hexadecimal (so every byte is seen as given), then a line of
 // CP437 glyphs as petrel's transcript writes them, and ends with exit code 7.
 // FAKE_PETREL_SLEEP_MS makes it take that long; FAKE_PETREL_MARK names a file it
-// creates, so a test can tell whether it ran at all.
+// creates, so a test can tell whether it ran at all; FAKE_PETREL_SCREEN names a file
+// whose bytes it shows instead of all that, as they are.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -13,6 +14,16 @@
 
 int main(int argc, char** argv) {
   if (const char* mark = std::getenv("FAKE_PETREL_MARK")) close(open(mark, O_WRONLY | O_CREAT, 0644));
+  if (const char* screen = std::getenv("FAKE_PETREL_SCREEN")) {
+    FILE* f = std::fopen(screen, "rb");
+    if (!f) return 98;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) std::fwrite(buf, 1, n, stdout);
+    std::fclose(f);
+    std::fflush(stdout);
+    return 7;
+  }
   char cwd[PATH_MAX];
   if (!getcwd(cwd, sizeof cwd)) return 99;
   std::printf("cwd=%s\n", cwd);

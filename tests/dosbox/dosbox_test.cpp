@@ -11,7 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "tests/bridge/bridge_support.h"
@@ -79,7 +81,7 @@ class DosBox {
  public:
   DosBox(std::string scratch, std::string driveC) : scratch_(std::move(scratch)), driveC_(std::move(driveC)) {}
 
-  // Writes C:\RUN.BAT and C:\PETREL.COM (and BRK.COM) and starts DOSBox on it.
+  // Writes C:\RUN.BAT and C:\PETREL.COM (and BRK.COM, SCR.COM) and starts DOSBox on it.
   void Start(const std::vector<std::string>& batch) {
     std::string dosbox = FindDosBox();
     ASSERT_FALSE(dosbox.empty()) << "DOSBox not found: install Debian's dosbox (or set PETREL_DOSBOX)";
@@ -89,6 +91,9 @@ class DosBox {
     ByteVec brk = ReadFile(BRK_COM_PATH);
     ASSERT_FALSE(brk.empty()) << "BRK.COM not built: install nasm";
     WriteFile(driveC_ + "/BRK.COM", brk);
+    ByteVec scr = ReadFile(SCR_COM_PATH);
+    ASSERT_FALSE(scr.empty()) << "SCR.COM not built: install nasm";
+    WriteFile(driveC_ + "/SCR.COM", scr);
     WriteFile(driveC_ + "/RUN.BAT", Batch(batch));
     testing_support::MakeDirs(scratch_ + "/home");
     std::string conf = scratch_ + "/dosbox.conf";
@@ -186,13 +191,21 @@ struct BoardInDosBox {
 const char kCommandLine[] = "PETREL -x 45 2 - - - 2400 c:\\qbbs c:\\tag";
 
 // What DOS shows for petrel's transcript: CR LF line ends, its one glyph above 127
-// (the 0xE1 after the version) as that byte.
+// (the 0xE1 after the version) as that byte, and the glyphs of ESC, Ctrl-A and DEL
+// that a caller's name may hold as those bytes.
 std::string DosScreenOf(const std::string& transcript) {
+  struct Glyph {
+    const char* utf8;
+    char byte;
+  } glyphs[] = {{"\xC3\x9F", '\xE1'}, {"\xE2\x86\x90", '\x1B'}, {"\xE2\x98\xBA", '\x01'}, {"\xE2\x8C\x82", '\x7F'}};
   std::string out;
   for (size_t i = 0; i < transcript.size(); ++i) {
-    if (transcript.compare(i, 2, "\xC3\x9F") == 0) {
-      out += '\xE1';
-      ++i;
+    const Glyph* glyph = nullptr;
+    for (const Glyph& g : glyphs)
+      if (transcript.compare(i, std::strlen(g.utf8), g.utf8) == 0) glyph = &g;
+    if (glyph) {
+      out += glyph->byte;
+      i += std::strlen(glyph->utf8) - 1;
     } else if (transcript[i] == '\n') {
       out += "\r\n";
     } else {
@@ -409,6 +422,183 @@ TEST(DosBoxDoorStep, CtrlBreakWhileWaitingWithdrawsTheCall) {
   // petrel finishes on the host; the bridge finds the call withdrawn and answers nothing.
   EXPECT_TRUE(b.bridge.WaitForLog("(request withdrawn, no answer)", 20000)) << b.bridge.Log();
   EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+// ---- the board's own screen --------------------------------------------------------
+
+// The text screen as SCR.COM wrote it (80 x 25 cells of character and attribute, then
+// the cursor's column and row), or as a PC's console shows bytes.
+struct TextScreen {
+  std::vector<std::string> rows = std::vector<std::string>(25, std::string(80, ' '));
+  std::set<int> attributes;
+  int column = 0, row = 0;  // 0-based
+};
+
+TextScreen ReadScreen(const std::string& path) {
+  ByteVec b = ReadFile(path);
+  TextScreen screen;
+  EXPECT_EQ(b.size(), 4002u) << path;
+  if (b.size() != 4002) return screen;
+  for (int i = 0; i < 2000; ++i) {
+    screen.rows[i / 80][i % 80] = static_cast<char>(b[2 * i]);
+    screen.attributes.insert(b[2 * i + 1]);
+  }
+  screen.column = b[4000];
+  screen.row = b[4001];
+  return screen;
+}
+
+// What the console shows for the bytes on a cleared screen: each byte its glyph at the
+// cursor, save BEL (nothing), BS (a column back), CR (the first column) and LF (the
+// next row); past the last column the next row; past the last row the screen scrolls.
+TextScreen ConsoleShows(const std::string& bytes) {
+  TextScreen s;
+  s.attributes = {0x07};
+  auto nextRow = [&] {
+    if (++s.row == 25) {
+      s.rows.erase(s.rows.begin());
+      s.rows.push_back(std::string(80, ' '));
+      s.row = 24;
+    }
+  };
+  for (char c : bytes) {
+    if (c == 7) continue;
+    if (c == 8) {
+      if (s.column > 0) --s.column;
+    } else if (c == 13) {
+      s.column = 0;
+    } else if (c == 10) {
+      nextRow();
+    } else {
+      s.rows[s.row][s.column] = c;
+      if (++s.column == 80) {
+        s.column = 0;
+        nextRow();
+      }
+    }
+  }
+  return s;
+}
+
+void ExpectScreen(const TextScreen& got, const TextScreen& want) {
+  for (int r = 0; r < 25; ++r) EXPECT_EQ(got.rows[r], want.rows[r]) << "row " << r + 1;
+  EXPECT_EQ(got.attributes, want.attributes);
+  EXPECT_EQ(got.column, want.column);
+  EXPECT_EQ(got.row, want.row);
+}
+
+// The same call twice: its screen redirected to C:\OUT.TXT (errorlevel in EL.TXT), then
+// on the cleared console (errorlevel in ELS.TXT), which SCR.COM writes to C:\SCREEN.BIN.
+std::vector<std::string> RedirectedThenOnTheConsole(const std::string& commandLine) {
+  std::vector<std::string> lines = DoorStep(commandLine, {"@echo off"});
+  lines.push_back("cls");
+  lines.push_back(commandLine);
+  for (const std::string& l : CaptureErrorlevel("ELS.TXT")) lines.push_back(l);
+  lines.push_back("SCR");
+  return lines;
+}
+
+// Every code the screen draws as a glyph (1 to 31 but BEL, BS, LF and CR, and DEL)
+// comes from the transcript as its glyph. In a file it is its byte; on the console it
+// is drawn, never acted on: ESC "[2J" clears nothing, TAB is not expanded. BEL, BS and
+// CR still act, and a glyph in the last column wraps, scrolling at the bottom.
+TEST(DosBoxScreen, ControlCodesAreGlyphsOnTheConsoleAndBytesInAFile) {
+  // The glyphs of the PC character set, written here from its chart.
+  const std::pair<int, const char*> glyphs[] = {
+      {1, "☺"}, {2, "☻"}, {3, "♥"}, {4, "♦"}, {5, "♣"}, {6, "♠"}, {9, "○"}, {11, "♂"}, {12, "♀"}, {14, "♫"},
+      {15, "☼"}, {16, "►"}, {17, "◄"}, {18, "↕"}, {19, "‼"}, {20, "¶"}, {21, "§"}, {22, "▬"}, {23, "↨"},
+      {24, "↑"}, {25, "↓"}, {26, "→"}, {27, "←"}, {28, "∟"}, {29, "↔"}, {30, "▲"}, {31, "▼"}, {127, "⌂"}};
+  auto glyph = [&](int code) {
+    for (auto& [c, utf8] : glyphs)
+      if (c == code) return std::string(utf8);
+    ADD_FAILURE() << code;
+    return std::string();
+  };
+  std::string transcript, bytes;  // what petrel shows; what DOS is to get
+  auto text = [&](const std::string& t) {
+    transcript += t;
+    for (char c : t) bytes += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  };
+  auto code = [&](int c) {
+    transcript += glyph(c);
+    bytes += static_cast<char>(c);
+  };
+  text(std::string(79, 'x'));
+  code(1);  // in the last column
+  text("A\n");
+  for (int n = 0; n < 18; ++n) text("line " + std::to_string(n) + "\n");
+  text("codes:");
+  for (auto& [c, utf8] : glyphs) code(c);
+  text("\nname: A");
+  code(27);
+  text("[2J");
+  code(1);
+  code(127);
+  text("Z tab");
+  code(9);
+  text("X\nabc\rXq\bp\a\nend row\n");
+  text(std::string(79, 'y'));
+  code(27);  // in the last column of the last row
+  text("B\nlast");
+
+  TextScreen want = ConsoleShows(bytes);
+  // The model's own rows, written out: two scrolls took the first two rows away.
+  EXPECT_EQ(want.rows[0].substr(0, 7), "line 0 ");
+  EXPECT_EQ(want.rows[19].substr(0, 21), "name: A\x1B[2J\x01\x7FZ tab\tX ");
+  EXPECT_EQ(want.rows[20].substr(0, 4), "Xpc ");
+  EXPECT_EQ(want.rows[22], std::string(79, 'y') + "\x1B");
+  EXPECT_EQ(want.rows[24].substr(0, 5), "last ");
+  EXPECT_EQ(want.column, 4);
+  EXPECT_EQ(want.row, 24);
+
+  BoardInDosBox b;
+  WriteFile(b.scratch / "screen.txt", transcript);
+  std::vector<std::string> args = {"--petrel", FAKE_PETREL_BIN, "C:\\QBBS"};
+  b.bridge.Start(args, {{"PETREL_DRIVES", "C=" + b.C()}, {"FAKE_PETREL_SCREEN", b.scratch / "screen.txt"}},
+                 b.scratch / "bridge.log");
+  ASSERT_TRUE(b.bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << b.bridge.Log();
+  DosBoxRun run = b.dosbox.Run(RedirectedThenOnTheConsole(kCommandLine));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Errorlevel(b.C()), "7");
+  EXPECT_EQ(Text(ReadFile(b.C() + "/ELS.TXT")), "7\r\n");
+  EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")), bytes);
+  ExpectScreen(ReadScreen(b.C() + "/SCREEN.BIN"), want);
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+// A caller whose name holds ESC "[2J", Ctrl-A and DEL, through the real petrel: the
+// redirected screen holds those bytes; the console shows them in the name's cells,
+// and the rows before it are still there.
+TEST(DosBoxScreen, ACallersNameWithControlCodesLeavesTheBoardsScreenAlone) {
+  const std::string name = "John\x1B[2J\x01\x7FPublic";
+  faults::PetrelBoard direct;
+  direct.user.userName = name;
+  direct.Write();
+  faults::ChildResult d = faults::RunChild(PETREL_BIN, direct.Options());
+  ASSERT_EQ(d.exitCode, 0) << d.err;
+  std::string bytes = DosScreenOf(d.out);
+  ASSERT_NE(bytes.find("    User Name     = " + name + "\r\n"), std::string::npos) << bytes;
+
+  BoardInDosBox b;
+  b.board.user.userName = name;
+  b.board.Write();
+  b.StartBridge();
+  DosBoxRun run = b.dosbox.Run(RedirectedThenOnTheConsole(kCommandLine));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(Errorlevel(b.C()), "0");
+  EXPECT_EQ(Text(ReadFile(b.C() + "/ELS.TXT")), "0\r\n");
+  EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")), bytes);
+  TextScreen got = ReadScreen(b.C() + "/SCREEN.BIN");
+  ExpectScreen(got, ConsoleShows(bytes));
+  int nameRow = -1;
+  for (int r = 0; r < 25; ++r)
+    if (got.rows[r] == "    User Name     = " + name + std::string(80 - 20 - name.size(), ' ')) nameRow = r;
+  EXPECT_GE(nameRow, 1);
+  if (nameRow >= 1) {
+    EXPECT_EQ(got.rows[nameRow - 1].substr(0, 20), "    Start Date    = ");
+  }
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 
