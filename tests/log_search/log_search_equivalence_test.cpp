@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "generator/caller_log_search.h"
 #include "tests/log_search/log_search_helpers.h"
 
 namespace {
 
-using log_search_test::AsBytes;
+using log_search_test::Backward;
 using log_search_test::EveryReading;
-using log_search_test::InMemory;
+using log_search_test::Forward;
+using log_search_test::Kernel;
+using log_search_test::Kernels;
+using log_search_test::Plain;
 
 const char* const kKeys[] = {"#", "#1", "#12", "#007", "#123456789", "##", "#1\n2", "#12 "};
 
@@ -87,24 +89,23 @@ std::string GeneratedLog(std::mt19937_64& rng, const std::string& key) {
 TEST(CallerLogEquivalence, GeneratedLogs) {
   std::mt19937_64 rng(20240601);
   const size_t blocks[] = {1, 2, 3, 5, 7, 16, 63, 64, 65, 127, 255, 256, 257, 511, 1000, 4096};
-  const CallerLogScan scans[] = {CallerLogScan::Best, CallerLogScan::Sse2, CallerLogScan::Scalar};
+  const std::vector<Kernel> kernels = Kernels();
   int matched = 0;
   for (int n = 0; n < 6000; ++n) {
     const std::string key = kKeys[rng() % std::size(kKeys)];
     const std::string log = GeneratedLog(rng, key);
     const int32_t speed = (rng() % 16 == 0) ? 0 : 1234;
-    const int32_t plain = FindConnectSpeedPlain(speed, key, AsBytes(log));
+    const int32_t plain = Plain(speed, key, log);
     if (plain != speed) ++matched;
-    SelectCallerLogScan(scans[n % 3]);
+    const Kernel kernel = kernels[n % kernels.size()];
     for (int k = 0; k < 2; ++k) {
       const size_t block = blocks[rng() % std::size(blocks)];
-      ASSERT_EQ(FindConnectSpeedForward(speed, key, InMemory(log), block), plain)
+      ASSERT_EQ(Forward(speed, key, log, block, kernel), plain)
           << "forward, case " << n << ", block " << block;
-      ASSERT_EQ(FindConnectSpeedBackward(speed, key, InMemory(log), block), plain)
+      ASSERT_EQ(Backward(speed, key, log, block, kernel), plain)
           << "backward, case " << n << ", block " << block;
     }
   }
-  SelectCallerLogScan(CallerLogScan::Best);
   // The generator must produce deciding lines often, or the comparison proves little.
   EXPECT_GT(matched, 1000);
 }
@@ -119,11 +120,12 @@ TEST(CallerLogEquivalence, FeaturesAtEveryBlockBoundary) {
   for (const std::string& tail : tails) {
     for (size_t shift = 0; shift < 300; shift += 1) {
       const std::string log = std::string(shift, 'x') + "\r\n" + feature + tail;
+      const int32_t plain = Plain(777, "#12", log);
+      const Kernel kernel = Kernels()[shift % Kernels().size()];
       for (size_t block : {size_t{61}, size_t{256}, size_t{997}}) {
-        const int32_t plain = FindConnectSpeedPlain(777, "#12", AsBytes(log));
-        ASSERT_EQ(FindConnectSpeedForward(777, "#12", InMemory(log), block), plain)
+        ASSERT_EQ(Forward(777, "#12", log, block, kernel), plain)
             << "shift " << shift << ", block " << block;
-        ASSERT_EQ(FindConnectSpeedBackward(777, "#12", InMemory(log), block), plain)
+        ASSERT_EQ(Backward(777, "#12", log, block, kernel), plain)
             << "shift " << shift << ", block " << block;
       }
     }
@@ -151,11 +153,6 @@ TEST(CallerLogEquivalence, AdversarialLogs) {
 }
 
 
-// Key prefixes broken off by control sequences, whole keys and markers, with filler of
-// every length so that the leads and the key starts before them meet the 64-byte
-// chunks of the vector scans and the block boundaries from both sides. The keys cover
-// the lead handling of every kind: short keys, the longest key whose leads the vector
-// scans resolve (65 bytes) and one byte more, keys holding the bytes 4 and 5, a lone #.
 // Found by fuzzing: with the raw key "xxxxxx", 1-byte blocks and leads just below a
 // key start, the backward search looked for a CR over an empty range that came
 // inverted, and read below its buffer.
@@ -176,6 +173,11 @@ TEST(CallerLogEquivalence, InvertedLookBackRange) {
   EveryReading(2400, "xxxxxx", log, {1, 2, 7, 64, 4096});
 }
 
+// Key prefixes broken off by control sequences, whole keys and markers, with filler of
+// every length so that the leads and the key starts before them meet the 64-byte
+// chunks of the vector pass and the block boundaries from both sides. The keys cover
+// short keys, long ones, keys holding the bytes 4 and 5 (which the vector pass takes
+// for leads), a lone #.
 TEST(CallerLogEquivalence, KeyPrefixesBeforeLeads) {
   const std::string longKey65 = "#" + std::string(64, '7');
   const std::string longKey66 = "#" + std::string(65, '7');
@@ -186,7 +188,7 @@ TEST(CallerLogEquivalence, KeyPrefixesBeforeLeads) {
   std::mt19937_64 rng(19930107);
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   const size_t blocks[] = {1, 5, 64, 100, 200, 255, 256, 1000, 4096};
-  const CallerLogScan scans[] = {CallerLogScan::Best, CallerLogScan::Sse2, CallerLogScan::Scalar};
+  const std::vector<Kernel> kernels = Kernels();
   int matched = 0;
   for (int n = 0; n < 4000; ++n) {
     const std::string& key = keys[n % std::size(keys)];
@@ -224,18 +226,17 @@ TEST(CallerLogEquivalence, KeyPrefixesBeforeLeads) {
           log += std::string(pick(300), 'A');
       }
     }
-    const int32_t plain = FindConnectSpeedPlain(1234, key, AsBytes(log));
+    const int32_t plain = Plain(1234, key, log);
     if (plain != 1234) ++matched;
-    SelectCallerLogScan(scans[n % 3]);
+    const Kernel kernel = kernels[n % kernels.size()];
     for (int k = 0; k < 2; ++k) {
       const size_t block = blocks[pick(std::size(blocks))];
-      ASSERT_EQ(FindConnectSpeedForward(1234, key, InMemory(log), block), plain)
+      ASSERT_EQ(Forward(1234, key, log, block, kernel), plain)
           << "forward, case " << n << ", block " << block;
-      ASSERT_EQ(FindConnectSpeedBackward(1234, key, InMemory(log), block), plain)
+      ASSERT_EQ(Backward(1234, key, log, block, kernel), plain)
           << "backward, case " << n << ", block " << block;
     }
   }
-  SelectCallerLogScan(CallerLogScan::Best);
   EXPECT_GT(matched, 800);
 }
 
