@@ -259,3 +259,57 @@ TEST(CallerLogEquivalence, LeadsAtChunkEdges) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every kernel flags exactly the bytes the plain byte loop flags, whatever the range:
+// bytes drawn from the key's own, the leads, Ctrl-Z, CR, high bytes and others.
+TEST(CallerLogKernels, FlagTheSameBytesAsTheByteLoop) {
+  std::mt19937_64 rng(19930312);
+  const std::string keys[] = {"#", "#1", "#12", "#4321", "#\x80", "\x7f\x7f"};
+  const uint8_t alphabet[] = {'#', '1', '2', '3', '4', 0x7F, 0x80, 0xFF, 3, 4, 5, 19, 20, 21,
+                              22, 26, 13, 10, 0, 'x'};
+  const caller_log::FindFlags scalar = caller_log::KernelFor(Kernel::Scalar);
+  for (int n = 0; n < 3000; ++n) {
+    const std::string& key = keys[n % std::size(keys)];
+    const caller_log::Pattern pattern = caller_log::PatternFor(key);
+    std::vector<uint8_t> bytes(1024);
+    for (uint8_t& b : bytes) b = alphabet[rng() % std::size(alphabet)];
+    const size_t from = rng() % 300, to = from + rng() % 600;
+    for (Kernel kernel : Kernels()) {
+      const caller_log::FindFlags find = caller_log::KernelFor(kernel);
+      for (size_t at = from, want = from; at < to; at += 64, want += 64) {
+        uint64_t flags = 0, wantFlags = 0;
+        at = find(bytes.data(), at, to, pattern, flags);
+        want = scalar(bytes.data(), want, to, pattern, wantFlags);
+        ASSERT_EQ(at, want) << "case " << n << ", kernel " << static_cast<int>(kernel);
+        ASSERT_EQ(flags, wantFlags) << "case " << n << ", kernel " << static_cast<int>(kernel);
+      }
+    }
+  }
+}
+
+// The byte loop flags every place a stripped line could hold the key from: each
+// occurrence of the key in a stripped text starts at a flagged byte of the raw text.
+TEST(CallerLogKernels, FlagEveryKeyStart) {
+  std::mt19937_64 rng(20261224);
+  const std::string keys[] = {"#", "#1", "#12", "#4321"};
+  const char* const codes[] = {"\x03" "1", "\x13" "2", "\x14" "ab", "\x15y1", "\x15q", ""};
+  const caller_log::FindFlags scalar = caller_log::KernelFor(Kernel::Scalar);
+  for (int n = 0; n < 2000; ++n) {
+    const std::string& key = keys[n % std::size(keys)];
+    // The key with a control sequence at each place, among filler.
+    std::string text = std::string(rng() % 5, 'x');
+    const size_t start = text.size();
+    const size_t at = 1 + rng() % key.size();
+    text += key.substr(0, at) + codes[rng() % std::size(codes)] + key.substr(at) + "  ";
+    ASSERT_EQ(StripControlCodes(text).find(key), start) << text;
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.resize(bytes.size() + 200, 0);
+    uint64_t flags = 0;
+    ASSERT_EQ(scalar(bytes.data(), 0, text.size(), caller_log::PatternFor(key), flags), 0u);
+    EXPECT_TRUE(flags >> start & 1) << "case " << n;
+  }
+}
+
+}  // namespace
