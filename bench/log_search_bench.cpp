@@ -46,8 +46,7 @@ int32_t SearchOnce(const std::string& path, const std::string& key, int32_t spee
     };
     uint64_t size = 0;
     host::StreamSize(stream, size);
-    result = gForward ? caller_log::SearchForward(speed, key, read, gBlock, gKernel)
-                      : caller_log::SearchBackward(speed, key, read, size, gBlock, gKernel);
+    result = caller_log::SearchLog(speed, key, read, gForward ? 0 : size, gBlock, gKernel);
   }
   host::CloseInputStream(stream);
   return result;

@@ -48,7 +48,7 @@ void BM_ForwardBlock(benchmark::State& state) {
   const caller_log::ReadAt read = InMemory(log);
   for (auto _ : state)
     benchmark::DoNotOptimize(
-        caller_log::SearchForward(2400, "#10000", read, caller_log::kBlockSize, kernel));
+        caller_log::SearchLog(2400, "#10000", read, 0, caller_log::kBlockSize, kernel));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
   state.SetLabel(kNames[state.range(0)]);
 }

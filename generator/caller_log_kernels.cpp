@@ -127,7 +127,6 @@ Pattern PatternFor(std::string_view key) {
   return p;
 }
 
-bool KernelRuns(Kernel kernel) { return KernelFor(kernel) != nullptr; }
 
 FindFlags KernelFor(Kernel kernel) {
 #if defined(__x86_64__)

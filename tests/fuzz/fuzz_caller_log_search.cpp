@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::memcpy(dst, log.data() + offset, got);
     return got;
   };
-  int32_t forward = caller_log::SearchForward(speed, key, memory, blockSize, kernel);
-  int32_t backward = caller_log::SearchBackward(speed, key, memory, log.size(), blockSize, kernel);
+  int32_t forward = caller_log::SearchLog(speed, key, memory, 0, blockSize, kernel);
+  int32_t backward = caller_log::SearchLog(speed, key, memory, log.size(), blockSize, kernel);
   if (forward != want || backward != want) {
     fuzz_support::Finding("in memory: plain " + std::to_string(want) + ", forward " +
                           std::to_string(forward) + ", backward " + std::to_string(backward) +
@@ -81,9 +81,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   // Tiny blocks cost one read each: from the file they are kept for short logs.
   const size_t fileBlockSize = log.size() <= 512 || blockSize >= 4096 ? blockSize : 4096;
-  int32_t fileBackward =
-      caller_log::SearchBackward(speed, key, file, log.size(), fileBlockSize, kernel);
-  int32_t fileForward = caller_log::SearchForward(speed, key, file, fileBlockSize, kernel);
+  int32_t fileBackward = caller_log::SearchLog(speed, key, file, log.size(), fileBlockSize, kernel);
+  int32_t fileForward = caller_log::SearchLog(speed, key, file, 0, fileBlockSize, kernel);
   int32_t program = FindConnectSpeed(speed, key, stream);
   host::CloseInputStream(stream);
   if (fileBackward != want || fileForward != want || program != want) {

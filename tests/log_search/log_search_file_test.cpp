@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -71,9 +72,9 @@ TEST(CallerLogFile, SameAnswersAsThePlainReading) {
     FileReader file;
     ASSERT_TRUE(host::OpenInputStream(file.stream, path).ok());
     for (size_t block : {size_t{7}, size_t{1000}, size_t{4096}, size_t{65536}}) {
-      EXPECT_EQ(caller_log::SearchForward(1234, "#12", file.Read(), block), plain)
+      EXPECT_EQ(caller_log::SearchLog(1234, "#12", file.Read(), 0, block), plain)
           << "log " << n << ": forward, block " << block;
-      EXPECT_EQ(caller_log::SearchBackward(1234, "#12", file.Read(), file.Size(), block), plain)
+      EXPECT_EQ(caller_log::SearchLog(1234, "#12", file.Read(), file.Size(), block), plain)
           << "log " << n << ": backward, block " << block;
     }
     EXPECT_EQ(FindConnectSpeed(1234, "#12", file.stream), plain) << "log " << n;
@@ -110,13 +111,12 @@ TEST(CallerLogFile, LogChangingWhileReadEndsCleanly) {
           if (reads != 1) return;
           if (shrink) {
             ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(cut)), 0);
-          } else {
-            testing_support::WriteFile(path, grown);
+          } else {  // appended, as a board appends to its log
+            std::ofstream(path, std::ios::binary | std::ios::app) << grown.substr(log.size());
           }
         };
-        const int32_t speed =
-            backward ? caller_log::SearchBackward(1234, "#12", file.Read(), file.Size(), kBlock, kernel)
-                     : caller_log::SearchForward(1234, "#12", file.Read(), kBlock, kernel);
+        const uint64_t size = backward ? file.Size() : 0;
+        const int32_t speed = caller_log::SearchLog(1234, "#12", file.Read(), size, kBlock, kernel);
         const int32_t expected = shrink ? 2400 : backward ? 9600 : 4800;
         EXPECT_EQ(speed, expected) << (backward ? "backward" : "forward")
                                    << (shrink ? ", shrunk" : ", grown") << ", kernel "

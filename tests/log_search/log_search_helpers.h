@@ -34,13 +34,14 @@ inline caller_log::ReadAt InMemory(std::string_view text) {
 inline int32_t Plain(int32_t speed, std::string_view key, std::string_view log) {
   return caller_log::FindConnectSpeedPlain(speed, key, AsBytes(log));
 }
+// The search reading forward (a log of unknown size), and from the end.
 inline int32_t Forward(int32_t speed, std::string_view key, std::string_view log, size_t block,
                        Kernel kernel = Kernel::Best) {
-  return caller_log::SearchForward(speed, key, InMemory(log), block, kernel);
+  return caller_log::SearchLog(speed, key, InMemory(log), 0, block, kernel);
 }
 inline int32_t Backward(int32_t speed, std::string_view key, std::string_view log, size_t block,
                         Kernel kernel = Kernel::Best) {
-  return caller_log::SearchBackward(speed, key, InMemory(log), log.size(), block, kernel);
+  return caller_log::SearchLog(speed, key, InMemory(log), log.size(), block, kernel);
 }
 
 // Every kernel this processor runs.
