@@ -21,6 +21,8 @@
 // page-aligned place, so the copy from the page cache is whole pages onto whole pages.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "common/screen.h"
@@ -45,8 +47,9 @@ struct Search {
 };
 
 struct Result {
-  int32_t speed;
+  int32_t speed = 0;
   bool matched = false;  // a line set the speed
+  bool ctrlZ = false;    // the part read holds a Ctrl-Z
   int64_t judged = -1;   // the start of the line judged last
 };
 
@@ -110,23 +113,43 @@ bool Scan(const Search& s, const uint8_t* b, int64_t base, size_t from, size_t t
   return true;
 }
 
-// The flags below log offset `limit`, read forward from the log's start; the page
-// below each block is carried over from the block before.
-int32_t Forward(const Search& s, int32_t speedParameter, int64_t limit) {
+// The flags of log[start, limit) in order, read forward up to the first Ctrl-Z or the
+// end of the reads; the page below each block is carried over from the block before.
+// `start` is 0 or a multiple of the block size of a page or more.
+Result Forward(const Search& s, uint64_t start, int64_t limit) {
   Buffer buffer(kPage + s.block);
   uint8_t* const b = buffer.b;
-  Result r{speedParameter};
-  int64_t base = -static_cast<int64_t>(kPage);  // the log offset of b[0]
+  Result r;
+  int64_t base = static_cast<int64_t>(start) - static_cast<int64_t>(kPage);  // of b[0]
+  if (start > 0) s.read(start - kPage, b, kPage);  // the page below
   for (size_t scan = kPage;; scan = kPage - kAhead) {
     const size_t got = s.read(static_cast<uint64_t>(base) + kPage, b + kPage, s.block);
     const size_t end = kPage + got;
     const bool last = got < s.block || base + static_cast<int64_t>(end - kAhead) >= limit;
     const size_t to = static_cast<size_t>(std::min<int64_t>(
         got < s.block ? end : end - kAhead, limit - base));
-    if (!Scan(s, b, base, std::max<int64_t>(scan, -base), to, end, r) || last) return r.speed;
+    r.ctrlZ = !Scan(s, b, base, std::max<int64_t>(scan, -base), to, end, r);
+    if (r.ctrlZ || last) return r;
     std::memmove(b, b + end - kPage, kPage);
     base += static_cast<int64_t>(end - kPage);
   }
+}
+
+// The flags below `limit` read forward: a log of 8 blocks or more in two halves at
+// once, the upper one by a second thread. The copy from the page cache costs about
+// as much as the scan, and two cores copy twice as fast as one.
+int32_t ForwardBelow(const Search& s, int32_t speedParameter, int64_t limit) {
+  const uint64_t half = static_cast<uint64_t>(limit / 2) / s.block * s.block;
+  if (limit == kNoLimit || s.block < kPage || half < 4 * s.block) {
+    const Result all = Forward(s, 0, limit);
+    return all.matched ? all.speed : speedParameter;
+  }
+  Result high;
+  std::thread helper([&] { high = Forward(s, half, limit); });
+  const Result low = Forward(s, 0, static_cast<int64_t>(half));
+  helper.join();
+  if (high.matched && !low.ctrlZ) return high.speed;
+  return low.matched ? low.speed : speedParameter;
 }
 
 // Whether log[0..limit) is there and holds no Ctrl-Z.
@@ -148,14 +171,14 @@ int32_t Backward(const Search& s, int32_t speedParameter, uint64_t size) {
     const uint64_t from = lo >= kPage ? lo - kPage : 0;
     const size_t want = static_cast<size_t>(std::min(size, hi + kAhead) - from);
     if (s.read(from, buffer.b, want) < want) break;  // the log shrank
-    Result r{speedParameter};
+    Result r;
     if (!Scan(s, buffer.b, static_cast<int64_t>(from), lo - from, hi - from, want, r)) break;
     if (r.matched && NoCtrlZBelow(s, lo, buffer.b)) return r.speed;
     if (r.matched) break;  // a Ctrl-Z below: the log ends there
     hi = lo;
   }
   if (hi == 0) return speedParameter;
-  return Forward(s, speedParameter, hi == size ? kNoLimit : static_cast<int64_t>(hi));
+  return ForwardBelow(s, speedParameter, hi == size ? kNoLimit : static_cast<int64_t>(hi));
 }
 
 }  // namespace
@@ -166,20 +189,32 @@ int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& re
   const FindFlags find = KernelFor(kernel);
   if (!KeyCanOccur(key) || find == nullptr) return speedParameter;
   const Search s{key, PatternFor(key), find, read, std::max<size_t>(blockSize, 1)};
-  return size == 0 ? Forward(s, speedParameter, kNoLimit) : Backward(s, speedParameter, size);
+  return size == 0 ? ForwardBelow(s, speedParameter, kNoLimit) : Backward(s, speedParameter, size);
 }
 
 }  // namespace caller_log
 
 int32_t FindConnectSpeed(int32_t speedParameter, std::string_view key, host::InputStream& log) {
   if (speedParameter == 0) return 0;
-  const caller_log::ReadAt read = [&log](uint64_t offset, uint8_t* dst, size_t n) {
-    size_t filled = 0, got = 1;
-    for (; filled < n && got != 0; filled += got)
-      CheckIo(host::ReadBlockAt(log, offset + filled, {dst + filled, n - filled}, got));
-    return filled;
-  };
   uint64_t size = 0;
   CheckIo(host::StreamSize(log, size));
-  return caller_log::SearchLog(speedParameter, key, read, size, caller_log::kBlockSize);
+  // A failed read ends the reads (of either thread); the program then stops with it.
+  std::mutex mutex;
+  host::IoResult failure;
+  const caller_log::ReadAt read = [&](uint64_t offset, uint8_t* dst, size_t n) {
+    size_t filled = 0, got = 1;
+    while (filled < n && got != 0) {
+      const host::IoResult r = host::ReadBlockAt(log, offset + filled, {dst + filled, n - filled}, got);
+      filled += got;
+      if (!r.ok()) {
+        const std::lock_guard<std::mutex> lock(mutex);
+        if (failure.ok()) failure = r;
+      }
+    }
+    return filled;
+  };
+  const int32_t speed =
+      caller_log::SearchLog(speedParameter, key, read, size, caller_log::kBlockSize);
+  CheckIo(failure);
+  return speed;
 }

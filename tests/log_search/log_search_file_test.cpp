@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <random>
 #include <string>
@@ -39,16 +40,16 @@ std::string LongLog(std::mt19937_64& rng, size_t size, bool withCtrlZ) {
   return log;
 }
 
-// The log file read as FindConnectSpeed reads it, with `beforeRead` called before
-// each read with the number of reads so far.
+// The log file read as FindConnectSpeed reads it (by two threads at once in a long
+// log), with `beforeRead` called before each read with the number of reads so far.
 struct FileReader {
   host::InputStream stream;
   std::function<void(int)> beforeRead;
-  int reads = 0;
+  std::atomic<int> reads = 0;
   caller_log::ReadAt Read() {
     return [this](uint64_t offset, uint8_t* dst, size_t n) {
-      if (beforeRead) beforeRead(reads);
-      ++reads;
+      const int before = reads++;
+      if (beforeRead) beforeRead(before);
       size_t got = 0;
       EXPECT_TRUE(host::ReadBlockAt(stream, offset, {dst, n}, got).ok());
       return got;
