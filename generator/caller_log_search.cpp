@@ -12,13 +12,14 @@
 // stops at the first one holding such a line. That line decides when no Ctrl-Z (the
 // log's end) stands before it, which one plain pass for Ctrl-Z over the blocks below
 // shows. Otherwise it reads the log forward from its start, to the first Ctrl-Z, the
-// end of the reads, or the blocks read backwards; so it does when the log changes size
-// under it.
+// end of the reads, or the blocks read backwards (in two halves at once when that is
+// long); so it does when the log changes size under it.
 //
 // Memory stays constant: a buffer of a block with a page below it (the history a flag
 // looks back on, up to 256 bytes) and the lookahead above (a flagged line reaches up
-// to 255 bytes past the flag). Blocks are read at multiples of the block size into a
-// page-aligned place, so the copy from the page cache is whole pages onto whole pages.
+// to 255 bytes past the flag), one per thread. Blocks are read at multiples of the
+// block size into a page-aligned place: the copy from the page cache is whole pages
+// onto whole pages.
 #include <algorithm>
 #include <cstring>
 #include <mutex>
