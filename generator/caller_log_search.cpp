@@ -153,13 +153,25 @@ int32_t ForwardBelow(const Search& s, int32_t speedParameter, int64_t limit) {
   return low.matched ? low.speed : speedParameter;
 }
 
-// Whether log[0..limit) is there and holds no Ctrl-Z.
-bool NoCtrlZBelow(const Search& s, uint64_t limit, uint8_t* b) {
-  for (uint64_t at = 0; at < limit; at += s.block) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(s.block, limit - at));
-    if (s.read(at, b, want) < want || std::memchr(b, kCtrlZ, want) != nullptr) return false;
+// Whether log[from, to) is there and holds no Ctrl-Z.
+bool NoCtrlZ(const Search& s, uint64_t from, uint64_t to) {
+  Buffer buffer(s.block);
+  for (uint64_t at = from; at < to; at += s.block) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(s.block, to - at));
+    if (s.read(at, buffer.b, want) < want || std::memchr(buffer.b, kCtrlZ, want)) return false;
   }
   return true;
+}
+
+// Whether log[0..limit) is there and holds no Ctrl-Z: when long, in two halves at once.
+bool NoCtrlZBelow(const Search& s, uint64_t limit) {
+  const uint64_t half = limit / 2 / s.block * s.block;
+  if (s.block < kPage || half < 4 * s.block) return NoCtrlZ(s, 0, limit);
+  bool high = false;
+  std::thread helper([&] { high = NoCtrlZ(s, half, limit); });
+  const bool low = NoCtrlZ(s, 0, half);
+  helper.join();
+  return low && high;
 }
 
 // The last blocks backwards, each with the page below and the lookahead above, up to
@@ -174,7 +186,7 @@ int32_t Backward(const Search& s, int32_t speedParameter, uint64_t size) {
     if (s.read(from, buffer.b, want) < want) break;  // the log shrank
     Result r;
     if (!Scan(s, buffer.b, static_cast<int64_t>(from), lo - from, hi - from, want, r)) break;
-    if (r.matched && NoCtrlZBelow(s, lo, buffer.b)) return r.speed;
+    if (r.matched && NoCtrlZBelow(s, lo)) return r.speed;
     if (r.matched) break;  // a Ctrl-Z below: the log ends there
     hi = lo;
   }

@@ -152,6 +152,22 @@ TEST(CallerLogEquivalence, AdversarialLogs) {
     EveryReading(1234, "#12", cases[i], {1, 7, 256, 4096, 256 * 1024});
 }
 
+// Long logs read in two halves at once: the deciding line near the end, a Ctrl-Z in
+// either half below it, a matching line in either half.
+TEST(CallerLogEquivalence, LongLogsInHalves) {
+  const std::string z(150000, 'z');
+  const std::string cases[] = {
+      z + "\r\n#12 2400  -\r\n" + z + "\r\n#12 9600  -\r\n",
+      z + "\x1a" + z + "\r\n#12 9600  -\r\n",
+      "#12 2400  -\r\n" + z + z + "\x1a\r\n#12 9600  -\r\n",
+      "#12 2400  -\r\n" + z + "\x1a" + z + "#12 14400 -\r\n" + z,
+      z + "\r\n#12 2400  -\r\n" + z + z,
+      z + z + "#12 4800  -" + std::string(2000, 'y') + "\x1a\r\n#12 9600  -\r\n",
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EveryReading(1234, "#12", cases[i], {4096, 4096 * 3, 65536});
+}
+
 
 // Found by fuzzing: with the raw key "xxxxxx", 1-byte blocks and leads just below a
 // key start, the backward search looked for a CR over an empty range that came
