@@ -1,10 +1,12 @@
 // Times FindConnectSpeed on a caller log: best wall time of N warm runs, throughput,
 // and the peak resident memory of one search run in a child process.
 //
-//   log_search_bench FILE KEY SPEED [RUNS] [auto|forward|backward] [BLOCK]
+//   log_search_bench FILE KEY SPEED [RUNS] [best|avx2|sse2|scalar|forward] [BLOCK]
 //
-// Prints one line: size=... mode=... result=... best_s=... gb_s=... rss_kb=...
+// Prints one line: size=... kernel=... result=... best_s=... gb_s=... rss_kb=...
 // (rss_kb: the child's peak RSS in KiB; compare it with a run on an empty log).
+// RUNS 0 runs one search and prints nothing, so that a whole process can be timed
+// from outside as other tools are.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,30 +16,38 @@
 #include <cstdlib>
 #include <string>
 
-#include "generator/caller_log_search.h"
+#include "generator/caller_log_internal.h"
 #include "platform/dos_file.h"
 
 namespace {
 
-size_t gBlock = kCallerLogBlockSize;
+size_t gBlock = caller_log::kBlockSize;
+caller_log::Kernel gKernel = caller_log::Kernel::Best;
+bool gForward = false;
 
-int32_t SearchOnce(const std::string& path, const std::string& key, int32_t speed,
-                   const std::string& mode) {
+int32_t SearchOnce(const std::string& path, const std::string& key, int32_t speed) {
   host::InputStream stream;
   const host::IoResult opened = host::OpenInputStream(stream, path);
   if (!opened.ok()) {
     std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), opened.reason.c_str());
     std::exit(1);
   }
-  CallerLogSource source;
-  source.stream = &stream;
   int32_t result;
-  if (mode == "forward")
-    result = FindConnectSpeedForward(speed, key, source, gBlock);
-  else if (mode == "backward")
-    result = FindConnectSpeedBackward(speed, key, source, gBlock);
-  else
+  if (gKernel == caller_log::Kernel::Best && gBlock == caller_log::kBlockSize && !gForward) {
     result = FindConnectSpeed(speed, key, stream);
+  } else {
+    const caller_log::ReadAt read = [&stream](uint64_t offset, uint8_t* dst, size_t n) {
+      size_t filled = 0, got = 1;
+      while (filled < n && got != 0) {
+        if (!host::ReadBlockAt(stream, offset + filled, {dst + filled, n - filled}, got).ok()) break;
+        filled += got;
+      }
+      return filled;
+    };
+    uint64_t size = 0;
+    host::StreamSize(stream, size);
+    result = caller_log::SearchLog(speed, key, read, gForward ? 0 : size, gBlock, gKernel);
+  }
   host::CloseInputStream(stream);
   return result;
 }
@@ -46,21 +56,31 @@ int32_t SearchOnce(const std::string& path, const std::string& key, int32_t spee
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr, "usage: log_search_bench FILE KEY SPEED [RUNS] [auto|forward|backward] [BLOCK]\n");
+    std::fprintf(stderr,
+                 "usage: log_search_bench FILE KEY SPEED [RUNS] [best|avx2|sse2|scalar|forward] [BLOCK]\n");
     return 2;
   }
   const std::string path = argv[1];
   const std::string key = argv[2];
   const int32_t speed = static_cast<int32_t>(std::strtol(argv[3], nullptr, 10));
   const int runs = argc > 4 ? std::atoi(argv[4]) : 5;
-  const std::string mode = argc > 5 ? argv[5] : "auto";
+  const std::string kernel = argc > 5 ? argv[5] : "best";
+  if (kernel == "avx2") gKernel = caller_log::Kernel::Avx2;
+  if (kernel == "sse2") gKernel = caller_log::Kernel::Sse2;
+  if (kernel == "scalar") gKernel = caller_log::Kernel::Scalar;
+  if (kernel == "forward") gForward = true;  // the forward search, best kernel
+  if (!caller_log::KernelRuns(gKernel)) {
+    std::fprintf(stderr, "this processor cannot run the %s kernel\n", kernel.c_str());
+    return 2;
+  }
   if (argc > 6) gBlock = std::strtoull(argv[6], nullptr, 10);
+  if (runs == 0) return SearchOnce(path, key, speed) == -1 ? 1 : 0;
 
   // Peak memory first, in a fresh child, so the timing runs cannot inflate it.
   long rssKb = -1;
   const pid_t child = fork();
   if (child == 0) {
-    SearchOnce(path, key, speed, mode);
+    SearchOnce(path, key, speed);
     _exit(0);
   }
   int status = 0;
@@ -71,7 +91,7 @@ int main(int argc, char** argv) {
   int32_t result = 0;
   for (int i = 0; i < runs; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    result = SearchOnce(path, key, speed, mode);
+    result = SearchOnce(path, key, speed);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (seconds < best) best = seconds;
@@ -83,7 +103,7 @@ int main(int argc, char** argv) {
     size = std::ftell(f);
     std::fclose(f);
   }
-  std::printf("size=%lld mode=%s result=%d best_s=%.6f gb_s=%.2f rss_kb=%ld\n", size,
-              mode.c_str(), result, best, best > 0 ? size / best / 1e9 : 0.0, rssKb);
+  std::printf("size=%lld kernel=%s result=%d best_s=%.6f gb_s=%.2f rss_kb=%ld\n", size,
+              kernel.c_str(), result, best, best > 0 ? size / best / 1e9 : 0.0, rssKb);
   return 0;
 }

@@ -1,13 +1,16 @@
-// Function-level figures: StripControlCodes on log lines, the forward scan of one
-// 1 MiB block held in memory with each candidate scan, and the plain reading.
+// Function-level figures: StripControlCodes on log lines, the forward search of one
+// 1 MiB block held in memory with each kernel, the kernel alone, and the plain reading.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 
 #include "bench/caller_log_lines.h"
-#include "generator/caller_log_search.h"
+#include "generator/caller_log_internal.h"
 
 namespace {
+
+using caller_log::Kernel;
 
 std::string Block(size_t size) {
   bench_log::Rng rng{7};
@@ -16,6 +19,18 @@ std::string Block(size_t size) {
   log.resize(size);
   return log;
 }
+
+caller_log::ReadAt InMemory(const std::string& log) {
+  return [&log](uint64_t offset, uint8_t* dst, size_t n) -> size_t {
+    if (offset >= log.size()) return 0;
+    const size_t got = std::min<uint64_t>(n, log.size() - offset);
+    std::memcpy(dst, log.data() + offset, got);
+    return got;
+  };
+}
+
+const Kernel kKernels[] = {Kernel::Best, Kernel::Avx2, Kernel::Sse2, Kernel::Scalar};
+const char* const kNames[] = {"best", "avx2", "sse2", "scalar"};
 
 void BM_StripControlCodes(benchmark::State& state) {
   bench_log::Rng rng{3};
@@ -28,43 +43,48 @@ BENCHMARK(BM_StripControlCodes);
 
 void BM_ForwardBlock(benchmark::State& state) {
   static const std::string log = Block(1 << 20);
-  SelectCallerLogScan(static_cast<CallerLogScan>(state.range(0)));
-  CallerLogSource source;
-  source.bytes = {reinterpret_cast<const uint8_t*>(log.data()), log.size()};
+  const Kernel kernel = kKernels[state.range(0)];
+  if (!caller_log::KernelRuns(kernel)) return state.SkipWithError("not on this processor");
+  const caller_log::ReadAt read = InMemory(log);
   for (auto _ : state)
-    benchmark::DoNotOptimize(FindConnectSpeedForward(2400, "#10000", source, kCallerLogBlockSize));
-  SelectCallerLogScan(CallerLogScan::Best);
+    benchmark::DoNotOptimize(
+        caller_log::SearchLog(2400, "#10000", read, 0, caller_log::kBlockSize, kernel));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
-  state.SetLabel(state.range(0) == 0 ? "best" : state.range(0) == 1 ? "sse2" : "scalar");
+  state.SetLabel(kNames[state.range(0)]);
 }
-BENCHMARK(BM_ForwardBlock)->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_ForwardBlock)->DenseRange(0, 3);
+
+// The vector pass alone over a block in the cache.
+void BM_Kernel(benchmark::State& state) {
+  static const std::string log = Block(256 * 1024 + 256);
+  const Kernel kernel = kKernels[state.range(0)];
+  if (!caller_log::KernelRuns(kernel)) return state.SkipWithError("not on this processor");
+  const caller_log::FindFlags find = caller_log::KernelFor(kernel);
+  const caller_log::Pattern pattern = caller_log::PatternFor("#10000");
+  const auto* b = reinterpret_cast<const uint8_t*>(log.data());
+  for (auto _ : state) {
+    size_t flagged = 0;
+    for (size_t at = 0; at < 256 * 1024; at += 64) {
+      uint64_t flags = 0;
+      at = find(b, at, 256 * 1024, pattern, flags);
+      flagged += flags != 0;
+    }
+    benchmark::DoNotOptimize(flagged);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 256 * 1024));
+  state.SetLabel(kNames[state.range(0)]);
+}
+BENCHMARK(BM_Kernel)->DenseRange(0, 3);
 
 void BM_PlainBlock(benchmark::State& state) {
   static const std::string log = Block(1 << 20);
   const std::span<const uint8_t> bytes{reinterpret_cast<const uint8_t*>(log.data()), log.size()};
-  for (auto _ : state) benchmark::DoNotOptimize(FindConnectSpeedPlain(2400, "#10000", bytes));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(caller_log::FindConnectSpeedPlain(2400, "#10000", bytes));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
 }
 BENCHMARK(BM_PlainBlock);
 
 }  // namespace
 
-
-
-namespace {
-
-// The vector pass alone: a block with no candidate byte at all.
-void BM_ForwardBlockNoCandidates(benchmark::State& state) {
-  static const std::string log(1 << 20, 'x');
-  SelectCallerLogScan(static_cast<CallerLogScan>(state.range(0)));
-  CallerLogSource source;
-  source.bytes = {reinterpret_cast<const uint8_t*>(log.data()), log.size()};
-  for (auto _ : state)
-    benchmark::DoNotOptimize(FindConnectSpeedForward(2400, "#10000", source, kCallerLogBlockSize));
-  SelectCallerLogScan(CallerLogScan::Best);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
-}
-BENCHMARK(BM_ForwardBlockNoCandidates)->Arg(0)->Arg(1);
-
-}  // namespace
 BENCHMARK_MAIN();

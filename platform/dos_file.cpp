@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -457,126 +456,8 @@ IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> bu
 }
 
 void CloseInputStream(InputStream& stream) {
-  UnmapWindow(stream);
   if (stream.fd >= 0) close(stream.fd);
   stream.fd = -1;
 }
-
-// ---- Mapped windows. -------------------------------------------------------------------
-//
-// A file that shrinks while a window of it is mapped makes an access past its new end
-// fault with SIGBUS. While a window is mapped a handler is installed: a fault inside
-// the window maps anonymous zero pages over the window from the faulting page on,
-// marks the window damaged and returns, so the access is retried and reads zeros;
-// any other SIGBUS goes to the disposition that was there before.
-
-namespace {
-
-std::atomic<uintptr_t> gWindowStart{0};  // the mapped window, [start, end); 0: none
-std::atomic<uintptr_t> gWindowEnd{0};
-std::atomic<uintptr_t> gPageMask{0};
-std::atomic<bool> gWindowDamaged{false};
-struct sigaction gPreviousBus {};
-bool gBusHandlerInstalled = false;
-
-void OnBusError(int sig, siginfo_t* info, void* context) {
-  const uintptr_t addr = reinterpret_cast<uintptr_t>(info->si_addr);
-  const uintptr_t start = gWindowStart.load();
-  const uintptr_t end = gWindowEnd.load();
-  if (info->si_code > 0 && start != 0 && addr >= start && addr < end) {
-    const uintptr_t page = addr & ~gPageMask.load();
-    void* zeros = mmap(reinterpret_cast<void*>(page), end - page, PROT_READ,
-                       MAP_PRIVATE | MAP_FIXED | MAP_ANONYMOUS, -1, 0);
-    if (zeros != MAP_FAILED) {
-      gWindowDamaged.store(true);
-      return;
-    }
-  }
-  if (gPreviousBus.sa_flags & SA_SIGINFO) {
-    gPreviousBus.sa_sigaction(sig, info, context);
-    return;
-  }
-  if (gPreviousBus.sa_handler != SIG_DFL && gPreviousBus.sa_handler != SIG_IGN) {
-    gPreviousBus.sa_handler(sig);
-    return;
-  }
-  // The default action: a fault that is retried, or a signal sent again, ends the
-  // program as it would have without this handler.
-  struct sigaction fallback {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  sigaction(SIGBUS, &fallback, nullptr);
-  if (info->si_code <= 0) raise(SIGBUS);
-}
-
-void InstallBusHandler() {
-  if (gBusHandlerInstalled) return;
-  struct sigaction action {};
-  action.sa_sigaction = OnBusError;
-  action.sa_flags = SA_SIGINFO;
-  sigemptyset(&action.sa_mask);
-  if (sigaction(SIGBUS, &action, &gPreviousBus) == 0) gBusHandlerInstalled = true;
-}
-
-void RemoveBusHandler() {
-  if (!gBusHandlerInstalled) return;
-  sigaction(SIGBUS, &gPreviousBus, nullptr);
-  gBusHandlerInstalled = false;
-}
-
-}  // namespace
-
-bool CanMapWindows(InputStream& stream) {
-  struct stat st;
-  return stream.fd >= 0 && fstat(stream.fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-IoResult MapWindow(InputStream& stream, uint64_t offset, size_t length, const uint8_t*& data) {
-  data = nullptr;
-  UnmapWindow(stream);
-  if (stream.fd < 0) return NotOpen("map", stream.dosPath, stream.hostPath);
-  if (gWindowStart.load() != 0 || !CanMapWindows(stream)) {
-    return Failure(kAccessDenied, "map", stream.dosPath, stream.hostPath,
-                   "no window can be mapped");
-  }
-  const long pageSize = sysconf(_SC_PAGESIZE);
-  const uint64_t page = pageSize > 0 ? static_cast<uint64_t>(pageSize) : 4096;
-  const uint64_t aligned = offset & ~(page - 1);
-  const size_t lead = static_cast<size_t>(offset - aligned);
-  if (length == 0 || offset > kMaxOffset || length > kMaxOffset - offset) {
-    return Failure(kAccessDenied, "map", stream.dosPath, stream.hostPath, HostReason(EINVAL));
-  }
-  const size_t mapLength = lead + length;
-  void* map = mmap(nullptr, mapLength, PROT_READ, MAP_PRIVATE, stream.fd,
-                   static_cast<off_t>(aligned));
-  if (map == MAP_FAILED) {
-    int err = errno;
-    return Failure(DosErrorFromErrno(err, false), "map", stream.dosPath, stream.hostPath,
-                   HostReason(err));
-  }
-  madvise(map, mapLength, MADV_SEQUENTIAL);
-  madvise(map, mapLength, MADV_WILLNEED);
-  gPageMask.store(page - 1);
-  gWindowDamaged.store(false);
-  gWindowEnd.store(reinterpret_cast<uintptr_t>(map) + mapLength);
-  gWindowStart.store(reinterpret_cast<uintptr_t>(map));
-  InstallBusHandler();
-  stream.windowMap = map;
-  stream.windowMapLength = mapLength;
-  data = static_cast<const uint8_t*>(map) + lead;
-  return IoResult{};
-}
-
-void UnmapWindow(InputStream& stream) {
-  if (stream.windowMap == nullptr) return;
-  RemoveBusHandler();
-  gWindowStart.store(0);
-  gWindowEnd.store(0);
-  munmap(stream.windowMap, stream.windowMapLength);
-  stream.windowMap = nullptr;
-  stream.windowMapLength = 0;
-}
-
-bool WindowDamaged() { return gWindowDamaged.load(); }
 
 }  // namespace host

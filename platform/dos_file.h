@@ -68,14 +68,10 @@ IoResult CloseOutputFile(OutputFile& file);
 // calls it.
 void RemoveUnfinishedOutputs();
 
-// An input byte stream (the caller log): read in large blocks, or at an offset, or
-// seen through a mapped window.
+// An input byte stream (the caller log): read in large blocks, or at an offset.
 struct InputStream {
   int fd = -1;
   std::string dosPath, hostPath;
-  // The mapped window, when one is (see MapWindow).
-  void* windowMap = nullptr;
-  size_t windowMapLength = 0;
 };
 IoResult OpenInputStream(InputStream& stream, std::string_view dosPath);
 IoResult StreamSize(InputStream& stream, uint64_t& size);
@@ -84,27 +80,6 @@ IoResult ReadBlock(InputStream& stream, std::span<uint8_t> buffer, size_t& got);
 // Reads up to buffer.size() bytes at `offset` (does not move the position).
 IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> buffer,
                      size_t& got);
-// Also unmaps the stream's window.
 void CloseInputStream(InputStream& stream);
-
-// Mapped windows: a part of a regular file seen in place, without a copy. One window
-// is mapped at a time in the program; mapping one unmaps the stream's previous one.
-//
-// True when the stream is a regular file, the only kind windows are mapped of; for
-// anything else a reader uses ReadBlock or ReadBlockAt.
-bool CanMapWindows(InputStream& stream);
-// Maps log[offset, offset + length) read-only; `data` points at the byte at `offset`
-// (the mapping starts at the page holding it). The range must lie within the file's
-// size. A failure (not a regular file, mmap refused, another window mapped) leaves
-// nothing mapped; the reader then goes on with ReadBlockAt.
-IoResult MapWindow(InputStream& stream, uint64_t offset, size_t length, const uint8_t*& data);
-// Unmaps the stream's window, if any.
-void UnmapWindow(InputStream& stream);
-// True when the file shrank under the window mapped last: an access past the file's
-// new end found zero bytes instead (the rest of the window is zero pages from there
-// on) and what the window gave must be discarded; the reader then reads from the
-// window's offset with ReadBlockAt, which sees the file's real end. Cleared when the
-// next window is mapped.
-bool WindowDamaged();
 
 }  // namespace host

@@ -1,27 +1,30 @@
-// The caller-log speed search over arbitrary bytes: the fast searches (forward and
-// backward, each vector kind, many block sizes, from memory and from an open file)
-// must give exactly the answer of the plain line-by-line reading.
+// The caller-log speed search over arbitrary bytes: the block searches (forward and
+// backward, each kernel, many block sizes, from memory and from an open file) must
+// give exactly the answer of the plain line-by-line reading.
 //
-// Input: byte 0 chooses the block size, the scan kind and (its top two bits both set)
-// the runs from a file, byte 1 the speed parameter and the key's length, then the
-// key's characters, then the log.
+// Input: byte 0 chooses the block size, the kernel and (its top two bits both set) the
+// runs from a file, byte 1 the speed parameter and the key's length, then the key's
+// characters, then the log.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <algorithm>
 #include <span>
 #include <string>
 
-#include "generator/caller_log_search.h"
+#include "generator/caller_log_internal.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
 
-constexpr size_t kBlockSizes[8] = {1, 2, 3, 7, 64, 255, 4096, kCallerLogBlockSize};
+using caller_log::Kernel;
+
+constexpr size_t kBlockSizes[8] = {1, 2, 3, 7, 64, 255, 4096, caller_log::kBlockSize};
 constexpr int32_t kSpeeds[4] = {2400, 1, -7, 0};
-constexpr CallerLogScan kScans[3] = {CallerLogScan::Best, CallerLogScan::Sse2,
-                                     CallerLogScan::Scalar};
+constexpr Kernel kKernels[4] = {Kernel::Best, Kernel::Avx2, Kernel::Sse2, Kernel::Scalar};
 
 std::string gLogPath;
 
@@ -30,7 +33,8 @@ std::string gLogPath;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const size_t blockSize = kBlockSizes[data[0] & 7];
-  const CallerLogScan scan = kScans[(data[0] >> 3) % 3];
+  Kernel kernel = kKernels[(data[0] >> 3) % 4];
+  if (!caller_log::KernelRuns(kernel)) kernel = Kernel::Best;
   const int32_t speed = kSpeeds[data[1] & 3];
   // The program's key is "#" and the user number's text; a raw key (bit 5) also
   // covers keys that hold CR, Ctrl-Z or control leads.
@@ -44,13 +48,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (key.empty()) key = "#";
   std::span<const uint8_t> log(data + at, size - at);
 
-  const int32_t want = FindConnectSpeedPlain(speed, key, log);
+  const int32_t want = caller_log::FindConnectSpeedPlain(speed, key, log);
 
-  SelectCallerLogScan(scan);
-  CallerLogSource memory;
-  memory.bytes = log;
-  int32_t forward = FindConnectSpeedForward(speed, key, memory, blockSize);
-  int32_t backward = FindConnectSpeedBackward(speed, key, memory, blockSize);
+  const caller_log::ReadAt memory = [log](uint64_t offset, uint8_t* dst, size_t n) -> size_t {
+    if (offset >= log.size()) return 0;
+    const size_t got = std::min<uint64_t>(n, log.size() - offset);
+    std::memcpy(dst, log.data() + offset, got);
+    return got;
+  };
+  int32_t forward = caller_log::SearchLog(speed, key, memory, 0, blockSize, kernel);
+  int32_t backward = caller_log::SearchLog(speed, key, memory, log.size(), blockSize, kernel);
   if (forward != want || backward != want) {
     fuzz_support::Finding("in memory: plain " + std::to_string(want) + ", forward " +
                           std::to_string(forward) + ", backward " + std::to_string(backward) +
@@ -59,10 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // The same bytes as the file the generator reads (for a quarter of the inputs: the
   // file and the program's 256 KiB blocks cost far more than the searches).
-  if ((data[0] & 0xC0) != 0xC0) {
-    SelectCallerLogScan(CallerLogScan::Best);
-    return 0;
-  }
+  if ((data[0] & 0xC0) != 0xC0) return 0;
   if (gLogPath.empty()) gLogPath = fuzz_support::ScratchDir("log") + "/Callers.Log";
   fuzz_support::WriteBytes(gLogPath, std::string_view(reinterpret_cast<const char*>(log.data()), log.size()));
   host::InputStream stream;
@@ -70,14 +74,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stream.dosPath = "C:\\TAG\\Callers.Log";
   stream.hostPath = gLogPath;
   if (stream.fd < 0) fuzz_support::Finding("cannot open the scratch log");
-  CallerLogSource file;
-  file.stream = &stream;
+  const caller_log::ReadAt file = [&stream](uint64_t offset, uint8_t* dst, size_t n) {
+    size_t got = 0;
+    if (!host::ReadBlockAt(stream, offset, {dst, n}, got).ok()) fuzz_support::Finding("read failed");
+    return got;
+  };
   // Tiny blocks cost one read each: from the file they are kept for short logs.
   const size_t fileBlockSize = log.size() <= 512 || blockSize >= 4096 ? blockSize : 4096;
-  int32_t fileBackward = FindConnectSpeedBackward(speed, key, file, fileBlockSize);
-  lseek(stream.fd, 0, SEEK_SET);
-  int32_t fileForward = FindConnectSpeedForward(speed, key, file, fileBlockSize);
-  lseek(stream.fd, 0, SEEK_SET);
+  int32_t fileBackward = caller_log::SearchLog(speed, key, file, log.size(), fileBlockSize, kernel);
+  int32_t fileForward = caller_log::SearchLog(speed, key, file, 0, fileBlockSize, kernel);
   int32_t program = FindConnectSpeed(speed, key, stream);
   host::CloseInputStream(stream);
   if (fileBackward != want || fileForward != want || program != want) {
@@ -86,6 +91,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                           std::to_string(fileBackward) + ", FindConnectSpeed " +
                           std::to_string(program));
   }
-  SelectCallerLogScan(CallerLogScan::Best);
   return 0;
 }

@@ -312,6 +312,36 @@ TEST(PetrelRun, ModemCallerSpeedFromTheCallerLog) {
   EXPECT_EQ(InputsOf(board), inputs);
 }
 
+// Callers 1, 10, 12 and 100 call in turn: each gets the speed of its own last line,
+// not of a line naming a caller whose number merely begins with its own.
+TEST(PetrelRun, CallerLogKeyNamesOneCaller) {
+  const std::string log =
+      "Mon #1 Caller One 2400  - 10:00\r\n"
+      "Mon #10 Caller Ten 9600  - 10:05\r\n"
+      "Mon #12 Caller Twelve 14400 - 10:10\r\n"
+      "Mon #100 Caller Hundred 19200 - 10:15\r\n"
+      "Tue #1 Caller One 1200  - 11:00\r\n"
+      "Tue #1\x03" "50 Caller Ten 4800  - 11:05\r\n"
+      "Tue #100 Caller Hundred 57600 - 11:10\r\n"
+      "Tue #12 Caller Twelve 16800 - 11:15\r\n";
+  const std::pair<size_t, int> cases[] = {{1, 1200}, {10, 4800}, {12, 16800}, {100, 57600}};
+  for (const auto& [record, speed] : cases) {
+    Board board;
+    board.userRecords = 101;
+    board.callerRecord = record;
+    board.callersLog = log;
+    board.Write();
+    RunResult r = board.Run(Board::Args("45", std::to_string(record), "300"));
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary(std::to_string(speed), "45") +
+                         kWritten)
+        << "caller " << record;
+    ByteVec got = ReadFile(board.dir / "qbbs/EXITINFO.BBS");
+    ASSERT_EQ(got.size(), 644u);
+    EXPECT_EQ(got[0] | (got[1] << 8), speed) << "caller " << record;
+  }
+}
+
 // 115200 does not fit the 16-bit field: stored as 65535; the summary shows the speed.
 TEST(PetrelRun, SpeedAbove65535IsSaturatedInTheField) {
   Board board;

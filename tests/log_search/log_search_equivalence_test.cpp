@@ -6,14 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "generator/caller_log_search.h"
 #include "tests/log_search/log_search_helpers.h"
 
 namespace {
 
-using log_search_test::AsBytes;
+using log_search_test::Backward;
 using log_search_test::EveryReading;
-using log_search_test::InMemory;
+using log_search_test::Forward;
+using log_search_test::Kernel;
+using log_search_test::Kernels;
+using log_search_test::Plain;
 
 const char* const kKeys[] = {"#", "#1", "#12", "#007", "#123456789", "##", "#1\n2", "#12 "};
 
@@ -87,24 +89,23 @@ std::string GeneratedLog(std::mt19937_64& rng, const std::string& key) {
 TEST(CallerLogEquivalence, GeneratedLogs) {
   std::mt19937_64 rng(20240601);
   const size_t blocks[] = {1, 2, 3, 5, 7, 16, 63, 64, 65, 127, 255, 256, 257, 511, 1000, 4096};
-  const CallerLogScan scans[] = {CallerLogScan::Best, CallerLogScan::Sse2, CallerLogScan::Scalar};
+  const std::vector<Kernel> kernels = Kernels();
   int matched = 0;
   for (int n = 0; n < 6000; ++n) {
     const std::string key = kKeys[rng() % std::size(kKeys)];
     const std::string log = GeneratedLog(rng, key);
     const int32_t speed = (rng() % 16 == 0) ? 0 : 1234;
-    const int32_t plain = FindConnectSpeedPlain(speed, key, AsBytes(log));
+    const int32_t plain = Plain(speed, key, log);
     if (plain != speed) ++matched;
-    SelectCallerLogScan(scans[n % 3]);
+    const Kernel kernel = kernels[n % kernels.size()];
     for (int k = 0; k < 2; ++k) {
       const size_t block = blocks[rng() % std::size(blocks)];
-      ASSERT_EQ(FindConnectSpeedForward(speed, key, InMemory(log), block), plain)
+      ASSERT_EQ(Forward(speed, key, log, block, kernel), plain)
           << "forward, case " << n << ", block " << block;
-      ASSERT_EQ(FindConnectSpeedBackward(speed, key, InMemory(log), block), plain)
+      ASSERT_EQ(Backward(speed, key, log, block, kernel), plain)
           << "backward, case " << n << ", block " << block;
     }
   }
-  SelectCallerLogScan(CallerLogScan::Best);
   // The generator must produce deciding lines often, or the comparison proves little.
   EXPECT_GT(matched, 1000);
 }
@@ -119,11 +120,12 @@ TEST(CallerLogEquivalence, FeaturesAtEveryBlockBoundary) {
   for (const std::string& tail : tails) {
     for (size_t shift = 0; shift < 300; shift += 1) {
       const std::string log = std::string(shift, 'x') + "\r\n" + feature + tail;
+      const int32_t plain = Plain(777, "#12", log);
+      const Kernel kernel = Kernels()[shift % Kernels().size()];
       for (size_t block : {size_t{61}, size_t{256}, size_t{997}}) {
-        const int32_t plain = FindConnectSpeedPlain(777, "#12", AsBytes(log));
-        ASSERT_EQ(FindConnectSpeedForward(777, "#12", InMemory(log), block), plain)
+        ASSERT_EQ(Forward(777, "#12", log, block, kernel), plain)
             << "shift " << shift << ", block " << block;
-        ASSERT_EQ(FindConnectSpeedBackward(777, "#12", InMemory(log), block), plain)
+        ASSERT_EQ(Backward(777, "#12", log, block, kernel), plain)
             << "shift " << shift << ", block " << block;
       }
     }
@@ -150,12 +152,23 @@ TEST(CallerLogEquivalence, AdversarialLogs) {
     EveryReading(1234, "#12", cases[i], {1, 7, 256, 4096, 256 * 1024});
 }
 
+// Long logs read in two halves at once: the deciding line near the end, a Ctrl-Z in
+// either half below it, a matching line in either half.
+TEST(CallerLogEquivalence, LongLogsInHalves) {
+  const std::string z(150000, 'z');
+  const std::string cases[] = {
+      z + "\r\n#12 2400  -\r\n" + z + "\r\n#12 9600  -\r\n",
+      z + "\x1a" + z + "\r\n#12 9600  -\r\n",
+      "#12 2400  -\r\n" + z + z + "\x1a\r\n#12 9600  -\r\n",
+      "#12 2400  -\r\n" + z + "\x1a" + z + "#12 14400 -\r\n" + z,
+      z + "\r\n#12 2400  -\r\n" + z + z,
+      z + z + "#12 4800  -" + std::string(2000, 'y') + "\x1a\r\n#12 9600  -\r\n",
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EveryReading(1234, "#12", cases[i], {4096, 4096 * 3, 65536});
+}
 
-// Key prefixes broken off by control sequences, whole keys and markers, with filler of
-// every length so that the leads and the key starts before them meet the 64-byte
-// chunks of the vector scans and the block boundaries from both sides. The keys cover
-// the lead handling of every kind: short keys, the longest key whose leads the vector
-// scans resolve (65 bytes) and one byte more, keys holding the bytes 4 and 5, a lone #.
+
 // Found by fuzzing: with the raw key "xxxxxx", 1-byte blocks and leads just below a
 // key start, the backward search looked for a CR over an empty range that came
 // inverted, and read below its buffer.
@@ -176,6 +189,11 @@ TEST(CallerLogEquivalence, InvertedLookBackRange) {
   EveryReading(2400, "xxxxxx", log, {1, 2, 7, 64, 4096});
 }
 
+// Key prefixes broken off by control sequences, whole keys and markers, with filler of
+// every length so that the leads and the key starts before them meet the 64-byte
+// chunks of the vector pass and the block boundaries from both sides. The keys cover
+// short keys, long ones, keys holding the bytes 4 and 5 (which the vector pass takes
+// for leads), a lone #.
 TEST(CallerLogEquivalence, KeyPrefixesBeforeLeads) {
   const std::string longKey65 = "#" + std::string(64, '7');
   const std::string longKey66 = "#" + std::string(65, '7');
@@ -186,7 +204,7 @@ TEST(CallerLogEquivalence, KeyPrefixesBeforeLeads) {
   std::mt19937_64 rng(19930107);
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   const size_t blocks[] = {1, 5, 64, 100, 200, 255, 256, 1000, 4096};
-  const CallerLogScan scans[] = {CallerLogScan::Best, CallerLogScan::Sse2, CallerLogScan::Scalar};
+  const std::vector<Kernel> kernels = Kernels();
   int matched = 0;
   for (int n = 0; n < 4000; ++n) {
     const std::string& key = keys[n % std::size(keys)];
@@ -224,18 +242,17 @@ TEST(CallerLogEquivalence, KeyPrefixesBeforeLeads) {
           log += std::string(pick(300), 'A');
       }
     }
-    const int32_t plain = FindConnectSpeedPlain(1234, key, AsBytes(log));
+    const int32_t plain = Plain(1234, key, log);
     if (plain != 1234) ++matched;
-    SelectCallerLogScan(scans[n % 3]);
+    const Kernel kernel = kernels[n % kernels.size()];
     for (int k = 0; k < 2; ++k) {
       const size_t block = blocks[pick(std::size(blocks))];
-      ASSERT_EQ(FindConnectSpeedForward(1234, key, InMemory(log), block), plain)
+      ASSERT_EQ(Forward(1234, key, log, block, kernel), plain)
           << "forward, case " << n << ", block " << block;
-      ASSERT_EQ(FindConnectSpeedBackward(1234, key, InMemory(log), block), plain)
+      ASSERT_EQ(Backward(1234, key, log, block, kernel), plain)
           << "backward, case " << n << ", block " << block;
     }
   }
-  SelectCallerLogScan(CallerLogScan::Best);
   EXPECT_GT(matched, 800);
 }
 
@@ -254,6 +271,60 @@ TEST(CallerLogEquivalence, LeadsAtChunkEdges) {
         EveryReading(1200, key, log + "\x1a", {64, 4096});
       }
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Every kernel flags exactly the bytes the plain byte loop flags, whatever the range:
+// bytes drawn from the key's own, the leads, Ctrl-Z, CR, high bytes and others.
+TEST(CallerLogKernels, FlagTheSameBytesAsTheByteLoop) {
+  std::mt19937_64 rng(19930312);
+  const std::string keys[] = {"#", "#1", "#12", "#4321", "#\x80", "\x7f\x7f"};
+  const uint8_t alphabet[] = {'#', '1', '2', '3', '4', 0x7F, 0x80, 0xFF, 3, 4, 5, 19, 20, 21,
+                              22, 26, 13, 10, 0, 'x'};
+  const caller_log::FindFlags scalar = caller_log::KernelFor(Kernel::Scalar);
+  for (int n = 0; n < 3000; ++n) {
+    const std::string& key = keys[n % std::size(keys)];
+    const caller_log::Pattern pattern = caller_log::PatternFor(key);
+    std::vector<uint8_t> bytes(1024);
+    for (uint8_t& b : bytes) b = alphabet[rng() % std::size(alphabet)];
+    const size_t from = rng() % 300, to = from + rng() % 600;
+    for (Kernel kernel : Kernels()) {
+      const caller_log::FindFlags find = caller_log::KernelFor(kernel);
+      for (size_t at = from, want = from; at < to; at += 64, want += 64) {
+        uint64_t flags = 0, wantFlags = 0;
+        at = find(bytes.data(), at, to, pattern, flags);
+        want = scalar(bytes.data(), want, to, pattern, wantFlags);
+        ASSERT_EQ(at, want) << "case " << n << ", kernel " << static_cast<int>(kernel);
+        ASSERT_EQ(flags, wantFlags) << "case " << n << ", kernel " << static_cast<int>(kernel);
+      }
+    }
+  }
+}
+
+// The byte loop flags every place a stripped line could hold the key from: each
+// occurrence of the key in a stripped text starts at a flagged byte of the raw text.
+TEST(CallerLogKernels, FlagEveryKeyStart) {
+  std::mt19937_64 rng(20261224);
+  const std::string keys[] = {"#", "#1", "#12", "#4321"};
+  const char* const codes[] = {"\x03" "1", "\x13" "2", "\x14" "ab", "\x15y1", "\x15q", ""};
+  const caller_log::FindFlags scalar = caller_log::KernelFor(Kernel::Scalar);
+  for (int n = 0; n < 2000; ++n) {
+    const std::string& key = keys[n % std::size(keys)];
+    // The key with a control sequence at each place, among filler.
+    std::string text = std::string(rng() % 5, 'x');
+    const size_t start = text.size();
+    const size_t at = 1 + rng() % key.size();
+    text += key.substr(0, at) + codes[rng() % std::size(codes)] + key.substr(at) + "  ";
+    ASSERT_EQ(StripControlCodes(text).find(key), start) << text;
+    std::vector<uint8_t> bytes(text.begin(), text.end());
+    bytes.resize(bytes.size() + 200, 0);
+    uint64_t flags = 0;
+    ASSERT_EQ(scalar(bytes.data(), 0, text.size(), caller_log::PatternFor(key), flags), 0u);
+    EXPECT_TRUE(flags >> start & 1) << "case " << n;
   }
 }
 

@@ -440,94 +440,12 @@ TEST_F(HostFileTest, InputStreamBlocksAndOffsets) {
   EXPECT_EQ(host::ReadBlockAt(in, 0, buffer, got).dosError, 103);
 }
 
-TEST_F(HostFileTest, MappedWindowShowsTheFileInPlace) {
-  ByteVec bytes(3 * 4096 + 100);
-  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 1);
-  WriteFile(At("c/Tag/Callers.Log"), bytes);
-  host::InputStream in;
-  ASSERT_TRUE(host::OpenInputStream(in, "C:\\TAG\\CALLERS.LOG").ok());
-  EXPECT_TRUE(host::CanMapWindows(in));
-  const uint8_t* data = nullptr;
-  // At a page boundary and inside a page, up to the file's last byte.
-  for (uint64_t offset : {uint64_t{0}, uint64_t{4096}, uint64_t{5000}}) {
-    const size_t length = bytes.size() - static_cast<size_t>(offset);
-    ASSERT_TRUE(host::MapWindow(in, offset, length, data).ok()) << offset;
-    ASSERT_NE(data, nullptr);
-    EXPECT_TRUE(std::equal(data, data + length, bytes.begin() + static_cast<long>(offset)));
-    EXPECT_FALSE(host::WindowDamaged());
-  }
-  host::UnmapWindow(in);
-  EXPECT_EQ(in.windowMap, nullptr);
-  // A window stays until the next one or the close.
-  ASSERT_TRUE(host::MapWindow(in, 100, 10, data).ok());
-  EXPECT_EQ(data[0], bytes[100]);
-  host::CloseInputStream(in);
-  EXPECT_EQ(in.windowMap, nullptr);
-  EXPECT_FALSE(host::CanMapWindows(in));
-  EXPECT_EQ(host::MapWindow(in, 0, 10, data).dosError, 103);
-  EXPECT_EQ(data, nullptr);
-}
-
-// A device is refused at its open, so no window of one is ever asked for.
-TEST_F(HostFileTest, NoWindowOfADevice) {
+// A device is refused at its open: a stream of one is never read.
+TEST_F(HostFileTest, NoStreamOfADevice) {
   ASSERT_TRUE(PathExists("/dev/zero")) << "the test needs /dev/zero";
   SetDrives("C=" + At("c") + ";D=/dev");
   host::InputStream in;
   EXPECT_EQ(host::OpenInputStream(in, "D:\\ZERO").dosError, 5);
-  EXPECT_FALSE(host::CanMapWindows(in));
-  EXPECT_EQ(in.windowMap, nullptr);
-  host::CloseInputStream(in);
-}
-
-// The file shrinks while a window of it is mapped: the bytes past its new end read as
-// zeros instead of ending the program, and the window is marked damaged.
-TEST_F(HostFileTest, WindowOfAShrunkFileReadsZerosAndIsDamaged) {
-  const std::string path = At("c/Tag/Callers.Log");
-  ByteVec bytes(16 * 4096, 'x');
-  WriteFile(path, bytes);
-  host::InputStream in;
-  ASSERT_TRUE(host::OpenInputStream(in, "C:\\TAG\\CALLERS.LOG").ok());
-  const uint8_t* data = nullptr;
-  ASSERT_TRUE(host::MapWindow(in, 4096, bytes.size() - 4096, data).ok());
-  EXPECT_EQ(data[0], 'x');
-  EXPECT_FALSE(host::WindowDamaged());
-  ASSERT_EQ(truncate(path.c_str(), 6 * 4096 + 10), 0);
-  size_t sum = 0;
-  for (size_t i = 0; i < bytes.size() - 4096; ++i) sum += data[i];
-  EXPECT_TRUE(host::WindowDamaged());
-  // What lay before the new end up to the damaged page is still there.
-  EXPECT_EQ(data[0], 'x');
-  EXPECT_EQ(data[4 * 4096], 'x');
-  EXPECT_EQ(data[10 * 4096], 0);
-  EXPECT_LE(sum, size_t{'x'} * (6 * 4096));
-  // The next window is whole again, and reads see the real end.
-  ASSERT_TRUE(host::MapWindow(in, 0, 4096, data).ok());
-  EXPECT_FALSE(host::WindowDamaged());
-  uint64_t size = 0;
-  ASSERT_TRUE(host::StreamSize(in, size).ok());
-  EXPECT_EQ(size, 6u * 4096 + 10);
-  host::CloseInputStream(in);
-}
-
-// A SIGBUS that is not a fault in the window still ends the program as it would
-// without the window.
-TEST_F(HostFileTest, OtherBusErrorsKeepTheirDisposition) {
-  WriteFile(At("c/Tag/Callers.Log"), ByteVec(8192, 'x'));
-  host::InputStream in;
-  ASSERT_TRUE(host::OpenInputStream(in, "C:\\TAG\\CALLERS.LOG").ok());
-  const uint8_t* data = nullptr;
-  ASSERT_TRUE(host::MapWindow(in, 0, 8192, data).ok());
-  // Killed by it, or stopped by the handler that was there (a sanitizer's).
-  auto ended = [](int status) {
-    return (WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) ||
-           (WIFEXITED(status) && WEXITSTATUS(status) != 0);
-  };
-  EXPECT_EXIT(
-      {
-        raise(SIGBUS);
-        _exit(0);
-      },
-      ended, "");
   host::CloseInputStream(in);
 }
 
