@@ -20,10 +20,11 @@
 // to 255 bytes past the flag), one per thread. Blocks are read at multiples of the
 // block size into a page-aligned place: the copy from the page cache is whole pages
 // onto whole pages.
+#include <pthread.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "common/screen.h"
@@ -136,6 +137,22 @@ Result Forward(const Search& s, uint64_t start, int64_t limit) {
   }
 }
 
+// Runs `lower` here and `upper` on a second thread at the same time. Where no thread
+// can be started (a limit on the user's processes, say), it runs both here, one after
+// the other: the answer is the same, only slower.
+template <typename Lower, typename Upper>
+void InTwoHalves(Lower lower, Upper upper) {
+  pthread_t thread;
+  auto run = [](void* part) -> void* {
+    (*static_cast<Upper*>(part))();
+    return nullptr;
+  };
+  const bool beside = pthread_create(&thread, nullptr, run, &upper) == 0;
+  lower();
+  if (beside) pthread_join(thread, nullptr);
+  else upper();
+}
+
 // The flags below `limit` read forward: a log of 8 blocks or more in two halves at
 // once, the upper one by a second thread. The copy from the page cache costs about
 // as much as the scan, and two cores copy twice as fast as one.
@@ -145,10 +162,9 @@ int32_t ForwardBelow(const Search& s, int32_t speedParameter, int64_t limit) {
     const Result all = Forward(s, 0, limit);
     return all.matched ? all.speed : speedParameter;
   }
-  Result high;
-  std::thread helper([&] { high = Forward(s, half, limit); });
-  const Result low = Forward(s, 0, static_cast<int64_t>(half));
-  helper.join();
+  Result low, high;
+  InTwoHalves([&] { low = Forward(s, 0, static_cast<int64_t>(half)); },
+              [&] { high = Forward(s, half, limit); });
   if (high.matched && !low.ctrlZ) return high.speed;
   return low.matched ? low.speed : speedParameter;
 }
@@ -167,10 +183,8 @@ bool NoCtrlZ(const Search& s, uint64_t from, uint64_t to) {
 bool NoCtrlZBelow(const Search& s, uint64_t limit) {
   const uint64_t half = limit / 2 / s.block * s.block;
   if (s.block < kPage || half < 4 * s.block) return NoCtrlZ(s, 0, limit);
-  bool high = false;
-  std::thread helper([&] { high = NoCtrlZ(s, half, limit); });
-  const bool low = NoCtrlZ(s, 0, half);
-  helper.join();
+  bool low = false, high = false;
+  InTwoHalves([&] { low = NoCtrlZ(s, 0, half); }, [&] { high = NoCtrlZ(s, half, limit); });
   return low && high;
 }
 

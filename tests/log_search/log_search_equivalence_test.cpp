@@ -1,6 +1,12 @@
 // The fast searches against the plain reading on generated and adversarial logs, with
 // small and odd block sizes so that every feature of a log meets a block boundary.
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <random>
 #include <string>
@@ -154,9 +160,9 @@ TEST(CallerLogEquivalence, AdversarialLogs) {
 
 // Long logs read in two halves at once: the deciding line near the end, a Ctrl-Z in
 // either half below it, a matching line in either half.
-TEST(CallerLogEquivalence, LongLogsInHalves) {
+std::vector<std::string> LongLogs() {
   const std::string z(150000, 'z');
-  const std::string cases[] = {
+  return {
       z + "\r\n#12 2400  -\r\n" + z + "\r\n#12 9600  -\r\n",
       z + "\x1a" + z + "\r\n#12 9600  -\r\n",
       "#12 2400  -\r\n" + z + z + "\x1a\r\n#12 9600  -\r\n",
@@ -164,10 +170,43 @@ TEST(CallerLogEquivalence, LongLogsInHalves) {
       z + "\r\n#12 2400  -\r\n" + z + z,
       z + z + "#12 4800  -" + std::string(2000, 'y') + "\x1a\r\n#12 9600  -\r\n",
   };
-  for (size_t i = 0; i < std::size(cases); ++i)
-    EveryReading(1234, "#12", cases[i], {4096, 4096 * 3, 65536});
+}
+constexpr size_t kHalvesBlocks[] = {4096, 4096 * 3, 65536};
+
+TEST(CallerLogEquivalence, LongLogsInHalves) {
+  for (const std::string& log : LongLogs())
+    EveryReading(1234, "#12", log, {kHalvesBlocks[0], kHalvesBlocks[1], kHalvesBlocks[2]});
 }
 
+// Where no second thread can be started (here a user at its limit of processes), the
+// halves are read one after the other, to the same answers.
+TEST(CallerLogEquivalence, LongLogsInHalvesWithoutASecondThread) {
+  if (geteuid() != 0) {
+    if (std::getenv("CI") != nullptr) FAIL() << "CI runs this test as root";
+    GTEST_SKIP() << "needs root, to run a child as another user at its process limit";
+  }
+  const std::vector<std::string> logs = LongLogs();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const rlimit one{1, 1};
+    if (setrlimit(RLIMIT_NPROC, &one) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+      _exit(10);
+    pthread_t probe;  // the real cause holds: no thread can be started
+    if (pthread_create(&probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0)
+      _exit(11);
+    for (const std::string& log : logs)
+      for (size_t block : kHalvesBlocks)
+        if (Forward(1234, "#12", log, block) != Plain(1234, "#12", log) ||
+            Backward(1234, "#12", log, block) != Plain(1234, "#12", log))
+          _exit(12);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no dropped user, 11: a thread started, 12: answers differ";
+}
 
 // Found by fuzzing: with the raw key "xxxxxx", 1-byte blocks and leads just below a
 // key start, the backward search looked for a CR over an empty range that came
