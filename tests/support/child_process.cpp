@@ -164,21 +164,36 @@ ChildResult RunChild(const std::string& binary, const ChildOptions& options) {
     inFd = inPipe[1];
     fcntl(inFd, F_SETFL, O_NONBLOCK);  // a long input is written as the child reads it
   }
-  // Standard input: `input` from the moment it is to be typed, as fast as it is taken;
-  // then closed, or kept open.
+  // Standard input: `input` from the moment it is to be typed, as fast as it is taken,
+  // then the keys with their pauses; then closed, or kept open.
+  const bool nothingToType = options.input.empty() && options.keys.empty();
   bool typing = false, typed = false;
-  size_t written = 0;
-  auto type = [&] {
-    while (written < options.input.size()) {
-      ssize_t n = write(inFd, options.input.data() + written, options.input.size() - written);
+  Clock::time_point typingStart = start, nextKeyAt = start;
+  size_t written = 0, nextKey = 0;
+  auto writeSome = [&](const std::string& bytes, size_t& done) {
+    while (done < bytes.size()) {
+      ssize_t n = write(inFd, bytes.data() + done, bytes.size() - done);
       if (n > 0) {
-        written += static_cast<size_t>(n);
+        done += static_cast<size_t>(n);
       } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-        return;  // the rest on a later turn
+        return false;  // the rest on a later turn
       } else {
-        break;  // the child no longer reads
+        done = bytes.size();  // the child no longer reads
       }
     }
+    return true;
+  };
+  size_t keyWritten = 0;
+  auto type = [&] {
+    if (!writeSome(options.input, written)) return;
+    while (nextKey < options.keys.size()) {
+      if (Clock::now() < nextKeyAt) return;
+      if (!writeSome(options.keys[nextKey].bytes, keyWritten)) return;
+      nextKeyAt = Clock::now() + std::chrono::milliseconds(options.keys[nextKey].pauseAfterMs);
+      ++nextKey;
+      keyWritten = 0;
+    }
+    if (Clock::now() < nextKeyAt) return;
     typed = true;
     if (!terminal && options.inputMode == Input::kPipeThenClose) {
       close(inFd);
@@ -191,9 +206,12 @@ ChildResult RunChild(const std::string& binary, const ChildOptions& options) {
   rusage usage{};
   while (!reaped) {
     if (!typing) {
-      typing = options.inputWhenOutputHas.empty() ||
-               (result.out.find(options.inputWhenOutputHas) != std::string::npos &&
-                (!terminal || WaitingInTheKernel(pid)));
+      typing = result.out.find(options.inputWhenOutputHas) != std::string::npos &&
+               result.err.find(options.inputWhenErrorHas) != std::string::npos &&
+               (!terminal || nothingToType ||
+                (options.inputWhenOutputHas.empty() && options.inputWhenErrorHas.empty()) ||
+                WaitingInTheKernel(pid));
+      if (typing) typingStart = Clock::now();
     }
     if (typing && !typed) type();
     pollfd fds[2];
@@ -218,7 +236,7 @@ ChildResult RunChild(const std::string& binary, const ChildOptions& options) {
     if (!result.sigintSent &&
         ((typed && !options.sigintWhenOutputHas.empty() &&
           result.out.find(options.sigintWhenOutputHas) != std::string::npos) ||
-         (options.sigintAfterMs >= 0 && elapsed >= options.sigintAfterMs))) {
+         (typing && options.sigintAfterMs >= 0 && MsSince(typingStart) >= options.sigintAfterMs))) {
       kill(pid, SIGINT);
       result.sigintSent = true;
     }

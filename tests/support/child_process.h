@@ -32,12 +32,21 @@ struct ChildOptions {
   // read, poll, select or sleep after the text): bytes typed before raw mode would be
   // echoed by the terminal itself, and a key typed ahead of a prompt is thrown away.
   std::string inputWhenOutputHas;
+  // The same for standard error (both must hold their texts when both are set).
+  std::string inputWhenErrorHas;
+  // Typed after `input`, each followed by its pause.
+  struct Keys {
+    std::string bytes;
+    int pauseAfterMs = 0;
+  };
+  std::vector<Keys> keys;
   Input inputMode = Input::kPipeThenClose;
   // Runs as nobody (uid and gid 65534) when the tests run as root, so that
   // permission bits count; as any other user the bits already count.
   bool dropPrivileges = false;
   // Ctrl-Break (SIGINT) as soon as standard output holds this text (after the input
-  // is typed), or this many milliseconds after the start.
+  // is typed), or this many milliseconds after the input began to be typed (from the
+  // start when there is nothing to wait for).
   std::string sigintWhenOutputHas;
   int sigintAfterMs = -1;
   // `signal` once standard output holds this text (and `signalDelayUs` more).
