@@ -32,20 +32,15 @@ PetrelBoard::PetrelBoard() {
 void PetrelBoard::Write() {
   WriteFile(dir / "qbbs/quickcfg.dat", generator_fixtures::BoardConfigBytes(messageBasePath));
   WriteFile(dir / "tag/status.dat", generator_fixtures::StatusBytes(status));
-  ByteVec users;
-  for (size_t n = 0; n < 8; ++n) {
-    generator_fixtures::UserFixture other;
-    other.userName = "Other User " + std::to_string(n);
-    ByteVec record = generator_fixtures::UserBytes(n == 2 ? user : other);
-    users.insert(users.end(), record.begin(), record.end());
-  }
-  WriteFile(dir / "tag/data/user.lst", users);
+  WriteFile(dir / "tag/data/user.lst",
+            tag_board::UserList(8, 2, user, [](size_t n) {
+              generator_fixtures::UserFixture other;
+              other.userName = "Other User " + std::to_string(n);
+              return other;
+            }));
   WriteFile(dir / "tag/data/callers.log", callersLog);
   // MZSCAN.DAT: the caller's record (USER.LST user number 5) switches areas 1 and 3.
-  ByteVec scan(8 * 128, 0xFF);
-  for (size_t i = 0; i < 128; ++i) scan[user.userNumber * 128 + i] = 0;
-  scan[user.userNumber * 128] = 0x05;
-  WriteFile(dir / "tag/data/mzscan.dat", scan);
+  WriteFile(dir / "tag/data/mzscan.dat", tag_board::MzScanBytes(8, 0xFF, user.userNumber, {0, 2}));
   testing_support::MakeDirs(dir / "hudson");
 }
 
@@ -68,13 +63,6 @@ Tree PetrelBoard::Inputs() const {
   return inputs;
 }
 
-namespace {
-void PutText(ByteVec& b, size_t off, const std::string& s) {
-  b[off] = static_cast<uint8_t>(s.size());
-  for (size_t i = 0; i < s.size(); ++i) b[off + 1 + i] = static_cast<uint8_t>(s[i]);
-}
-}  // namespace
-
 ConverterBoard::ConverterBoard() = default;
 
 void ConverterBoard::Write() {
@@ -82,44 +70,37 @@ void ConverterBoard::Write() {
   status.dataDir1 = "C:\\TAG\\DATA\\";
   status.filler = 0;  // MODEM.DAT record 0; every level limit 0
   WriteFile(dir / "tag/status.dat", generator_fixtures::StatusBytes(status));
-  // MODEM.DAT record 0: byte 66, texts at 3466 and 3596, long at 4116.
-  ByteVec modem(4372, 0);
-  modem[66] = 2;
-  PutText(modem, 3466, "ATZ");
-  PutText(modem, 3596, "ATH0");
-  testing_support::PutLong(modem, 4116, 19200);
-  WriteFile(dir / "tag/data/modem.dat", modem);
-  // MBOARDS.DAT: two boards of the Hudson base (kind 2 at 66, number at 67, directory
-  // at 68), the first of type 3 (offset 65).
-  ByteVec boards;
+  // MODEM.DAT record 0.
+  WriteFile(dir / "tag/data/modem.dat", tag_board::ModemBytes({2, "ATZ", "ATH0", 19200}));
+  // MBOARDS.DAT: two boards of the Hudson base, the first of type 3.
+  std::vector<ByteVec> boards;
   for (int n = 1; n <= 2; ++n) {
-    ByteVec b(505, 0);
-    PutText(b, 0, "Board " + std::to_string(n));
-    b[65] = n == 1 ? 3 : 0;
-    b[66] = 2;
-    b[67] = static_cast<uint8_t>(n);
-    PutText(b, 68, "C:\\HUDSON\\");
-    PutText(b, 133, "About board " + std::to_string(n));
-    b[199] = 'C';
-    b[201] = 20;
-    boards.insert(boards.end(), b.begin(), b.end());
+    tag_board::MessageBoard b;
+    b.name = "Board " + std::to_string(n);
+    b.type = n == 1 ? 3 : 0;
+    b.kind = 2;
+    b.number = static_cast<uint8_t>(n);
+    b.dir = "C:\\HUDSON\\";
+    b.text = "About board " + std::to_string(n);
+    b.letter1 = 'C';
+    b.level1 = 20;
+    boards.push_back(tag_board::MessageBoardBytes(b));
   }
-  WriteFile(dir / "tag/data/mboards.dat", boards);
-  // FBOARDS.DAT: one file board (name 0, directory 49, level 128, letter 130).
-  ByteVec files(132, 0);
-  PutText(files, 0, "Uploads");
-  PutText(files, 49, "C:\\FILES\\UP\\");
-  files[128] = 10;
-  files[130] = 'B';
-  WriteFile(dir / "tag/data/fboards.dat", files);
-  ByteVec users;
-  for (int n = 0; n < 2; ++n) {
+  WriteFile(dir / "tag/data/mboards.dat", tag_board::Join(boards));
+  // FBOARDS.DAT: one file board.
+  tag_board::FileBoard files;
+  files.name = "Uploads";
+  files.dir = "C:\\FILES\\UP\\";
+  files.level = 10;
+  files.letter = 'B';
+  WriteFile(dir / "tag/data/fboards.dat", tag_board::FileBoardBytes(files));
+  std::vector<ByteVec> users;
+  for (const char* name : {"Sysop", "New User"}) {
     generator_fixtures::UserFixture u;
-    u.userName = n == 0 ? "Sysop" : "New User";
-    ByteVec r = generator_fixtures::UserBytes(u);
-    users.insert(users.end(), r.begin(), r.end());
+    u.userName = name;
+    users.push_back(tag_board::UserBytes(u));
   }
-  WriteFile(dir / "tag/data/user.lst", users);
+  WriteFile(dir / "tag/data/user.lst", tag_board::Join(users));
   WriteFile(dir / "hudson/msginfo.bbs", ByteVec(12, 0));
   testing_support::MakeDirs(dir / "qbbs");
 }
@@ -152,8 +133,9 @@ ByteVec ExpectedCombined(const std::vector<int>& areas) {
   ByteVec one(200, 0);
   for (int k : areas) one[k - 1] = 1;
   one[199] = 1;  // area 200 is always on
-  ByteVec b = one;
-  b.insert(b.end(), one.begin(), one.end());
+  ByteVec b(2 * one.size());  // the two copies
+  std::copy(one.begin(), one.end(), b.begin());
+  std::copy(one.begin(), one.end(), b.begin() + 200);
   return b;
 }
 

@@ -57,24 +57,15 @@ struct Board {
   void Write() {
     WriteFile(dir / "qbbs/quickcfg.dat", BoardConfigBytes(messageBasePath));
     WriteFile(dir / "tag/status.dat", StatusBytes(status));
-    ByteVec users;
-    for (size_t n = 0; n < userRecords; ++n) {
-      UserFixture other;
-      other.userName = "Other User " + std::to_string(n);
-      other.alias = "Other " + std::to_string(n);
-      ByteVec record = UserBytes(n == callerRecord ? user : other);
-      users.insert(users.end(), record.begin(), record.end());
-    }
-    WriteFile(dir / "tag/data/user.lst", users);
+    WriteFile(dir / "tag/data/user.lst", tag_board::UserList(userRecords, callerRecord, user, [](size_t n) {
+                UserFixture other;
+                other.userName = "Other User " + std::to_string(n);
+                other.alias = "Other " + std::to_string(n);
+                return other;
+              }));
     WriteFile(dir / "tag/data/callers.log", callersLog);
     // Every record but the caller's is all ones, so reading the wrong one shows.
-    ByteVec scan(scanRecords * 128, 0xFF);
-    if (user.userNumber < scanRecords) {
-      for (size_t i = 0; i < 128; ++i) scan[user.userNumber * 128 + i] = 0;
-      for (int bit : scanBits)
-        scan[user.userNumber * 128 + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
-    }
-    WriteFile(dir / "tag/data/mzscan.dat", scan);
+    WriteFile(dir / "tag/data/mzscan.dat", tag_board::MzScanBytes(scanRecords, 0xFF, user.userNumber, scanBits));
     testing_support::MakeDirs(dir / "hudson");
   }
 
@@ -140,8 +131,9 @@ ByteVec AliasBytes(const std::string& alias) {
 ByteVec CombinedBytes(std::initializer_list<int> areas) {
   ByteVec one(200, 0);
   for (int k : areas) one[k - 1] = 1;
-  ByteVec b = one;
-  b.insert(b.end(), one.begin(), one.end());
+  ByteVec b(2 * one.size());  // the two copies
+  std::copy(one.begin(), one.end(), b.begin());
+  std::copy(one.begin(), one.end(), b.begin() + 200);
   return b;
 }
 
