@@ -96,9 +96,10 @@ bool WaitingInTheKernel(pid_t pid) {
   size_t close = stat.rfind(')');
   if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S') return false;
   // The first field is the number of the system call the process sleeps in, or
-  // "running".
+  // "running". Where the file cannot be read (a kernel without it), asleep must do.
   std::string call = ReadProcFile(proc + "/syscall");
-  if (call.empty() || call[0] < '0' || call[0] > '9') return false;
+  if (call.empty()) return true;
+  if (call[0] < '0' || call[0] > '9') return false;
   long number = std::strtol(call.c_str(), nullptr, 10);
   static const std::set<long> kWaits = {
       SYS_read, SYS_pselect6, SYS_ppoll, SYS_clock_nanosleep,

@@ -88,7 +88,8 @@ inline RunResult RunProgram(const std::string& binary, const RunOptions& options
 bool RunningAsRoot();
 
 // True while the process sleeps waiting for input or time: in a read, poll, select or
-// sleep (from /proc/PID/stat and /proc/PID/syscall).
+// sleep (from /proc/PID/stat and /proc/PID/syscall; asleep at all where the kernel
+// offers no syscall file).
 bool WaitingInTheKernel(pid_t pid);
 
 // A program running beside the test: standard input from /dev/null, standard output
