@@ -2,8 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,65 +19,17 @@ namespace bridge_test {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-BridgeProcess::~BridgeProcess() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
-}
-
 void BridgeProcess::Start(const std::vector<std::string>& args,
                           const std::map<std::string, std::string>& env, const std::string& logPath,
                           const std::string& binary) {
-  logPath_ = logPath;
-  std::vector<std::string> argvText = {binary};
-  argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
-    for (auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-    int in = open("/dev/null", O_RDONLY);
-    int log = open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || log < 0) _exit(126);
-    dup2(in, 0);
-    dup2(log, 1);
-    dup2(log, 2);
-    if (runAsUid_ != static_cast<uid_t>(-1) &&
-        (setgroups(0, nullptr) != 0 || setgid(runAsGid_) != 0 || setuid(runAsUid_) != 0))
-      _exit(125);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-}
-
-int BridgeProcess::WaitForExit(int ms) {
-  auto until = Clock::now() + std::chrono::milliseconds(ms);
-  int status = 0;
-  while (Clock::now() < until) {
-    pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      pid_ = -1;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return -1;
-}
-
-int BridgeProcess::Stop(int signal) {
-  if (pid_ <= 0) return -1;
-  kill(pid_, signal);
-  int status = 0;
-  waitpid(pid_, &status, 0);
-  pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  options_.args = args;
+  options_.env = env;
+  options_.logPath = logPath;
+  child_.Start(binary, options_);
 }
 
 std::string BridgeProcess::Log() const {
-  testing_support::ByteVec b = testing_support::ReadFile(logPath_);
+  testing_support::ByteVec b = testing_support::ReadFile(options_.logPath);
   return std::string(b.begin(), b.end());
 }
 

@@ -1,5 +1,5 @@
-// What the bridge's tests share: petrel-bridge as a child process with its log in a
-// file, request files written the way PETREL.COM writes them, and waiting for files.
+// What the bridge's tests share: petrel-bridge as a child process (the tests' one
+// runner) with its log in a file, request files written the way PETREL.COM writes them, and waiting for files.
 #pragma once
 
 #include <signal.h>
@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace bridge_test {
 
 class BridgeProcess {
@@ -16,32 +18,29 @@ class BridgeProcess {
   BridgeProcess() = default;
   BridgeProcess(const BridgeProcess&) = delete;
   BridgeProcess& operator=(const BridgeProcess&) = delete;
-  ~BridgeProcess();  // kills a bridge still running
 
   // The next Start runs the bridge as this user and group, with no supplementary
   // groups (a dropped-privilege child; the caller must be root).
   void RunAs(uid_t uid, gid_t gid) {
-    runAsUid_ = uid;
-    runAsGid_ = gid;
+    options_.uid = uid;
+    options_.gid = gid;
   }
   // Starts petrel-bridge with `args`; PETREL_DRIVES and the rest of `env` are set on
   // top of the inherited environment. Its standard error goes to `logPath`.
   void Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
              const std::string& logPath, const std::string& binary = PETREL_BRIDGE_BIN);
   // Sends the signal and waits: the exit status, or 128 + signal.
-  int Stop(int signal = SIGTERM);
+  int Stop(int signal = SIGTERM) { return child_.Stop(signal); }
   // Waits for the bridge to end by itself (at most `ms`): the exit status, or -1.
-  int WaitForExit(int ms);
-  pid_t pid() const { return pid_; }
+  int WaitForExit(int ms) { return child_.WaitForExit(ms); }
+  pid_t pid() const { return child_.pid(); }
   std::string Log() const;
   // Waits until the log holds `text` `count` times.
   bool WaitForLog(const std::string& text, int ms, int count = 1) const;
 
  private:
-  pid_t pid_ = -1;
-  std::string logPath_;
-  uid_t runAsUid_ = static_cast<uid_t>(-1);
-  gid_t runAsGid_ = static_cast<gid_t>(-1);
+  testing_support::BackgroundChild child_;  // killed at the end if it still runs
+  testing_support::BackgroundChild::Options options_;
 };
 
 // A request as PETREL.COM writes it: "PETREL 1", identity, wait, current directory,

@@ -1,19 +1,21 @@
-// Fixture records of a small TAG board for the converter's tests. Every record is
-// built from the literal offsets of TAG's record tables, never from the program's
-// own field constants.
+// Fixture records of a small TAG board for the converter's tests, with their usual
+// values; the bytes come from the tests' one board writer (tests/support/tag_board.h),
+// built from the literal offsets of TAG's record tables.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "tests/support/tag_board.h"
 #include "tests/support/test_support.h"
 
 namespace converter_fixtures {
 
 using testing_support::ByteVec;
 
-// STATUS.DAT (6253 bytes) with the fields the converter reads.
+// STATUS.DAT (6253 bytes) with the fields the converter reads; the rest zero but for
+// a pattern in bytes 4197 on.
 struct StatusFields {
   std::string dataDir1, dataDir2, dataDir3;  // 814, 0, 762
   uint8_t dataDir3Enabled = 0;               // 3636
@@ -38,40 +40,13 @@ struct UserFields {
 };
 ByteVec UserBytes(const UserFields& fields);
 
-// One MODEM.DAT record (4372 bytes).
-struct ModemFields {
-  uint8_t byte66 = 2;
-  std::string text3466 = "ATZ^M";
-  std::string text3596 = "ATS0=1^M";
-  int32_t long4116 = 38400;
-};
-ByteVec ModemBytes(const ModemFields& fields);
-
-// One MBOARDS.DAT record (505 bytes).
-struct MessageBoardFields {
-  std::string name;        // 0
-  uint8_t type = 1;        // 65
-  uint8_t kind = 2;        // 66
-  uint8_t number = 1;      // 67
-  std::string dir;         // 68
-  std::string text;        // 133
-  char letter1 = 0, letter2 = 0;   // 199, 200
-  uint8_t level1 = 0, level2 = 0;  // 201, 202
-  uint16_t word205 = 0, word207 = 0;
-  uint8_t byte228 = 0, byte285 = 0;
-};
-ByteVec MessageBoardBytes(const MessageBoardFields& fields);
-
-// One FBOARDS.DAT record (132 bytes).
-struct FileBoardFields {
-  std::string name;        // 0
-  std::string dir;         // 49
-  uint8_t set127 = 0;
-  uint8_t level = 0;       // 128
-  char letter = 0;         // 130
-  uint8_t byte131 = 0;
-};
-ByteVec FileBoardBytes(const FileBoardFields& fields);
+// MODEM.DAT, MBOARDS.DAT and FBOARDS.DAT records: the tests' one board writer.
+using ModemFields = tag_board::Modem;
+using MessageBoardFields = tag_board::MessageBoard;
+using FileBoardFields = tag_board::FileBoard;
+using tag_board::FileBoardBytes;
+using tag_board::MessageBoardBytes;
+using tag_board::ModemBytes;
 
 struct QuickCfgInputs {
   StatusFields status;
@@ -92,7 +67,7 @@ ByteVec ExpectedQuickCfg(const QuickCfgInputs& in);
 uint32_t LetterFlags(const uint8_t letters[4]);
 
 // Records joined into one file image.
-ByteVec Join(const std::vector<ByteVec>& records);
+using tag_board::Join;
 
 // The LIMITS.CTL text expected for a table (entries beyond its end are 0).
 std::string ExpectedLimits(const std::vector<uint16_t>& table);

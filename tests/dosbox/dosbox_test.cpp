@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -100,41 +101,26 @@ class DosBox {
     WriteFile(conf, "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n[autoexec]\nmount c \"" +
                         driveC_ + "\"\nc:\ncall RUN.BAT\nexit\n");
     std::string log = scratch_ + "/dosbox.log";
+    testing_support::BackgroundChild::Options options;
+    options.args = {"-conf", conf, "-noconsole"};
+    options.env = {{"HOME", scratch_ + "/home"}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+    options.cwd = scratch_;
+    options.logPath = log;
     start_ = Clock::now();
-    pid_ = fork();
-    ASSERT_GE(pid_, 0);
-    if (pid_ == 0) {
-      setenv("HOME", (scratch_ + "/home").c_str(), 1);
-      setenv("SDL_VIDEODRIVER", "dummy", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      int in = open("/dev/null", O_RDONLY);
-      int out = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || chdir(scratch_.c_str()) != 0) _exit(126);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      execl(dosbox.c_str(), dosbox.c_str(), "-conf", conf.c_str(), "-noconsole", static_cast<char*>(nullptr));
-      _exit(127);
-    }
+    child_.Start(dosbox, options);
   }
 
   DosBoxRun Wait(int timeoutSeconds = 120) {
     DosBoxRun r;
-    if (pid_ <= 0) return r;
-    int status = 0;
-    auto until = start_ + std::chrono::seconds(timeoutSeconds);
-    while (waitpid(pid_, &status, WNOHANG) != pid_) {
-      if (Clock::now() > until) {
-        kill(pid_, SIGKILL);
-        waitpid(pid_, &status, 0);
-        ADD_FAILURE() << "DOSBox still running after " << timeoutSeconds << " s";
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!child_.Running()) return r;
+    auto left = start_ + std::chrono::seconds(timeoutSeconds) - Clock::now();
+    r.exitCode = child_.WaitForExit(static_cast<int>(
+        std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count())));
+    if (r.exitCode < 0) {
+      r.exitCode = child_.Stop(SIGKILL);
+      ADD_FAILURE() << "DOSBox still running after " << timeoutSeconds << " s";
     }
-    pid_ = -1;
     r.seconds = SecondsSince(start_);
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return r;
   }
 
@@ -143,16 +129,9 @@ class DosBox {
     return Wait();
   }
 
-  ~DosBox() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
  private:
   std::string scratch_, driveC_;
-  pid_t pid_ = -1;
+  testing_support::BackgroundChild child_;  // killed at the end if it still runs
   Clock::time_point start_;
 };
 

@@ -1,11 +1,7 @@
 // What the fault tests share: a small TAG board for each program in a temporary
-// directory mapped as drive C:, a child runner that can drop privileges, run on a
-// pseudo-terminal and send Ctrl-Break when a text appears, and the checks every test
-// makes (the board's files unchanged; which output files exist and what they hold).
+// directory mapped as drive C:, and the checks every test makes (the board's files
+// unchanged; which output files exist and what they hold).
 #pragma once
-
-#include <signal.h>
-#include <termios.h>
 
 #include <map>
 #include <string>
@@ -21,55 +17,13 @@ using Tree = std::map<std::string, ByteVec>;
 
 // ---- running a program ------------------------------------------------------------
 
-enum class Input {
-  kPipeThenClose,  // `input` is written, then standard input ends
-  kPipeKeptOpen,   // `input` is written; standard input stays open until the end
-  kTerminal,       // standard input and output on a pseudo-terminal; `input` typed
-};
+// The tests' one child runner (tests/support/child_process.h).
+using testing_support::ChildOptions;
+using testing_support::ChildResult;
+using testing_support::Input;
+using testing_support::RunChild;
+using testing_support::RunningAsRoot;
 
-struct ChildOptions {
-  std::vector<std::string> args;
-  std::map<std::string, std::string> env;
-  std::string cwd;
-  std::string input;
-  // When set, `input` is typed only once standard output holds this text (at a
-  // terminal, bytes typed before raw mode would be echoed by the terminal itself).
-  std::string inputWhenOutputHas;
-  Input inputMode = Input::kPipeThenClose;
-  // Runs as nobody (uid and gid 65534) when the tests run as root, so that
-  // permission bits count; as any other user the bits already count.
-  bool dropPrivileges = false;
-  // Ctrl-Break (SIGINT) as soon as standard output holds this text.
-  std::string sigintWhenOutputHas;
-  // `signal` once standard output holds this text (and `signalDelayUs` more).
-  std::string signalWhenOutputHas;
-  int signal = SIGTERM;
-  int signalDelayUs = 0;
-  // A file-size limit for the child (setrlimit RLIMIT_FSIZE), in bytes; -1: none.
-  long fileSizeLimit = -1;
-  // The child enters `cwd` and removes it before the program starts.
-  bool removeCwd = false;
-  // Standard output is read for this many bytes, then its reading end is closed (as
-  // `| head -c N` does); -1: read to the end.
-  long readOutputBytes = -1;
-  int timeoutSeconds = 120;
-};
-
-struct ChildResult {
-  int exitCode = -1;  // exit status, or 128 + signal
-  std::string out;    // standard output (the terminal's bytes with kTerminal)
-  std::string err;    // standard error
-  bool sigintSent = false;
-  long signalSentMs = -1;  // when `signal` was sent, from the start
-  long maxRssKb = 0;
-  long elapsedMs = 0;
-  termios terminalBefore{}, terminalAfter{};  // kTerminal only
-};
-
-ChildResult RunChild(const std::string& binary, const ChildOptions& options);
-
-// True when the tests run as root (CI), which ignores permission bits.
-bool RunningAsRoot();
 // Makes a directory tree usable by the unprivileged child: directories 0777, files
 // 0666, the temporary directory itself included.
 void OpenUpTree(const std::string& dir);

@@ -2,7 +2,7 @@
 // opaque binary is kept in the tree: fuzz_seed_writer <dir> makes <dir>/<target>/.
 //
 // The boards are those of the generator's tests (generator_fixtures) and a small
-// converter board built here from the record tables' literal offsets.
+// converter board, all written by the tests' one board writer (tests/support/tag_board.h).
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -12,6 +12,7 @@
 
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/generator/generator_fixtures.h"
+#include "tests/support/tag_board.h"
 
 namespace {
 
@@ -36,57 +37,43 @@ std::string Joined(const std::vector<std::string>& parts) {
   return out;
 }
 
-void PutText(ByteVec& b, size_t off, const std::string& s) {
-  b[off] = static_cast<uint8_t>(s.size());
-  for (size_t i = 0; i < s.size(); ++i) b[off + 1 + i] = static_cast<uint8_t>(s[i]);
-}
+// MODEM.DAT record 0.
+std::string ModemBytes() { return Str(tag_board::ModemBytes({2, "ATZ", "ATH0", 19200})); }
 
-// MODEM.DAT record 0 (4372 bytes): byte 66, texts at 3466 and 3596, long at 4116.
-std::string ModemBytes() {
-  ByteVec b(4372, 0);
-  b[66] = 2;
-  PutText(b, 3466, "ATZ");
-  PutText(b, 3596, "ATH0");
-  testing_support::PutLong(b, 4116, 19200);
-  return Str(b);
-}
-
-// MBOARDS.DAT (505 bytes a record): name 0, type 65, kind 66, Hudson number 67,
-// directory 68, text 133, letters 199/200, levels 201/202.
+// MBOARDS.DAT: three boards of the Hudson base.
 std::string MessageBoardsBytes() {
   std::string out;
   for (int n = 1; n <= 3; ++n) {
-    ByteVec b(505, 0);
-    PutText(b, 0, "\x03" "1Board " + std::to_string(n));
-    b[65] = static_cast<uint8_t>(n);
-    b[66] = 2;
-    b[67] = static_cast<uint8_t>(n * 7);
-    PutText(b, 68, n == 2 ? "c:\\hud son\\" : "C:\\HUDSON\\");
-    PutText(b, 133, "Text \x03" "2of board");
-    b[199] = 'C';
-    b[200] = 'a';
-    b[201] = 20;
-    b[202] = 30;
-    b[228] = static_cast<uint8_t>(n % 3);
-    b[285] = static_cast<uint8_t>(n - 1);
-    out += Str(b);
+    tag_board::MessageBoard b;
+    b.name = "\x03" "1Board " + std::to_string(n);
+    b.type = static_cast<uint8_t>(n);
+    b.kind = 2;
+    b.number = static_cast<uint8_t>(n * 7);
+    b.dir = n == 2 ? "c:\\hud son\\" : "C:\\HUDSON\\";
+    b.text = "Text \x03" "2of board";
+    b.letter1 = 'C';
+    b.letter2 = 'a';
+    b.level1 = 20;
+    b.level2 = 30;
+    b.byte228 = static_cast<uint8_t>(n % 3);
+    b.byte285 = static_cast<uint8_t>(n - 1);
+    out += Str(tag_board::MessageBoardBytes(b));
   }
   return out;
 }
 
-// FBOARDS.DAT (132 bytes a record): name 0, directory 49, set 127, level 128,
-// letter 130, byte 131.
+// FBOARDS.DAT: two file boards.
 std::string FileBoardsBytes() {
   std::string out;
   for (int n = 1; n <= 2; ++n) {
-    ByteVec b(132, 0);
-    PutText(b, 0, "Files \x03" "3" + std::to_string(n));
-    PutText(b, 49, "C:\\FILES\\" + std::to_string(n) + "\\");
-    b[127] = static_cast<uint8_t>(n - 1);
-    b[128] = 10;
-    b[130] = 'B';
-    b[131] = 1;
-    out += Str(b);
+    tag_board::FileBoard f;
+    f.name = "Files \x03" "3" + std::to_string(n);
+    f.dir = "C:\\FILES\\" + std::to_string(n) + "\\";
+    f.set127 = static_cast<uint8_t>(n - 1);
+    f.level = 10;
+    f.letter = 'B';
+    f.byte131 = 1;
+    out += Str(tag_board::FileBoardBytes(f));
   }
   return out;
 }
@@ -114,14 +101,12 @@ int main(int argc, char** argv) {
   status.filler = 0;  // MODEM.DAT record 0, level limits 0
   UserFixture caller;
   caller.userNumber = 2;
-  std::string users;
-  for (int n = 0; n < 4; ++n) {
-    UserFixture u = n == 2 ? caller : UserFixture{};
-    if (n != 2) u.userName = "Other User " + std::to_string(n);
-    users += Str(UserBytes(u));
-  }
-  std::string scan(4 * 128, '\0');
-  scan[2 * 128] = '\x05';
+  std::string users = Str(tag_board::UserList(4, 2, caller, [](size_t n) {
+    UserFixture u;
+    u.userName = "Other User " + std::to_string(n);
+    return u;
+  }));
+  std::string scan = Str(tag_board::MzScanBytes(4, 0, 2, {0, 2}));
   const std::string log =
       "Mon 01/02/93 #2 John Q Public      2400  - 10:00\r\n"
       "Mon 01/02/93 #\x03" "12 John Q Public \x14" "ab 14400 -\r\n"

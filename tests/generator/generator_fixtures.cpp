@@ -21,60 +21,17 @@ std::array<uint8_t, 6> Real6(double value) {
   return r;
 }
 
-ByteVec UserBytes(const UserFixture& u) {
-  ByteVec b(585, u.filler);
-  // Text fields: length byte and characters; the rest of their room keeps the filler.
-  auto text = [&b](size_t off, const std::string& s) {
-    b[off] = static_cast<uint8_t>(s.size());
-    for (size_t i = 0; i < s.size(); ++i) b[off + 1 + i] = static_cast<uint8_t>(s[i]);
-  };
-  text(0, u.alias);
-  text(37, u.userName);
-  text(136, u.cityState);
-  PutWord(b, 198, u.lastCallDate);
-  PutWord(b, 200, u.lastCallTime);
-  text(202, u.password);
-  text(219, u.homePhone);
-  text(243, u.dataPhone);
-  for (size_t i = 0; i < 6; ++i) b[452 + i] = u.real452[i];
-  PutWord(b, 464, u.userNumber);
-  PutWord(b, 466, u.word466);
-  PutWord(b, 468, u.word468);
-  PutWord(b, 470, u.word470);
-  PutWord(b, 472, u.word472);
-  PutWord(b, 474, u.word474);
-  PutWord(b, 476, u.word476);
-  PutWord(b, 482, u.word482);
-  PutWord(b, 484, u.word484);
-  PutWord(b, 492, u.word492);
-  b[497] = u.securityLevel;
-  b[501] = u.byte501;
-  b[504] = u.gender;
-  for (size_t i = 0; i < 4; ++i) b[509 + i] = u.letters[i];
-  for (size_t i = 0; i < 3; ++i) b[513 + i] = u.options[i];
-  return b;
-}
-
 ByteVec StatusBytes(const StatusFixture& s) {
-  ByteVec b(6253, s.filler);
-  auto text = [&b](size_t off, const std::string& t) {
-    b[off] = static_cast<uint8_t>(t.size());
-    for (size_t i = 0; i < t.size(); ++i) b[off + 1 + i] = static_cast<uint8_t>(t[i]);
-  };
-  text(0, s.dataDir2);
-  text(260, s.lastCallerName);
-  text(363, s.startDate);
-  text(762, s.dataDir3);
-  text(814, s.dataDir1);
-  PutWord(b, 3585, s.word3585);
-  b[3636] = s.dataDir3Enabled;
-  return b;
-}
-
-ByteVec BoardConfigBytes(const std::string& messageBasePath) {
-  ByteVec b(2084, 0x33);
-  PutString(b, 822, 66, messageBasePath);
-  return b;
+  tag_board::Status t;
+  t.filler = s.filler;
+  t.dataDir1 = s.dataDir1;
+  t.dataDir2 = s.dataDir2;
+  t.dataDir3 = s.dataDir3;
+  t.dataDir3Enabled = s.dataDir3Enabled;
+  t.lastCallerName = s.lastCallerName;
+  t.startDate = s.startDate;
+  t.word3585 = s.word3585;
+  return tag_board::StatusBytes(t);
 }
 
 ByteVec BoardUserBytes(const ExpectedExitInfo& e) {

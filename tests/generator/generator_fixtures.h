@@ -1,11 +1,13 @@
-// Fixture records of a small TAG board and the drop-file bytes expected from them,
-// built from the literal offsets of the record tables.
+// Fixture records of a small TAG board (written by the tests' one board writer,
+// tests/support/tag_board.h) and the drop-file bytes expected from them, built from
+// the literal offsets of the record tables.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <string>
 
+#include "tests/support/tag_board.h"
 #include "tests/support/test_support.h"
 
 namespace generator_fixtures {
@@ -15,29 +17,32 @@ using testing_support::ByteVec;
 // A 6-byte real of the value (exact for values with at most 40 significant bits).
 std::array<uint8_t, 6> Real6(double value);
 
-// The fields of one USER.LST record that the generator reads.
-struct UserFixture {
-  std::string alias = "Stormy Petrel";
-  std::string userName = "John Q Public";
-  std::string cityState = "Springfield, IL";
-  uint16_t lastCallDate = 47844;  // 07/04/1993
-  uint16_t lastCallTime = 29803;  // 14:35:22
-  std::string password = "SECRETWORD";
-  std::string homePhone = "555-123-4567";
-  std::string dataPhone = "555-765-4321";
-  std::array<uint8_t, 6> real452 = {138, 0, 0, 0, 0x20, 0x7A};  // 1000.5
-  uint16_t userNumber = 5;
-  uint16_t word466 = 40000, word468 = 30000, word470 = 1000;
-  uint16_t word472 = 111, word474 = 222, word476 = 333;
-  uint16_t word482 = 120, word484 = 4321, word492 = 0x1234;
-  uint8_t securityLevel = 50;
-  uint8_t byte501 = 9;
-  uint8_t gender = 'F';
-  std::array<uint8_t, 4> letters = {0x02, 0x00, 0x00, 0x04};  // A and Z
-  std::array<uint8_t, 3> options = {0x00, 0x00, 0x81};        // elements 16 and 23
-  uint8_t filler = 0xA5;  // every byte the generator does not read
+// The usual caller's USER.LST record (the tests' one board writer, with a filler in
+// every byte the generator does not read).
+struct UserFixture : tag_board::User {
+  UserFixture() {
+    filler = 0xA5;
+    alias = "Stormy Petrel";
+    userName = "John Q Public";
+    cityState = "Springfield, IL";
+    lastCallDate = 47844;  // 07/04/1993
+    lastCallTime = 29803;  // 14:35:22
+    password = "SECRETWORD";
+    homePhone = "555-123-4567";
+    dataPhone = "555-765-4321";
+    real452 = {138, 0, 0, 0, 0x20, 0x7A};  // 1000.5
+    userNumber = 5;
+    word466 = 40000, word468 = 30000, word470 = 1000;
+    word472 = 111, word474 = 222, word476 = 333;
+    word482 = 120, word484 = 4321, word492 = 0x1234;
+    securityLevel = 50;
+    byte501 = 9;
+    gender = 'F';
+    letters = {0x02, 0x00, 0x00, 0x04};  // A and Z
+    options = {0x00, 0x00, 0x81};        // elements 16 and 23
+  }
 };
-ByteVec UserBytes(const UserFixture& u);
+using tag_board::UserBytes;
 
 // The fields of STATUS.DAT that the generator reads.
 struct StatusFixture {
@@ -51,7 +56,9 @@ struct StatusFixture {
 ByteVec StatusBytes(const StatusFixture& s);
 
 // QUICKCFG.DAT with MessageBasePath (offset 822, string[66]) and a filler elsewhere.
-ByteVec BoardConfigBytes(const std::string& messageBasePath);
+inline ByteVec BoardConfigBytes(const std::string& messageBasePath) {
+  return tag_board::QuickCfgBytes(messageBasePath);
+}
 
 // Every field of EXITINFO.BBS, as literal values.
 struct ExpectedExitInfo {

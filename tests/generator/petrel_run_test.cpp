@@ -57,24 +57,15 @@ struct Board {
   void Write() {
     WriteFile(dir / "qbbs/quickcfg.dat", BoardConfigBytes(messageBasePath));
     WriteFile(dir / "tag/status.dat", StatusBytes(status));
-    ByteVec users;
-    for (size_t n = 0; n < userRecords; ++n) {
-      UserFixture other;
-      other.userName = "Other User " + std::to_string(n);
-      other.alias = "Other " + std::to_string(n);
-      ByteVec record = UserBytes(n == callerRecord ? user : other);
-      users.insert(users.end(), record.begin(), record.end());
-    }
-    WriteFile(dir / "tag/data/user.lst", users);
+    WriteFile(dir / "tag/data/user.lst", tag_board::UserList(userRecords, callerRecord, user, [](size_t n) {
+                UserFixture other;
+                other.userName = "Other User " + std::to_string(n);
+                other.alias = "Other " + std::to_string(n);
+                return other;
+              }));
     WriteFile(dir / "tag/data/callers.log", callersLog);
     // Every record but the caller's is all ones, so reading the wrong one shows.
-    ByteVec scan(scanRecords * 128, 0xFF);
-    if (user.userNumber < scanRecords) {
-      for (size_t i = 0; i < 128; ++i) scan[user.userNumber * 128 + i] = 0;
-      for (int bit : scanBits)
-        scan[user.userNumber * 128 + bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
-    }
-    WriteFile(dir / "tag/data/mzscan.dat", scan);
+    WriteFile(dir / "tag/data/mzscan.dat", tag_board::MzScanBytes(scanRecords, 0xFF, user.userNumber, scanBits));
     testing_support::MakeDirs(dir / "hudson");
   }
 
@@ -140,8 +131,9 @@ ByteVec AliasBytes(const std::string& alias) {
 ByteVec CombinedBytes(std::initializer_list<int> areas) {
   ByteVec one(200, 0);
   for (int k : areas) one[k - 1] = 1;
-  ByteVec b = one;
-  b.insert(b.end(), one.begin(), one.end());
+  ByteVec b(2 * one.size());  // the two copies
+  std::copy(one.begin(), one.end(), b.begin());
+  std::copy(one.begin(), one.end(), b.begin() + 200);
   return b;
 }
 
@@ -342,85 +334,82 @@ TEST(PetrelRun, CallerLogKeyNamesOneCaller) {
   }
 }
 
-// 115200 does not fit the 16-bit field: stored as 65535; the summary shows the speed.
-TEST(PetrelRun, SpeedAbove65535IsSaturatedInTheField) {
-  Board board;
-  board.callersLog = "Tue #2 John Q Public 115200 - 10:00\r\n";
-  board.Write();
-  RunResult r = board.Run(Board::Args("45", "2", "300"));
-  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("115200", "45") + kWritten);
-  ByteVec got = ReadFile(board.dir / "hudson/EXITINFO.BBS");
-  ASSERT_EQ(got.size(), 644u);
-  EXPECT_EQ(got[0], 0xFF);
-  EXPECT_EQ(got[1], 0xFF);
-  EXPECT_EQ(got[241 + 148], 9);  // a modem caller gets byte 501
-}
-
-// No log line names the caller: parameter 7 stands, 38400 stored as its exact pattern.
-TEST(PetrelRun, SpeedParameterStandsWithoutALogLine) {
-  Board board;
-  board.callersLog = "Tue #3 Someone Else 2400  - 10:00\r\n";
-  board.Write();
-  RunResult r = board.Run(Board::Args("45", "2", "38400"));
-  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("38400", "45") + kWritten);
-  ByteVec got = ReadFile(board.dir / "qbbs/EXITINFO.BBS");
-  ASSERT_EQ(got.size(), 644u);
-  EXPECT_EQ(got[0] | (got[1] << 8), 38400);
-}
-
-TEST(PetrelRun, TimeLimitBeyond16BitsIs32767) {
-  Board board;
-  board.Write();
-  RunResult r = board.Run(Board::Args("70000", "2", "0"));
-  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("0", "32767") + kWritten);
-  ByteVec got = ReadFile(board.dir / "qbbs/EXITINFO.BBS");
-  ASSERT_EQ(got.size(), 644u);
-  EXPECT_EQ(got[435], 0xFF);
-  EXPECT_EQ(got[436], 0x7F);
-}
-
-// A number whose magnitude is 2^31 or more reads as 0, as does a text that is no
-// number: such a time limit gives 0 minutes (not 32767), and such a record number
-// selects record 0 (a number past 2^32 does not wrap onto another record).
-struct HugeNumber {
+// How the command line's numbers and the caller log give the speed and the time
+// limit, one case a row: the summary shows the speed and the time left; EXITINFO.BBS
+// (the same in both places) holds the speed field (65535 at most), the time limit and
+// the caller's record.
+//  - 115200 does not fit the 16-bit field: stored as 65535, shown as it is; a modem
+//    caller gets byte 501.
+//  - No log line names the caller: parameter 7 stands, 38400 stored as its exact
+//    pattern.
+//  - A time limit beyond 16 bits is 32767; -32768 has no positive counterpart: 40.
+//  - A parameter 3 that is no number selects record 0; its text is still the log key.
+//  - A number whose magnitude is 2^31 or more reads as 0, as does a text that is no
+//    number: such a time limit gives 0 minutes (not 32767), and such a record number
+//    selects record 0 (a number past 2^32 does not wrap onto another record).
+struct ParameterCase {
   const char* name;
   const char* timeParameter;
   const char* recordParameter;
+  const char* speedParameter;
   size_t callerRecord;
+  const char* callersLog;  // nullptr: the board's usual log
+  const char* shownSpeed;
   const char* timeLeft;
-  uint8_t time435, time436;
+  uint16_t speedField;     // EXITINFO.BBS offset 0
+  uint16_t timeField;      // offset 435
+  int modemByte;           // offset 241 + 148 when not -1
 };
 
-class PetrelHugeNumber : public ::testing::TestWithParam<HugeNumber> {};
+class PetrelParameters : public ::testing::TestWithParam<ParameterCase> {};
 
-TEST_P(PetrelHugeNumber, ReadsAsZero) {
-  const HugeNumber& c = GetParam();
+TEST_P(PetrelParameters, GiveTheSpeedAndTheTimeLimit) {
+  const ParameterCase& c = GetParam();
   Board board;
   board.callerRecord = c.callerRecord;
+  if (c.callersLog) board.callersLog = c.callersLog;
   board.Write();
-  RunResult r = board.Run(Board::Args(c.timeParameter, c.recordParameter, "0"));
+  RunResult r = board.Run(Board::Args(c.timeParameter, c.recordParameter, c.speedParameter));
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("0", c.timeLeft) + kWritten);
-  ByteVec got = ReadFile(board.dir / "hudson/EXITINFO.BBS");
-  ASSERT_EQ(got.size(), 644u);
-  EXPECT_EQ(got[435], c.time435);
-  EXPECT_EQ(got[436], c.time436);
-  EXPECT_EQ(CountedAt(got, 241), "John Q Public");
+  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary(c.shownSpeed, c.timeLeft) + kWritten);
+  for (const char* file : {"qbbs/EXITINFO.BBS", "hudson/EXITINFO.BBS"}) {
+    SCOPED_TRACE(file);
+    ByteVec got = ReadFile(board.dir / file);
+    ASSERT_EQ(got.size(), 644u);
+    EXPECT_EQ(got[0] | (got[1] << 8), c.speedField);
+    EXPECT_EQ(got[435] | (got[436] << 8), c.timeField);
+    if (c.modemByte >= 0) {
+      EXPECT_EQ(got[241 + 148], c.modemByte);  // a modem caller gets byte 501
+    }
+    EXPECT_EQ(CountedAt(got, 241), "John Q Public");
+  }
 }
 
+const char kLogWithoutTheCaller[] = "Tue #3 Someone Else 2400  - 10:00\r\n";
+const char kLogOfAbc[] =
+    "Wed #2 Other User 2 2400  - 10:00\r\n"
+    "Wed #abc John Q Public 9600  - 10:05\r\n";
+
 INSTANTIATE_TEST_SUITE_P(
-    PetrelRun, PetrelHugeNumber,
-    ::testing::Values(HugeNumber{"TimeOfElevenNines", "99999999999", "2", 2, "0", 0, 0},
-                      HugeNumber{"TimeOf2To31", "2147483648", "2", 2, "0", 0, 0},
-                      HugeNumber{"TimeOfMinus2To31", "-2147483648", "2", 2, "0", 0, 0},
-                      HugeNumber{"TimeOfHex2To31", "$80000000", "2", 2, "0", 0, 0},
-                      HugeNumber{"TimeJustBelow2To31", "2147483647", "2", 2, "32767", 0xFF, 0x7F},
-                      HugeNumber{"RecordOfElevenNines", "45", "99999999999", 0, "45", 45, 0},
-                      HugeNumber{"RecordOf2To32Plus2", "45", "4294967298", 0, "45", 45, 0},
-                      HugeNumber{"RecordThatIsNoNumber", "45", "2x", 0, "45", 45, 0}),
+    PetrelRun, PetrelParameters,
+    ::testing::Values(
+        ParameterCase{"SpeedAbove65535IsSaturatedInTheField", "45", "2", "300", 2,
+                      "Tue #2 John Q Public 115200 - 10:00\r\n", "115200", "45", 65535, 45, 9},
+        ParameterCase{"SpeedParameterStandsWithoutALogLine", "45", "2", "38400", 2,
+                      kLogWithoutTheCaller, "38400", "45", 38400, 45, -1},
+        ParameterCase{"TimeLimitBeyond16BitsIs32767", "70000", "2", "0", 2, nullptr, "0", "32767", 0,
+                      32767, -1},
+        ParameterCase{"TimeLimitMinus32768Gives40", "-32768", "2", "0", 2, nullptr, "0", "40", 0, 40, -1},
+        ParameterCase{"UserNumberThatIsNoNumberSelectsRecordZero", "45", "abc", "1200", 0, kLogOfAbc,
+                      "9600", "45", 9600, 45, -1},
+        ParameterCase{"TimeOfElevenNines", "99999999999", "2", "0", 2, nullptr, "0", "0", 0, 0, -1},
+        ParameterCase{"TimeOf2To31", "2147483648", "2", "0", 2, nullptr, "0", "0", 0, 0, -1},
+        ParameterCase{"TimeOfMinus2To31", "-2147483648", "2", "0", 2, nullptr, "0", "0", 0, 0, -1},
+        ParameterCase{"TimeOfHex2To31", "$80000000", "2", "0", 2, nullptr, "0", "0", 0, 0, -1},
+        ParameterCase{"TimeJustBelow2To31", "2147483647", "2", "0", 2, nullptr, "0", "32767", 0, 32767, -1},
+        ParameterCase{"RecordOfElevenNines", "45", "99999999999", "0", 0, nullptr, "0", "45", 0, 45, -1},
+        ParameterCase{"RecordOf2To32Plus2", "45", "4294967298", "0", 0, nullptr, "0", "45", 0, 45, -1},
+        ParameterCase{"RecordThatIsNoNumber", "45", "2x", "0", 0, nullptr, "0", "45", 0, 45, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // MessageBasePath names a directory: stored without its trailing "\" (by another
@@ -572,35 +561,6 @@ TEST(PetrelRun, MissingCallerLogStopsAlsoForALocalCaller) {
   EXPECT_NE(r.out.find("Runtime error 2 at "), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find(kBuilding), std::string::npos);  // opened before that line
   EXPECT_EQ(SnapshotTree(board.dir.path()), before);
-}
-
-// A parameter 3 that is no number selects record 0; its text is still the log key.
-TEST(PetrelRun, UserNumberThatIsNoNumberSelectsRecordZero) {
-  Board board;
-  board.callerRecord = 0;
-  board.callersLog =
-      "Wed #2 Other User 2 2400  - 10:00\r\n"
-      "Wed #abc John Q Public 9600  - 10:05\r\n";
-  board.Write();
-  RunResult r = board.Run(Board::Args("45", "abc", "1200"));
-  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("9600", "45") + kWritten);
-  ByteVec got = ReadFile(board.dir / "qbbs/EXITINFO.BBS");
-  ASSERT_EQ(got.size(), 644u);
-  EXPECT_EQ(got[0] | (got[1] << 8), 9600);
-  EXPECT_EQ(CountedAt(got, 241), "John Q Public");
-}
-
-// Parameter 2 of -32768 has no positive counterpart: 40 minutes.
-TEST(PetrelRun, TimeLimitMinus32768Gives40) {
-  Board board;
-  board.Write();
-  RunResult r = board.Run(Board::Args("-32768", "2", "0"));
-  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("0", "40") + kWritten);
-  ByteVec got = ReadFile(board.dir / "hudson/EXITINFO.BBS");
-  ASSERT_EQ(got.size(), 644u);
-  EXPECT_EQ(got[435] | (got[436] << 8), 40);
 }
 
 // Earlier, longer drop files in the message base, in their own spelling: replaced

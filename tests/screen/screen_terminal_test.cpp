@@ -1,16 +1,7 @@
 // The screen services at a terminal: the child runs on a pseudo-terminal, keys are
 // typed into its master side, and what the terminal receives is read back.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/wait.h>
 #include <termios.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,8 +11,6 @@
 
 namespace {
 
-using testing_support::ReadFile;
-using testing_support::TempDir;
 
 struct Typed {
   std::string bytes;
@@ -36,91 +25,25 @@ struct TerminalRun {
   termios after{};
 };
 
-// Reads what the master side has, waiting up to waitMs for the first byte.
-void Drain(int master, std::string& sink, int waitMs) {
-  pollfd p{master, POLLIN, 0};
-  while (poll(&p, 1, waitMs) > 0) {
-    char buf[4096];
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n <= 0) return;
-    sink.append(buf, static_cast<size_t>(n));
-    waitMs = 0;
-  }
-}
-
-// The steps begin with "start"; the child is told to report "ready" after it.
+// The steps begin with "start"; the child is told to report "ready" after it, and the
+// keys are typed from then on (once it waits for them).
 TerminalRun RunOnTerminal(const std::vector<std::string>& steps, const std::vector<Typed>& keys,
                           int sigintAfterMs = -1) {
+  testing_support::ChildOptions options;
+  options.args = steps;
+  options.args.insert(options.args.begin() + 1, "ready");  // right after "start"
+  options.inputMode = testing_support::Input::kTerminal;
+  options.inputWhenErrorHas = "ready\n";
+  for (const Typed& t : keys) options.keys.push_back({t.bytes, t.pauseAfterMs > 0 ? t.pauseAfterMs : 50});
+  options.sigintAfterMs = sigintAfterMs;
+  options.timeoutSeconds = 20;
+  testing_support::ChildResult r = testing_support::RunChild(SCREEN_CHILD_BIN, options);
   TerminalRun run;
-  TempDir dir;
-  const std::string reportPath = dir / "reports";
-  int master = -1, slave = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
-    ADD_FAILURE() << "openpty failed";
-    return run;
-  }
-  tcgetattr(slave, &run.before);
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    ioctl(slave, TIOCSCTTY, 0);
-    int report = open(reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(slave, 0);
-    dup2(slave, 1);
-    dup2(report, 2);
-    close(master);
-    close(slave);
-    close(report);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(SCREEN_CHILD_BIN));
-    for (const auto& s : steps) argv.push_back(const_cast<char*>(s.c_str()));
-    argv.insert(argv.begin() + 2, const_cast<char*>("ready"));  // right after "start"
-    argv.push_back(nullptr);
-    execv(SCREEN_CHILD_BIN, argv.data());
-    _exit(127);
-  }
-  // Typing begins once the child reports that its screen (and raw mode) is started.
-  for (int waited = 0; waited < 10000; waited += 10) {
-    Drain(master, run.screen, 10);
-    auto bytes = ReadFile(reportPath);
-    if (std::string(bytes.begin(), bytes.end()).find("ready\n") != std::string::npos) break;
-  }
-  auto start = std::chrono::steady_clock::now();
-  for (const Typed& t : keys) {
-    if (!t.bytes.empty()) {
-      ssize_t n = write(master, t.bytes.data(), t.bytes.size());
-      EXPECT_EQ(n, static_cast<ssize_t>(t.bytes.size()));
-    }
-    Drain(master, run.screen, t.pauseAfterMs > 0 ? t.pauseAfterMs : 50);
-  }
-  bool sigintSent = false;
-  int status = 0;
-  for (;;) {
-    Drain(master, run.screen, 20);
-    pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) break;
-    auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                       std::chrono::steady_clock::now() - start).count();
-    if (!sigintSent && sigintAfterMs >= 0 && elapsed >= sigintAfterMs) {
-      kill(pid, SIGINT);
-      sigintSent = true;
-    }
-    if (elapsed > 20000) {
-      kill(pid, SIGKILL);
-      ADD_FAILURE() << "child did not end";
-    }
-  }
-  Drain(master, run.screen, 50);
-  tcgetattr(slave, &run.after);
-  close(master);
-  close(slave);
-  if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  else if (WIFSIGNALED(status)) run.exitCode = 128 + WTERMSIG(status);
-  auto bytes = ReadFile(reportPath);
-  run.reports.assign(bytes.begin(), bytes.end());
+  run.exitCode = r.exitCode;
+  run.screen = r.out;
+  run.reports = r.err;
+  run.before = r.terminalBefore;
+  run.after = r.terminalAfter;
   if (run.reports.rfind("ready\n", 0) == 0) run.reports.erase(0, 6);
   return run;
 }

@@ -1,11 +1,13 @@
-// Helpers for tests: temporary board directories, file bytes, and running the real
-// programs as child processes with their output captured.
+// Helpers for tests: temporary board directories, small disks, file bytes; the
+// programs run as child processes through child_process.h.
 #pragma once
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "tests/support/child_process.h"
 
 namespace testing_support {
 
@@ -68,23 +70,6 @@ void MakeDirs(const std::string& path);
 // Every regular file below `dir`, relative path -> content.
 std::map<std::string, ByteVec> SnapshotTree(const std::string& dir);
 
-struct RunResult {
-  int exitCode = -1;      // the exit status, or 128 + signal
-  std::string out;        // standard output
-  std::string err;        // standard error
-};
-
-struct RunOptions {
-  std::vector<std::string> args;                 // without argv[0]
-  std::map<std::string, std::string> env;        // set on top of the inherited environment
-  std::vector<std::string> unsetEnv;             // removed from it
-  std::string input;                             // fed to standard input, then closed
-  std::string cwd;                               // empty: inherited
-  int timeoutSeconds = 120;                      // killed after that
-  int sigintAfterMs = -1;                        // send SIGINT after this many ms
-};
-
-RunResult RunProgram(const std::string& binary, const RunOptions& options);
 
 // Bytes of a little-endian word or long, for expected records written in tests.
 inline void PutWord(ByteVec& b, size_t off, uint16_t v) {
