@@ -40,19 +40,25 @@ Record<F> RecordOf(const std::vector<uint8_t>& bytes) {
 }
 
 TEST(ByteRecord, NumbersAreLittleEndianAtOddOffsets) {
+  // The fields are named constants, as in the record tables (clang 14 cannot emit a
+  // consteval-made descriptor passed as a temporary).
+  constexpr WordField<Rec16> word3{3};
+  constexpr LongField<Rec16> long7{7};
+  constexpr ByteField<Rec16> byte1{1};
+  constexpr BoolField<Rec16> bool12{12};
   auto b = Canaries<Rec16>();
-  Set(b, WordField<Rec16>{3}, 0x1234);
-  Set(b, LongField<Rec16>{7}, -2);
-  Set(b, ByteField<Rec16>{1}, 0xAB);
-  Set(b, BoolField<Rec16>{12}, true);
+  Set(b, word3, 0x1234);
+  Set(b, long7, -2);
+  Set(b, byte1, 0xAB);
+  Set(b, bool12, true);
   std::vector<uint8_t> expected = {0xCC, 0xAB, 0xCC, 0x34, 0x12, 0xCC, 0xCC, 0xFE,
                                    0xFF, 0xFF, 0xFF, 0xCC, 0x01, 0xCC, 0xCC, 0xCC};
   EXPECT_EQ(BytesOf(b), expected);
   const auto& c = b;
-  EXPECT_EQ(Get(c, WordField<Rec16>{3}), 0x1234);
-  EXPECT_EQ(Get(c, LongField<Rec16>{7}), -2);
-  EXPECT_EQ(Get(c, ByteField<Rec16>{1}), 0xAB);
-  EXPECT_TRUE(Get(c, BoolField<Rec16>{12}));
+  EXPECT_EQ(Get(c, word3), 0x1234);
+  EXPECT_EQ(Get(c, long7), -2);
+  EXPECT_EQ(Get(c, byte1), 0xAB);
+  EXPECT_TRUE(Get(c, bool12));
 }
 
 TEST(ByteRecord, CountedStringIsCutAndItsTailZeroed) {
@@ -66,21 +72,24 @@ TEST(ByteRecord, CountedStringIsCutAndItsTailZeroed) {
       {"AB", {0xCC, 2, 'A', 'B', 0, 0, 0, 0xCC}},
       {"", {0xCC, 0, 0, 0, 0, 0, 0, 0xCC}},
   };
+  constexpr StringField<Rec8> text1{1, 5};
   for (const Case& c : cases) {
     auto b = Canaries<Rec8>();
-    Set(b, StringField<Rec8>{1, 5}, "zzzzz");  // stale content must not survive
-    Set(b, StringField<Rec8>{1, 5}, c.text);
+    Set(b, text1, "zzzzz");  // stale content must not survive
+    Set(b, text1, c.text);
     EXPECT_EQ(BytesOf(b), c.expected) << c.text;
   }
 }
 
 TEST(ByteRecord, CountedStringIsReadAsStoredButNeverPastTheRecord) {
   // Length byte 6 in a field of room 2: the characters come from the bytes that follow.
+  constexpr StringField<Rec9> room2{1, 2};
   auto b = RecordOf<Rec9>({0, 6, 'a', 'b', 'c', 'd', 'e', 'f', 'g'});
-  EXPECT_EQ(Get(b, StringField<Rec9>{1, 2}), "abcdef");
+  EXPECT_EQ(Get(b, room2), "abcdef");
   // Length byte 200 near the end: only what the record holds.
+  constexpr StringField<Rec3> atEnd{0, 2};
   auto c = RecordOf<Rec3>({200, 'x', 'y'});
-  EXPECT_EQ(Get(c, StringField<Rec3>{0, 2}), "xy");
+  EXPECT_EQ(Get(c, atEnd), "xy");
 }
 
 TEST(ByteRecord, AccessLevelIsSecurityThenFlags) {
@@ -88,10 +97,11 @@ TEST(ByteRecord, AccessLevelIsSecurityThenFlags) {
   AccessLevel a;
   a.Security = 0x0102;
   a.Flags = {0x11, 0x22, 0x33, 0x44};
-  Set(b, AccessField<Rec8>{1}, a);
+  constexpr AccessField<Rec8> access1{1};
+  Set(b, access1, a);
   std::vector<uint8_t> expected = {0xCC, 0x02, 0x01, 0x11, 0x22, 0x33, 0x44, 0xCC};
   EXPECT_EQ(BytesOf(b), expected);
-  AccessLevel back = Get(b, AccessField<Rec8>{1});
+  AccessLevel back = Get(b, access1);
   EXPECT_EQ(back.Security, 0x0102);
   EXPECT_EQ(back.Flags, a.Flags);
 }
