@@ -26,8 +26,8 @@ caller_log::Kernel gKernel = caller_log::Kernel::Best;
 bool gForward = false;
 
 int32_t SearchOnce(const std::string& path, const std::string& key, int32_t speed) {
-  host::InputStream stream;
-  const host::IoResult opened = host::OpenInputStream(stream, path);
+  platform::InputStream stream;
+  const platform::IoResult opened = platform::OpenInputStream(stream, path);
   if (!opened.ok()) {
     std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), opened.reason.c_str());
     std::exit(1);
@@ -39,16 +39,16 @@ int32_t SearchOnce(const std::string& path, const std::string& key, int32_t spee
     const caller_log::ReadAt read = [&stream](uint64_t offset, uint8_t* dst, size_t n) {
       size_t filled = 0, got = 1;
       while (filled < n && got != 0) {
-        if (!host::ReadBlockAt(stream, offset + filled, {dst + filled, n - filled}, got).ok()) break;
+        if (!platform::ReadBlockAt(stream, offset + filled, {dst + filled, n - filled}, got).ok()) break;
         filled += got;
       }
       return filled;
     };
     uint64_t size = 0;
-    host::StreamSize(stream, size);
+    platform::StreamSize(stream, size);
     result = caller_log::SearchLog(speed, key, read, gForward ? 0 : size, gBlock, gKernel);
   }
-  host::CloseInputStream(stream);
+  platform::CloseInputStream(stream);
   return result;
 }
 

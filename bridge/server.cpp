@@ -90,10 +90,10 @@ std::string StripSlash(std::string p) {
   return p;
 }
 
-std::string HostOf(const std::string& dosPath, int* dosError = nullptr) {
-  host::ResolvedPath r = host::ResolveDosPath(dosPath);
+std::string NativeOf(const std::string& dosPath, int* dosError = nullptr) {
+  platform::ResolvedPath r = platform::ResolveDosPath(dosPath);
   if (dosError) *dosError = r.dosError;
-  return StripSlash(r.hostPath);
+  return StripSlash(r.nativePath);
 }
 
 bool IsDirectory(const std::string& path) {
@@ -108,7 +108,7 @@ double SecondsSince(Clock::time_point t) {
 // The request file of the node: its host path and key, when there is one.
 bool FindRequest(const Node& node, std::string& path, FileKey& key) {
   int dosError = 0;
-  path = HostOf(node.dos + kRequestName, &dosError);
+  path = NativeOf(node.dos + kRequestName, &dosError);
   struct stat st;
   if (dosError != 0 || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   key = KeyOf(st);
@@ -250,7 +250,7 @@ bool StartPetrel(Node& node, const std::string& petrel, const std::vector<std::s
 
 void TakeRequest(Node& node, const std::string& petrel) {
   // Looked up again each time: the directory may have been made since the start.
-  node.host = HostOf(node.dos);
+  node.host = NativeOf(node.dos);
   std::string path;
   FileKey key;
   if (!FindRequest(node, path, key) || (node.served && *node.served == key)) return;
@@ -291,7 +291,7 @@ void TakeRequest(Node& node, const std::string& petrel) {
   }
 
   int dosError = 0;
-  std::string cwd = HostOf(request->currentDirectory, &dosError);
+  std::string cwd = NativeOf(request->currentDirectory, &dosError);
   if (dosError != 0 || !IsDirectory(cwd)) {
     Refuse(node, "the current directory " + Printable(request->currentDirectory) +
                      " is no directory of the drives in PETREL_DRIVES");
@@ -300,8 +300,8 @@ void TakeRequest(Node& node, const std::string& petrel) {
   std::vector<std::string> params = SplitTail(request->tail);
   std::string configDir = AbsoluteDosPath(DirectoryText(params.size() >= 8 ? params[7] : ""),
                                           request->currentDirectory);
-  std::string configHost = HostOf(configDir, &dosError);
-  if (dosError != 0 || configHost != node.host) {
+  std::string configNative = NativeOf(configDir, &dosError);
+  if (dosError != 0 || configNative != node.host) {
     Refuse(node, "the configuration directory " + Printable(configDir) + " is not " + node.dos +
                      ", where the request lies");
     return;
@@ -367,7 +367,7 @@ int Serve(const ServeOptions& options) {
       if (c == '/') c = '\\';
     node.dos = DirectoryText(spelled);
     int dosError = 0;
-    node.host = HostOf(node.dos, &dosError);
+    node.host = NativeOf(node.dos, &dosError);
     if (dosError != 0 || node.dos.size() < 3 || node.dos[1] != ':' || node.dos[2] != '\\') {
       Log(node.dos + ": not a full DOS path on a drive of PETREL_DRIVES; not served");
       continue;

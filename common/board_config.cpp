@@ -7,8 +7,8 @@
 
 void ReadBoardConfig(BoardConfigRecord& record, std::string_view configDir) {
   std::string path = std::string(configDir) + "QUICKCFG.DAT";
-  host::RecordFile file;
-  CheckIo(host::OpenRecordFile(file, path, BoardConfig::Size));
-  CheckIo(host::ReadRecord(file, 0, record));
-  host::CloseRecordFile(file);
+  platform::RecordFile file;
+  CheckIo(platform::OpenRecordFile(file, path, BoardConfig::Size));
+  CheckIo(platform::ReadRecord(file, 0, record));
+  platform::CloseRecordFile(file);
 }

@@ -19,7 +19,7 @@ std::string UpCaseStr(std::string_view text) {
   return out;
 }
 
-bool FileExists(std::string_view name) { return host::FindFirst(name); }
+bool FileExists(std::string_view name) { return platform::FindFirst(name); }
 
 void ConvertAccess(AccessLevel& access, uint8_t level, const FlagLetters& letters) {
   access.Security = level;
@@ -99,9 +99,9 @@ std::string DirectoryText(std::string_view text) {
 }
 
 void RequireCurrentDrive(std::string_view programName) {
-  std::string problem = host::CurrentDirectoryProblem();
+  std::string problem = platform::CurrentDirectoryProblem();
   if (problem.empty()) return;
-  host::WriteStderrLine(std::string(programName) + ": " + problem + "; run " +
+  platform::WriteStderrLine(std::string(programName) + ": " + problem + "; run " +
                         std::string(programName) + " from the board's tree");
   RunTimeError(3);
 }

@@ -10,7 +10,7 @@ int NextByte(Keyboard& keyboard) {
     if (b != kKeyEndOfInput) keyboard.heldByte = kNoHeldByte;  // the end stays the end
     return b;
   }
-  int b = host::ReadInputByte();
+  int b = platform::ReadInputByte();
   if (b == kKeyEndOfInput) keyboard.heldByte = kKeyEndOfInput;
   return b;
 }
@@ -19,8 +19,8 @@ int NextByte(Keyboard& keyboard) {
 constexpr int kSequenceTimeoutMs = 30;
 int SequenceByte(Keyboard& keyboard) {
   if (keyboard.heldByte != kNoHeldByte) return -1;
-  if (!host::InputReady(kSequenceTimeoutMs)) return -1;
-  int b = host::ReadInputByte();
+  if (!platform::InputReady(kSequenceTimeoutMs)) return -1;
+  int b = platform::ReadInputByte();
   if (b < 0) {
     if (b == kKeyEndOfInput) keyboard.heldByte = kKeyEndOfInput;
     return -1;
@@ -130,9 +130,9 @@ int PipedKey(Keyboard& keyboard) {
 
 bool KeyboardKeyWaiting(Keyboard& keyboard) {
   if (keyboard.pendingScanCode >= 0 || keyboard.heldByte != kNoHeldByte) return true;
-  if (host::BreakRequested()) return true;
-  while (host::InputReady(0)) {
-    int b = host::ReadInputByte();
+  if (platform::BreakRequested()) return true;
+  while (platform::InputReady(0)) {
+    int b = platform::ReadInputByte();
     if (b == kKeyInterrupted) return false;
     if (!keyboard.terminal && b == 10 && keyboard.lastKeyWasCr) {
       keyboard.lastKeyWasCr = false;  // the LF of a CR LF already given as Enter

@@ -28,18 +28,18 @@ void RunTimeError(int code, RunTimeLocation where) {
   std::string line = "Runtime error " + std::to_string(code) + " at 0000:" +
                      HexWord(where.line() & 0xFFFF);
   line += StdoutTakesTranscriptLines() ? "\n" : "\r\n";
-  host::WriteStdout(line);
-  host::ExitProcess(code);
+  platform::WriteStdout(line);
+  platform::ExitProcess(code);
 }
 
-void CheckIo(const host::IoResult& result, RunTimeLocation where) {
+void CheckIo(const platform::IoResult& result, RunTimeLocation where) {
   if (result.ok()) return;
   std::string line = gProgramName + ": cannot " +
                      (result.operation.empty() ? std::string("access") : result.operation);
   if (!result.dosPath.empty()) line += " " + result.dosPath;
-  if (!result.hostPath.empty()) line += " (host path " + result.hostPath + ")";
+  if (!result.nativePath.empty()) line += " (host path " + result.nativePath + ")";
   line += ": " + (result.reason.empty() ? std::string("error ") + std::to_string(result.dosError)
                                         : result.reason);
-  host::WriteStderrLine(line);
+  platform::WriteStderrLine(line);
   RunTimeError(result.dosError, where);
 }

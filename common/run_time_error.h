@@ -30,5 +30,5 @@ struct RunTimeLocation {
                                RunTimeLocation where = RunTimeLocation::current());
 // Stops with the result's DOS number when it failed, after one plain line on standard
 // error naming the operation, the DOS path, the host path and the host's reason.
-void CheckIo(const host::IoResult& result,
+void CheckIo(const platform::IoResult& result,
              RunTimeLocation where = RunTimeLocation::current());

@@ -41,7 +41,7 @@ struct ScreenState {
 ScreenState gScreen;
 
 void Send(std::string_view bytes) {
-  if (!bytes.empty()) host::WriteStdout(bytes);
+  if (!bytes.empty()) platform::WriteStdout(bytes);
 }
 
 void WriteCall(std::string_view text) {
@@ -73,19 +73,19 @@ void SignalCleanUp() {
   if (gScreen.output != ScreenOutput::kTerminal || !gScreen.terminal.everDrawn ||
       gScreen.cleanedUp)
     return;
-  host::WriteStdout(TerminalExit(gScreen.cells).text());
+  platform::WriteStdout(TerminalExit(gScreen.cells).text());
 }
 
 [[noreturn]] void BreakStop() {
-  host::DiscardPendingInput();
+  platform::DiscardPendingInput();
   DropKeys(gScreen.keyboard);
   WriteCall("^C");
   ScreenExitCleanUp();
-  host::ExitProcess(255);
+  platform::ExitProcess(255);
 }
 
 void BreakCheck() {
-  if (host::BreakRequested()) BreakStop();
+  if (platform::BreakRequested()) BreakStop();
 }
 
 }  // namespace
@@ -94,31 +94,31 @@ void ScreenExitCleanUp() {
   if (gScreen.cleanedUp || !gScreen.started) return;
   gScreen.cleanedUp = true;
   if (gScreen.output == ScreenOutput::kTerminal && gScreen.terminal.everDrawn) {
-    host::WriteStdout(TerminalExit(gScreen.cells).text());
+    platform::WriteStdout(TerminalExit(gScreen.cells).text());
   } else if (gScreen.output == ScreenOutput::kTranscript) {
     Send(TranscriptEnd(gScreen.transcript));
   }
-  host::RestoreConsole();
+  platform::RestoreConsole();
 }
 
 bool StdoutTakesTranscriptLines() {
   return gScreen.output == ScreenOutput::kTranscript ||
-         (gScreen.output == ScreenOutput::kNone && !host::StdoutIsTerminal());
+         (gScreen.output == ScreenOutput::kNone && !platform::StdoutIsTerminal());
 }
 
 void StartScreen() {
   gScreen.output =
-      host::StdoutIsTerminal() ? ScreenOutput::kTerminal : ScreenOutput::kTranscript;
-  gScreen.keyboard.terminal = host::StdinIsTerminal();
+      platform::StdoutIsTerminal() ? ScreenOutput::kTerminal : ScreenOutput::kTranscript;
+  gScreen.keyboard.terminal = platform::StdinIsTerminal();
   // The attribute under the cursor cannot be read from a host terminal: light grey
   // on black, as a freshly booted PC shows.
   TextAttribute = 0x07;
   ResetCells(gScreen.cells);
   DirectScreenWrites = true;
-  host::InstallBreakHandler();
-  host::InstallSignalHandlers();
-  host::SetSignalCleanUp(SignalCleanUp);
-  if (gScreen.keyboard.terminal) host::EnterRawMode();
+  platform::InstallBreakHandler();
+  platform::InstallSignalHandlers();
+  platform::SetSignalCleanUp(SignalCleanUp);
+  if (gScreen.keyboard.terminal) platform::EnterRawMode();
   if (!gScreen.started) std::atexit(AtExitCleanUp);
   gScreen.started = true;
   gScreen.cleanedUp = false;
@@ -131,7 +131,7 @@ void ResetScreenForFuzzing() {
   gScreen.started = started;
   TextAttribute = 0x07;
   DirectScreenWrites = false;
-  host::ClearBreakRequest();
+  platform::ClearBreakRequest();
 }
 #endif
 
@@ -161,12 +161,12 @@ void SetBackgroundColour(uint8_t colour) {
 
 void WaitMilliseconds(uint16_t ms) {
   if (ms == 0) return;
-  host::SleepMilliseconds(ms);
+  platform::SleepMilliseconds(ms);
 }
 
 void StartTone(uint16_t hertz) {
   if (hertz <= 18) return;
-  if (gScreen.output == ScreenOutput::kTerminal) host::WriteStdout("\a");
+  if (gScreen.output == ScreenOutput::kTerminal) platform::WriteStdout("\a");
 }
 
 void StopTone() {}

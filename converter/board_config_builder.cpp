@@ -36,7 +36,7 @@ void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
   uint64_t boards = CountRecords(run.MessageBoardFile);
   MessageBoardRecord board;
   for (uint64_t i = 0; i < boards; ++i) {
-    CheckIo(host::ReadRecord(run.MessageBoardFile, i, board));
+    CheckIo(platform::ReadRecord(run.MessageBoardFile, i, board));
     if (Get(board, MessageBoard::BoardType) == 3) {
       typeThreeDir = Cut255(Get(board, MessageBoard::BoardDir));
     }
@@ -58,7 +58,7 @@ void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
   Set(record, B::Word3, Get(status, HostStatus::Byte3660));
 
   ModemRecord modem;
-  CheckIo(host::ReadRecord(run.ModemFile, Get(status, HostStatus::ModemRecordNumber), modem));
+  CheckIo(platform::ReadRecord(run.ModemFile, Get(status, HostStatus::ModemRecordNumber), modem));
   Set(record, B::Word5, RateWord(Get(modem, ModemRecordFields::Long4116)));
   Set(record, B::Word7, Get(modem, ModemRecordFields::Byte66));
   Set(record, B::Word9, 30);
@@ -161,8 +161,8 @@ void BuildBoardConfig(ConverterRun& run) {
   ScreenWriteLine("Building QUICKCFG.DAT.......");
   BoardConfigRecord record;
   FillBoardConfig(record, run);
-  host::OutputFile file;
-  CheckIo(host::CreateOutputFile(file, "QUICKCFG.DAT", BoardConfig::Size));
-  host::WriteRecordAt(file, 0, record);
-  CheckIo(host::CloseOutputFile(file));
+  platform::OutputFile file;
+  CheckIo(platform::CreateOutputFile(file, "QUICKCFG.DAT", BoardConfig::Size));
+  platform::WriteRecordAt(file, 0, record);
+  CheckIo(platform::CloseOutputFile(file));
 }

@@ -83,20 +83,20 @@ std::string AskMessageBaseDir() {
 // TAG's files are opened for reading only (the board's files are never put at risk,
 // and a read-only board directory works); they stay open until the run ends.
 void OpenTagFiles(ConverterRun& run) {
-  host::RecordFile statusFile;
-  CheckIo(host::OpenRecordFile(statusFile, Cut255(run.SystemDir + "STATUS.DAT"),
+  platform::RecordFile statusFile;
+  CheckIo(platform::OpenRecordFile(statusFile, Cut255(run.SystemDir + "STATUS.DAT"),
                                HostStatus::Size));
-  CheckIo(host::ReadRecord(statusFile, 0, run.Status));
-  host::CloseRecordFile(statusFile);
+  CheckIo(platform::ReadRecord(statusFile, 0, run.Status));
+  platform::CloseRecordFile(statusFile);
 
   if (SharePresent()) run.ShareLoaded = true;
 
   std::string modemPath = TagFileDosPath(run, "MODEM.DAT");
   std::string boardsPath = TagFileDosPath(run, "MBOARDS.DAT");
   std::string usersPath = TagFileDosPath(run, "USER.LST");
-  CheckIo(host::OpenRecordFile(run.MessageBoardFile, boardsPath, MessageBoard::Size));
-  CheckIo(host::OpenRecordFile(run.ModemFile, modemPath, ModemRecordFields::Size));
-  CheckIo(host::OpenRecordFile(run.UserFile, usersPath, HostUser::Size));
+  CheckIo(platform::OpenRecordFile(run.MessageBoardFile, boardsPath, MessageBoard::Size));
+  CheckIo(platform::OpenRecordFile(run.ModemFile, modemPath, ModemRecordFields::Size));
+  CheckIo(platform::OpenRecordFile(run.UserFile, usersPath, HostUser::Size));
 }
 
 }  // namespace
@@ -150,7 +150,7 @@ int RunConverter() {
   SetProgramName("petrelset");
   RequireCurrentDrive("petrelset");
   if (DesqviewPresent()) DirectScreenWrites = false;
-  std::string currentDirectory = host::CurrentDosDirectory();
+  std::string currentDirectory = platform::CurrentDosDirectory();
 
   run.SystemDir = AskSystemDir();
   run.MessageBaseDir = AskMessageBaseDir();
@@ -167,8 +167,8 @@ int RunConverter() {
   ScreenWriteLine("Conversion Complete.. QuickBBS Information Used :");
   ScreenWriteLine("    Version                                  =  2.75");
 
-  host::CloseRecordFile(run.MessageBoardFile);
-  host::CloseRecordFile(run.ModemFile);
-  host::CloseRecordFile(run.UserFile);
+  platform::CloseRecordFile(run.MessageBoardFile);
+  platform::CloseRecordFile(run.ModemFile);
+  platform::CloseRecordFile(run.UserFile);
   return 0;
 }

@@ -20,7 +20,7 @@ struct ConverterRun {
   HostUserRecord Sysop{};
   HostUserRecord NewUserTemplate{};
   // TAG's files, opened for reading only and kept open until the run ends.
-  host::RecordFile ModemFile;         // MODEM.DAT, 4372-byte records
-  host::RecordFile MessageBoardFile;  // MBOARDS.DAT, 505-byte records
-  host::RecordFile UserFile;          // USER.LST, 585-byte records
+  platform::RecordFile ModemFile;         // MODEM.DAT, 4372-byte records
+  platform::RecordFile MessageBoardFile;  // MBOARDS.DAT, 505-byte records
+  platform::RecordFile UserFile;          // USER.LST, 585-byte records
 };

@@ -28,12 +28,12 @@ void FillFileArea(FileAreaRecord& area, const FileBoardRecord& board,
 }
 
 void BuildFileAreaConfig(ConverterRun& run) {
-  host::OutputFile file;
-  CheckIo(host::CreateOutputFile(file, run.StartDir + "FILECFG.DAT", FileArea::Size));
+  platform::OutputFile file;
+  CheckIo(platform::CreateOutputFile(file, run.StartDir + "FILECFG.DAT", FileArea::Size));
   // FBOARDS.DAT found nowhere stops the run here with error 2; FILECFG.DAT, created
   // above, is then empty on disk.
-  host::RecordFile boards;
-  CheckIo(host::OpenRecordFile(boards, TagFileDosPath(run, "FBOARDS.DAT"), FileBoard::Size));
+  platform::RecordFile boards;
+  CheckIo(platform::OpenRecordFile(boards, TagFileDosPath(run, "FBOARDS.DAT"), FileBoard::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building FILECFG.DAT.......");
 
@@ -41,12 +41,12 @@ void BuildFileAreaConfig(ConverterRun& run) {
   FileAreaRecord area;
   uint64_t count = CountRecords(boards);
   for (uint64_t i = 0; i < count; ++i) {
-    CheckIo(host::ReadRecord(boards, i, board));
+    CheckIo(platform::ReadRecord(boards, i, board));
     FillFileArea(area, board, run.NewUserTemplate, run.Sysop);
-    host::WriteNextRecord(file, area);
+    platform::WriteNextRecord(file, area);
   }
   static const FileAreaRecord kEmpty{};
-  for (uint64_t i = count; i < FileArea::MinimumCount; ++i) host::WriteNextRecord(file, kEmpty);
-  host::CloseRecordFile(boards);
-  CheckIo(host::CloseOutputFile(file));
+  for (uint64_t i = count; i < FileArea::MinimumCount; ++i) platform::WriteNextRecord(file, kEmpty);
+  platform::CloseRecordFile(boards);
+  CheckIo(platform::CloseOutputFile(file));
 }

@@ -8,12 +8,12 @@ std::string LimitsLine(const HostStatusRecord& status, unsigned level) {
 }
 
 void BuildLimitsFile(const ConverterRun& run) {
-  host::OutputFile file;
-  CheckIo(host::CreateOutputFile(file, run.StartDir + "LIMITS.CTL"));
+  platform::OutputFile file;
+  CheckIo(platform::CreateOutputFile(file, run.StartDir + "LIMITS.CTL"));
   ScreenWriteLine();
   ScreenWriteLine("Building LIMITS.CTL.......");
   for (unsigned k = 0; k < HostStatus::LevelLimits.count; ++k) {
-    host::WriteTextLine(file, LimitsLine(run.Status, k));
+    platform::WriteTextLine(file, LimitsLine(run.Status, k));
   }
-  CheckIo(host::CloseOutputFile(file));
+  CheckIo(platform::CloseOutputFile(file));
 }

@@ -54,13 +54,13 @@ bool InHudsonBase(const MessageBoardRecord& board, std::string_view baseKey) {
 }
 
 void BuildMessageAreaConfig(ConverterRun& run) {
-  host::OutputFile file;
-  CheckIo(host::CreateOutputFile(file, run.StartDir + "MSGCFG.DAT", MessageArea::Size));
+  platform::OutputFile file;
+  CheckIo(platform::CreateOutputFile(file, run.StartDir + "MSGCFG.DAT", MessageArea::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building MSGCFG.DAT.......");
 
   static const MessageAreaRecord kEmpty{};
-  for (uint64_t k = 0; k < MessageArea::Count; ++k) host::WriteRecordAt(file, k, kEmpty);
+  for (uint64_t k = 0; k < MessageArea::Count; ++k) platform::WriteRecordAt(file, k, kEmpty);
 
   std::string baseKey = MessageBaseKey(run.MessageBaseDir);
   // One working record for all boards, zero before the first and never cleared.
@@ -68,7 +68,7 @@ void BuildMessageAreaConfig(ConverterRun& run) {
   MessageBoardRecord board;
   uint64_t boards = CountRecords(run.MessageBoardFile);
   for (uint64_t i = 0; i < boards; ++i) {
-    CheckIo(host::ReadRecord(run.MessageBoardFile, i, board));
+    CheckIo(platform::ReadRecord(run.MessageBoardFile, i, board));
     FillMessageArea(working, board, i == 0, run.Status, run.Sysop);
     if (!InHudsonBase(board, baseKey)) continue;
     // The file has room for Hudson boards 1..200 only. A board numbered 0 or above
@@ -76,7 +76,7 @@ void BuildMessageAreaConfig(ConverterRun& run) {
     // would grow the file beyond the 200 areas the door expects.
     uint8_t number = Get(board, MessageBoard::HudsonBoard);
     if (number < 1 || number > MessageArea::Count) continue;
-    host::WriteRecordAt(file, number - 1u, working);
+    platform::WriteRecordAt(file, number - 1u, working);
   }
-  CheckIo(host::CloseOutputFile(file));
+  CheckIo(platform::CloseOutputFile(file));
 }

@@ -10,12 +10,12 @@ std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName) {
 }
 
 void ReadBoardUsers(ConverterRun& run) {
-  CheckIo(host::ReadRecord(run.UserFile, 1, run.Sysop));
-  CheckIo(host::ReadRecord(run.UserFile, 0, run.NewUserTemplate));
+  CheckIo(platform::ReadRecord(run.UserFile, 1, run.Sysop));
+  CheckIo(platform::ReadRecord(run.UserFile, 0, run.NewUserTemplate));
 }
 
-uint64_t CountRecords(host::RecordFile& file) {
+uint64_t CountRecords(platform::RecordFile& file) {
   uint64_t count = 0;
-  CheckIo(host::RecordCount(file, count));
+  CheckIo(platform::RecordCount(file, count));
   return count;
 }

@@ -19,4 +19,4 @@ std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName);
 void ReadBoardUsers(ConverterRun& run);
 
 // The number of whole records of an open file (a trailing partial record is not one).
-uint64_t CountRecords(host::RecordFile& file);
+uint64_t CountRecords(platform::RecordFile& file);

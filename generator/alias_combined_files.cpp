@@ -21,19 +21,19 @@ void BuildCombinedRecord(CombinedRecord& record, const MailScanRecord& scan) {
 void ReadMailScanRecord(MailScanRecord& record, const HostStatusRecord& status,
                         uint16_t userNumber) {
   std::string path = LocateDataFile(status, "MZSCAN.DAT") + "MZSCAN.DAT";
-  host::RecordFile file;
-  CheckIo(host::OpenRecordFile(file, path, MailScan::Size));
-  CheckIo(host::ReadRecord(file, userNumber, record));
-  host::CloseRecordFile(file);
+  platform::RecordFile file;
+  CheckIo(platform::OpenRecordFile(file, path, MailScan::Size));
+  CheckIo(platform::ReadRecord(file, userNumber, record));
+  platform::CloseRecordFile(file);
 }
 
 namespace {
 void WriteTwice(std::span<const uint8_t> record, std::string_view dir, std::string_view name) {
-  host::OutputFile file;
-  CheckIo(host::CreateOutputFile(file, std::string(dir) + std::string(name), record.size()));
-  host::WriteNextRecord(file, record);
-  host::WriteNextRecord(file, record);
-  CheckIo(host::CloseOutputFile(file));
+  platform::OutputFile file;
+  CheckIo(platform::CreateOutputFile(file, std::string(dir) + std::string(name), record.size()));
+  platform::WriteNextRecord(file, record);
+  platform::WriteNextRecord(file, record);
+  CheckIo(platform::CloseOutputFile(file));
 }
 }  // namespace
 

@@ -7,14 +7,14 @@ std::string CallerLogKey(std::string_view userNumberText) {
   return "#" + std::string(userNumberText);
 }
 
-void OpenCallerLog(host::InputStream& log, const HostStatusRecord& status) {
+void OpenCallerLog(platform::InputStream& log, const HostStatusRecord& status) {
   std::string path = LocateDataFile(status, "Callers.Log") + "Callers.Log";
-  CheckIo(host::OpenInputStream(log, path));
+  CheckIo(platform::OpenInputStream(log, path));
 }
 
-int32_t SettleConnectSpeed(int32_t speedParameter, std::string_view key, host::InputStream& log) {
+int32_t SettleConnectSpeed(int32_t speedParameter, std::string_view key, platform::InputStream& log) {
   int32_t speed = FindConnectSpeed(speedParameter, key, log);
-  host::CloseInputStream(log);
+  platform::CloseInputStream(log);
   return speed;
 }
 
@@ -25,13 +25,13 @@ int16_t TimeLimit(int32_t parameter) {
 }
 
 
-std::string LoginDateText(const host::LocalDateTime& now) {
+std::string LoginDateText(const platform::LocalDateTime& now) {
   return TwoDigitText(static_cast<unsigned>(now.month)) + "/" +
          TwoDigitText(static_cast<unsigned>(now.day)) + "/" +
          TwoDigitText(static_cast<unsigned>(now.year % 100));
 }
 
-std::string LoginTimeText(const host::LocalDateTime& now) {
+std::string LoginTimeText(const platform::LocalDateTime& now) {
   return TwoDigitText(static_cast<unsigned>(now.hour)) + ":" +
          TwoDigitText(static_cast<unsigned>(now.minute));
 }

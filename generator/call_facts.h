@@ -18,10 +18,10 @@ std::string CallerLogKey(std::string_view userNumberText);
 
 // Opens the data directory's "Callers.Log" for reading (on every run, also when it
 // will not be read). A log that cannot be opened takes the run-time error stop.
-void OpenCallerLog(host::InputStream& log, const HostStatusRecord& status);
+void OpenCallerLog(platform::InputStream& log, const HostStatusRecord& status);
 // The connect speed from parameter 7 and the open log (FindConnectSpeed); the log is
 // closed afterwards.
-int32_t SettleConnectSpeed(int32_t speedParameter, std::string_view key, host::InputStream& log);
+int32_t SettleConnectSpeed(int32_t speedParameter, std::string_view key, platform::InputStream& log);
 
 // The time limit from parameter 2. Inside 16 bits: the absolute value, and -32768
 // (which has no positive counterpart) gives 40. A number outside 16 bits means the
@@ -29,8 +29,8 @@ int32_t SettleConnectSpeed(int32_t speedParameter, std::string_view key, host::I
 int16_t TimeLimit(int32_t parameter);
 
 // MM/DD/YY and HH:MM of the clock; seconds are dropped.
-std::string LoginDateText(const host::LocalDateTime& now);
-std::string LoginTimeText(const host::LocalDateTime& now);
+std::string LoginDateText(const platform::LocalDateTime& now);
+std::string LoginTimeText(const platform::LocalDateTime& now);
 
 // DateText without the two century digits: MM/DD/YY.
 std::string LastOnDateText(uint16_t packedDate);

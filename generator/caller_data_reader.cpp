@@ -12,28 +12,28 @@ bool ReadCallerData(HostStatusRecord& status, HostUserRecord& user, std::string_
 
   std::string statusPath = dir + "STATUS.DAT";
   if (!FileExists(statusPath)) return false;
-  host::RecordFile statusFile;
-  CheckIo(host::OpenRecordFile(statusFile, statusPath, HostStatus::Size));
-  CheckIo(host::ReadRecord(statusFile, 0, status));
-  host::CloseRecordFile(statusFile);
+  platform::RecordFile statusFile;
+  CheckIo(platform::OpenRecordFile(statusFile, statusPath, HostStatus::Size));
+  CheckIo(platform::ReadRecord(statusFile, 0, status));
+  platform::CloseRecordFile(statusFile);
 
   // USER.LST lies in the data directories, not in the system directory as such; an
   // empty answer means the current directory.
   std::string userPath = LocateDataFile(status, "USER.LST") + "USER.LST";
   if (!FileExists(userPath)) return false;
-  host::RecordFile userFile;
-  CheckIo(host::OpenRecordFile(userFile, userPath, HostUser::Size));
+  platform::RecordFile userFile;
+  CheckIo(platform::OpenRecordFile(userFile, userPath, HostUser::Size));
   uint64_t count = 0;
-  CheckIo(host::RecordCount(userFile, count));
+  CheckIo(platform::RecordCount(userFile, count));
   if (count > 32767) {
-    host::CloseRecordFile(userFile);
+    platform::CloseRecordFile(userFile);
     RunTimeError(201);  // the count does not fit its 16-bit signed number
   }
   if (recordNumber < 0 || recordNumber > 32767 || static_cast<uint64_t>(recordNumber) >= count) {
-    host::CloseRecordFile(userFile);
+    platform::CloseRecordFile(userFile);
     return false;
   }
-  CheckIo(host::ReadRecord(userFile, static_cast<uint64_t>(recordNumber), user));
-  host::CloseRecordFile(userFile);
+  CheckIo(platform::ReadRecord(userFile, static_cast<uint64_t>(recordNumber), user));
+  platform::CloseRecordFile(userFile);
   return true;
 }

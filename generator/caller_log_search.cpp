@@ -221,17 +221,17 @@ int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& re
 
 }  // namespace caller_log
 
-int32_t FindConnectSpeed(int32_t speedParameter, std::string_view key, host::InputStream& log) {
+int32_t FindConnectSpeed(int32_t speedParameter, std::string_view key, platform::InputStream& log) {
   if (speedParameter == 0) return 0;
   uint64_t size = 0;
-  CheckIo(host::StreamSize(log, size));
+  CheckIo(platform::StreamSize(log, size));
   // A failed read ends the reads (of either thread); the program then stops with it.
   std::mutex mutex;
-  host::IoResult failure;
+  platform::IoResult failure;
   const caller_log::ReadAt read = [&](uint64_t offset, uint8_t* dst, size_t n) {
     size_t filled = 0, got = 1;
     while (filled < n && got != 0) {
-      const host::IoResult r = host::ReadBlockAt(log, offset + filled, {dst + filled, n - filled}, got);
+      const platform::IoResult r = platform::ReadBlockAt(log, offset + filled, {dst + filled, n - filled}, got);
       filled += got;
       if (!r.ok()) {
         const std::lock_guard<std::mutex> lock(mutex);

@@ -30,4 +30,4 @@ std::string StripControlCodes(std::string_view line);
 // speedParameter 0: the log is not read and the speed is 0. Otherwise the speed from
 // the log, or speedParameter when no line holds both the key and a marker. A read
 // failure stops the program with its run-time error.
-int32_t FindConnectSpeed(int32_t speedParameter, std::string_view key, host::InputStream& log);
+int32_t FindConnectSpeed(int32_t speedParameter, std::string_view key, platform::InputStream& log);

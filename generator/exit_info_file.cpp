@@ -104,8 +104,8 @@ void BuildExitInfoRecord(ExitInfoRecord& record, const HostStatusRecord& status,
 BoardUserRecord UserPart(const ExitInfoRecord& record) { return Get(record, ExitInfo::User); }
 
 void WriteExitInfoFile(const ExitInfoRecord& record, std::string_view dir) {
-  host::OutputFile file;
-  CheckIo(host::CreateOutputFile(file, std::string(dir) + "EXITINFO.BBS", ExitInfo::Size));
-  host::WriteNextRecord(file, record);
-  CheckIo(host::CloseOutputFile(file));
+  platform::OutputFile file;
+  CheckIo(platform::CreateOutputFile(file, std::string(dir) + "EXITINFO.BBS", ExitInfo::Size));
+  platform::WriteNextRecord(file, record);
+  CheckIo(platform::CloseOutputFile(file));
 }

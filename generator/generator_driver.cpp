@@ -123,7 +123,7 @@ int RunGenerator(const std::vector<std::string>& params) {
     return kExitNoCaller;
   }
 
-  host::InputStream callerLog;
+  platform::InputStream callerLog;
   OpenCallerLog(callerLog, gStatus);
   ScreenWriteLine("    Building  QBBS Files Needed For Corvid");
   ReadBoardConfig(gBoardConfig, configDir);
@@ -137,7 +137,7 @@ int RunGenerator(const std::vector<std::string>& params) {
   BuildBoardUserRecord(gBoardUser, gUser, connectSpeed, texts);
 
   // The clock is read once: date and time of the same moment.
-  host::LocalDateTime now = host::Now();
+  platform::LocalDateTime now = platform::Now();
   BuildExitInfoRecord(gExitInfo, gStatus, gUser, gBoardUser, connectSpeed,
                       TimeLimit(timeParameter), LoginDateText(now), LoginTimeText(now));
 

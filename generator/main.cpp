@@ -18,5 +18,5 @@ int main(int argc, char** argv) {
   SetColourTextMode();
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
-  host::ExitProcess(RunGenerator(params));
+  platform::ExitProcess(RunGenerator(params));
 }

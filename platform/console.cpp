@@ -16,7 +16,7 @@
 
 #include "platform/dos_file.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -217,4 +217,4 @@ void ExitProcess(int code) {
   std::exit(code);
 }
 
-}  // namespace host
+}  // namespace platform

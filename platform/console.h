@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace host {
+namespace platform {
 
 bool StdoutIsTerminal();
 bool StdinIsTerminal();
@@ -72,4 +72,4 @@ struct ProcessExitForFuzzing {
 void SetFuzzingMode(bool on);
 #endif
 
-}  // namespace host
+}  // namespace platform

@@ -6,7 +6,7 @@
 #include <string>
 #include <type_traits>
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -53,7 +53,7 @@ int DosErrorFromOpenErrno(int err) {
   return kAccessDenied;
 }
 
-std::string HostReason(int err) {
+std::string NativeReason(int err) {
   char buffer[256];
   buffer[0] = '\0';
   // The GNU strerror_r answers a pointer, the XSI one an int; both are handled.
@@ -66,4 +66,4 @@ std::string HostReason(int err) {
   }
 }
 
-}  // namespace host
+}  // namespace platform

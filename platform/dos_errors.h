@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace host {
+namespace platform {
 
 // DOS and run-time error numbers used by the host layer.
 enum DosError : int {
@@ -26,7 +26,7 @@ struct IoResult {
   int dosError = 0;
   std::string operation;  // "open", "create", "read", "write", "close", ...
   std::string dosPath;    // the path as the program named it
-  std::string hostPath;   // where it led on the host
+  std::string nativePath;   // where it led on the host
   std::string reason;     // the host's reason (strerror) or our own words
   bool ok() const { return dosError == 0; }
 };
@@ -40,6 +40,6 @@ int DosErrorFromErrno(int err, bool writing);
 int DosErrorFromOpenErrno(int err);
 
 // The host's words for an errno value.
-std::string HostReason(int err);
+std::string NativeReason(int err);
 
-}  // namespace host
+}  // namespace platform

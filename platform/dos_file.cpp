@@ -15,24 +15,24 @@
 
 #include "platform/dos_path.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 
 IoResult Failure(int dosError, const char* operation, std::string_view dosPath,
-                 const std::string& hostPath, std::string reason) {
+                 const std::string& nativePath, std::string reason) {
   IoResult r;
   r.dosError = dosError;
   r.operation = operation;
   r.dosPath = std::string(dosPath);
-  r.hostPath = hostPath;
+  r.nativePath = nativePath;
   r.reason = std::move(reason);
   return r;
 }
 
 // Why an entry that is not a regular file is refused, in the host's words.
 std::string NotRegularReason(mode_t mode) {
-  if (S_ISDIR(mode)) return HostReason(EISDIR);
+  if (S_ISDIR(mode)) return NativeReason(EISDIR);
   if (S_ISFIFO(mode)) return "not a regular file (a FIFO)";
   if (S_ISSOCK(mode)) return "not a regular file (a socket)";
   if (S_ISCHR(mode) || S_ISBLK(mode)) return "not a regular file (a device)";
@@ -43,25 +43,25 @@ std::string NotRegularReason(mode_t mode) {
 // Opens the host file a DOS path leads to. A failure is reported as DOS reports it:
 // an invalid drive or a missing directory on the way is 3, a missing file 2, and a
 // directory where a file should be is 5.
-IoResult OpenHost(int& fd, std::string& hostPath, std::string_view dosPath, int flags,
+IoResult OpenNative(int& fd, std::string& nativePath, std::string_view dosPath, int flags,
                   const char* operation) {
   fd = -1;
   ResolvedPath resolved = ResolveDosPath(dosPath);
-  hostPath = resolved.hostPath;
+  nativePath = resolved.nativePath;
   if (resolved.dosError != 0) {
-    return Failure(resolved.dosError, operation, dosPath, hostPath, resolved.reason);
+    return Failure(resolved.dosError, operation, dosPath, nativePath, resolved.reason);
   }
   // O_NONBLOCK: a FIFO or a device in place of the file never makes the open wait; it
   // is refused below, and a regular file is read as always.
   int opened;
   do {
-    opened = open(resolved.hostPath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
+    opened = open(resolved.nativePath.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
   } while (opened < 0 && errno == EINTR);
   if (opened < 0) {
     int err = errno;
     int dos = DosErrorFromOpenErrno(err);
     if (err == ENOENT && !resolved.parentExists) dos = kPathNotFound;
-    return Failure(dos, operation, dosPath, hostPath, HostReason(err));
+    return Failure(dos, operation, dosPath, nativePath, NativeReason(err));
   }
   // Linux opens a directory for reading; DOS refuses it. Anything else that is not a
   // regular file is refused too.
@@ -69,11 +69,11 @@ IoResult OpenHost(int& fd, std::string& hostPath, std::string_view dosPath, int 
   if (fstat(opened, &st) != 0) {
     int err = errno;
     close(opened);
-    return Failure(DosErrorFromOpenErrno(err), operation, dosPath, hostPath, HostReason(err));
+    return Failure(DosErrorFromOpenErrno(err), operation, dosPath, nativePath, NativeReason(err));
   }
   if (!S_ISREG(st.st_mode)) {
     close(opened);
-    return Failure(kAccessDenied, operation, dosPath, hostPath, NotRegularReason(st.st_mode));
+    return Failure(kAccessDenied, operation, dosPath, nativePath, NotRegularReason(st.st_mode));
   }
   int fdFlags = fcntl(opened, F_GETFL);
   if (fdFlags != -1) fcntl(opened, F_SETFL, fdFlags & ~O_NONBLOCK);
@@ -82,8 +82,8 @@ IoResult OpenHost(int& fd, std::string& hostPath, std::string_view dosPath, int 
 }
 
 IoResult NotOpen(const char* operation, const std::string& dosPath,
-                 const std::string& hostPath) {
-  return Failure(kFileNotOpen, operation, dosPath, hostPath, "file not open");
+                 const std::string& nativePath) {
+  return Failure(kFileNotOpen, operation, dosPath, nativePath, "file not open");
 }
 
 // Reads exactly out.size() bytes at offset; `got` is what was there.
@@ -104,14 +104,14 @@ int PreadFull(int fd, uint64_t offset, std::span<uint8_t> out, size_t& got) {
 constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
 
 // The size of an open file (0 for a negative size, which no regular file has).
-IoResult SizeOf(int fd, const std::string& dosPath, const std::string& hostPath,
+IoResult SizeOf(int fd, const std::string& dosPath, const std::string& nativePath,
                 uint64_t& size) {
   size = 0;
-  if (fd < 0) return NotOpen("size", dosPath, hostPath);
+  if (fd < 0) return NotOpen("size", dosPath, nativePath);
   struct stat st;
   if (fstat(fd, &st) != 0) {
     int err = errno;
-    return Failure(DosErrorFromErrno(err, false), "size", dosPath, hostPath, HostReason(err));
+    return Failure(DosErrorFromErrno(err, false), "size", dosPath, nativePath, NativeReason(err));
   }
   if (st.st_size > 0) size = static_cast<uint64_t>(st.st_size);
   return IoResult{};
@@ -125,34 +125,34 @@ IoResult OpenRecordFile(RecordFile& file, std::string_view dosPath, size_t recor
   CloseRecordFile(file);
   file.recordSize = recordSize;
   file.dosPath = std::string(dosPath);
-  return OpenHost(file.fd, file.hostPath, dosPath, O_RDONLY, "open");
+  return OpenNative(file.fd, file.nativePath, dosPath, O_RDONLY, "open");
 }
 
 // A record size of 0 has no whole records: the count is 0.
 IoResult RecordCount(RecordFile& file, uint64_t& count) {
   count = 0;
   uint64_t size = 0;
-  IoResult result = SizeOf(file.fd, file.dosPath, file.hostPath, size);
+  IoResult result = SizeOf(file.fd, file.dosPath, file.nativePath, size);
   if (result.ok() && file.recordSize > 0) count = size / file.recordSize;
   return result;
 }
 
 // Reads recordSize bytes (no more than `out` holds) of record n.
 IoResult ReadRecord(RecordFile& file, uint64_t n, std::span<uint8_t> out) {
-  if (file.fd < 0) return NotOpen("read", file.dosPath, file.hostPath);
+  if (file.fd < 0) return NotOpen("read", file.dosPath, file.nativePath);
   size_t want = std::min(out.size(), file.recordSize);
   if (file.recordSize > 0 && n > (kMaxOffset - file.recordSize) / file.recordSize) {
-    return Failure(kReadPastEnd, "read", file.dosPath, file.hostPath,
+    return Failure(kReadPastEnd, "read", file.dosPath, file.nativePath,
                    "record " + std::to_string(n) + " lies beyond the end of the file");
   }
   size_t got = 0;
   int err = PreadFull(file.fd, n * file.recordSize, out.first(want), got);
   if (err != 0) {
-    return Failure(DosErrorFromErrno(err, false), "read", file.dosPath, file.hostPath,
-                   HostReason(err));
+    return Failure(DosErrorFromErrno(err, false), "read", file.dosPath, file.nativePath,
+                   NativeReason(err));
   }
   if (got < want) {
-    return Failure(kReadPastEnd, "read", file.dosPath, file.hostPath,
+    return Failure(kReadPastEnd, "read", file.dosPath, file.nativePath,
                    "record " + std::to_string(n) + " is not in the file in full (" +
                        std::to_string(got) + " of " + std::to_string(want) + " bytes)");
   }
@@ -243,7 +243,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
   file.position = 0;
   file.content.clear();
   file.dosPath = std::string(dosPath);
-  file.hostPath.clear();
+  file.nativePath.clear();
   // DOS reads the path up to its first NUL; one longer than DOS takes is not found
   // (never cut into another name).
   std::string_view text = dosPath.substr(0, dosPath.find('\0'));
@@ -252,8 +252,8 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
                    "the path is longer than 255 characters");
   }
   ResolvedPath resolved = ResolveDosPath(dosPath);
-  file.hostPath = resolved.hostPath;
-  const std::string& host = resolved.hostPath;
+  file.nativePath = resolved.nativePath;
+  const std::string& host = resolved.nativePath;
   if (resolved.dosError != 0) {
     return Failure(resolved.dosError, "create", dosPath, host, resolved.reason);
   }
@@ -264,10 +264,10 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
   if (!exists) {
     int err = errno;
     if (err != ENOENT) {
-      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, host, HostReason(err));
+      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, host, NativeReason(err));
     }
     if (!resolved.parentExists) {
-      return Failure(kPathNotFound, "create", dosPath, host, HostReason(ENOENT));
+      return Failure(kPathNotFound, "create", dosPath, host, NativeReason(ENOENT));
     }
   } else {
     if (!S_ISREG(st.st_mode)) {
@@ -279,7 +279,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
     if (probe < 0) {
       int err = errno;
       int dos = err == ELOOP ? kAccessDenied : DosErrorFromOpenErrno(err);
-      return Failure(dos, "create", dosPath, host, HostReason(err));
+      return Failure(dos, "create", dosPath, host, NativeReason(err));
     }
     close(probe);
   }
@@ -306,7 +306,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
       int err = errno;
       ReleasePendingSlot(slot);
       if (err == EEXIST) continue;
-      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, host, HostReason(err));
+      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, host, NativeReason(err));
     }
     gPending[slot].fd = fd;
     if (exists) {
@@ -322,7 +322,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
     file.pendingSlot = slot;
     return IoResult{};
   }
-  return Failure(kAccessDenied, "create", dosPath, host, HostReason(EEXIST));
+  return Failure(kAccessDenied, "create", dosPath, host, NativeReason(EEXIST));
 }
 
 // The record takes recordSize bytes at n * recordSize: a longer span is cut, a
@@ -351,7 +351,7 @@ void WriteTextLine(OutputFile& file, std::string_view line) {
 }
 
 IoResult CloseOutputFile(OutputFile& file) {
-  if (file.fd < 0) return NotOpen("write", file.dosPath, file.hostPath);
+  if (file.fd < 0) return NotOpen("write", file.dosPath, file.nativePath);
   IoResult result;
   size_t done = 0;
   while (done < file.content.size()) {
@@ -359,12 +359,12 @@ IoResult CloseOutputFile(OutputFile& file) {
     if (n < 0) {
       int err = errno;
       if (err == EINTR) continue;
-      result = Failure(DosErrorFromErrno(err, true), "write", file.dosPath, file.hostPath,
-                       HostReason(err));
+      result = Failure(DosErrorFromErrno(err, true), "write", file.dosPath, file.nativePath,
+                       NativeReason(err));
       break;
     }
     if (n == 0) {
-      result = Failure(kDiskFull, "write", file.dosPath, file.hostPath,
+      result = Failure(kDiskFull, "write", file.dosPath, file.nativePath,
                        "written short (" + std::to_string(done) + " of " +
                            std::to_string(file.content.size()) + " bytes)");
       break;
@@ -376,8 +376,8 @@ IoResult CloseOutputFile(OutputFile& file) {
   if (result.ok() && fsync(file.fd) != 0) {
     int err = errno;
     if (err != EINVAL && err != EROFS) {
-      result = Failure(DosErrorFromErrno(err, true), "write", file.dosPath, file.hostPath,
-                       HostReason(err));
+      result = Failure(DosErrorFromErrno(err, true), "write", file.dosPath, file.nativePath,
+                       NativeReason(err));
     }
   }
   // close() is not retried after EINTR: on Linux the descriptor is gone either way.
@@ -387,20 +387,20 @@ IoResult CloseOutputFile(OutputFile& file) {
   if (close(fd) != 0 && result.ok()) {
     int err = errno;
     if (err != EINTR) {
-      result = Failure(DosErrorFromErrno(err, true), "close", file.dosPath, file.hostPath,
-                       HostReason(err));
+      result = Failure(DosErrorFromErrno(err, true), "close", file.dosPath, file.nativePath,
+                       NativeReason(err));
     }
   }
-  if (result.ok() && rename(file.tempPath.c_str(), file.hostPath.c_str()) != 0) {
+  if (result.ok() && rename(file.tempPath.c_str(), file.nativePath.c_str()) != 0) {
     int err = errno;
-    result = Failure(DosErrorFromOpenErrno(err), "replace", file.dosPath, file.hostPath,
-                     HostReason(err));
+    result = Failure(DosErrorFromOpenErrno(err), "replace", file.dosPath, file.nativePath,
+                     NativeReason(err));
   }
   if (result.ok()) {
     ReleasePendingSlot(file.pendingSlot);
     file.pendingSlot = -1;
-    size_t slash = file.hostPath.rfind('/');
-    SyncDirectory(slash == 0 ? std::string("/") : file.hostPath.substr(0, slash));
+    size_t slash = file.nativePath.rfind('/');
+    SyncDirectory(slash == 0 ? std::string("/") : file.nativePath.substr(0, slash));
     file.tempPath.clear();
   } else {
     Abandon(file);
@@ -415,11 +415,11 @@ IoResult CloseOutputFile(OutputFile& file) {
 IoResult OpenInputStream(InputStream& stream, std::string_view dosPath) {
   CloseInputStream(stream);
   stream.dosPath = std::string(dosPath);
-  return OpenHost(stream.fd, stream.hostPath, dosPath, O_RDONLY, "open");
+  return OpenNative(stream.fd, stream.nativePath, dosPath, O_RDONLY, "open");
 }
 
 IoResult StreamSize(InputStream& stream, uint64_t& size) {
-  return SizeOf(stream.fd, stream.dosPath, stream.hostPath, size);
+  return SizeOf(stream.fd, stream.dosPath, stream.nativePath, size);
 }
 
 IoResult ReadBlock(InputStream& stream, std::span<uint8_t> buffer, size_t& got) {
@@ -432,15 +432,15 @@ IoResult ReadBlock(InputStream& stream, std::span<uint8_t> buffer, size_t& got) 
     }
     int err = errno;
     if (err == EINTR) continue;
-    return Failure(DosErrorFromErrno(err, false), "read", stream.dosPath, stream.hostPath,
-                   HostReason(err));
+    return Failure(DosErrorFromErrno(err, false), "read", stream.dosPath, stream.nativePath,
+                   NativeReason(err));
   }
 }
 
 IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> buffer,
                      size_t& got) {
   got = 0;
-  if (stream.fd < 0) return NotOpen("read", stream.dosPath, stream.hostPath);
+  if (stream.fd < 0) return NotOpen("read", stream.dosPath, stream.nativePath);
   if (offset > kMaxOffset) return IoResult{};  // beyond any end: nothing there
   for (;;) {
     ssize_t n = pread(stream.fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
@@ -450,8 +450,8 @@ IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> bu
     }
     int err = errno;
     if (err == EINTR) continue;
-    return Failure(DosErrorFromErrno(err, false), "read", stream.dosPath, stream.hostPath,
-                   HostReason(err));
+    return Failure(DosErrorFromErrno(err, false), "read", stream.dosPath, stream.nativePath,
+                   NativeReason(err));
   }
 }
 
@@ -460,4 +460,4 @@ void CloseInputStream(InputStream& stream) {
   stream.fd = -1;
 }
 
-}  // namespace host
+}  // namespace platform

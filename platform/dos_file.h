@@ -20,13 +20,13 @@
 
 #include "platform/dos_errors.h"
 
-namespace host {
+namespace platform {
 
 // A file of fixed-size records, numbered from 0, opened for reading only.
 struct RecordFile {
   int fd = -1;
   size_t recordSize = 0;
-  std::string dosPath, hostPath;
+  std::string dosPath, nativePath;
 };
 
 IoResult OpenRecordFile(RecordFile& file, std::string_view dosPath, size_t recordSize);
@@ -43,7 +43,7 @@ struct OutputFile {
   size_t recordSize = 1;
   uint64_t position = 0;  // next record
   std::vector<uint8_t> content;
-  std::string dosPath, hostPath;
+  std::string dosPath, nativePath;
   std::string tempPath;
   int pendingSlot = -1;
 };
@@ -71,7 +71,7 @@ void RemoveUnfinishedOutputs();
 // An input byte stream (the caller log): read in large blocks, or at an offset.
 struct InputStream {
   int fd = -1;
-  std::string dosPath, hostPath;
+  std::string dosPath, nativePath;
 };
 IoResult OpenInputStream(InputStream& stream, std::string_view dosPath);
 IoResult StreamSize(InputStream& stream, uint64_t& size);
@@ -82,4 +82,4 @@ IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> bu
                      size_t& got);
 void CloseInputStream(InputStream& stream);
 
-}  // namespace host
+}  // namespace platform

@@ -19,7 +19,7 @@
 
 #include "platform/dos_path_internal.h"
 
-namespace host {
+namespace platform {
 
 namespace {
 
@@ -61,7 +61,7 @@ void ApplyComponents(std::vector<std::string>& stack, const std::vector<std::str
   }
 }
 
-std::string JoinHost(const std::string& root, const std::vector<std::string>& parts,
+std::string JoinNative(const std::string& root, const std::vector<std::string>& parts,
                      size_t count) {
   std::string path = root;
   for (size_t i = 0; i < count; ++i) {
@@ -72,7 +72,7 @@ std::string JoinHost(const std::string& root, const std::vector<std::string>& pa
   return path;
 }
 
-std::string HostCurrentDirectory() {
+std::string NativeCurrentDirectory() {
   std::vector<char> buffer(4096);
   for (;;) {
     if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
@@ -85,10 +85,10 @@ std::string HostCurrentDirectory() {
 // ".." and doubled "/" taken out, and without a trailing "/" unless it is "/". When
 // the directory exists, symbolic links are resolved too, so that the current
 // directory the host reports (always free of links) is found below it.
-std::string NormalHostRoot(std::string_view dir) {
+std::string NormalNativeRoot(std::string_view dir) {
   std::string absolute(dir);
   if (absolute.empty() || absolute[0] != '/') {
-    std::string cwd = HostCurrentDirectory();
+    std::string cwd = NativeCurrentDirectory();
     absolute = (cwd.empty() ? std::string("/") : cwd) + "/" + absolute;
   }
   if (char* real = realpath(absolute.c_str(), nullptr)) {
@@ -106,7 +106,7 @@ std::string NormalHostRoot(std::string_view dir) {
     if (i > start) parts.push_back(absolute.substr(start, i - start));
   }
   ApplyComponents(stack, parts);
-  return JoinHost("/", stack, stack.size());
+  return JoinNative("/", stack, stack.size());
 }
 
 std::vector<DriveEntry> ParseDriveTable(const char* text) {
@@ -125,7 +125,7 @@ std::vector<DriveEntry> ParseDriveTable(const char* text) {
       for (const DriveEntry& e : table) known = known || e.letter == letter;
       // The first entry of a letter counts; a repeated letter is ignored.
       if (letter >= 'A' && letter <= 'Z' && !known) {
-        table.push_back(DriveEntry{letter, NormalHostRoot(entry.substr(2))});
+        table.push_back(DriveEntry{letter, NormalNativeRoot(entry.substr(2))});
       }
     }
     if (end == std::string_view::npos) break;
@@ -164,7 +164,7 @@ struct CurrentPlace {
 
 CurrentPlace FindCurrentPlace() {
   CurrentPlace place;
-  std::string cwd = HostCurrentDirectory();
+  std::string cwd = NativeCurrentDirectory();
   if (cwd.empty() || cwd[0] != '/') return place;
   const DriveEntry* best = nullptr;
   for (const DriveEntry& e : DriveTable()) {
@@ -195,7 +195,7 @@ constexpr const char* kNoCurrentDrive = "the current directory is on no drive";
 // exists, otherwise the first entry in byte order that matches ignoring ASCII case.
 std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name) {
   struct stat st;
-  std::string exact = JoinHost(dir, {name}, 1);
+  std::string exact = JoinNative(dir, {name}, 1);
   if (lstat(exact.c_str(), &st) == 0) return name;
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) return std::nullopt;
@@ -210,9 +210,9 @@ std::optional<std::string> MatchEntry(const std::string& dir, const std::string&
   return best;
 }
 
-bool IsDirectory(const std::string& hostPath) {
+bool IsDirectory(const std::string& nativePath) {
   struct stat st;
-  return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -249,7 +249,7 @@ std::string CurrentDirectoryProblem() {
   const char* table = std::getenv("PETREL_DRIVES");
   std::string tableText =
       table == nullptr || table[0] == '\0' ? std::string("unset, C=/") : std::string(table);
-  std::string cwd = HostCurrentDirectory();
+  std::string cwd = NativeCurrentDirectory();
   if (cwd.empty() || cwd[0] != '/') {
     // The host no longer names it; the process's own link still tells where it was.
     std::string was;
@@ -336,12 +336,12 @@ DosPathDetail ResolveDosPathDetail(std::string_view dosPath) {
         exists = false;
       }
     }
-    current = JoinHost(current, {stack[i]}, 1);
+    current = JoinNative(current, {stack[i]}, 1);
     if (exists && !last && !IsDirectory(current)) exists = false;
   }
   if (stack.empty()) detail.parentExists = exists;
   detail.components = stack;
-  detail.hostPath = current;
+  detail.nativePath = current;
   return detail;
 }
 
@@ -350,7 +350,7 @@ ResolvedPath ResolveDosPath(std::string_view dosPath) {
   ResolvedPath resolved;
   resolved.dosError = detail.dosError;
   resolved.reason = detail.reason;
-  resolved.hostPath = detail.hostPath;
+  resolved.nativePath = detail.nativePath;
   resolved.parentExists = detail.parentExists;
   return resolved;
 }
@@ -425,16 +425,16 @@ bool FindFirst(std::string_view dosPattern) {
   else if (dirText.size() == 2 && dirText[1] == ':') dirText += ".";
 
   DosPathDetail dir = ResolveDosPathDetail(dirText);
-  if (dir.dosError != 0 || !IsDirectory(dir.hostPath)) return false;
+  if (dir.dosError != 0 || !IsDirectory(dir.nativePath)) return false;
   bool atRoot = dir.components.empty();
 
   if (name == "." || name == "..") return !atRoot;
   if (!HasWildcard(name)) {
-    return MatchEntry(dir.hostPath, std::string(name)).has_value();
+    return MatchEntry(dir.nativePath, std::string(name)).has_value();
   }
   // "." and ".." are entries of every directory but a drive's root.
   if (!atRoot && (WildcardMatch(name, ".") || WildcardMatch(name, ".."))) return true;
-  DIR* d = opendir(dir.hostPath.c_str());
+  DIR* d = opendir(dir.nativePath.c_str());
   if (d == nullptr) return false;
   bool found = false;
   while (dirent* entry = readdir(d)) {
@@ -449,4 +449,4 @@ bool FindFirst(std::string_view dosPattern) {
   return found;
 }
 
-}  // namespace host
+}  // namespace platform

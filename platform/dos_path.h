@@ -18,7 +18,7 @@
 
 #include "platform/dos_errors.h"
 
-namespace host {
+namespace platform {
 
 struct DriveEntry {
   char letter;       // upper case
@@ -52,7 +52,7 @@ std::string CurrentDirectoryProblem();
 struct ResolvedPath {
   int dosError = 0;        // 3 for an invalid drive or no current drive
   std::string reason;      // why, when dosError is set
-  std::string hostPath;
+  std::string nativePath;
   bool parentExists = false;  // the directory that would hold the last component exists
 };
 ResolvedPath ResolveDosPath(std::string_view dosPath);
@@ -66,4 +66,4 @@ bool FindFirst(std::string_view dosPattern);
 // DOS wildcard match of one name against one pattern, ignoring ASCII case.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
-}  // namespace host
+}  // namespace platform

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 // TAG's colour code: code 3 and one colour character.
 std::string Colour(char c) { return std::string("\x03") + c; }
 
-bool WriteHostFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
+bool WriteNativeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
@@ -437,14 +437,14 @@ int main(int argc, char** argv) {
   msgInfo[2] = 42;
   msgInfo[4] = 42;
 
-  bool ok = WriteHostFile(tag / "STATUS.DAT", Status()) &&
-            WriteHostFile(tag / "MODEM.DAT", Modems()) &&
-            WriteHostFile(data / "USER.LST", UserList()) &&
-            WriteHostFile(data / "MBOARDS.DAT", MessageBoards()) &&
-            WriteHostFile(data / "FBOARDS.DAT", FileBoards()) &&
-            WriteHostFile(data / "CALLERS.LOG", CallersLog()) &&
-            WriteHostFile(data / "MZSCAN.DAT", MailScanFile()) &&
-            WriteHostFile(msgbase / "MSGINFO.BBS", msgInfo);
+  bool ok = WriteNativeFile(tag / "STATUS.DAT", Status()) &&
+            WriteNativeFile(tag / "MODEM.DAT", Modems()) &&
+            WriteNativeFile(data / "USER.LST", UserList()) &&
+            WriteNativeFile(data / "MBOARDS.DAT", MessageBoards()) &&
+            WriteNativeFile(data / "FBOARDS.DAT", FileBoards()) &&
+            WriteNativeFile(data / "CALLERS.LOG", CallersLog()) &&
+            WriteNativeFile(data / "MZSCAN.DAT", MailScanFile()) &&
+            WriteNativeFile(msgbase / "MSGINFO.BBS", msgInfo);
   if (!ok) return 1;
   std::printf("Sample TAG board \"Petrel Sample Board\" made in %s\n", root.c_str());
   return 0;

@@ -24,7 +24,7 @@ namespace {
 
 using FileBytes = std::vector<uint8_t>;
 
-bool ReadHostFile(const std::string& path, FileBytes& bytes) {
+bool ReadNativeFile(const std::string& path, FileBytes& bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -323,7 +323,7 @@ bool Inspect(const std::string& path) {
     if (known.name != name) continue;
     std::printf("%s  (%s)\n", std::string(known.name).c_str(), path.c_str());
     FileBytes bytes;
-    if (!ReadHostFile(path, bytes)) {
+    if (!ReadNativeFile(path, bytes)) {
       std::printf("  cannot be read\n");
       std::fprintf(stderr, "petrel-inspect: cannot read %s\n", path.c_str());
       return false;

@@ -125,7 +125,7 @@ HostStatusRecord StatusWithDirs(const std::string& d1, const std::string& d2,
 TEST(CommonRoutines, LocateDataFilePrefersTheLaterDirectory) {
   TempDir board;
   setenv("PETREL_DRIVES", ("C=" + board.path()).c_str(), 1);
-  host::ReloadDriveTable();
+  platform::ReloadDriveTable();
   WriteFile(board / "d1/USER.LST", "1");
   WriteFile(board / "d2/user.lst", "2");
   WriteFile(board / "d3/User.Lst", "3");
@@ -147,7 +147,7 @@ TEST(CommonRoutines, LocateDataFilePrefersTheLaterDirectory) {
   EXPECT_FALSE(FileExists("C:\\D1\\NOPE.LST"));
   EXPECT_FALSE(FileExists("Q:\\D1\\USER.LST"));
   unsetenv("PETREL_DRIVES");
-  host::ReloadDriveTable();
+  platform::ReloadDriveTable();
 }
 
 }  // namespace

@@ -21,16 +21,16 @@ struct BuilderBoard {
 
   BuilderBoard() {
     unsetenv("PETREL_DRIVES");
-    host::ReloadDriveTable();
+    platform::ReloadDriveTable();
     testing_support::MakeDirs(dir / "out");
     run.StartDir = dir / "out/";
     run.SystemDir = dir / "tag/";
     run.MessageBaseDir = "C:\\MSGS\\HUDSON\\";
   }
   ~BuilderBoard() {
-    host::CloseRecordFile(run.ModemFile);
-    host::CloseRecordFile(run.MessageBoardFile);
-    host::CloseRecordFile(run.UserFile);
+    platform::CloseRecordFile(run.ModemFile);
+    platform::CloseRecordFile(run.MessageBoardFile);
+    platform::CloseRecordFile(run.UserFile);
   }
 
   // Writes the TAG files and opens MODEM.DAT, MBOARDS.DAT and USER.LST; a USER.LST of
@@ -42,9 +42,9 @@ struct BuilderBoard {
     testing_support::WriteFile(dir / "tag/MODEM.DAT", modem);
     testing_support::WriteFile(dir / "tag/MBOARDS.DAT", boards);
     testing_support::WriteFile(dir / "tag/USER.LST", users);
-    ASSERT_TRUE(host::OpenRecordFile(run.ModemFile, dir / "tag/MODEM.DAT", 4372).ok());
-    ASSERT_TRUE(host::OpenRecordFile(run.MessageBoardFile, dir / "tag/MBOARDS.DAT", 505).ok());
-    ASSERT_TRUE(host::OpenRecordFile(run.UserFile, dir / "tag/USER.LST", 585).ok());
+    ASSERT_TRUE(platform::OpenRecordFile(run.ModemFile, dir / "tag/MODEM.DAT", 4372).ok());
+    ASSERT_TRUE(platform::OpenRecordFile(run.MessageBoardFile, dir / "tag/MBOARDS.DAT", 505).ok());
+    ASSERT_TRUE(platform::OpenRecordFile(run.UserFile, dir / "tag/USER.LST", 585).ok());
     if (users.size() >= 2 * 585) ReadBoardUsers(run);
   }
 };

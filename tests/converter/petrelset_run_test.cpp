@@ -96,8 +96,8 @@ struct Board {
   std::string SystemAnswer() const { return driveMapped ? "c:\\tag" : dir / "tag"; }
   std::string BaseAnswer() const { return driveMapped ? "c:\\msgs" : dir / "msgs"; }
   // What the converter makes of them and of the start directory.
-  static std::string DosOf(const std::string& hostPath) {
-    std::string s = hostPath;
+  static std::string DosOf(const std::string& nativePath) {
+    std::string s = nativePath;
     for (char& c : s)
       if (c == '/') c = '\\';
     return s;
@@ -234,7 +234,7 @@ TEST_P(PetrelsetRun, ReplacesEarlierOutputFiles) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, PetrelsetRun, ::testing::Values(true, false),
                          [](const auto& info) {
-                           return std::string(info.param ? "DriveMapped" : "HostPaths");
+                           return std::string(info.param ? "DriveMapped" : "NativePaths");
                          });
 
 // A typed "/" is a "\\": answers written with "/" (wholly, with a trailing one, or

@@ -14,7 +14,7 @@ namespace {
 struct NulCase {
   const char* name;
   std::string dosPath;
-  std::string hostBelowRoot;  // the host path the text leads to, below drive C:'s root
+  std::string nativeBelowRoot;  // the host path the text leads to, below drive C:'s root
 };
 
 class DosPathNul : public ::testing::TestWithParam<NulCase> {};
@@ -24,17 +24,17 @@ TEST_P(DosPathNul, EndsAtTheFirstNul) {
   testing_support::WriteFile(dir / "c/TAG/STATUS.DAT", std::string("x"));
   std::string root = std::filesystem::canonical(dir / "c").string();
   setenv("PETREL_DRIVES", ("C=" + root).c_str(), 1);
-  host::ReloadDriveTable();
+  platform::ReloadDriveTable();
   // "C:NAME" is relative to the current directory of C:, its root here.
   std::filesystem::path saved = std::filesystem::current_path();
   std::filesystem::current_path(root);
-  host::ResolvedPath r = host::ResolveDosPath(GetParam().dosPath);
+  platform::ResolvedPath r = platform::ResolveDosPath(GetParam().dosPath);
   std::filesystem::current_path(saved);
   EXPECT_EQ(r.dosError, 0);
-  EXPECT_EQ(r.hostPath, root + GetParam().hostBelowRoot);
-  EXPECT_EQ(r.hostPath.find('\0'), std::string::npos);
+  EXPECT_EQ(r.nativePath, root + GetParam().nativeBelowRoot);
+  EXPECT_EQ(r.nativePath.find('\0'), std::string::npos);
   unsetenv("PETREL_DRIVES");
-  host::ReloadDriveTable();
+  platform::ReloadDriveTable();
 }
 
 using namespace std::string_literals;
@@ -50,14 +50,14 @@ TEST(DosPathNul, FindFirstStopsAtTheNul) {
   testing_support::TempDir dir;
   testing_support::WriteFile(dir / "c/TAG/STATUS.DAT", std::string("x"));
   setenv("PETREL_DRIVES", ("C=" + dir.path() + "/c").c_str(), 1);
-  host::ReloadDriveTable();
+  platform::ReloadDriveTable();
   // "C:\TAG\.." NUL "x": the search is for ".." in C:\TAG, which exists; a name that
   // the NUL cuts short is looked for as far as the NUL.
-  EXPECT_TRUE(host::FindFirst("C:\\TAG\\..\0x"s));
-  EXPECT_TRUE(host::FindFirst("C:\\TAG\\STATUS.DAT\0.BAK"s));
-  EXPECT_FALSE(host::FindFirst("C:\\..\0\\*.*"s));  // the root has no ".."
+  EXPECT_TRUE(platform::FindFirst("C:\\TAG\\..\0x"s));
+  EXPECT_TRUE(platform::FindFirst("C:\\TAG\\STATUS.DAT\0.BAK"s));
+  EXPECT_FALSE(platform::FindFirst("C:\\..\0\\*.*"s));  // the root has no ".."
   unsetenv("PETREL_DRIVES");
-  host::ReloadDriveTable();
+  platform::ReloadDriveTable();
 }
 
 }  // namespace

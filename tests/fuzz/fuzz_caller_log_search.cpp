@@ -69,14 +69,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if ((data[0] & 0xC0) != 0xC0) return 0;
   if (gLogPath.empty()) gLogPath = fuzz_support::ScratchDir("log") + "/Callers.Log";
   fuzz_support::WriteBytes(gLogPath, std::string_view(reinterpret_cast<const char*>(log.data()), log.size()));
-  host::InputStream stream;
+  platform::InputStream stream;
   stream.fd = open(gLogPath.c_str(), O_RDONLY | O_CLOEXEC);
   stream.dosPath = "C:\\TAG\\Callers.Log";
-  stream.hostPath = gLogPath;
+  stream.nativePath = gLogPath;
   if (stream.fd < 0) fuzz_support::Finding("cannot open the scratch log");
   const caller_log::ReadAt file = [&stream](uint64_t offset, uint8_t* dst, size_t n) {
     size_t got = 0;
-    if (!host::ReadBlockAt(stream, offset, {dst, n}, got).ok()) fuzz_support::Finding("read failed");
+    if (!platform::ReadBlockAt(stream, offset, {dst, n}, got).ok()) fuzz_support::Finding("read failed");
     return got;
   };
   // Tiny blocks cost one read each: from the file they are kept for short logs.
@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int32_t fileBackward = caller_log::SearchLog(speed, key, file, log.size(), fileBlockSize, kernel);
   int32_t fileForward = caller_log::SearchLog(speed, key, file, 0, fileBlockSize, kernel);
   int32_t program = FindConnectSpeed(speed, key, stream);
-  host::CloseInputStream(stream);
+  platform::CloseInputStream(stream);
   if (fileBackward != want || fileForward != want || program != want) {
     fuzz_support::Finding("from the file: plain " + std::to_string(want) + ", forward " +
                           std::to_string(fileForward) + ", backward " +

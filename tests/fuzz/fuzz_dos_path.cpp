@@ -29,11 +29,11 @@ void MakeTree() {
   fuzz_support::WriteBytes(gD + "/ONE/TWO/three.txt", "x");
   if (chdir((gC + "/TAG/Data").c_str()) != 0) fuzz_support::Finding("chdir");
   setenv("PETREL_DRIVES", ("C=" + gC + ";D=" + gD + ";e=" + base + "/missing").c_str(), 1);
-  host::ReloadDriveTable();
+  platform::ReloadDriveTable();
 }
 
 // The host path as the kernel reads it: up to the first NUL, "." and ".." applied.
-std::string AsTheHostSeesIt(const std::string& path) {
+std::string AsLinuxSeesIt(const std::string& path) {
   std::string_view p(path.c_str());
   std::vector<std::string_view> stack;
   size_t i = 0;
@@ -68,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (gC.empty()) MakeTree();
   std::string text(reinterpret_cast<const char*>(data), size);
 
-  host::ResolvedPath resolved = host::ResolveDosPath(text);
+  platform::ResolvedPath resolved = platform::ResolveDosPath(text);
   if (resolved.dosError == 0) {
-    std::string seen = AsTheHostSeesIt(resolved.hostPath);
+    std::string seen = AsLinuxSeesIt(resolved.nativePath);
     bool onADrive = false;
-    for (const host::DriveEntry& drive : host::DriveTable()) onADrive = onADrive || Below(seen, drive.root);
+    for (const platform::DriveEntry& drive : platform::DriveTable()) onADrive = onADrive || Below(seen, drive.root);
     if (!onADrive) {
       fuzz_support::Finding("the path leads outside its drive: " + seen);
     }
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_support::Finding("resolution error " + std::to_string(resolved.dosError));
   }
 
-  bool found = host::FindFirst(text);
+  bool found = platform::FindFirst(text);
   // An existing entry found by a pattern without wildcards lies on a drive.
   if (found && text.find_first_of("*?") == std::string::npos && resolved.dosError != 0)
     fuzz_support::Finding("find-first found a path on an invalid drive");
@@ -88,12 +88,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t cut = text.find('|');
   if (cut != std::string::npos) {
     std::string_view pattern(text.data(), cut), name(text.data() + cut + 1, text.size() - cut - 1);
-    bool a = host::WildcardMatch(pattern, name);
+    bool a = platform::WildcardMatch(pattern, name);
     // Matching ignores ASCII case.
     std::string upper(name);
     for (char& c : upper)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (a != host::WildcardMatch(pattern, upper)) fuzz_support::Finding("wildcard match depends on case");
+    if (a != platform::WildcardMatch(pattern, upper)) fuzz_support::Finding("wildcard match depends on case");
   }
   return 0;
 }

@@ -22,7 +22,7 @@ std::map<std::string, std::string> WriteBoard(const std::string& root,
   std::map<std::string, std::string> written;
   for (size_t i = 0; i < kTagFiles.size(); ++i) {
     if (i + 1 >= parts.size()) break;
-    std::string name = kTagFiles[i].hostPath;
+    std::string name = kTagFiles[i].nativePath;
     if (name == "QBBS/QUICKCFG.DAT" && !withBoardConfig) continue;
     fuzz_support::WriteBytes(root + "/" + name, parts[i + 1]);
     written[name] = parts[i + 1];

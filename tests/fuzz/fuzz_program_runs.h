@@ -13,7 +13,7 @@ namespace fuzz_boards {
 // Part 0 is the command line (petrel) or the answers (petrelset); the parts after it
 // are TAG's files, in this order, at these places below the board's root (drive C:).
 struct BoardFile {
-  const char* hostPath;
+  const char* nativePath;
 };
 extern const std::vector<BoardFile> kTagFiles;
 // STATUS.DAT, USER.LST, QUICKCFG.DAT, MZSCAN.DAT, Callers.Log, MODEM.DAT,

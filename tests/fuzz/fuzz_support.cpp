@@ -147,24 +147,24 @@ ProgramRun RunInProcess(const std::function<int()>& body, const std::string& inp
   std::string oldCwd = fs::current_path().string();
   if (chdir(cwd.c_str()) != 0) Finding("cannot enter " + cwd);
   setenv("PETREL_DRIVES", drives.c_str(), 1);
-  host::ReloadDriveTable();
+  platform::ReloadDriveTable();
   ResetScreenForFuzzing();
-  host::SetFuzzingMode(true);
+  platform::SetFuzzingMode(true);
 
   std::set<int> before = OpenDescriptors();
   try {
     run.exitCode = body();
-  } catch (const host::ProcessExitForFuzzing& exit) {
+  } catch (const platform::ProcessExitForFuzzing& exit) {
     run.exitCode = exit.code;
   }
-  host::SetFuzzingMode(false);
+  platform::SetFuzzingMode(false);
   // Descriptors the program opened and did not close (a stop in the middle of a step
   // leaves them, as the process exit would close them).
   for (int fd : OpenDescriptors()) {
     if (before.count(fd) == 0) close(fd);
   }
   ResetScreenForFuzzing();
-  host::RestoreConsole();
+  platform::RestoreConsole();
   if (chdir(oldCwd.c_str()) != 0) Finding("cannot go back to " + oldCwd);
 
   dup2(savedIn, 0);

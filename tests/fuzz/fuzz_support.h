@@ -1,6 +1,6 @@
 // Shared pieces of the fuzz targets: splitting one input into several files, a
 // scratch board directory made once per process, and the in-process run of a whole
-// program (its exit taken back from host::ExitProcess, its output captured, the
+// program (its exit taken back from platform::ExitProcess, its output captured, the
 // descriptors it left open closed, the screen and drive table put back).
 #pragma once
 

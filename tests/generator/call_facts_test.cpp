@@ -80,7 +80,7 @@ TEST(CallerLogKey, HashAndTheTextUnchanged) {
 
 TEST(LoginTexts, FromTheClock) {
   struct Case {
-    host::LocalDateTime now;
+    platform::LocalDateTime now;
     const char* date;
     const char* time;
   };

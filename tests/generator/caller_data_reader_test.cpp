@@ -33,7 +33,7 @@ class ReaderTest : public ::testing::Test {
   void SetUp() override {
     oldCwd_ = std::filesystem::current_path();
     setenv("PETREL_DRIVES", ("C=" + dir_.path()).c_str(), 1);
-    host::ReloadDriveTable();
+    platform::ReloadDriveTable();
     std::filesystem::current_path(dir_.path());
     status_.dataDir1 = "C:\\TAG\\DATA1\\";
     status_.dataDir2 = "C:\\TAG\\DATA2\\";

@@ -418,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P(
 struct BasePathCase {
   const char* name;
   std::string messageBasePath;
-  std::string hostDir;  // where the second copy must go, below the board's root
+  std::string nativeDir;  // where the second copy must go, below the board's root
 };
 
 std::string SixtySixCharacterPath() {
@@ -427,7 +427,7 @@ std::string SixtySixCharacterPath() {
   path += "\\" + std::string(66 - path.size() - 1, 'Z');
   return path;
 }
-std::string HostDirOf(const std::string& dosPath) {
+std::string NativeDirOf(const std::string& dosPath) {
   std::string host;
   for (char c : dosPath.substr(3)) host += c == '\\' ? '/' : static_cast<char>(std::tolower(c));
   return host;
@@ -441,14 +441,14 @@ TEST_P(PetrelMessageBasePath, GetsItsFilesWithOrWithoutTheTrailingBackslash) {
   Board board;
   board.messageBasePath = c.messageBasePath;
   board.Write();
-  testing_support::MakeDirs(board.dir / c.hostDir);
+  testing_support::MakeDirs(board.dir / c.nativeDir);
   testing_support::MakeDirs(board.dir / "work");
   auto before = SnapshotTree(board.dir.path());
   RunResult r = board.Run(Board::Args("45", "2", "0"), "work");
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("0", "45") + kWritten);
   auto after = SnapshotTree(board.dir.path());
-  std::string second = c.hostDir.empty() ? "" : c.hostDir + "/";
+  std::string second = c.nativeDir.empty() ? "" : c.nativeDir + "/";
   for (const char* name : {"EXITINFO.BBS", "ALIAS.BBS", "Combined.BBS"}) {
     ASSERT_TRUE(after.count(second + name)) << second + name;
     EXPECT_EQ(after[second + name], after["qbbs/" + std::string(name)]) << name;
@@ -466,7 +466,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BasePathCase{"WithoutBackslash", "C:\\HUDSON", "hudson"},
                       BasePathCase{"LowerCaseWithoutBackslash", "c:\\hudson\\msgs", "hudson/msgs"},
                       BasePathCase{"SixtySixCharactersCut", SixtySixCharacterPath(),
-                                   HostDirOf(SixtySixCharacterPath())},
+                                   NativeDirOf(SixtySixCharacterPath())},
                       BasePathCase{"Empty", "", "work"}),
     [](const auto& info) { return std::string(info.param.name); });
 

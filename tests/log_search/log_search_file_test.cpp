@@ -43,7 +43,7 @@ std::string LongLog(std::mt19937_64& rng, size_t size, bool withCtrlZ) {
 // The log file read as FindConnectSpeed reads it (by two threads at once in a long
 // log), with `beforeRead` called before each read with the number of reads so far.
 struct FileReader {
-  host::InputStream stream;
+  platform::InputStream stream;
   std::function<void(int)> beforeRead;
   std::atomic<int> reads = 0;
   caller_log::ReadAt Read() {
@@ -51,13 +51,13 @@ struct FileReader {
       const int before = reads++;
       if (beforeRead) beforeRead(before);
       size_t got = 0;
-      EXPECT_TRUE(host::ReadBlockAt(stream, offset, {dst, n}, got).ok());
+      EXPECT_TRUE(platform::ReadBlockAt(stream, offset, {dst, n}, got).ok());
       return got;
     };
   }
   uint64_t Size() {
     uint64_t size = 0;
-    EXPECT_TRUE(host::StreamSize(stream, size).ok());
+    EXPECT_TRUE(platform::StreamSize(stream, size).ok());
     return size;
   }
 };
@@ -71,7 +71,7 @@ TEST(CallerLogFile, SameAnswersAsThePlainReading) {
     testing_support::WriteFile(path, log);
     const int32_t plain = Plain(1234, "#12", log);
     FileReader file;
-    ASSERT_TRUE(host::OpenInputStream(file.stream, path).ok());
+    ASSERT_TRUE(platform::OpenInputStream(file.stream, path).ok());
     for (size_t block : {size_t{7}, size_t{1000}, size_t{4096}, size_t{65536}}) {
       EXPECT_EQ(caller_log::SearchLog(1234, "#12", file.Read(), 0, block), plain)
           << "log " << n << ": forward, block " << block;
@@ -79,7 +79,7 @@ TEST(CallerLogFile, SameAnswersAsThePlainReading) {
           << "log " << n << ": backward, block " << block;
     }
     EXPECT_EQ(FindConnectSpeed(1234, "#12", file.stream), plain) << "log " << n;
-    host::CloseInputStream(file.stream);
+    platform::CloseInputStream(file.stream);
   }
 }
 
@@ -105,7 +105,7 @@ TEST(CallerLogFile, LogChangingWhileReadEndsCleanly) {
       for (bool shrink : {true, false}) {
         testing_support::WriteFile(path, log);
         FileReader file;
-        ASSERT_TRUE(host::OpenInputStream(file.stream, path).ok());
+        ASSERT_TRUE(platform::OpenInputStream(file.stream, path).ok());
         // Changed after the first read: forward that read lies below the cut, backward
         // it holds the last block.
         file.beforeRead = [&](int reads) {
@@ -123,7 +123,7 @@ TEST(CallerLogFile, LogChangingWhileReadEndsCleanly) {
                                    << (shrink ? ", shrunk" : ", grown") << ", kernel "
                                    << static_cast<int>(kernel);
         EXPECT_GT(file.reads, 2);
-        host::CloseInputStream(file.stream);
+        platform::CloseInputStream(file.stream);
       }
     }
   }

@@ -161,21 +161,21 @@ TEST(FindConnectSpeed, ReadsAFileThroughItsStream) {
   const std::string path = dir / "Callers.Log";
   for (const LogCase& c : LogCases()) {
     testing_support::WriteFile(path, c.log);
-    host::InputStream stream;
-    ASSERT_TRUE(host::OpenInputStream(stream, path).ok()) << path;
+    platform::InputStream stream;
+    ASSERT_TRUE(platform::OpenInputStream(stream, path).ok()) << path;
     EXPECT_EQ(FindConnectSpeed(c.speed, c.key, stream), c.expected) << c.name;
-    host::CloseInputStream(stream);
+    platform::CloseInputStream(stream);
   }
 }
 
 TEST(FindConnectSpeed, SpeedZeroLeavesTheLogUnread) {
   // A stream that was never opened: any read of it would stop the program.
-  host::InputStream never;
+  platform::InputStream never;
   EXPECT_EQ(FindConnectSpeed(0, "#12", never), 0);
 }
 
 TEST(FindConnectSpeed, ReadFailureStopsWithRunTimeError) {
-  host::InputStream never;
+  platform::InputStream never;
   EXPECT_EXIT(FindConnectSpeed(2400, "#12", never), testing::ExitedWithCode(103), "");
 }
 

@@ -69,14 +69,14 @@ void Reap(pid_t child) {
   waitpid(child, &status, 0);
 }
 
-TEST(HostConsoleTest, RawModeKeepsSignalsAndOutputAndIsRestored) {
+TEST(PlatformConsoleTest, RawModeKeepsSignalsAndOutputAndIsRestored) {
   Pty pty;
   ASSERT_GE(pty.slave, 0) << "no pseudo-terminal";
   termios before{};
   ASSERT_EQ(tcgetattr(pty.slave, &before), 0);
   StdinFrom input(pty.slave);
-  ASSERT_TRUE(host::StdinIsTerminal());
-  host::EnterRawMode();
+  ASSERT_TRUE(platform::StdinIsTerminal());
+  platform::EnterRawMode();
   termios raw{};
   ASSERT_EQ(tcgetattr(pty.slave, &raw), 0);
   EXPECT_EQ(raw.c_lflag & ICANON, 0u);
@@ -86,7 +86,7 @@ TEST(HostConsoleTest, RawModeKeepsSignalsAndOutputAndIsRestored) {
   EXPECT_EQ(raw.c_iflag & ICRNL, 0u);
   EXPECT_EQ(raw.c_iflag & IXON, 0u);
   EXPECT_EQ(raw.c_cc[VMIN], 1);
-  host::RestoreConsole();
+  platform::RestoreConsole();
   termios after{};
   ASSERT_EQ(tcgetattr(pty.slave, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
@@ -95,7 +95,7 @@ TEST(HostConsoleTest, RawModeKeepsSignalsAndOutputAndIsRestored) {
   EXPECT_EQ(after.c_cflag, before.c_cflag);
 }
 
-TEST(HostConsoleTest, TerminalIsRestoredAtEveryExit) {
+TEST(PlatformConsoleTest, TerminalIsRestoredAtEveryExit) {
   struct Case {
     const char* name;
     int way;  // 0: ExitProcess, 1: std::exit (atexit), 2: return through ExitProcess(255)
@@ -111,12 +111,12 @@ TEST(HostConsoleTest, TerminalIsRestoredAtEveryExit) {
     ASSERT_GE(child, 0);
     if (child == 0) {
       dup2(pty.slave, 0);
-      host::EnterRawMode();
+      platform::EnterRawMode();
       termios raw{};
       tcgetattr(0, &raw);
       if ((raw.c_lflag & ICANON) != 0) _exit(99);
       if (c.way == 1) std::exit(c.code);
-      host::ExitProcess(c.code);
+      platform::ExitProcess(c.code);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -129,90 +129,90 @@ TEST(HostConsoleTest, TerminalIsRestoredAtEveryExit) {
   }
 }
 
-TEST(HostConsoleTest, DiscardPendingInputAtATerminalOnly) {
+TEST(PlatformConsoleTest, DiscardPendingInputAtATerminalOnly) {
   {
     Pty pty;
     ASSERT_GE(pty.slave, 0);
     StdinFrom input(pty.slave);
-    host::EnterRawMode();
+    platform::EnterRawMode();
     ASSERT_EQ(write(pty.master, "xyz", 3), 3);
-    EXPECT_TRUE(host::InputReady(1000));
-    host::DiscardPendingInput();
-    EXPECT_FALSE(host::InputReady(50));
+    EXPECT_TRUE(platform::InputReady(1000));
+    platform::DiscardPendingInput();
+    EXPECT_FALSE(platform::InputReady(50));
     ASSERT_EQ(write(pty.master, "k", 1), 1);
-    EXPECT_TRUE(host::InputReady(1000));
-    EXPECT_EQ(host::ReadInputByte(), 'k');
-    host::RestoreConsole();
+    EXPECT_TRUE(platform::InputReady(1000));
+    EXPECT_EQ(platform::ReadInputByte(), 'k');
+    platform::RestoreConsole();
   }
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   ASSERT_EQ(write(fds[1], "ab", 2), 2);
   StdinFrom input(fds[0]);
-  host::DiscardPendingInput();  // a pipe's bytes are the keys: nothing is thrown away
-  EXPECT_EQ(host::ReadInputByte(), 'a');
+  platform::DiscardPendingInput();  // a pipe's bytes are the keys: nothing is thrown away
+  EXPECT_EQ(platform::ReadInputByte(), 'a');
   close(fds[0]);
   close(fds[1]);
 }
 
-TEST(HostConsoleTest, KeysFromAPipeThenEndOfInput) {
+TEST(PlatformConsoleTest, KeysFromAPipeThenEndOfInput) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   StdinFrom input(fds[0]);
-  EXPECT_FALSE(host::StdinIsTerminal());
+  EXPECT_FALSE(platform::StdinIsTerminal());
   auto start = Clock::now();
-  EXPECT_FALSE(host::InputReady(80));
+  EXPECT_FALSE(platform::InputReady(80));
   EXPECT_GE(MillisecondsSince(start), 70);
   ASSERT_EQ(write(fds[1], "A\xC8", 2), 2);
-  EXPECT_TRUE(host::InputReady(0));
-  EXPECT_EQ(host::ReadInputByte(), 'A');
-  EXPECT_EQ(host::ReadInputByte(), 0xC8);  // a byte, never a negative char
+  EXPECT_TRUE(platform::InputReady(0));
+  EXPECT_EQ(platform::ReadInputByte(), 'A');
+  EXPECT_EQ(platform::ReadInputByte(), 0xC8);  // a byte, never a negative char
   close(fds[1]);
-  EXPECT_TRUE(host::InputReady(0));  // at the end a read does not wait
-  EXPECT_EQ(host::ReadInputByte(), -1);
-  EXPECT_EQ(host::ReadInputByte(), -1);
+  EXPECT_TRUE(platform::InputReady(0));  // at the end a read does not wait
+  EXPECT_EQ(platform::ReadInputByte(), -1);
+  EXPECT_EQ(platform::ReadInputByte(), -1);
   close(fds[0]);
 }
 
-TEST(HostConsoleTest, BreakInterruptsAKeyWait) {
+TEST(PlatformConsoleTest, BreakInterruptsAKeyWait) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   StdinFrom input(fds[0]);
-  host::InstallBreakHandler();
-  host::ClearBreakRequest();
+  platform::InstallBreakHandler();
+  platform::ClearBreakRequest();
   pid_t child = InterruptAfter(100);
   auto start = Clock::now();
-  EXPECT_EQ(host::ReadInputByte(), -2);
+  EXPECT_EQ(platform::ReadInputByte(), -2);
   EXPECT_GE(MillisecondsSince(start), 90);
-  EXPECT_TRUE(host::BreakRequested());
-  host::ClearBreakRequest();
-  EXPECT_FALSE(host::BreakRequested());
+  EXPECT_TRUE(platform::BreakRequested());
+  platform::ClearBreakRequest();
+  EXPECT_FALSE(platform::BreakRequested());
   Reap(child);
   close(fds[0]);
   close(fds[1]);
 }
 
-TEST(HostConsoleTest, SleepLastsTheFullTimeThroughABreak) {
-  host::InstallBreakHandler();
-  host::ClearBreakRequest();
+TEST(PlatformConsoleTest, SleepLastsTheFullTimeThroughABreak) {
+  platform::InstallBreakHandler();
+  platform::ClearBreakRequest();
   pid_t child = InterruptAfter(50);
   auto start = Clock::now();
-  host::SleepMilliseconds(300);
+  platform::SleepMilliseconds(300);
   long elapsed = MillisecondsSince(start);
   EXPECT_GE(elapsed, 300);
   EXPECT_LT(elapsed, 3000);
-  EXPECT_TRUE(host::BreakRequested());
-  host::ClearBreakRequest();
+  EXPECT_TRUE(platform::BreakRequested());
+  platform::ClearBreakRequest();
   Reap(child);
   start = Clock::now();
-  host::SleepMilliseconds(0);
+  platform::SleepMilliseconds(0);
   EXPECT_LT(MillisecondsSince(start), 50);
 }
 
-TEST(HostConsoleTest, NowIsTheLocalTime) {
+TEST(PlatformConsoleTest, NowIsTheLocalTime) {
   setenv("TZ", "UTC-5", 1);  // five hours east of UTC, so local differs from UTC
   tzset();
   time_t t0 = time(nullptr);
-  host::LocalDateTime now = host::Now();
+  platform::LocalDateTime now = platform::Now();
   tm expected{};
   gmtime_r(&t0, &expected);
   time_t shifted = t0 + 5 * 3600;
@@ -233,7 +233,7 @@ TEST(HostConsoleTest, NowIsTheLocalTime) {
   tzset();
 }
 
-TEST(HostConsoleTest, StdoutAndStderrGetEveryByte) {
+TEST(PlatformConsoleTest, StdoutAndStderrGetEveryByte) {
   int out[2], err[2];
   ASSERT_EQ(pipe(out), 0);
   ASSERT_EQ(pipe(err), 0);
@@ -246,8 +246,8 @@ TEST(HostConsoleTest, StdoutAndStderrGetEveryByte) {
     dup2(err[1], 2);
     close(out[0]);
     close(err[0]);
-    host::WriteStdout(big);
-    host::WriteStderrLine("open C:\\X /x: No such file");
+    platform::WriteStdout(big);
+    platform::WriteStderrLine("open C:\\X /x: No such file");
     _exit(0);
   }
   close(out[1]);

@@ -38,7 +38,7 @@ struct ErrnoCase {
   int dos;
 };
 
-TEST(HostDosErrorTest, ErrnoToDosNumbers) {
+TEST(PlatformDosErrorTest, ErrnoToDosNumbers) {
   const std::vector<ErrnoCase> cases = {
       {ENOENT, false, 2},  {ENOTDIR, false, 3}, {EMFILE, false, 4}, {ENFILE, true, 4},
       {EACCES, true, 5},   {EPERM, false, 5},   {EISDIR, true, 5},  {EROFS, true, 150},
@@ -46,16 +46,16 @@ TEST(HostDosErrorTest, ErrnoToDosNumbers) {
       {EDQUOT, true, 101}, {EINVAL, true, 160}, {EINVAL, false, 161}, {0, true, 0},
   };
   for (const ErrnoCase& c : cases) {
-    EXPECT_EQ(host::DosErrorFromErrno(c.err, c.writing), c.dos) << c.err << " " << c.writing;
+    EXPECT_EQ(platform::DosErrorFromErrno(c.err, c.writing), c.dos) << c.err << " " << c.writing;
   }
   // An open that fails for a reason without a DOS number is refused access.
-  EXPECT_EQ(host::DosErrorFromOpenErrno(EINVAL), 5);
-  EXPECT_EQ(host::DosErrorFromOpenErrno(ENOENT), 2);
-  EXPECT_EQ(host::DosErrorFromOpenErrno(EROFS), 150);
-  EXPECT_FALSE(host::HostReason(ENOENT).empty());
+  EXPECT_EQ(platform::DosErrorFromOpenErrno(EINVAL), 5);
+  EXPECT_EQ(platform::DosErrorFromOpenErrno(ENOENT), 2);
+  EXPECT_EQ(platform::DosErrorFromOpenErrno(EROFS), 150);
+  EXPECT_FALSE(platform::NativeReason(ENOENT).empty());
 }
 
-class HostFileTest : public DriveFixture {
+class PlatformFileTest : public DriveFixture {
  protected:
   void SetUp() override {
     DriveFixture::SetUp();
@@ -71,7 +71,7 @@ struct OpenCase {
   int dos;
 };
 
-TEST_F(HostFileTest, OpenFailuresGiveDosNumbersAndNameWhatFailed) {
+TEST_F(PlatformFileTest, OpenFailuresGiveDosNumbersAndNameWhatFailed) {
   const std::vector<OpenCase> readCases = {
       {"C:\\TAG\\MISSING.DAT", 2},
       {"C:\\NODIR\\MISSING.DAT", 3},
@@ -81,15 +81,15 @@ TEST_F(HostFileTest, OpenFailuresGiveDosNumbersAndNameWhatFailed) {
       {"Q:\\TAG\\X.DAT", 3},             // invalid drive
   };
   for (const OpenCase& c : readCases) {
-    host::RecordFile rf;
-    host::IoResult r = host::OpenRecordFile(rf, c.dosPath, 4);
+    platform::RecordFile rf;
+    platform::IoResult r = platform::OpenRecordFile(rf, c.dosPath, 4);
     EXPECT_EQ(r.dosError, c.dos) << "record " << c.dosPath;
     EXPECT_EQ(r.operation, "open") << c.dosPath;
     EXPECT_EQ(r.dosPath, c.dosPath);
     EXPECT_FALSE(r.reason.empty()) << c.dosPath;
     EXPECT_EQ(rf.fd, -1);
-    host::InputStream in;
-    EXPECT_EQ(host::OpenInputStream(in, c.dosPath).dosError, c.dos) << "stream " << c.dosPath;
+    platform::InputStream in;
+    EXPECT_EQ(platform::OpenInputStream(in, c.dosPath).dosError, c.dos) << "stream " << c.dosPath;
     EXPECT_EQ(in.fd, -1);
   }
   const std::vector<OpenCase> createCases = {
@@ -99,20 +99,20 @@ TEST_F(HostFileTest, OpenFailuresGiveDosNumbersAndNameWhatFailed) {
       {"Q:\\NEW.DAT", 3},
   };
   for (const OpenCase& c : createCases) {
-    host::OutputFile of;
-    host::IoResult r = host::CreateOutputFile(of, c.dosPath);
+    platform::OutputFile of;
+    platform::IoResult r = platform::CreateOutputFile(of, c.dosPath);
     EXPECT_EQ(r.dosError, c.dos) << "create " << c.dosPath;
     EXPECT_EQ(r.operation, "create");
     EXPECT_EQ(r.dosPath, c.dosPath);
     EXPECT_FALSE(r.reason.empty());
   }
-  host::RecordFile rf;
-  host::IoResult r = host::OpenRecordFile(rf, "C:\\TAG\\MISSING.DAT", 4);
-  EXPECT_EQ(r.hostPath, At("c/Tag/MISSING.DAT"));
+  platform::RecordFile rf;
+  platform::IoResult r = platform::OpenRecordFile(rf, "C:\\TAG\\MISSING.DAT", 4);
+  EXPECT_EQ(r.nativePath, At("c/Tag/MISSING.DAT"));
 }
 
 // Root ignores permission bits, so the child gives up root (to nobody) first.
-TEST_F(HostFileTest, ReadOnlyFileOpenedForWritingIsAccessDenied) {
+TEST_F(PlatformFileTest, ReadOnlyFileOpenedForWritingIsAccessDenied) {
   ASSERT_EQ(chmod(base_.c_str(), 0755), 0);
   ASSERT_EQ(chmod(At("c").c_str(), 0755), 0);
   ASSERT_EQ(chmod(At("c/Tag").c_str(), 0755), 0);
@@ -122,8 +122,8 @@ TEST_F(HostFileTest, ReadOnlyFileOpenedForWritingIsAccessDenied) {
   if (child == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
     if (geteuid() == 0) _exit(91);
-    host::OutputFile of;
-    host::IoResult r = host::CreateOutputFile(of, "C:\\TAG\\PLAIN.TXT");
+    platform::OutputFile of;
+    platform::IoResult r = platform::CreateOutputFile(of, "C:\\TAG\\PLAIN.TXT");
     _exit(r.dosError == 5 && r.operation == "create" && !r.reason.empty() ? 0 : 10 + r.dosError);
   }
   int status = 0;
@@ -133,62 +133,62 @@ TEST_F(HostFileTest, ReadOnlyFileOpenedForWritingIsAccessDenied) {
   EXPECT_EQ(ReadFile(At("c/Tag/plain.txt")), (ByteVec{'a', 'b', 'c'}));
 }
 
-TEST_F(HostFileTest, RecordCountReadAndShortRead) {
+TEST_F(PlatformFileTest, RecordCountReadAndShortRead) {
   ByteVec bytes;
   for (int i = 0; i < 10; ++i) bytes.push_back(static_cast<uint8_t>(0x10 + i));
   WriteFile(At("c/Tag/recs.dat"), bytes);
   WriteFile(At("c/Tag/empty.dat"), ByteVec{});
-  host::RecordFile rf;
-  ASSERT_TRUE(host::OpenRecordFile(rf, "C:\\TAG\\RECS.DAT", 4).ok());
+  platform::RecordFile rf;
+  ASSERT_TRUE(platform::OpenRecordFile(rf, "C:\\TAG\\RECS.DAT", 4).ok());
   uint64_t count = 99;
-  ASSERT_TRUE(host::RecordCount(rf, count).ok());
+  ASSERT_TRUE(platform::RecordCount(rf, count).ok());
   EXPECT_EQ(count, 2u);  // 10 div 4: the trailing two bytes are no record
   std::vector<uint8_t> out(4, 0xEE);
-  ASSERT_TRUE(host::ReadRecord(rf, 1, out).ok());
+  ASSERT_TRUE(platform::ReadRecord(rf, 1, out).ok());
   EXPECT_EQ(out, (std::vector<uint8_t>{0x14, 0x15, 0x16, 0x17}));
-  ASSERT_TRUE(host::ReadRecord(rf, 0, out).ok());
+  ASSERT_TRUE(platform::ReadRecord(rf, 0, out).ok());
   EXPECT_EQ(out, (std::vector<uint8_t>{0x10, 0x11, 0x12, 0x13}));
   for (uint64_t n : {uint64_t{2}, uint64_t{3}, uint64_t{1} << 62, ~uint64_t{0}}) {
-    host::IoResult r = host::ReadRecord(rf, n, out);
+    platform::IoResult r = platform::ReadRecord(rf, n, out);
     EXPECT_EQ(r.dosError, 100) << n;
     EXPECT_EQ(r.operation, "read");
-    EXPECT_EQ(r.hostPath, At("c/Tag/recs.dat"));
+    EXPECT_EQ(r.nativePath, At("c/Tag/recs.dat"));
   }
-  host::CloseRecordFile(rf);
-  EXPECT_EQ(host::ReadRecord(rf, 0, out).dosError, 103);
+  platform::CloseRecordFile(rf);
+  EXPECT_EQ(platform::ReadRecord(rf, 0, out).dosError, 103);
 
-  ASSERT_TRUE(host::OpenRecordFile(rf, "C:\\TAG\\EMPTY.DAT", 4).ok());
-  ASSERT_TRUE(host::RecordCount(rf, count).ok());
+  ASSERT_TRUE(platform::OpenRecordFile(rf, "C:\\TAG\\EMPTY.DAT", 4).ok());
+  ASSERT_TRUE(platform::RecordCount(rf, count).ok());
   EXPECT_EQ(count, 0u);
-  EXPECT_EQ(host::ReadRecord(rf, 0, out).dosError, 100);
-  host::CloseRecordFile(rf);
+  EXPECT_EQ(platform::ReadRecord(rf, 0, out).dosError, 100);
+  platform::CloseRecordFile(rf);
 }
 
-TEST_F(HostFileTest, RecordsTextLinesAndGapsAsBytes) {
-  host::OutputFile of;
-  ASSERT_TRUE(host::CreateOutputFile(of, "C:\\TAG\\OUT.DAT", 3).ok());
-  host::WriteRecordAt(of, 2, std::vector<uint8_t>{1, 2, 3});
-  host::WriteRecordAt(of, 0, std::vector<uint8_t>{4, 5, 6});
-  host::WriteNextRecord(of, std::vector<uint8_t>{7});           // record 1, filled up
-  host::WriteNextRecord(of, std::vector<uint8_t>{8, 9, 10, 11}); // record 2 again, cut
-  ASSERT_TRUE(host::CloseOutputFile(of).ok());
+TEST_F(PlatformFileTest, RecordsTextLinesAndGapsAsBytes) {
+  platform::OutputFile of;
+  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\OUT.DAT", 3).ok());
+  platform::WriteRecordAt(of, 2, std::vector<uint8_t>{1, 2, 3});
+  platform::WriteRecordAt(of, 0, std::vector<uint8_t>{4, 5, 6});
+  platform::WriteNextRecord(of, std::vector<uint8_t>{7});           // record 1, filled up
+  platform::WriteNextRecord(of, std::vector<uint8_t>{8, 9, 10, 11}); // record 2 again, cut
+  ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   EXPECT_EQ(ReadFile(At("c/Tag/OUT.DAT")), (ByteVec{4, 5, 6, 7, 0, 0, 8, 9, 10}));
 
-  ASSERT_TRUE(host::CreateOutputFile(of, "C:\\TAG\\LIMITS.CTL").ok());
-  host::WriteTextLine(of, "A");
-  host::WriteTextLine(of, "");
-  host::WriteTextLine(of, "BC 12");
-  ASSERT_TRUE(host::CloseOutputFile(of).ok());
+  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\LIMITS.CTL").ok());
+  platform::WriteTextLine(of, "A");
+  platform::WriteTextLine(of, "");
+  platform::WriteTextLine(of, "BC 12");
+  ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   EXPECT_EQ(ReadFile(At("c/Tag/LIMITS.CTL")),
             (ByteVec{'A', 13, 10, 13, 10, 'B', 'C', ' ', '1', '2', 13, 10}));
 
   // Nothing written: an empty file.
-  ASSERT_TRUE(host::CreateOutputFile(of, "C:\\TAG\\NONE.DAT", 5).ok());
-  ASSERT_TRUE(host::CloseOutputFile(of).ok());
+  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\NONE.DAT", 5).ok());
+  ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   EXPECT_TRUE(PathExists(At("c/Tag/NONE.DAT")));
   EXPECT_TRUE(ReadFile(At("c/Tag/NONE.DAT")).empty());
   // Closed twice: not open.
-  EXPECT_EQ(host::CloseOutputFile(of).dosError, 103);
+  EXPECT_EQ(platform::CloseOutputFile(of).dosError, 103);
 }
 
 // The names in a host directory.
@@ -199,29 +199,29 @@ std::vector<std::string> Names(const std::string& dir) {
   return names;
 }
 
-TEST_F(HostFileTest, OldFileStaysUntilCloseThenIsReplacedWholeUnderItsSpelling) {
+TEST_F(PlatformFileTest, OldFileStaysUntilCloseThenIsReplacedWholeUnderItsSpelling) {
   WriteFile(At("c/Tag/exitinfo.bbs"), std::string("old content"));
   ASSERT_EQ(chmod(At("c/Tag/exitinfo.bbs").c_str(), 0604), 0);
-  host::OutputFile of;
-  ASSERT_TRUE(host::CreateOutputFile(of, "C:\\TAG\\EXITINFO.BBS", 300000).ok());
+  platform::OutputFile of;
+  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\EXITINFO.BBS", 300000).ok());
   const std::string old = "old content";
   EXPECT_EQ(ReadFile(At("c/Tag/exitinfo.bbs")), ByteVec(old.begin(), old.end()));
   EXPECT_FALSE(PathExists(At("c/Tag/EXITINFO.BBS")));
   ByteVec expected;
   for (int i = 0; i < 300000; ++i) expected.push_back(static_cast<uint8_t>(i * 7));
-  host::WriteRecordAt(of, 0, expected);
-  host::WriteTextLine(of, "end");
+  platform::WriteRecordAt(of, 0, expected);
+  platform::WriteTextLine(of, "end");
   expected.insert(expected.end(), {'e', 'n', 'd', 13, 10});
   // The new content is not visible under the name until the close.
   EXPECT_EQ(ReadFile(At("c/Tag/exitinfo.bbs")).size(), 11u);
-  ASSERT_TRUE(host::CloseOutputFile(of).ok());
+  ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   EXPECT_EQ(ReadFile(At("c/Tag/exitinfo.bbs")), expected);
   struct stat st;
   ASSERT_EQ(stat(At("c/Tag/exitinfo.bbs").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);  // the old file's permission bits
 
-  ASSERT_TRUE(host::CreateOutputFile(of, "C:\\TAG\\Combined.BBS").ok());
-  ASSERT_TRUE(host::CloseOutputFile(of).ok());
+  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\Combined.BBS").ok());
+  ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   EXPECT_TRUE(PathExists(At("c/Tag/Combined.BBS")));
   // No other file is left beside them.
   EXPECT_EQ(Names(At("c/Tag")), (std::vector<std::string>{"Combined.BBS", "Sub", "exitinfo.bbs",
@@ -232,7 +232,7 @@ TEST_F(HostFileTest, OldFileStaysUntilCloseThenIsReplacedWholeUnderItsSpelling) 
 // was: a symbolic link (to a file on the drive, outside it, or to nothing), a FIFO, a
 // socket, a device, a directory; and a DOS path longer than 255 characters is never
 // cut into another name. Nothing else appears in the directory.
-TEST_F(HostFileTest, OutputsThatMayNotBeReplacedAreRefusedAndLeftAlone) {
+TEST_F(PlatformFileTest, OutputsThatMayNotBeReplacedAreRefusedAndLeftAlone) {
   testing_support::TempDir outside;
   WriteFile(outside / "target", std::string("outside"));
   ASSERT_EQ(symlink((outside / "target").c_str(), At("c/Tag/LINKOUT.BBS").c_str()), 0);
@@ -257,8 +257,8 @@ TEST_F(HostFileTest, OutputsThatMayNotBeReplacedAreRefusedAndLeftAlone) {
   };
   auto before = Names(At("c/Tag"));
   for (const OpenCase& c : cases) {
-    host::OutputFile of;
-    host::IoResult r = host::CreateOutputFile(of, c.dosPath);
+    platform::OutputFile of;
+    platform::IoResult r = platform::CreateOutputFile(of, c.dosPath);
     EXPECT_EQ(r.dosError, c.dos) << c.dosPath;
     EXPECT_EQ(r.operation, "create") << c.dosPath;
     EXPECT_FALSE(r.reason.empty()) << c.dosPath;
@@ -278,48 +278,48 @@ TEST_F(HostFileTest, OutputsThatMayNotBeReplacedAreRefusedAndLeftAlone) {
   // 255 characters exactly is a path DOS takes.
   std::string dir255 = std::string(255 - 20, 'B');
   MakeDirs(At("c/Tag/" + dir255));
-  host::OutputFile of;
+  platform::OutputFile of;
   std::string path255 = "C:\\TAG\\" + dir255 + "\\EXITINFO.BBS";
   ASSERT_EQ(path255.size(), 255u);
-  ASSERT_TRUE(host::CreateOutputFile(of, path255).ok());
-  ASSERT_TRUE(host::CloseOutputFile(of).ok());
+  ASSERT_TRUE(platform::CreateOutputFile(of, path255).ok());
+  ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   EXPECT_TRUE(PathExists(At("c/Tag/" + dir255 + "/EXITINFO.BBS")));
 }
 
 // A directory on the way may be a link: the file is written in the directory it names.
-TEST_F(HostFileTest, DirectoryOnTheWayMayBeALink) {
+TEST_F(PlatformFileTest, DirectoryOnTheWayMayBeALink) {
   ASSERT_EQ(symlink(At("c/Tag/Sub").c_str(), At("c/Tag/Linked").c_str()), 0);
-  host::OutputFile of;
-  ASSERT_TRUE(host::CreateOutputFile(of, "C:\\TAG\\LINKED\\OUT.DAT").ok());
-  host::WriteTextLine(of, "x");
-  ASSERT_TRUE(host::CloseOutputFile(of).ok());
+  platform::OutputFile of;
+  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\LINKED\\OUT.DAT").ok());
+  platform::WriteTextLine(of, "x");
+  ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   EXPECT_EQ(ReadFile(At("c/Tag/Sub/OUT.DAT")), (ByteVec{'x', 13, 10}));
 }
 
 // Inputs that are not regular files are refused at once, never waited on (a FIFO
 // without a writer would block an open for reading for ever).
-TEST_F(HostFileTest, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
+TEST_F(PlatformFileTest, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
   ASSERT_EQ(mkfifo(At("c/Tag/Callers.Log").c_str(), 0644), 0);
   SetDrives("C=" + At("c") + ";D=/dev");
   alarm(20);  // a blocked open ends the test instead of hanging it
   for (const char* path : {"C:\\TAG\\CALLERS.LOG", "D:\\ZERO", "D:\\NULL"}) {
-    host::InputStream in;
-    host::IoResult r = host::OpenInputStream(in, path);
+    platform::InputStream in;
+    platform::IoResult r = platform::OpenInputStream(in, path);
     EXPECT_EQ(r.dosError, 5) << path;
     EXPECT_NE(r.reason.find("not a regular file"), std::string::npos) << r.reason;
     EXPECT_EQ(in.fd, -1);
-    host::RecordFile rf;
-    EXPECT_EQ(host::OpenRecordFile(rf, path, 4).dosError, 5) << path;
+    platform::RecordFile rf;
+    EXPECT_EQ(platform::OpenRecordFile(rf, path, 4).dosError, 5) << path;
     EXPECT_EQ(rf.fd, -1);
   }
   alarm(0);
 }
 
-TEST_F(HostFileTest, CreatedFileModeFollowsUmask) {
+TEST_F(PlatformFileTest, CreatedFileModeFollowsUmask) {
   mode_t old = umask(027);
-  host::OutputFile of;
-  ASSERT_TRUE(host::CreateOutputFile(of, "C:\\TAG\\MODE.DAT").ok());
-  ASSERT_TRUE(host::CloseOutputFile(of).ok());
+  platform::OutputFile of;
+  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\MODE.DAT").ok());
+  ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   umask(old);
   struct stat st;
   ASSERT_EQ(stat(At("c/Tag/MODE.DAT").c_str(), &st), 0);
@@ -328,19 +328,19 @@ TEST_F(HostFileTest, CreatedFileModeFollowsUmask) {
 
 // A disk that fills up: the write fails with 101 at the close, the new file is
 // removed and the old one stays whole.
-TEST_F(HostFileTest, FullDiskIsReportedAtCloseAndLeavesTheOldFile) {
+TEST_F(PlatformFileTest, FullDiskIsReportedAtCloseAndLeavesTheOldFile) {
   MakeDirs(At("c/Small"));
   testing_support::SmallDisk disk(At("c/Small"), 8192);
   PETREL_REQUIRE_REAL_CAUSE(disk.ok(), disk.error());
   WriteFile(At("c/Small/MSGCFG.DAT"), std::string(4000, 'o'));
-  host::OutputFile of;
-  ASSERT_TRUE(host::CreateOutputFile(of, "C:\\SMALL\\MSGCFG.DAT", 29600).ok());
-  host::WriteRecordAt(of, 0, ByteVec(29600, 'n'));
-  host::IoResult r = host::CloseOutputFile(of);
+  platform::OutputFile of;
+  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\SMALL\\MSGCFG.DAT", 29600).ok());
+  platform::WriteRecordAt(of, 0, ByteVec(29600, 'n'));
+  platform::IoResult r = platform::CloseOutputFile(of);
   EXPECT_EQ(r.dosError, 101);
   EXPECT_EQ(r.operation, "write");
   EXPECT_EQ(r.dosPath, "C:\\SMALL\\MSGCFG.DAT");
-  EXPECT_EQ(r.hostPath, At("c/Small/MSGCFG.DAT"));
+  EXPECT_EQ(r.nativePath, At("c/Small/MSGCFG.DAT"));
   EXPECT_FALSE(r.reason.empty());
   EXPECT_EQ(of.fd, -1);
   EXPECT_EQ(ReadFile(At("c/Small/MSGCFG.DAT")), ByteVec(4000, 'o'));
@@ -362,16 +362,16 @@ int InChild(Body body) {
 
 // A file-size limit: with the signal handlers installed SIGXFSZ does not kill the
 // program; the write fails with 101 and the old file stays whole.
-TEST_F(HostFileTest, FileSizeLimitIsADiskFullError) {
+TEST_F(PlatformFileTest, FileSizeLimitIsADiskFullError) {
   WriteFile(At("c/Tag/EXITINFO.BBS"), std::string("previous caller"));
   int status = InChild([&] {
-    host::InstallSignalHandlers();
+    platform::InstallSignalHandlers();
     rlimit limit{600, 600};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
-    host::OutputFile of;
-    if (!host::CreateOutputFile(of, "C:\\TAG\\EXITINFO.BBS", 644).ok()) _exit(91);
-    host::WriteNextRecord(of, ByteVec(644, 'n'));
-    host::IoResult r = host::CloseOutputFile(of);
+    platform::OutputFile of;
+    if (!platform::CreateOutputFile(of, "C:\\TAG\\EXITINFO.BBS", 644).ok()) _exit(91);
+    platform::WriteNextRecord(of, ByteVec(644, 'n'));
+    platform::IoResult r = platform::CloseOutputFile(of);
     _exit(r.dosError == 101 && r.operation == "write" ? 0 : 10);
   });
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
@@ -383,17 +383,17 @@ TEST_F(HostFileTest, FileSizeLimitIsADiskFullError) {
 // An output not yet closed when the program ends (by the exit, by SIGTERM, SIGHUP or
 // SIGQUIT, or by a crash: SIGABRT, which no sanitizer takes over) leaves no file
 // behind, and the old file stays whole.
-TEST_F(HostFileTest, UnfinishedOutputsAreRemovedAtTheExitAndBySignals) {
+TEST_F(PlatformFileTest, UnfinishedOutputsAreRemovedAtTheExitAndBySignals) {
   WriteFile(At("c/Tag/QUICKCFG.DAT"), std::string("old"));
   for (int how : {0, SIGTERM, SIGHUP, SIGQUIT, SIGABRT}) {
     int status = InChild([&] {
       rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
-      host::InstallSignalHandlers();
-      host::OutputFile of;
-      if (!host::CreateOutputFile(of, "C:\\TAG\\QUICKCFG.DAT", 1).ok()) _exit(91);
-      host::WriteTextLine(of, "new");
-      if (how == 0) host::ExitProcess(7);
+      platform::InstallSignalHandlers();
+      platform::OutputFile of;
+      if (!platform::CreateOutputFile(of, "C:\\TAG\\QUICKCFG.DAT", 1).ok()) _exit(91);
+      platform::WriteTextLine(of, "new");
+      if (how == 0) platform::ExitProcess(7);
       raise(how);
       _exit(92);
     });
@@ -411,42 +411,42 @@ TEST_F(HostFileTest, UnfinishedOutputsAreRemovedAtTheExitAndBySignals) {
   }
 }
 
-TEST_F(HostFileTest, InputStreamBlocksAndOffsets) {
+TEST_F(PlatformFileTest, InputStreamBlocksAndOffsets) {
   ByteVec bytes;
   for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<uint8_t>(i));
   WriteFile(At("c/Tag/Callers.Log"), bytes);
-  host::InputStream in;
-  ASSERT_TRUE(host::OpenInputStream(in, "C:\\TAG\\CALLERS.LOG").ok());
+  platform::InputStream in;
+  ASSERT_TRUE(platform::OpenInputStream(in, "C:\\TAG\\CALLERS.LOG").ok());
   uint64_t size = 0;
-  ASSERT_TRUE(host::StreamSize(in, size).ok());
+  ASSERT_TRUE(platform::StreamSize(in, size).ok());
   EXPECT_EQ(size, 1000u);
   std::vector<uint8_t> buffer(600);
   size_t got = 0;
-  ASSERT_TRUE(host::ReadBlockAt(in, 990, buffer, got).ok());
+  ASSERT_TRUE(platform::ReadBlockAt(in, 990, buffer, got).ok());
   EXPECT_EQ(got, 10u);
   EXPECT_EQ(buffer[0], static_cast<uint8_t>(990));
-  ASSERT_TRUE(host::ReadBlockAt(in, 5000, buffer, got).ok());
+  ASSERT_TRUE(platform::ReadBlockAt(in, 5000, buffer, got).ok());
   EXPECT_EQ(got, 0u);
   // ReadBlockAt does not move the position.
   ByteVec seen;
   for (;;) {
-    ASSERT_TRUE(host::ReadBlock(in, buffer, got).ok());
+    ASSERT_TRUE(platform::ReadBlock(in, buffer, got).ok());
     if (got == 0) break;
     seen.insert(seen.end(), buffer.begin(), buffer.begin() + static_cast<long>(got));
   }
   EXPECT_EQ(seen, bytes);
-  host::CloseInputStream(in);
+  platform::CloseInputStream(in);
   EXPECT_EQ(in.fd, -1);
-  EXPECT_EQ(host::ReadBlockAt(in, 0, buffer, got).dosError, 103);
+  EXPECT_EQ(platform::ReadBlockAt(in, 0, buffer, got).dosError, 103);
 }
 
 // A device is refused at its open: a stream of one is never read.
-TEST_F(HostFileTest, NoStreamOfADevice) {
+TEST_F(PlatformFileTest, NoStreamOfADevice) {
   ASSERT_TRUE(PathExists("/dev/zero")) << "the test needs /dev/zero";
   SetDrives("C=" + At("c") + ";D=/dev");
-  host::InputStream in;
-  EXPECT_EQ(host::OpenInputStream(in, "D:\\ZERO").dosError, 5);
-  host::CloseInputStream(in);
+  platform::InputStream in;
+  EXPECT_EQ(platform::OpenInputStream(in, "D:\\ZERO").dosError, 5);
+  platform::CloseInputStream(in);
 }
 
 }  // namespace

@@ -17,12 +17,12 @@ using testing_support::WriteFile;
 
 struct TableCase {
   const char* text;  // nullptr: PETREL_DRIVES unset
-  std::vector<host::DriveEntry> expected;
+  std::vector<platform::DriveEntry> expected;
 };
 
-class HostDriveTableTest : public DriveFixture {};
+class PlatformDriveTableTest : public DriveFixture {};
 
-TEST_F(HostDriveTableTest, ParsesEntriesLettersAndRoots) {
+TEST_F(PlatformDriveTableTest, ParsesEntriesLettersAndRoots) {
   // Host directories that do not exist, so that no link resolution changes them.
   const std::vector<TableCase> cases = {
       {nullptr, {{'C', "/"}}},
@@ -36,11 +36,11 @@ TEST_F(HostDriveTableTest, ParsesEntriesLettersAndRoots) {
   for (const TableCase& c : cases) {
     if (c.text == nullptr) {
       unsetenv("PETREL_DRIVES");
-      host::ReloadDriveTable();
+      platform::ReloadDriveTable();
     } else {
       SetDrives(c.text);
     }
-    const std::vector<host::DriveEntry>& table = host::DriveTable();
+    const std::vector<platform::DriveEntry>& table = platform::DriveTable();
     ASSERT_EQ(table.size(), c.expected.size()) << (c.text ? c.text : "(unset)");
     for (size_t i = 0; i < table.size(); ++i) {
       EXPECT_EQ(table[i].letter, c.expected[i].letter) << c.text;
@@ -49,12 +49,12 @@ TEST_F(HostDriveTableTest, ParsesEntriesLettersAndRoots) {
   }
 }
 
-TEST_F(HostDriveTableTest, RelativeRootIsTakenFromTheCurrentDirectory) {
+TEST_F(PlatformDriveTableTest, RelativeRootIsTakenFromTheCurrentDirectory) {
   MakeDirs(At("board"));
   ChangeTo(base_);
   SetDrives("C=board");
-  ASSERT_EQ(host::DriveTable().size(), 1u);
-  EXPECT_EQ(host::DriveTable()[0].root, base_ + "/board");
+  ASSERT_EQ(platform::DriveTable().size(), 1u);
+  EXPECT_EQ(platform::DriveTable()[0].root, base_ + "/board");
 }
 
 struct CurrentCase {
@@ -63,7 +63,7 @@ struct CurrentCase {
   std::string dosDirectory;
 };
 
-TEST_F(HostDriveTableTest, CurrentDriveIsTheLongestCoveringRoot) {
+TEST_F(PlatformDriveTableTest, CurrentDriveIsTheLongestCoveringRoot) {
   MakeDirs(At("bbs/QBbs/Menus"));
   MakeDirs(At("bbs2/x"));
   SetDrives("E=" + base_ + ";C=" + At("bbs") + ";D=" + At("bbs/QBbs"));
@@ -77,60 +77,60 @@ TEST_F(HostDriveTableTest, CurrentDriveIsTheLongestCoveringRoot) {
   };
   for (const CurrentCase& c : cases) {
     ChangeTo(At(c.cwd));
-    EXPECT_EQ(host::CurrentDrive(), c.drive) << c.cwd;
-    EXPECT_EQ(host::CurrentDosDirectory(), c.dosDirectory) << c.cwd;
+    EXPECT_EQ(platform::CurrentDrive(), c.drive) << c.cwd;
+    EXPECT_EQ(platform::CurrentDosDirectory(), c.dosDirectory) << c.cwd;
   }
 }
 
 // A current directory that no drive covers, or that was removed, gives no current
 // drive: a path that needs it is not found (3), one with a drive and a root still is,
 // and the start-up check names the directory and the table.
-TEST_F(HostDriveTableTest, UncoveredOrRemovedDirectoryHasNoCurrentDrive) {
+TEST_F(PlatformDriveTableTest, UncoveredOrRemovedDirectoryHasNoCurrentDrive) {
   MakeDirs(At("bbs/Sub"));
   MakeDirs(At("Other/Dir"));
   WriteFile(At("Other/Dir/QUICKCFG.DAT"), std::string("x"));
   SetDrives("D=" + At("bbs"));
   ChangeTo(At("Other/Dir"));
-  EXPECT_EQ(host::CurrentDrive(), 0);
-  EXPECT_EQ(host::CurrentDosDirectory(), "");
-  EXPECT_EQ(host::CurrentDirectoryProblem(),
+  EXPECT_EQ(platform::CurrentDrive(), 0);
+  EXPECT_EQ(platform::CurrentDosDirectory(), "");
+  EXPECT_EQ(platform::CurrentDirectoryProblem(),
             "the current directory " + At("Other/Dir") + " is on no drive of PETREL_DRIVES (D=" +
                 At("bbs") + ")");
   for (const char* path : {"QUICKCFG.DAT", "..\\..\\Other\\Dir\\QUICKCFG.DAT", "\\SUB", "D:SUB"}) {
-    host::ResolvedPath r = host::ResolveDosPath(path);
+    platform::ResolvedPath r = platform::ResolveDosPath(path);
     EXPECT_EQ(r.dosError, 3) << path;
     EXPECT_FALSE(r.reason.empty()) << path;
-    EXPECT_FALSE(host::FindFirst(path)) << path;
+    EXPECT_FALSE(platform::FindFirst(path)) << path;
   }
-  host::ResolvedPath sub = host::ResolveDosPath("D:\\SUB");
+  platform::ResolvedPath sub = platform::ResolveDosPath("D:\\SUB");
   EXPECT_EQ(sub.dosError, 0);
-  EXPECT_EQ(sub.hostPath, At("bbs/Sub"));
+  EXPECT_EQ(sub.nativePath, At("bbs/Sub"));
 
   // Removed under the program: the directory it was is still named.
   MakeDirs(At("bbs/Gone"));
   ChangeTo(At("bbs/Gone"));
-  EXPECT_EQ(host::CurrentDrive(), 'D');
+  EXPECT_EQ(platform::CurrentDrive(), 'D');
   ASSERT_EQ(rmdir(At("bbs/Gone").c_str()), 0);
-  EXPECT_EQ(host::CurrentDrive(), 0);
-  EXPECT_EQ(host::CurrentDirectoryProblem(), "the current directory " + At("bbs/Gone") +
+  EXPECT_EQ(platform::CurrentDrive(), 0);
+  EXPECT_EQ(platform::CurrentDirectoryProblem(), "the current directory " + At("bbs/Gone") +
                                                  " no longer exists (PETREL_DRIVES D=" +
                                                  At("bbs") + ")");
-  EXPECT_EQ(host::ResolveDosPath("QUICKCFG.DAT").dosError, 3);
+  EXPECT_EQ(platform::ResolveDosPath("QUICKCFG.DAT").dosError, 3);
 
   // Unset, the table is C=/: every directory is on drive C:.
   ChangeTo(At("Other/Dir"));
   unsetenv("PETREL_DRIVES");
-  host::ReloadDriveTable();
-  EXPECT_EQ(host::CurrentDrive(), 'C');
+  platform::ReloadDriveTable();
+  EXPECT_EQ(platform::CurrentDrive(), 'C');
   std::string expected = "C:" + At("Other/Dir");
   for (char& ch : expected) if (ch == '/') ch = '\\';
-  EXPECT_EQ(host::CurrentDosDirectory(), expected);
-  EXPECT_EQ(host::CurrentDirectoryProblem(), "");
+  EXPECT_EQ(platform::CurrentDosDirectory(), expected);
+  EXPECT_EQ(platform::CurrentDirectoryProblem(), "");
   ChangeTo("/");
-  EXPECT_EQ(host::CurrentDosDirectory(), "C:\\");
+  EXPECT_EQ(platform::CurrentDosDirectory(), "C:\\");
 }
 
-class HostResolveTest : public DriveFixture {
+class PlatformResolveTest : public DriveFixture {
  protected:
   void SetUp() override {
     DriveFixture::SetUp();
@@ -148,7 +148,7 @@ struct ResolveCase {
   bool parentExists;
 };
 
-TEST_F(HostResolveTest, PathFormsCaseAndDots) {
+TEST_F(PlatformResolveTest, PathFormsCaseAndDots) {
   const std::vector<ResolveCase> cases = {
       {"", "C:\\TAG\\DATA\\USER.LST", "c/tag/Data/user.lst", true},
       {"", "c:/tag/data/User.Lst", "c/tag/Data/user.lst", true},
@@ -170,20 +170,20 @@ TEST_F(HostResolveTest, PathFormsCaseAndDots) {
   };
   for (const ResolveCase& c : cases) {
     ChangeTo(At(c.cwd));
-    host::ResolvedPath r = host::ResolveDosPath(c.dosPath);
+    platform::ResolvedPath r = platform::ResolveDosPath(c.dosPath);
     EXPECT_EQ(r.dosError, 0) << c.dosPath;
-    EXPECT_EQ(r.hostPath, At(c.host)) << c.cwd << " " << c.dosPath;
+    EXPECT_EQ(r.nativePath, At(c.host)) << c.cwd << " " << c.dosPath;
     EXPECT_EQ(r.parentExists, c.parentExists) << c.cwd << " " << c.dosPath;
   }
 }
 
-TEST_F(HostResolveTest, InvalidDriveIsPathNotFound) {
+TEST_F(PlatformResolveTest, InvalidDriveIsPathNotFound) {
   for (const char* path : {"Q:\\TAG\\USER.LST", "q:FILE", "1:\\X"}) {
-    EXPECT_EQ(host::ResolveDosPath(path).dosError, 3) << path;
+    EXPECT_EQ(platform::ResolveDosPath(path).dosError, 3) << path;
   }
 }
 
-TEST_F(HostResolveTest, ExactSpellingWinsElseFirstInByteOrder) {
+TEST_F(PlatformResolveTest, ExactSpellingWinsElseFirstInByteOrder) {
   // Byte order: "USER.LST" < "User.lst" < "user.LST" < "user.lst".
   for (const char* name : {"user.lst", "User.lst", "user.LST", "USER.LST"}) {
     WriteFile(At(std::string("d/two/") + name), std::string(name));
@@ -205,7 +205,7 @@ TEST_F(HostResolveTest, ExactSpellingWinsElseFirstInByteOrder) {
       {"D:\\DIRS\\data\\F", "d/Dirs/data/F"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(host::ResolveDosPath(c.dosPath).hostPath, At(c.host)) << c.dosPath;
+    EXPECT_EQ(platform::ResolveDosPath(c.dosPath).nativePath, At(c.host)) << c.dosPath;
   }
 }
 
@@ -215,7 +215,7 @@ struct WildcardCase {
   bool match;
 };
 
-TEST(HostWildcardTest, DosRules) {
+TEST(PlatformWildcardTest, DosRules) {
   const std::vector<WildcardCase> cases = {
       {"*.*", "README", true},    {"*.*", "user.lst", true},   {"*.*", "a.b.c", true},
       {"*.*", ".", true},         {"*.*", "..", true},         {"*", "README", true},
@@ -228,7 +228,7 @@ TEST(HostWildcardTest, DosRules) {
       {"*.B*", "bbs", false},     {"MSG*.BBS", "MsgInfo.Bbs", true},
   };
   for (const WildcardCase& c : cases) {
-    EXPECT_EQ(host::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    EXPECT_EQ(platform::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
   }
 }
 
@@ -237,9 +237,9 @@ struct FindCase {
   bool found;
 };
 
-class HostFindFirstTest : public DriveFixture {};
+class PlatformFindFirstTest : public DriveFixture {};
 
-TEST_F(HostFindFirstTest, EmptyRootFindsNothingEmptySubdirectoryFindsDots) {
+TEST_F(PlatformFindFirstTest, EmptyRootFindsNothingEmptySubdirectoryFindsDots) {
   MakeDirs(At("c/TAG"));
   MakeDirs(At("d"));
   WriteFile(At("c/TAG/Data/user.lst"), std::string("x"));
@@ -279,18 +279,18 @@ TEST_F(HostFindFirstTest, EmptyRootFindsNothingEmptySubdirectoryFindsDots) {
       {"C:", false},
   };
   for (const FindCase& c : cases) {
-    EXPECT_EQ(host::FindFirst(c.pattern), c.found) << c.pattern;
+    EXPECT_EQ(platform::FindFirst(c.pattern), c.found) << c.pattern;
   }
 }
 
-TEST_F(HostFindFirstTest, DotsDoNotLeadOutOfTheDrive) {
+TEST_F(PlatformFindFirstTest, DotsDoNotLeadOutOfTheDrive) {
   MakeDirs(At("outside/secret"));
   WriteFile(At("outside/secret/key.txt"), std::string("x"));
   MakeDirs(At("outside/bbs"));
   SetDrives("C=" + At("outside/bbs"));
-  EXPECT_FALSE(host::FindFirst("C:\\..\\secret\\KEY.TXT"));
-  EXPECT_FALSE(host::FindFirst("C:\\..\\..\\..\\*.*"));
-  EXPECT_EQ(host::ResolveDosPath("C:\\..\\secret\\KEY.TXT").hostPath,
+  EXPECT_FALSE(platform::FindFirst("C:\\..\\secret\\KEY.TXT"));
+  EXPECT_FALSE(platform::FindFirst("C:\\..\\..\\..\\*.*"));
+  EXPECT_EQ(platform::ResolveDosPath("C:\\..\\secret\\KEY.TXT").nativePath,
             At("outside/bbs/secret/KEY.TXT"));
 }
 

@@ -32,11 +32,11 @@ class DriveFixture : public ::testing::Test {
   void TearDown() override {
     EXPECT_EQ(chdir(savedCwd_.c_str()), 0);
     unsetenv("PETREL_DRIVES");
-    host::ReloadDriveTable();
+    platform::ReloadDriveTable();
   }
   void SetDrives(const std::string& table) {
     setenv("PETREL_DRIVES", table.c_str(), 1);
-    host::ReloadDriveTable();
+    platform::ReloadDriveTable();
   }
   void ChangeTo(const std::string& dir) { ASSERT_EQ(chdir(dir.c_str()), 0) << dir; }
   // base/relative

@@ -237,7 +237,7 @@ TEST(ScreenWait, ZeroReturnsAtOnceAndOtherwiseSleeps) {
 }
 
 TEST(ScreenIo, CheckIoOfASuccessDoesNothing) {
-  host::IoResult ok;
+  platform::IoResult ok;
   CheckIo(ok);  // returns: the test goes on
   SUCCEED();
 }

@@ -23,7 +23,7 @@
 
 namespace {
 
-void Report(const std::string& line) { host::WriteStderrLine(line); }
+void Report(const std::string& line) { platform::WriteStderrLine(line); }
 
 std::vector<std::string> Split(std::string_view text, char separator) {
   std::vector<std::string> parts;
@@ -85,10 +85,10 @@ int main(int argc, char** argv) {
       RunTimeError(Number(arg));
     } else if (verb == "io") {
       auto p = Split(arg, '|');
-      host::IoResult r;
+      platform::IoResult r;
       r.operation = p[0];
       r.dosPath = p[1];
-      r.hostPath = p[2];
+      r.nativePath = p[2];
       r.reason = p[3];
       r.dosError = Number(p[4]);
       Report("line " + std::to_string(__LINE__ + 1));
