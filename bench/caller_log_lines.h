@@ -22,10 +22,9 @@ struct Rng {
   uint32_t Below(uint32_t n) { return static_cast<uint32_t>(Next() % n); }
 };
 
-inline const char* const kNames[] = {"John Smith",    "Mary Jones",   "Bob Miller",
-                                     "Sysop",         "Dave Wilson",  "Ann Lee",
-                                     "Kim Park",      "Joe Brown",    "Lisa Ray",
-                                     "Tom Hardy Jr"};
+inline const char* const kNames[] = {"John Smith",  "Mary Jones",  "Bob Miller", "Sysop",
+                                     "Dave Wilson", "Ann Lee",     "Kim Park",   "Joe Brown",
+                                     "Lisa Ray",    "Tom Hardy Jr"};
 inline const char* const kCities[] = {"Springfield, IL", "Portland, OR", "Austin, TX",
                                       "Dover, DE",       "Salem, MA",    "Reno, NV"};
 inline const char* const kActions[] = {"Logoff normal", "Carrier lost", "Time limit",

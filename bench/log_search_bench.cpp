@@ -39,7 +39,8 @@ int32_t SearchOnce(const std::string& path, const std::string& key, int32_t spee
     const caller_log::ReadAt read = [&stream](uint64_t offset, uint8_t* dst, size_t n) {
       size_t filled = 0, got = 1;
       while (filled < n && got != 0) {
-        if (!platform::ReadBlockAt(stream, offset + filled, {dst + filled, n - filled}, got).ok()) break;
+        if (!platform::ReadBlockAt(stream, offset + filled, {dst + filled, n - filled}, got).ok())
+          break;
         filled += got;
       }
       return filled;
@@ -56,8 +57,9 @@ int32_t SearchOnce(const std::string& path, const std::string& key, int32_t spee
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(stderr,
-                 "usage: log_search_bench FILE KEY SPEED [RUNS] [best|avx2|sse2|scalar|forward] [BLOCK]\n");
+    std::fprintf(
+        stderr,
+        "usage: log_search_bench FILE KEY SPEED [RUNS] [best|avx2|sse2|scalar|forward] [BLOCK]\n");
     return 2;
   }
   const std::string path = argv[1];

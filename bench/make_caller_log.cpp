@@ -18,9 +18,12 @@ uint64_t ParseSize(const char* text) {
   char* end = nullptr;
   uint64_t n = std::strtoull(text, &end, 10);
   switch (*end) {
-    case 'K': case 'k': n <<= 10; break;
-    case 'M': case 'm': n <<= 20; break;
-    case 'G': case 'g': n <<= 30; break;
+    case 'K':
+    case 'k': n <<= 10; break;
+    case 'M':
+    case 'm': n <<= 20; break;
+    case 'G':
+    case 'g': n <<= 30; break;
     default: break;
   }
   return n;
@@ -61,7 +64,8 @@ int main(int argc, char** argv) {
     }
     std::string line = bench_log::Line(rng, who);
     if (who == caller) {  // the caller's own lines always carry a marker
-      line = "01/02/93 10:15 Node 1 #" + std::to_string(caller) + " Chosen Caller 14400 - Logoff\r\n";
+      line =
+          "01/02/93 10:15 Node 1 #" + std::to_string(caller) + " Chosen Caller 14400 - Logoff\r\n";
     }
     if (written + line.size() > size) line.resize(static_cast<size_t>(size - written));
     std::fwrite(line.data(), 1, line.size(), out);

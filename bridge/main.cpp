@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::printf("petrel-bridge (Petrel) %.*s\n", static_cast<int>(PetrelVersion().size()), PetrelVersion().data());
+    std::printf("petrel-bridge (Petrel) %.*s\n", static_cast<int>(PetrelVersion().size()),
+                PetrelVersion().data());
     return 0;
   }
   bridge::ServeOptions options;

@@ -84,7 +84,8 @@ std::optional<Request> ParseRequest(std::string_view file, std::string& error) {
   }
 
   std::string_view dir = lines[3];
-  bool letter = dir.size() >= 3 && ((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z'));
+  bool letter =
+      dir.size() >= 3 && ((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z'));
   if (!letter || dir[1] != ':' || dir[2] != '\\' || dir.size() > kMaxDirectoryBytes ||
       FirstControlByte(dir, false) >= 0) {
     error = "the current directory is not a DOS directory \"X:\\...\" of at most " +
@@ -131,7 +132,8 @@ std::string DirectoryText(std::string_view text) {
 
 std::string AbsoluteDosPath(std::string_view path, std::string_view currentDirectory) {
   char currentDrive = currentDirectory.empty() ? 'C' : currentDirectory[0];
-  if (currentDrive >= 'a' && currentDrive <= 'z') currentDrive = static_cast<char>(currentDrive - 32);
+  if (currentDrive >= 'a' && currentDrive <= 'z')
+    currentDrive = static_cast<char>(currentDrive - 32);
   char drive = currentDrive;
   if (path.size() >= 2 && path[1] == ':') {
     drive = path[0];
@@ -180,8 +182,10 @@ std::string TranscriptToCp437(std::string_view t) {
     bool whole = length > 0 && i + length <= t.size();
     for (int k = 1; whole && k < length; ++k) {
       auto c = static_cast<unsigned char>(t[i + k]);
-      if ((c & 0xC0) != 0x80) whole = false;
-      else cp = (cp << 6) | (c & 0x3Fu);
+      if ((c & 0xC0) != 0x80)
+        whole = false;
+      else
+        cp = (cp << 6) | (c & 0x3Fu);
     }
     if (!whole) {
       out += '?';

@@ -15,7 +15,7 @@ namespace bridge {
 inline constexpr const char* kRequestName = "PETREL.REQ";
 inline constexpr const char* kRequestTempName = "PETREL.RQT";  // the DOS side's temporary
 inline constexpr const char* kAnswerName = "PETREL.ANS";
-inline constexpr const char* kAnswerTempName = "PETREL.ATM";   // the bridge's temporary
+inline constexpr const char* kAnswerTempName = "PETREL.ATM";  // the bridge's temporary
 
 inline constexpr const char* kMagicLine = "PETREL 1";
 // A request file is read up to this size; a longer one is refused.
@@ -26,8 +26,8 @@ inline constexpr size_t kMaxTailBytes = 127;
 inline constexpr size_t kMaxDirectoryBytes = 67;
 
 // Exit codes the bridge answers with when petrel did not give one.
-inline constexpr int kExitRefused = 251;    // the request was refused, petrel not run
-inline constexpr int kExitNotRun = 252;     // petrel could not be run or was killed
+inline constexpr int kExitRefused = 251;  // the request was refused, petrel not run
+inline constexpr int kExitNotRun = 252;   // petrel could not be run or was killed
 
 struct Request {
   std::string identity;          // 8 upper-case hexadecimal digits

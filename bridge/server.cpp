@@ -7,11 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <optional>
 
 #include "bridge/protocol.h"
@@ -50,8 +50,8 @@ FileKey KeyOf(const struct stat& st) {
 }
 
 struct Node {
-  std::string dos;   // "C:\QBBS\NODE1\"
-  std::string host;  // its host directory, no trailing "/"
+  std::string dos;                // "C:\QBBS\NODE1\"
+  std::string host;               // its host directory, no trailing "/"
   std::optional<FileKey> served;  // the request file last taken
   // The call under way.
   bool busy = false;
@@ -205,8 +205,10 @@ bool StartPetrel(Node& node, const std::string& petrel, const std::vector<std::s
     setpgid(0, 0);
     int in = open("/dev/null", O_RDONLY);
     int failure = 0;
-    if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0) failure = errno;
-    else if (chdir(cwd.c_str()) != 0) failure = errno;
+    if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0)
+      failure = errno;
+    else if (chdir(cwd.c_str()) != 0)
+      failure = errno;
     if (failure == 0) {
       struct sigaction dfl {};
       dfl.sa_handler = SIG_DFL;
@@ -279,7 +281,8 @@ void TakeRequest(Node& node, const std::string& petrel) {
   // back) is neither run nor answered, malformed or not.
   int wait = request ? request->waitSeconds : kDefaultWaitSeconds;
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && time(nullptr) - st.st_mtim.tv_sec > wait + kStaleMarginSeconds) {
+  if (stat(path.c_str(), &st) == 0 &&
+      time(nullptr) - st.st_mtim.tv_sec > wait + kStaleMarginSeconds) {
     unlink(path.c_str());
     Log(node.dos + " call " + node.identity + ": removed, older than its wait of " +
         std::to_string(wait) + " s (a call long gone)");
@@ -402,7 +405,8 @@ int Serve(const ServeOptions& options) {
         ssize_t n = read(node.outFd, buf, sizeof buf);
         if (n > 0) {
           if (node.screen.size() < kMaxScreenBytes)
-            node.screen.append(buf, std::min(static_cast<size_t>(n), kMaxScreenBytes - node.screen.size()));
+            node.screen.append(
+                buf, std::min(static_cast<size_t>(n), kMaxScreenBytes - node.screen.size()));
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
           close(node.outFd);
           node.outFd = -1;
@@ -420,7 +424,8 @@ int Serve(const ServeOptions& options) {
         ssize_t n;
         while ((n = read(node.outFd, buf, sizeof buf)) > 0)
           if (node.screen.size() < kMaxScreenBytes)
-            node.screen.append(buf, std::min(static_cast<size_t>(n), kMaxScreenBytes - node.screen.size()));
+            node.screen.append(
+                buf, std::min(static_cast<size_t>(n), kMaxScreenBytes - node.screen.size()));
         close(node.outFd);
         node.outFd = -1;
         FinishCall(node, status);

@@ -8,8 +8,8 @@
 namespace bridge {
 
 struct ServeOptions {
-  std::string petrel;                  // the petrel program to run
-  std::vector<std::string> nodeDirs;   // DOS paths, as given
+  std::string petrel;                 // the petrel program to run
+  std::vector<std::string> nodeDirs;  // DOS paths, as given
 };
 
 // Runs until SIGTERM or SIGINT, then finishes the calls under way and answers 0.

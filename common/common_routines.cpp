@@ -6,9 +6,7 @@
 #include "platform/console.h"
 #include "platform/dos_path.h"
 
-std::string Cut255(std::string_view text) {
-  return std::string(text.substr(0, kMaxText));
-}
+std::string Cut255(std::string_view text) { return std::string(text.substr(0, kMaxText)); }
 
 std::string UpCaseStr(std::string_view text) {
   std::string out = Cut255(text);
@@ -102,6 +100,6 @@ void RequireCurrentDrive(std::string_view programName) {
   std::string problem = platform::CurrentDirectoryProblem();
   if (problem.empty()) return;
   platform::WriteStderrLine(std::string(programName) + ": " + problem + "; run " +
-                        std::string(programName) + " from the board's tree");
+                            std::string(programName) + " from the board's tree");
   RunTimeError(3);
 }

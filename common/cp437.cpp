@@ -22,8 +22,9 @@ constexpr auto kReverse = [] {
 
 int UnicodeToCp437(uint32_t codePoint) {
   if (codePoint < 128) return static_cast<int>(codePoint);
-  auto it = std::lower_bound(kReverse.begin(), kReverse.end(), codePoint,
-                             [](const std::pair<uint16_t, uint8_t>& e, uint32_t cp) { return e.first < cp; });
+  auto it = std::lower_bound(
+      kReverse.begin(), kReverse.end(), codePoint,
+      [](const std::pair<uint16_t, uint8_t>& e, uint32_t cp) { return e.first < cp; });
   if (it == kReverse.end() || it->first != codePoint) return -1;
   return it->second;
 }

@@ -34,34 +34,42 @@ constexpr int kUnknownScanCode = 255;
 
 int ScanCodeForFinal(int final) {
   switch (final) {
-    case 'A': return 72;   // Up
-    case 'B': return 80;   // Down
-    case 'C': return 77;   // Right
-    case 'D': return 75;   // Left
-    case 'H': return 71;   // Home
-    case 'F': return 79;   // End
-    case 'P': return 59;   // F1
-    case 'Q': return 60;   // F2
-    case 'R': return 61;   // F3
-    case 'S': return 62;   // F4
+    case 'A': return 72;  // Up
+    case 'B': return 80;  // Down
+    case 'C': return 77;  // Right
+    case 'D': return 75;  // Left
+    case 'H': return 71;  // Home
+    case 'F': return 79;  // End
+    case 'P': return 59;  // F1
+    case 'Q': return 60;  // F2
+    case 'R': return 61;  // F3
+    case 'S': return 62;  // F4
     default: return kUnknownScanCode;
   }
 }
 
 int ScanCodeForTilde(int number) {
   switch (number) {
-    case 1: case 7: return 71;    // Home
-    case 2: return 82;            // Ins
-    case 3: return 83;            // Del
-    case 4: case 8: return 79;    // End
-    case 5: return 73;            // PgUp
-    case 6: return 81;            // PgDn
-    case 11: return 59; case 12: return 60; case 13: return 61; case 14: return 62;
-    case 15: return 63;           // F5
-    case 17: return 64; case 18: return 65; case 19: return 66; case 20: return 67;
-    case 21: return 68;           // F10
-    case 23: return 133;          // F11
-    case 24: return 134;          // F12
+    case 1:
+    case 7: return 71;  // Home
+    case 2: return 82;  // Ins
+    case 3: return 83;  // Del
+    case 4:
+    case 8: return 79;  // End
+    case 5: return 73;  // PgUp
+    case 6: return 81;  // PgDn
+    case 11: return 59;
+    case 12: return 60;
+    case 13: return 61;
+    case 14: return 62;
+    case 15: return 63;  // F5
+    case 17: return 64;
+    case 18: return 65;
+    case 19: return 66;
+    case 20: return 67;
+    case 21: return 68;   // F10
+    case 23: return 133;  // F11
+    case 24: return 134;  // F12
     default: return kUnknownScanCode;
   }
 }

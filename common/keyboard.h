@@ -16,10 +16,10 @@ constexpr int kKeyEndOfInput = -1;   // ReadKey: standard input has ended
 constexpr int kKeyInterrupted = -2;  // ReadKey: the wait was interrupted (SIGINT)
 
 struct Keyboard {
-  bool terminal = false;           // standard input is a terminal
-  int pendingScanCode = -1;        // second half of an extended key
-  int heldByte = kNoHeldByte;      // one byte read ahead; kKeyEndOfInput stays
-  bool lastKeyWasCr = false;       // piped keys: a LF right after a CR is part of that Enter
+  bool terminal = false;       // standard input is a terminal
+  int pendingScanCode = -1;    // second half of an extended key
+  int heldByte = kNoHeldByte;  // one byte read ahead; kKeyEndOfInput stays
+  bool lastKeyWasCr = false;   // piped keys: a LF right after a CR is part of that Enter
 };
 
 // A key (or the second half of an extended key) is waiting. A Ctrl-Break request

@@ -25,8 +25,8 @@ void SetProgramName(std::string_view name) { gProgramName = std::string(name); }
 
 void RunTimeError(int code, RunTimeLocation where) {
   ScreenExitCleanUp();
-  std::string line = "Runtime error " + std::to_string(code) + " at 0000:" +
-                     HexWord(where.line() & 0xFFFF);
+  std::string line =
+      "Runtime error " + std::to_string(code) + " at 0000:" + HexWord(where.line() & 0xFFFF);
   line += StdoutTakesTranscriptLines() ? "\n" : "\r\n";
   platform::WriteStdout(line);
   platform::ExitProcess(code);

@@ -26,9 +26,7 @@ struct RunTimeLocation {
 // The run-time error stop: after the exit clean-up, "Runtime error N at XXXX:YYYY"
 // and CR LF on standard output, exit code N. The location is the source line of the
 // failing operation in hexadecimal (segment 0000).
-[[noreturn]] void RunTimeError(int code,
-                               RunTimeLocation where = RunTimeLocation::current());
+[[noreturn]] void RunTimeError(int code, RunTimeLocation where = RunTimeLocation::current());
 // Stops with the result's DOS number when it failed, after one plain line on standard
 // error naming the operation, the DOS path, the host path and the host's reason.
-void CheckIo(const platform::IoResult& result,
-             RunTimeLocation where = RunTimeLocation::current());
+void CheckIo(const platform::IoResult& result, RunTimeLocation where = RunTimeLocation::current());

@@ -48,14 +48,11 @@ void WriteCall(std::string_view text) {
   WriteToCells(gScreen.cells, text, TextAttribute);
   switch (gScreen.output) {
     case ScreenOutput::kTerminal:
-      Send(DrawTerminal(gScreen.terminal, gScreen.cells,
-                        text.find('\a') != std::string_view::npos));
+      Send(
+          DrawTerminal(gScreen.terminal, gScreen.cells, text.find('\a') != std::string_view::npos));
       break;
-    case ScreenOutput::kTranscript:
-      Send(TranscriptBytes(gScreen.transcript, text));
-      break;
-    case ScreenOutput::kNone:
-      break;
+    case ScreenOutput::kTranscript: Send(TranscriptBytes(gScreen.transcript, text)); break;
+    case ScreenOutput::kNone: break;
   }
 }
 
@@ -70,8 +67,7 @@ void AtExitCleanUp() { ScreenExitCleanUp(); }
 // The exit clean-up of a terminal when a signal ends the program: the same bytes as
 // the exit clean-up, which TerminalExit builds without allocating.
 void SignalCleanUp() {
-  if (gScreen.output != ScreenOutput::kTerminal || !gScreen.terminal.everDrawn ||
-      gScreen.cleanedUp)
+  if (gScreen.output != ScreenOutput::kTerminal || !gScreen.terminal.everDrawn || gScreen.cleanedUp)
     return;
   platform::WriteStdout(TerminalExit(gScreen.cells).text());
 }

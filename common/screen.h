@@ -63,8 +63,8 @@ void ScreenWriteLine(std::string_view text = {});
 // The screen's cells, for tests.
 const ScreenCell& ScreenCellAt(int column, int row);  // 1-based
 std::string ScreenRowText(int row);                   // 80 characters, 1-based row
-int CursorColumn();                                    // 1-based
-int CursorRow();                                       // 1-based
+int CursorColumn();                                   // 1-based
+int CursorRow();                                      // 1-based
 
 #ifdef PETREL_FUZZ
 // The fuzzing build only: puts every piece of screen and keyboard state back as it is

@@ -9,23 +9,20 @@ void ScrollUp(ScreenCells& cells, uint8_t attribute) {
 }
 
 void LineFeed(ScreenCells& cells, uint8_t attribute) {
-  if (cells.row < kScreenRows) ++cells.row;
-  else ScrollUp(cells, attribute);
+  if (cells.row < kScreenRows)
+    ++cells.row;
+  else
+    ScrollUp(cells, attribute);
 }
 
 void PutByte(ScreenCells& cells, uint8_t b, uint8_t attribute) {
   switch (b) {
-    case 7:
-      break;
+    case 7: break;
     case 8:
       if (cells.column > 1) --cells.column;
       break;
-    case 13:
-      cells.column = 1;
-      break;
-    case 10:
-      LineFeed(cells, attribute);
-      break;
+    case 13: cells.column = 1; break;
+    case 10: LineFeed(cells, attribute); break;
     default:
       cells.rows[cells.row - 1][cells.column - 1] = ScreenCell{b, attribute};
       cells.changed[cells.row - 1] = true;

@@ -21,9 +21,9 @@ using ScreenRowCells = std::array<ScreenCell, kScreenColumns>;
 
 struct ScreenCells {
   std::array<ScreenRowCells, kScreenRows> rows{};  // blanks, light grey on black
-  int column = 1;                                   // 1-based
-  int row = 1;                                      // 1-based
-  std::array<bool, kScreenRows> changed{};          // rows to draw again
+  int column = 1;                                  // 1-based
+  int row = 1;                                     // 1-based
+  std::array<bool, kScreenRows> changed{};         // rows to draw again
 };
 
 // Blanks in light grey on black, the cursor home, no row changed.

@@ -26,9 +26,12 @@ std::string TranscriptBytes(Transcript& transcript, std::string_view text) {
       }
       out += '\r';
     }
-    if (b == 13) transcript.heldCarriageReturn = true;
-    else if (PassesRaw(b)) out += static_cast<char>(b);
-    else AppendCp437Glyph(out, b);
+    if (b == 13)
+      transcript.heldCarriageReturn = true;
+    else if (PassesRaw(b))
+      out += static_cast<char>(b);
+    else
+      AppendCp437Glyph(out, b);
   }
   return out;
 }

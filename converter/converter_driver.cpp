@@ -84,8 +84,8 @@ std::string AskMessageBaseDir() {
 // and a read-only board directory works); they stay open until the run ends.
 void OpenTagFiles(ConverterRun& run) {
   platform::RecordFile statusFile;
-  CheckIo(platform::OpenRecordFile(statusFile, Cut255(run.SystemDir + "STATUS.DAT"),
-                               HostStatus::Size));
+  CheckIo(
+      platform::OpenRecordFile(statusFile, Cut255(run.SystemDir + "STATUS.DAT"), HostStatus::Size));
   CheckIo(platform::ReadRecord(statusFile, 0, run.Status));
   platform::CloseRecordFile(statusFile);
 
@@ -134,9 +134,7 @@ std::string InputLine() {
   return text;
 }
 
-bool DirExists(std::string_view path) {
-  return FileExists(WithTrailingBackslash(path) + "*.*");
-}
+bool DirExists(std::string_view path) { return FileExists(WithTrailingBackslash(path) + "*.*"); }
 
 std::string StartDirectory(std::string_view currentDirectory) {
   return WithTrailingBackslash255(currentDirectory);

@@ -19,7 +19,8 @@ void FillFileArea(FileAreaRecord& area, const FileBoardRecord& board,
   Set(area, A::Bool202, bit131);
   Set(area, A::Bool203, bit131);
   AccessLevel access;
-  LetterAccess(access, Get(board, F::AccessLevel128), static_cast<char>(Get(board, F::AccessLetter)));
+  LetterAccess(access, Get(board, F::AccessLevel128),
+               static_cast<char>(Get(board, F::AccessLetter)));
   Set(area, A::Access204, access);
   ConvertAccess(access, Get(userOne, HostUser::SecurityLevel), GetFlagLetters(userOne));
   Set(area, A::Access216, access);

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "records/status_dat.h"
 #include "converter/converter_run.h"
+#include "records/status_dat.h"
 
 // Line k of LIMITS.CTL, without its line end.
 std::string LimitsLine(const HostStatusRecord& status, unsigned level);

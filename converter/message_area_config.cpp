@@ -5,9 +5,8 @@
 #include "converter/board_conversions.h"
 #include "converter/tag_files.h"
 
-void FillMessageArea(MessageAreaRecord& working, const MessageBoardRecord& board,
-                     bool firstRecord, const HostStatusRecord& status,
-                     const HostUserRecord& userOne) {
+void FillMessageArea(MessageAreaRecord& working, const MessageBoardRecord& board, bool firstRecord,
+                     const HostStatusRecord& status, const HostUserRecord& userOne) {
   namespace A = MessageArea;
   namespace M = MessageBoard;
   Set(working, A::AreaName, RemoveColourCodes(Get(board, M::BoardName)));
@@ -38,8 +37,7 @@ void FillMessageArea(MessageAreaRecord& working, const MessageBoardRecord& board
   AccessLevel access;
   LetterAccess(access, Get(board, M::FirstLevel), static_cast<char>(Get(board, M::FirstLetter)));
   Set(working, A::Access112, access);
-  LetterAccess(access, Get(board, M::SecondLevel),
-               static_cast<char>(Get(board, M::SecondLetter)));
+  LetterAccess(access, Get(board, M::SecondLevel), static_cast<char>(Get(board, M::SecondLetter)));
   Set(working, A::Access118, access);
   ConvertAccess(access, Get(userOne, HostUser::SecurityLevel), GetFlagLetters(userOne));
   Set(working, A::Access124, access);

@@ -12,7 +12,8 @@ void OpenCallerLog(platform::InputStream& log, const HostStatusRecord& status) {
   CheckIo(platform::OpenInputStream(log, path));
 }
 
-int32_t SettleConnectSpeed(int32_t speedParameter, std::string_view key, platform::InputStream& log) {
+int32_t SettleConnectSpeed(int32_t speedParameter, std::string_view key,
+                           platform::InputStream& log) {
   int32_t speed = FindConnectSpeed(speedParameter, key, log);
   platform::CloseInputStream(log);
   return speed;
@@ -23,7 +24,6 @@ int16_t TimeLimit(int32_t parameter) {
   if (parameter == -32768) return 40;
   return static_cast<int16_t>(parameter < 0 ? -parameter : parameter);
 }
-
 
 std::string LoginDateText(const platform::LocalDateTime& now) {
   return TwoDigitText(static_cast<unsigned>(now.month)) + "/" +

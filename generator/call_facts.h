@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "records/status_dat.h"
-#include "records/user_lst.h"
 #include "generator/caller_log_search.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "records/status_dat.h"
+#include "records/user_lst.h"
 
 // The caller-log key: "#" followed by the text of parameter 3, unchanged.
 std::string CallerLogKey(std::string_view userNumberText);
@@ -21,7 +21,8 @@ std::string CallerLogKey(std::string_view userNumberText);
 void OpenCallerLog(platform::InputStream& log, const HostStatusRecord& status);
 // The connect speed from parameter 7 and the open log (FindConnectSpeed); the log is
 // closed afterwards.
-int32_t SettleConnectSpeed(int32_t speedParameter, std::string_view key, platform::InputStream& log);
+int32_t SettleConnectSpeed(int32_t speedParameter, std::string_view key,
+                           platform::InputStream& log);
 
 // The time limit from parameter 2. Inside 16 bits: the absolute value, and -32768
 // (which has no positive counterpart) gives 40. A number outside 16 bits means the

@@ -58,7 +58,7 @@ inline bool KernelRuns(Kernel kernel) { return KernelFor(kernel) != nullptr; }
 // with the page below and the 256 bytes above.
 using ReadAt = std::function<size_t(uint64_t offset, uint8_t* dst, size_t n)>;
 constexpr size_t kBlockSize = 256 * 1024;
-int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& read,
-                  uint64_t size, size_t blockSize, Kernel kernel = Kernel::Best);
+int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& read, uint64_t size,
+                  size_t blockSize, Kernel kernel = Kernel::Best);
 
 }  // namespace caller_log

@@ -127,7 +127,6 @@ Pattern PatternFor(std::string_view key) {
   return p;
 }
 
-
 FindFlags KernelFor(Kernel kernel) {
 #if defined(__x86_64__)
   const bool avx2 = __builtin_cpu_supports("avx2");

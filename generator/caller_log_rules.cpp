@@ -26,8 +26,10 @@ namespace caller_log {
 size_t SequenceAt(const uint8_t* text, size_t i, size_t n) {
   const uint8_t c = text[i];
   const bool y = i + 1 < n && (text[i + 1] == 'Y' || text[i + 1] == 'y');
-  const size_t length =
-      c == kCtrlC || c == kCtrlS ? 2 : c == kCtrlT ? 3 : c == kCtrlU ? (y ? 3 : 2) : 0;
+  const size_t length = c == kCtrlC || c == kCtrlS ? 2
+                        : c == kCtrlT              ? 3
+                        : c == kCtrlU              ? (y ? 3 : 2)
+                                                   : 0;
   return std::min(length, n - i);
 }
 

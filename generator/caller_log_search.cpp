@@ -101,8 +101,8 @@ void JudgeFlag(const uint8_t* b, int64_t base, size_t f, size_t end, std::string
 
 // Judges the flags of b[from..to) in order, b[..end) held at log offset base: false
 // at a Ctrl-Z.
-bool Scan(const Search& s, const uint8_t* b, int64_t base, size_t from, size_t to,
-          size_t end, Result& r) {
+bool Scan(const Search& s, const uint8_t* b, int64_t base, size_t from, size_t to, size_t end,
+          Result& r) {
   for (size_t at = from; at < to; at += 64) {
     uint64_t flags = 0;
     at = s.find(b, at, to, s.pattern, flags);
@@ -123,13 +123,13 @@ Result Forward(const Search& s, uint64_t start, int64_t limit) {
   uint8_t* const b = buffer.b;
   Result r;
   int64_t base = static_cast<int64_t>(start) - static_cast<int64_t>(kPage);  // of b[0]
-  if (start > 0) s.read(start - kPage, b, kPage);  // the page below
+  if (start > 0) s.read(start - kPage, b, kPage);                            // the page below
   for (size_t scan = kPage;; scan = kPage - kAhead) {
     const size_t got = s.read(static_cast<uint64_t>(base) + kPage, b + kPage, s.block);
     const size_t end = kPage + got;
     const bool last = got < s.block || base + static_cast<int64_t>(end - kAhead) >= limit;
-    const size_t to = static_cast<size_t>(std::min<int64_t>(
-        got < s.block ? end : end - kAhead, limit - base));
+    const size_t to =
+        static_cast<size_t>(std::min<int64_t>(got < s.block ? end : end - kAhead, limit - base));
     r.ctrlZ = !Scan(s, b, base, std::max<int64_t>(scan, -base), to, end, r);
     if (r.ctrlZ || last) return r;
     std::memmove(b, b + end - kPage, kPage);
@@ -140,8 +140,7 @@ Result Forward(const Search& s, uint64_t start, int64_t limit) {
 // Runs `lower` here and `upper` on a second thread at the same time. Where no thread
 // can be started (a limit on the user's processes, say), it runs both here, one after
 // the other: the answer is the same, only slower.
-template <typename Lower, typename Upper>
-void InTwoHalves(Lower lower, Upper upper) {
+template <typename Lower, typename Upper> void InTwoHalves(Lower lower, Upper upper) {
   pthread_t thread;
   auto run = [](void* part) -> void* {
     (*static_cast<Upper*>(part))();
@@ -149,8 +148,10 @@ void InTwoHalves(Lower lower, Upper upper) {
   };
   const bool beside = pthread_create(&thread, nullptr, run, &upper) == 0;
   lower();
-  if (beside) pthread_join(thread, nullptr);
-  else upper();
+  if (beside)
+    pthread_join(thread, nullptr);
+  else
+    upper();
 }
 
 // The flags below `limit` read forward: a log of 8 blocks or more in two halves at
@@ -210,8 +211,8 @@ int32_t Backward(const Search& s, int32_t speedParameter, uint64_t size) {
 
 }  // namespace
 
-int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& read,
-                  uint64_t size, size_t blockSize, Kernel kernel) {
+int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& read, uint64_t size,
+                  size_t blockSize, Kernel kernel) {
   if (speedParameter == 0) return 0;
   const FindFlags find = KernelFor(kernel);
   if (!KeyCanOccur(key) || find == nullptr) return speedParameter;
@@ -231,7 +232,8 @@ int32_t FindConnectSpeed(int32_t speedParameter, std::string_view key, platform:
   const caller_log::ReadAt read = [&](uint64_t offset, uint8_t* dst, size_t n) {
     size_t filled = 0, got = 1;
     while (filled < n && got != 0) {
-      const platform::IoResult r = platform::ReadBlockAt(log, offset + filled, {dst + filled, n - filled}, got);
+      const platform::IoResult r =
+          platform::ReadBlockAt(log, offset + filled, {dst + filled, n - filled}, got);
       filled += got;
       if (!r.ok()) {
         const std::lock_guard<std::mutex> lock(mutex);

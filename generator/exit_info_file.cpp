@@ -21,8 +21,8 @@ uint16_t RoundedWord(double value) {
 
 uint16_t SignedMinutes(uint16_t word) { return word > 32767 ? 32767 : word; }
 
-void BuildBoardUserRecord(BoardUserRecord& record, const HostUserRecord& user,
-                          int32_t connectSpeed, const CallTexts& texts) {
+void BuildBoardUserRecord(BoardUserRecord& record, const HostUserRecord& user, int32_t connectSpeed,
+                          const CallTexts& texts) {
   record.fill(0);
   Set(record, BoardUser::Name, Get(user, HostUser::UserName));
   Set(record, BoardUser::City, texts.city);

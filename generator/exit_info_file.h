@@ -37,8 +37,8 @@ struct CallTexts {
 };
 
 // Fills the caller's user record from the USER.LST record and the connect speed.
-void BuildBoardUserRecord(BoardUserRecord& record, const HostUserRecord& user,
-                          int32_t connectSpeed, const CallTexts& texts);
+void BuildBoardUserRecord(BoardUserRecord& record, const HostUserRecord& user, int32_t connectSpeed,
+                          const CallTexts& texts);
 
 // Fills the whole ExitInfoRecord. loginDate is MM/DD/YY, loginTime HH:MM.
 void BuildExitInfoRecord(ExitInfoRecord& record, const HostStatusRecord& status,

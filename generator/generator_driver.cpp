@@ -138,8 +138,8 @@ int RunGenerator(const std::vector<std::string>& params) {
 
   // The clock is read once: date and time of the same moment.
   platform::LocalDateTime now = platform::Now();
-  BuildExitInfoRecord(gExitInfo, gStatus, gUser, gBoardUser, connectSpeed,
-                      TimeLimit(timeParameter), LoginDateText(now), LoginTimeText(now));
+  BuildExitInfoRecord(gExitInfo, gStatus, gUser, gBoardUser, connectSpeed, TimeLimit(timeParameter),
+                      LoginDateText(now), LoginTimeText(now));
 
   // The summary shows the records as they will be written. The connect speed line
   // shows the real speed; the 16-bit field holds it saturated (StoredConnectSpeed).

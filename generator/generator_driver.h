@@ -8,10 +8,10 @@
 #include <vector>
 
 // Exit codes of the run.
-constexpr int kExitWritten = 0;          // all drop files written
-constexpr int kExitNoBoardConfig = 1;    // QUICKCFG.DAT missing from the configuration directory
-constexpr int kExitNoStatus = 2;         // STATUS.DAT missing from the TAG system directory
-constexpr int kExitNoCaller = 3;         // the caller could not be read
+constexpr int kExitWritten = 0;        // all drop files written
+constexpr int kExitNoBoardConfig = 1;  // QUICKCFG.DAT missing from the configuration directory
+constexpr int kExitNoStatus = 2;       // STATUS.DAT missing from the TAG system directory
+constexpr int kExitNoCaller = 3;       // the caller could not be read
 
 // A whole number of the command line: leading blanks skipped, an optional "+" or "-",
 // then decimal digits or "$" and hexadecimal digits (either case). An empty text,

@@ -97,8 +97,8 @@ void EnterRawMode() {
     std::atexit(RestoreAtExit);
     gAtExitInstalled = true;
   }
-  settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
-                                             IGNCR | ICRNL | IXON);
+  settings.c_iflag &=
+      ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON);
   settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
   settings.c_lflag |= ISIG;
   settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
@@ -195,8 +195,7 @@ void SleepMilliseconds(unsigned ms) {
   timespec left;
   left.tv_sec = static_cast<time_t>(ms / 1000);
   left.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
-  }
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {}
 }
 
 LocalDateTime Now() {

@@ -12,22 +12,22 @@ enum DosError : int {
   kPathNotFound = 3,
   kTooManyOpenFiles = 4,
   kAccessDenied = 5,
-  kReadPastEnd = 100,      // record read short
-  kDiskFull = 101,         // record written short
+  kReadPastEnd = 100,  // record read short
+  kDiskFull = 101,     // record written short
   kFileNotOpen = 103,
-  kWriteProtected = 150,   // critical error 0
-  kWriteFault = 160,       // critical error 10
-  kReadFault = 161,        // critical error 11
+  kWriteProtected = 150,  // critical error 0
+  kWriteFault = 160,      // critical error 10
+  kReadFault = 161,       // critical error 11
 };
 
 // One host operation's outcome. dosError 0 is success; otherwise the other fields
 // name what failed, for the one plain diagnostic line on standard error.
 struct IoResult {
   int dosError = 0;
-  std::string operation;  // "open", "create", "read", "write", "close", ...
-  std::string dosPath;    // the path as the program named it
-  std::string nativePath;   // where it led on the host
-  std::string reason;     // the host's reason (strerror) or our own words
+  std::string operation;   // "open", "create", "read", "write", "close", ...
+  std::string dosPath;     // the path as the program named it
+  std::string nativePath;  // where it led on the host
+  std::string reason;      // the host's reason (strerror) or our own words
   bool ok() const { return dosError == 0; }
 };
 

@@ -44,7 +44,7 @@ std::string NotRegularReason(mode_t mode) {
 // an invalid drive or a missing directory on the way is 3, a missing file 2, and a
 // directory where a file should be is 5.
 IoResult OpenNative(int& fd, std::string& nativePath, std::string_view dosPath, int flags,
-                  const char* operation) {
+                    const char* operation) {
   fd = -1;
   ResolvedPath resolved = ResolveDosPath(dosPath);
   nativePath = resolved.nativePath;
@@ -81,8 +81,7 @@ IoResult OpenNative(int& fd, std::string& nativePath, std::string_view dosPath, 
   return IoResult{};
 }
 
-IoResult NotOpen(const char* operation, const std::string& dosPath,
-                 const std::string& nativePath) {
+IoResult NotOpen(const char* operation, const std::string& dosPath, const std::string& nativePath) {
   return Failure(kFileNotOpen, operation, dosPath, nativePath, "file not open");
 }
 
@@ -104,8 +103,7 @@ int PreadFull(int fd, uint64_t offset, std::span<uint8_t> out, size_t& got) {
 constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
 
 // The size of an open file (0 for a negative size, which no regular file has).
-IoResult SizeOf(int fd, const std::string& dosPath, const std::string& nativePath,
-                uint64_t& size) {
+IoResult SizeOf(int fd, const std::string& dosPath, const std::string& nativePath, uint64_t& size) {
   size = 0;
   if (fd < 0) return NotOpen("size", dosPath, nativePath);
   struct stat st;
@@ -248,8 +246,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
   // (never cut into another name).
   std::string_view text = dosPath.substr(0, dosPath.find('\0'));
   if (text.size() > kMaxDosPath) {
-    return Failure(kPathNotFound, "create", dosPath, "",
-                   "the path is longer than 255 characters");
+    return Failure(kPathNotFound, "create", dosPath, "", "the path is longer than 255 characters");
   }
   ResolvedPath resolved = ResolveDosPath(dosPath);
   file.nativePath = resolved.nativePath;
@@ -288,9 +285,8 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
   std::string dir = slash == 0 ? std::string("/") : host.substr(0, slash);
   std::string base = host.substr(slash + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = (dir == "/" ? std::string() : dir) + "/.petrel-" +
-                       std::to_string(getpid()) + "-" + std::to_string(++gTemporaryCounter) +
-                       "-" + base;
+    std::string temp = (dir == "/" ? std::string() : dir) + "/.petrel-" + std::to_string(getpid()) +
+                       "-" + std::to_string(++gTemporaryCounter) + "-" + base;
     // The slot is taken before the file exists, so that no moment leaves a file the
     // clean-up does not know of.
     int slot = ClaimPendingSlot(temp);
@@ -437,8 +433,7 @@ IoResult ReadBlock(InputStream& stream, std::span<uint8_t> buffer, size_t& got) 
   }
 }
 
-IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> buffer,
-                     size_t& got) {
+IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> buffer, size_t& got) {
   got = 0;
   if (stream.fd < 0) return NotOpen("read", stream.dosPath, stream.nativePath);
   if (offset > kMaxOffset) return IoResult{};  // beyond any end: nothing there

@@ -78,8 +78,7 @@ IoResult StreamSize(InputStream& stream, uint64_t& size);
 // Reads up to buffer.size() bytes from the current position; `got` 0 at the end.
 IoResult ReadBlock(InputStream& stream, std::span<uint8_t> buffer, size_t& got);
 // Reads up to buffer.size() bytes at `offset` (does not move the position).
-IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> buffer,
-                     size_t& got);
+IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> buffer, size_t& got);
 void CloseInputStream(InputStream& stream);
 
 }  // namespace platform

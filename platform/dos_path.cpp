@@ -62,7 +62,7 @@ void ApplyComponents(std::vector<std::string>& stack, const std::vector<std::str
 }
 
 std::string JoinNative(const std::string& root, const std::vector<std::string>& parts,
-                     size_t count) {
+                       size_t count) {
   std::string path = root;
   for (size_t i = 0; i < count; ++i) {
     if (path.empty() || path.back() != '/') path += '/';
@@ -262,11 +262,9 @@ std::string CurrentDirectoryProblem() {
       was.resize(was.size() - deleted.size());
     }
     if (was.empty() || was[0] != '/') was = "(unknown)";
-    return "the current directory " + was + " no longer exists (PETREL_DRIVES " + tableText +
-           ")";
+    return "the current directory " + was + " no longer exists (PETREL_DRIVES " + tableText + ")";
   }
-  return "the current directory " + cwd + " is on no drive of PETREL_DRIVES (" + tableText +
-         ")";
+  return "the current directory " + cwd + " is on no drive of PETREL_DRIVES (" + tableText + ")";
 }
 
 // DOS reads a path as an ASCIIZ text: it ends at its first NUL. A path text taken
@@ -274,9 +272,7 @@ std::string CurrentDirectoryProblem() {
 // QUICKCFG.DAT) may hold one; cut there, so that a component such as ".." NUL "x" is
 // never taken for a name while the host, which also stops at the NUL, reads "..".
 namespace {
-std::string_view UpToNul(std::string_view dosPath) {
-  return dosPath.substr(0, dosPath.find('\0'));
-}
+std::string_view UpToNul(std::string_view dosPath) { return dosPath.substr(0, dosPath.find('\0')); }
 }  // namespace
 
 DosPathDetail ResolveDosPathDetail(std::string_view dosPath) {
@@ -421,8 +417,10 @@ bool FindFirst(std::string_view dosPattern) {
   std::string_view name = rest.substr(nameStart);
   if (name.empty()) return false;
   std::string dirText(rest.substr(0, nameStart));
-  if (dirText.empty()) dirText = ".";
-  else if (dirText.size() == 2 && dirText[1] == ':') dirText += ".";
+  if (dirText.empty())
+    dirText = ".";
+  else if (dirText.size() == 2 && dirText[1] == ':')
+    dirText += ".";
 
   DosPathDetail dir = ResolveDosPathDetail(dirText);
   if (dir.dosError != 0 || !IsDirectory(dir.nativePath)) return false;

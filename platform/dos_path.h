@@ -50,8 +50,8 @@ std::string CurrentDirectoryProblem();
 // ignoring ASCII case: the exact name when it exists, otherwise the first entry in
 // byte order that matches. Components that do not exist keep the spelling given.
 struct ResolvedPath {
-  int dosError = 0;        // 3 for an invalid drive or no current drive
-  std::string reason;      // why, when dosError is set
+  int dosError = 0;    // 3 for an invalid drive or no current drive
+  std::string reason;  // why, when dosError is set
   std::string nativePath;
   bool parentExists = false;  // the directory that would hold the last component exists
 };

@@ -13,8 +13,10 @@ struct Format {
 };
 constexpr size_t Size = Format::Size;
 using F = Fields<Format>;
+// clang-format off
 //                                    offset  capacity
 constexpr F::String Alias             {0,    35};   // USER.LST Alias, first 35 characters
+// clang-format on
 
 static_assert(Tiles<Format>(Alias));
 }  // namespace AliasRec

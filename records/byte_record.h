@@ -30,8 +30,7 @@ using ConstBytes = std::span<const uint8_t>;
 
 // A record of a given format: Format::Size bytes, distinct in type from every other
 // record's. It is a std::array, so it fills, compares and passes as a byte span.
-template <typename Format>
-struct Record : std::array<uint8_t, Format::Size> {};
+template <typename Format> struct Record : std::array<uint8_t, Format::Size> {};
 
 namespace record_detail {
 // Not a constant expression: reaching it while a descriptor is made stops the
@@ -48,16 +47,14 @@ template <typename F> struct WordArrayField;
 template <typename F> struct StringArrayField;
 
 // byte: 8-bit unsigned.
-template <typename F>
-struct ByteField {
+template <typename F> struct ByteField {
   using Format = F;
   size_t offset;
   static constexpr size_t width = 1;
   consteval ByteField(size_t at) : offset(at) { record_detail::RequireInside(at + width, F::Size); }
 };
 // word: 16-bit unsigned (a signed reader takes the same two bytes).
-template <typename F>
-struct WordField {
+template <typename F> struct WordField {
   using Format = F;
   size_t offset;
   static constexpr size_t width = 2;
@@ -69,16 +66,14 @@ struct WordField {
   constexpr WordField(Element, size_t at) : offset(at) {}
 };
 // long: 32-bit signed.
-template <typename F>
-struct LongField {
+template <typename F> struct LongField {
   using Format = F;
   size_t offset;
   static constexpr size_t width = 4;
   consteval LongField(size_t at) : offset(at) { record_detail::RequireInside(at + width, F::Size); }
 };
 // boolean: one byte, 0 or 1.
-template <typename F>
-struct BoolField {
+template <typename F> struct BoolField {
   using Format = F;
   size_t offset;
   static constexpr size_t width = 1;
@@ -86,8 +81,7 @@ struct BoolField {
 };
 // CountedString of a given capacity: a length byte and up to `capacity` characters,
 // capacity + 1 bytes in all.
-template <typename F>
-struct StringField {
+template <typename F> struct StringField {
   using Format = F;
   size_t offset;
   size_t capacity;
@@ -102,8 +96,7 @@ struct StringField {
   constexpr StringField(Element, size_t at, size_t room) : offset(at), capacity(room) {}
 };
 // AccessLevel: word Security, then 4 bytes of SecurityFlags.
-template <typename F>
-struct AccessField {
+template <typename F> struct AccessField {
   using Format = F;
   size_t offset;
   static constexpr size_t width = 6;
@@ -112,8 +105,7 @@ struct AccessField {
   }
 };
 // A run of raw bytes (flag sets, option sets, reserved blocks).
-template <typename F>
-struct BytesField {
+template <typename F> struct BytesField {
   using Format = F;
   size_t offset;
   size_t size;
@@ -122,8 +114,7 @@ struct BytesField {
   }
 };
 // array [0..count-1] of word.
-template <typename F>
-struct WordArrayField {
+template <typename F> struct WordArrayField {
   using Format = F;
   size_t offset;
   size_t count;
@@ -136,8 +127,7 @@ struct WordArrayField {
   }
 };
 // array [0..count-1] of string[capacity].
-template <typename F>
-struct StringArrayField {
+template <typename F> struct StringArrayField {
   using Format = F;
   size_t offset;
   size_t count;
@@ -153,8 +143,7 @@ struct StringArrayField {
   }
 };
 // A record of format Part embedded at an offset of a record of format F.
-template <typename F, typename Part>
-struct PartField {
+template <typename F, typename Part> struct PartField {
   using Format = F;
   size_t offset;
   static constexpr size_t width = Part::Size;
@@ -162,8 +151,7 @@ struct PartField {
 };
 
 // The descriptor kinds of one format, so a table reads "F::Word", "F::String".
-template <typename F>
-struct Fields {
+template <typename F> struct Fields {
   using Byte = ByteField<F>;
   using Word = WordField<F>;
   using Long = LongField<F>;
@@ -173,29 +161,25 @@ struct Fields {
   using Raw = BytesField<F>;
   using WordArray = WordArrayField<F>;
   using StringArray = StringArrayField<F>;
-  template <typename Part>
-  using Embedded = PartField<F, Part>;
+  template <typename Part> using Embedded = PartField<F, Part>;
 };
 
 // One past the field's last byte.
-template <typename F>
-constexpr size_t FieldEnd(ByteField<F> f) { return f.offset + 1; }
-template <typename F>
-constexpr size_t FieldEnd(WordField<F> f) { return f.offset + 2; }
-template <typename F>
-constexpr size_t FieldEnd(LongField<F> f) { return f.offset + 4; }
-template <typename F>
-constexpr size_t FieldEnd(BoolField<F> f) { return f.offset + 1; }
-template <typename F>
-constexpr size_t FieldEnd(StringField<F> f) { return f.offset + f.capacity + 1; }
-template <typename F>
-constexpr size_t FieldEnd(AccessField<F> f) { return f.offset + 6; }
-template <typename F>
-constexpr size_t FieldEnd(BytesField<F> f) { return f.offset + f.size; }
-template <typename F>
-constexpr size_t FieldEnd(WordArrayField<F> f) { return f.offset + 2 * f.count; }
-template <typename F>
-constexpr size_t FieldEnd(StringArrayField<F> f) { return f.offset + (f.capacity + 1) * f.count; }
+template <typename F> constexpr size_t FieldEnd(ByteField<F> f) { return f.offset + 1; }
+template <typename F> constexpr size_t FieldEnd(WordField<F> f) { return f.offset + 2; }
+template <typename F> constexpr size_t FieldEnd(LongField<F> f) { return f.offset + 4; }
+template <typename F> constexpr size_t FieldEnd(BoolField<F> f) { return f.offset + 1; }
+template <typename F> constexpr size_t FieldEnd(StringField<F> f) {
+  return f.offset + f.capacity + 1;
+}
+template <typename F> constexpr size_t FieldEnd(AccessField<F> f) { return f.offset + 6; }
+template <typename F> constexpr size_t FieldEnd(BytesField<F> f) { return f.offset + f.size; }
+template <typename F> constexpr size_t FieldEnd(WordArrayField<F> f) {
+  return f.offset + 2 * f.count;
+}
+template <typename F> constexpr size_t FieldEnd(StringArrayField<F> f) {
+  return f.offset + (f.capacity + 1) * f.count;
+}
 template <typename F, typename P> constexpr size_t FieldEnd(PartField<F, P> f) {
   return f.offset + P::Size;
 }
@@ -203,8 +187,7 @@ template <typename F, typename P> constexpr size_t FieldEnd(PartField<F, P> f) {
 // True when the fields, all of format F and given in the order of the table, cover
 // the record exactly: the first starts at 0, each starts where the one before ends,
 // and the last ends at F::Size.
-template <typename F, typename... Field>
-consteval bool Tiles(const Field&... fields) {
+template <typename F, typename... Field> consteval bool Tiles(const Field&... fields) {
   static_assert((std::is_same_v<typename Field::Format, F> && ...),
                 "a table lists only its own record's fields");
   size_t at = 0;
@@ -238,44 +221,27 @@ inline void WriteLE32(uint8_t* p, uint32_t v) {
 }
 }  // namespace record_detail
 
-template <typename F>
-uint8_t Get(const Record<F>& r, ByteField<F> f) {
-  return r[f.offset];
-}
-template <typename F>
-void Set(Record<F>& r, ByteField<F> f, uint8_t v) {
-  r[f.offset] = v;
-}
-template <typename F>
-uint16_t Get(const Record<F>& r, WordField<F> f) {
+template <typename F> uint8_t Get(const Record<F>& r, ByteField<F> f) { return r[f.offset]; }
+template <typename F> void Set(Record<F>& r, ByteField<F> f, uint8_t v) { r[f.offset] = v; }
+template <typename F> uint16_t Get(const Record<F>& r, WordField<F> f) {
   return record_detail::ReadLE16(r.data() + f.offset);
 }
-template <typename F>
-void Set(Record<F>& r, WordField<F> f, uint16_t v) {
+template <typename F> void Set(Record<F>& r, WordField<F> f, uint16_t v) {
   record_detail::WriteLE16(r.data() + f.offset, v);
 }
-template <typename F>
-int32_t Get(const Record<F>& r, LongField<F> f) {
+template <typename F> int32_t Get(const Record<F>& r, LongField<F> f) {
   return static_cast<int32_t>(record_detail::ReadLE32(r.data() + f.offset));
 }
-template <typename F>
-void Set(Record<F>& r, LongField<F> f, int32_t v) {
+template <typename F> void Set(Record<F>& r, LongField<F> f, int32_t v) {
   record_detail::WriteLE32(r.data() + f.offset, static_cast<uint32_t>(v));
 }
-template <typename F>
-bool Get(const Record<F>& r, BoolField<F> f) {
-  return r[f.offset] != 0;
-}
-template <typename F>
-void Set(Record<F>& r, BoolField<F> f, bool v) {
-  r[f.offset] = v ? 1 : 0;
-}
+template <typename F> bool Get(const Record<F>& r, BoolField<F> f) { return r[f.offset] != 0; }
+template <typename F> void Set(Record<F>& r, BoolField<F> f, bool v) { r[f.offset] = v ? 1 : 0; }
 
 // Reads a counted string as stored: the length byte, then that many characters.
 // A length byte larger than the field's capacity is honoured (the characters then
 // come from the bytes that follow), but reading never goes past the record's end.
-template <typename F>
-std::string Get(const Record<F>& r, StringField<F> f) {
+template <typename F> std::string Get(const Record<F>& r, StringField<F> f) {
   size_t len = r[f.offset];
   size_t avail = F::Size - f.offset - 1;
   if (len > avail) len = avail;
@@ -283,57 +249,48 @@ std::string Get(const Record<F>& r, StringField<F> f) {
 }
 // Writes a counted string: the text cut to the capacity, and every byte after the
 // last character zero, so the output never depends on what the buffer held.
-template <typename F>
-void Set(Record<F>& r, StringField<F> f, std::string_view text) {
+template <typename F> void Set(Record<F>& r, StringField<F> f, std::string_view text) {
   size_t len = text.size() < f.capacity ? text.size() : f.capacity;
   r[f.offset] = static_cast<uint8_t>(len);
   for (size_t i = 0; i < f.capacity; ++i)
     r[f.offset + 1 + i] = i < len ? static_cast<uint8_t>(text[i]) : 0;
 }
 
-template <typename F>
-AccessLevel Get(const Record<F>& r, AccessField<F> f) {
+template <typename F> AccessLevel Get(const Record<F>& r, AccessField<F> f) {
   AccessLevel a;
   a.Security = record_detail::ReadLE16(r.data() + f.offset);
   for (size_t i = 0; i < 4; ++i) a.Flags[i] = r[f.offset + 2 + i];
   return a;
 }
-template <typename F>
-void Set(Record<F>& r, AccessField<F> f, const AccessLevel& a) {
+template <typename F> void Set(Record<F>& r, AccessField<F> f, const AccessLevel& a) {
   record_detail::WriteLE16(r.data() + f.offset, a.Security);
   for (size_t i = 0; i < 4; ++i) r[f.offset + 2 + i] = a.Flags[i];
 }
 
-template <typename F>
-ConstBytes Get(const Record<F>& r, BytesField<F> f) {
+template <typename F> ConstBytes Get(const Record<F>& r, BytesField<F> f) {
   return ConstBytes(r).subspan(f.offset, f.size);
 }
 // Copies `v` into the field; bytes the value does not reach are zero.
-template <typename F>
-void Set(Record<F>& r, BytesField<F> f, ConstBytes v) {
+template <typename F> void Set(Record<F>& r, BytesField<F> f, ConstBytes v) {
   for (size_t i = 0; i < f.size; ++i) r[f.offset + i] = i < v.size() ? v[i] : 0;
 }
 // Fills every byte of the field with one value.
-template <typename F>
-void Fill(Record<F>& r, BytesField<F> f, uint8_t v) {
+template <typename F> void Fill(Record<F>& r, BytesField<F> f, uint8_t v) {
   for (size_t i = 0; i < f.size; ++i) r[f.offset + i] = v;
 }
 
-template <typename F, typename P>
-Record<P> Get(const Record<F>& r, PartField<F, P> f) {
+template <typename F, typename P> Record<P> Get(const Record<F>& r, PartField<F, P> f) {
   Record<P> part;
   for (size_t i = 0; i < P::Size; ++i) part[i] = r[f.offset + i];
   return part;
 }
-template <typename F, typename P>
-void Set(Record<F>& r, PartField<F, P> f, const Record<P>& part) {
+template <typename F, typename P> void Set(Record<F>& r, PartField<F, P> f, const Record<P>& part) {
   for (size_t i = 0; i < P::Size; ++i) r[f.offset + i] = part[i];
 }
 
 // A record from the first bytes of a buffer (a file read whole, say); bytes the buffer
 // does not reach are zero.
-template <typename F>
-Record<F> RecordFromBytes(ConstBytes bytes) {
+template <typename F> Record<F> RecordFromBytes(ConstBytes bytes) {
   Record<F> r{};
   for (size_t i = 0; i < F::Size && i < bytes.size(); ++i) r[i] = bytes[i];
   return r;

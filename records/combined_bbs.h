@@ -16,9 +16,11 @@ struct Format {
 };
 constexpr size_t Size = Format::Size;
 using F = Fields<Format>;
+// clang-format off
 //                                    offset  size
 constexpr F::Raw    ScanSwitches      {0,    199};  // areas 1..199
 constexpr F::Byte   LastArea          {199};        // area 200: always 1
+// clang-format on
 
 static_assert(Tiles<Format>(ScanSwitches, LastArea));
 }  // namespace Combined

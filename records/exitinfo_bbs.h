@@ -17,10 +17,12 @@ struct Format {
 };
 constexpr size_t Size = Format::Size;
 using F = Fields<Format>;
+// clang-format off
 //                                    offset  capacity / size
 constexpr F::Long   CallCount         {0};          // STATUS.DAT word 3585, widened
 constexpr F::String LastCaller        {4,    35};   // LastCallerName, first 35 characters
 constexpr F::Raw    Reserved40        {40,   128};  // zero
+// clang-format on
 
 static_assert(Tiles<Format>(CallCount, LastCaller, Reserved40));
 }  // namespace BoardSystemInfo
@@ -34,10 +36,12 @@ struct Format {
 };
 constexpr size_t Size = Format::Size;
 using F = Fields<Format>;
+// clang-format off
 //                                    offset  capacity / count
 constexpr F::String    StartDate      {0,    8};    // STATUS.DAT StartDate, cut to 8
 constexpr F::WordArray CallsPerHour   {9,    24};   // calls in each hour of the day: zero
 constexpr F::WordArray CallsPerDay    {57,   7};    // calls on each day of the week: zero
+// clang-format on
 
 static_assert(Tiles<Format>(StartDate, CallsPerHour, CallsPerDay));
 }  // namespace BoardTimeLog
@@ -51,6 +55,7 @@ struct Format {
 };
 constexpr size_t Size = Format::Size;
 using F = Fields<Format>;
+// clang-format off
 //                                    offset  capacity
 constexpr F::String Name              {0,    35};   // UserName
 constexpr F::String City              {36,   25};   // city of CityState
@@ -77,6 +82,7 @@ constexpr F::Word   ScreenLength      {148};        // USER.LST byte 501, or 14 
 constexpr F::Word   CombinedPointer   {150};        // 1: record 1 of COMBINED.BBS
 constexpr F::Word   AliasPointer      {152};        // 1: record 1 of ALIAS.BBS
 constexpr F::Long   Long154           {154};        // USER.LST word 492 in the upper half
+// clang-format on
 
 static_assert(Tiles<Format>(Name, City, Password, DataPhone, HomePhone, LastTimeOn, LastDateOn,
                             Attribute, Flags, Credit, Word126, Word128, Word130, SecurityLevel,
@@ -99,6 +105,7 @@ struct Format {
 };
 constexpr size_t Size = Format::Size;
 using F = Fields<Format>;
+// clang-format off
 //                                    offset  capacity / size / count
 constexpr F::Word   ConnectSpeed      {0};          // 16-bit pattern, see StoredConnectSpeed
 constexpr F::Embedded<BoardSystemInfo::Format> SystemInfo {2};
@@ -120,11 +127,12 @@ constexpr F::Byte   WantsChat         {453};        // 0
 constexpr F::Byte   MenuStackDepth    {454};        // 1
 constexpr F::StringArray MenuStack    {455,  20, 8};  // empty
 constexpr F::String CurrentMenu       {635,  8};    // "MESSAGE"
+// clang-format on
 
-static_assert(Tiles<Format>(ConnectSpeed, SystemInfo, TimeLog, User, EventRecord, Byte418,
-                            Byte419, LoginTime, LoginDate, TimeLimit, SecurityLevel, Credit,
-                            UserNumber, ReadThroughCount, PageCount, DownloadLimit, WantsChat,
-                            MenuStackDepth, MenuStack, CurrentMenu));
+static_assert(Tiles<Format>(ConnectSpeed, SystemInfo, TimeLog, User, EventRecord, Byte418, Byte419,
+                            LoginTime, LoginDate, TimeLimit, SecurityLevel, Credit, UserNumber,
+                            ReadThroughCount, PageCount, DownloadLimit, WantsChat, MenuStackDepth,
+                            MenuStack, CurrentMenu));
 }  // namespace ExitInfo
 
 using ExitInfoRecord = Record<ExitInfo::Format>;

@@ -13,6 +13,7 @@ struct Format {
 };
 constexpr size_t Size = Format::Size;
 using F = Fields<Format>;
+// clang-format off
 //                                    offset  room
 constexpr F::String BoardName         {0,    48};   // may hold colour codes
 constexpr F::String BoardDir          {49,   77};
@@ -21,6 +22,7 @@ constexpr F::Byte   AccessLevel128    {128};
 constexpr F::Byte   Unread129         {129};
 constexpr F::Byte   AccessLetter      {130};        // a char
 constexpr F::Byte   Byte131           {131};        // bit 0 -> file area 202 and 203
+// clang-format on
 
 static_assert(Tiles<Format>(BoardName, BoardDir, OptionSet127, AccessLevel128, Unread129,
                             AccessLetter, Byte131));

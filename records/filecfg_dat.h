@@ -13,6 +13,7 @@ struct Format {
 constexpr size_t Size = Format::Size;
 constexpr size_t MinimumCount = 200;
 using F = Fields<Format>;
+// clang-format off
 //                                    offset  capacity
 constexpr F::String FileAreaName      {0,    66};   // board name without colour codes
 constexpr F::String Dir67             {67,   66};   // board directory
@@ -24,6 +25,7 @@ constexpr F::Access Access204         {204};        // board level and letter
 constexpr F::Access Access210         {210};        // USER.LST record 0
 constexpr F::Access Access216         {216};        // USER.LST record 1
 constexpr F::Raw    Reserved222       {222,  12};   // zero
+// clang-format on
 
 static_assert(Tiles<Format>(FileAreaName, Dir67, Dir134, Bool201, Bool202, Bool203, Access204,
                             Access210, Access216, Reserved222));

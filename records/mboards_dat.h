@@ -13,6 +13,7 @@ struct Format {
 };
 constexpr size_t Size = Format::Size;
 using F = Fields<Format>;
+// clang-format off
 //                                    offset  room / size
 constexpr F::String BoardName         {0,    64};   // may hold colour codes
 constexpr F::Byte   BoardType         {65};         // 0..4; 3 gives board config 688
@@ -32,11 +33,11 @@ constexpr F::Byte   Byte228           {228};        // 0..2 -> area record 44
 constexpr F::Raw    Unread229         {229,  56};
 constexpr F::Byte   Byte285           {285};        // -> area record 45 when 1 or more
 constexpr F::Raw    Unread286         {286,  219};  // to the end of the record
+// clang-format on
 
 static_assert(Tiles<Format>(BoardName, BoardType, BaseKind, HudsonBoard, BoardDir, BoardText,
-                            FirstLetter, SecondLetter, FirstLevel, SecondLevel, Unread203,
-                            Word205, Word207, Unread209, Byte228, Unread229, Byte285,
-                            Unread286));
+                            FirstLetter, SecondLetter, FirstLevel, SecondLevel, Unread203, Word205,
+                            Word207, Unread209, Byte228, Unread229, Byte285, Unread286));
 }  // namespace MessageBoard
 
 using MessageBoardRecord = Record<MessageBoard::Format>;

@@ -13,6 +13,7 @@ struct Format {
 };
 constexpr size_t Size = Format::Size;
 using F = Fields<Format>;
+// clang-format off
 //                                    offset  room / size
 constexpr F::Raw    Unread0           {0,    66};
 constexpr F::Byte   Byte66            {66};         // -> board config 7
@@ -22,6 +23,7 @@ constexpr F::String Text3596          {3596, 255};  // -> board config 84
 constexpr F::Raw    Unread3852        {3852, 264};
 constexpr F::Long   Long4116          {4116};       // -> board config 5 (a word)
 constexpr F::Raw    Unread4120        {4120, 252};  // to the end of the record
+// clang-format on
 
 static_assert(Tiles<Format>(Unread0, Byte66, Unread67, Text3466, Text3596, Unread3852, Long4116,
                             Unread4120));

@@ -13,6 +13,7 @@ struct Format {
 constexpr size_t Size = Format::Size;
 constexpr size_t Count = 200;  // Hudson boards 1..200
 using F = Fields<Format>;
+// clang-format off
 //                                    offset  capacity
 constexpr F::String AreaName          {0,    40};   // board name without colour codes
 constexpr F::Byte   AreaKind          {41};         // from the board type
@@ -30,10 +31,11 @@ constexpr F::Access Access118         {118};        // second level and letter
 constexpr F::Access Access124         {124};        // USER.LST record 1
 constexpr F::Access Access130         {130};        // USER.LST record 1
 constexpr F::Raw    Reserved136       {136,  12};   // zero
+// clang-format on
 
 static_assert(Tiles<Format>(AreaName, AreaKind, Bool42, Bool43, Byte44, Byte45, Text46, Bool105,
-                            Word106, Word108, Word110, Access112, Access118, Access124,
-                            Access130, Reserved136));
+                            Word106, Word108, Word110, Access112, Access118, Access124, Access130,
+                            Reserved136));
 }  // namespace MessageArea
 
 using MessageAreaRecord = Record<MessageArea::Format>;

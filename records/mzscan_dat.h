@@ -15,8 +15,10 @@ struct Format {
 constexpr size_t Size = Format::Size;
 constexpr size_t BitCount = 1024;
 using F = Fields<Format>;
+// clang-format off
 //                                    offset  size
 constexpr F::Raw    ScanBits          {0,    128};  // bits 0..1023
+// clang-format on
 
 static_assert(Tiles<Format>(ScanBits));
 }  // namespace MailScan

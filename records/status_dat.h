@@ -15,6 +15,7 @@ struct Format {
 };
 constexpr size_t Size = Format::Size;
 using F = Fields<Format>;
+// clang-format off
 //                                    offset  room / size / count
 constexpr F::String DataDir2          {0,    255};   // second candidate of the data-file search
 constexpr F::Raw    Unread256         {256,  4};
@@ -44,13 +45,14 @@ constexpr F::Byte   Byte3660          {3660};        // -> board config 3, widen
 constexpr F::Raw    Unread3661        {3661, 24};
 constexpr F::WordArray LevelLimits    {3685, 256};   // one word per security level 0..255
 constexpr F::Raw    Unread4197        {4197, 2056};  // to the end of the record
+// clang-format on
 
 static_assert(Tiles<Format>(DataDir2, Unread256, LastCallerName, Byte354, Unread355, StartDate,
                             AddressZone, AddressNet, AddressNode, AddressPoint, Unread379,
-                            ModemRecordNumber, DataDir3, DataDir1, BbsName, SwapDir,
-                            NodelistDir, Unread1281, CallCount, Unread3587, Byte3628,
-                            Unread3629, DataDir3Enabled, Unread3637, Byte3660, Unread3661,
-                            LevelLimits, Unread4197));
+                            ModemRecordNumber, DataDir3, DataDir1, BbsName, SwapDir, NodelistDir,
+                            Unread1281, CallCount, Unread3587, Byte3628, Unread3629,
+                            DataDir3Enabled, Unread3637, Byte3660, Unread3661, LevelLimits,
+                            Unread4197));
 }  // namespace HostStatus
 
 using HostStatusRecord = Record<HostStatus::Format>;

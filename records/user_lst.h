@@ -16,6 +16,7 @@ struct Format {
 };
 constexpr size_t Size = Format::Size;
 using F = Fields<Format>;
+// clang-format off
 //                                    offset  room / size
 constexpr F::String Alias             {0,    36};
 constexpr F::String UserName          {37,   98};
@@ -49,13 +50,13 @@ constexpr F::Raw    Unread505         {505,  4};
 constexpr F::Raw    AccessLetters     {509,  4};    // FlagLetters
 constexpr F::Raw    OptionSet         {513,  3};    // option set, elements 0..23
 constexpr F::Raw    Unread516         {516,  69};   // to the end of the record
+// clang-format on
 
 static_assert(Tiles<Format>(Alias, UserName, CityState, LastCallDate, LastCallTime, Password,
-                            HomePhone, DataPhone, Real452, Unread458, UserNumber, Word466,
-                            Word468, Word470, Word472, Word474, Word476, Unread478,
-                            MinutesToday, Credit, Unread486, Word492, Unread494, SecurityLevel,
-                            Unread498, ScreenLength, Unread502, Gender, Unread505,
-                            AccessLetters, OptionSet, Unread516));
+                            HomePhone, DataPhone, Real452, Unread458, UserNumber, Word466, Word468,
+                            Word470, Word472, Word474, Word476, Unread478, MinutesToday, Credit,
+                            Unread486, Word492, Unread494, SecurityLevel, Unread498, ScreenLength,
+                            Unread502, Gender, Unread505, AccessLetters, OptionSet, Unread516));
 }  // namespace HostUser
 
 using HostUserRecord = Record<HostUser::Format>;

@@ -35,7 +35,8 @@ std::string Colour(char c) { return std::string("\x03") + c; }
 
 bool WriteNativeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
     std::fprintf(stderr, "make_sample_board: cannot write %s\n", path.c_str());
@@ -44,8 +45,7 @@ bool WriteNativeFile(const fs::path& path, const std::vector<uint8_t>& bytes) {
   return true;
 }
 
-template <size_t N>
-void Append(std::vector<uint8_t>& file, const std::array<uint8_t, N>& record) {
+template <size_t N> void Append(std::vector<uint8_t>& file, const std::array<uint8_t, N>& record) {
   file.insert(file.end(), record.begin(), record.end());
 }
 
@@ -110,6 +110,7 @@ struct SampleUser {
 // callers follow from record 2. The template never calls.
 constexpr size_t kSysopRecord = 1;
 constexpr size_t kFirstCaller = 2;
+// clang-format off
 constexpr SampleUser kUsers[] = {
     {"New User", "New User", "", "", "", "",
      10, "A", 'M', false, false, 1993, 1, 15, 0, 0, 0, 0, 0.0},
@@ -128,6 +129,7 @@ constexpr SampleUser kUsers[] = {
     {"Sandpiper", "Samir Haddad", "Dayton, OH", "WRIGHTS", "937-555-0121", "937-555-0122",
      40, "AZ", 'M', true, false, 1993, 3, 1, 17, 9, 88, 0, 120.0},
 };
+// clang-format on
 constexpr size_t kUserCount = sizeof(kUsers) / sizeof(kUsers[0]);
 
 std::vector<uint8_t> UserList() {
@@ -169,9 +171,11 @@ std::vector<uint8_t> UserList() {
 // MZSCAN.DAT: record n belongs to UserNumber n; record 0 belongs to nobody.
 std::vector<uint8_t> MailScanFile() {
   // Areas (bits counted from 0 = area 1) each user reads.
+  // clang-format off
   static const std::vector<unsigned> kAreas[kUserCount] = {
       {0}, {0, 1, 2, 3, 4}, {0, 2, 4}, {0, 3}, {0, 1, 2, 3, 4, 150}, {}, {0, 4, 198, 199}, {2, 3},
   };
+  // clang-format on
   std::vector<uint8_t> file;
   MailScanRecord none{};
   Append(file, none);
@@ -206,13 +210,13 @@ std::vector<uint8_t> Status() {
   Set(status, HostStatus::DataDir3Enabled, 0);
   Set(status, HostStatus::Byte3660, 1);
   for (size_t level = 0; level < HostStatus::LevelLimits.count; ++level) {
-    uint16_t minutes = level == 0     ? 0
-                       : level < 10   ? 15
-                       : level < 20   ? 30
-                       : level < 50   ? 45
-                       : level < 100  ? 60
-                       : level < 255  ? 90
-                                      : 999;
+    uint16_t minutes = level == 0    ? 0
+                       : level < 10  ? 15
+                       : level < 20  ? 30
+                       : level < 50  ? 45
+                       : level < 100 ? 60
+                       : level < 255 ? 90
+                                     : 999;
     Set(status, HostStatus::LevelLimits.At(level), minutes);
   }
   std::vector<uint8_t> file;
@@ -249,6 +253,7 @@ struct SampleMessageBoard {
 };
 
 std::vector<uint8_t> MessageBoards() {
+  // clang-format off
   const SampleMessageBoard boards[] = {
       {Colour('3') + "General " + Colour('5') + "Chatter", 0, 2, 1, "C:\\QBBS\\MSGBASE\\",
        Colour('7') + "Talk about anything at all", 'A', 'A', 10, 10, 100, 500, 0, 0},
@@ -267,6 +272,7 @@ std::vector<uint8_t> MessageBoards() {
       {Colour('7') + "Local Echo", 0, 0, 0, "C:\\TAG\\MSGS\\LOCAL\\", "TAG's own message files",
        'A', 'A', 10, 20, 100, 100, 0, 0},
   };
+  // clang-format on
   std::vector<uint8_t> file;
   for (const SampleMessageBoard& b : boards) {
     MessageBoardRecord r{};
@@ -300,6 +306,7 @@ struct SampleFileBoard {
 const char* const kFileDirs[] = {"UPLOADS", "UTILS", "DOORS", "SYSOP"};
 
 std::vector<uint8_t> FileBoards() {
+  // clang-format off
   const SampleFileBoard boards[] = {
       {Colour('3') + "New " + Colour('5') + "Uploads", "C:\\TAG\\FILES\\UPLOADS\\", 0, 10, 'A', 1},
       {Colour('2') + "Shareware " + Colour('6') + "Utilities", "C:\\TAG\\FILES\\UTILS\\", 0, 20,
@@ -307,6 +314,7 @@ std::vector<uint8_t> FileBoards() {
       {Colour('6') + "Door " + Colour('3') + "Games", "C:\\TAG\\FILES\\DOORS\\", 1, 30, 'C', 1},
       {Colour('4') + "Sysop Only", "C:\\TAG\\FILES\\SYSOP\\", 1, 255, 'S', 0},
   };
+  // clang-format on
   std::vector<uint8_t> file;
   for (const SampleFileBoard& b : boards) {
     FileBoardRecord r{};
@@ -348,17 +356,19 @@ std::string CallLine(unsigned month, unsigned day, unsigned hour, unsigned minut
   std::string line = Colour('1') + TwoDigits(month) + "/" + TwoDigits(day) + "/93 " + Colour('3') +
                      TwoDigits(hour) + ":" + TwoDigits(minute) + " " + Colour('5') + key + " " +
                      Colour('2') + u.name + " " + Colour('7') + "(" + u.cityState + ")" +
-                     std::string(marker) + Colour('6') + " Node " + std::to_string(node) +
-                     ", on " + std::to_string(minutes) + " min";
+                     std::string(marker) + Colour('6') + " Node " + std::to_string(node) + ", on " +
+                     std::to_string(minutes) + " min";
   while (line.size() < 60) line += '.';
   return line;
 }
 
 std::vector<uint8_t> CallersLog() {
+  // clang-format off
   const std::string_view modemMarkers[] = {
       " 300  -",  " 1200  -", " 2400  -", " 2400  -", " 9600  -", " 14400 -", " 14400 -",
       " 16800 -", " 19200 -", " 38400 -", " 57600 -", " 12000 -", " 4800  -",
   };
+  // clang-format on
   Lcg random{19930307u};
   std::vector<std::string> lines;
   const unsigned days[] = {28, 31};  // February and March 1993
@@ -377,13 +387,13 @@ std::vector<uint8_t> CallersLog() {
         node = 0;
       }
       bool splitKey = random.Next(25) == 0;
-      lines.push_back(CallLine(month, day, hour, minute, record, marker, node,
-                               5 + random.Next(55), splitKey));
+      lines.push_back(
+          CallLine(month, day, hour, minute, record, marker, node, 5 + random.Next(55), splitKey));
       if (random.Next(6) == 0) {  // an event line of the same caller, without a marker
         std::string line = Colour('3') + TwoDigits(month) + "/" + TwoDigits(day) + "/93 " +
                            Colour('5') + "#" + std::to_string(record) + " " + Colour('2') +
                            kUsers[record].name + Colour('7') + " downloaded " + Colour('6') +
-                           "\x14" "01" + "PKZ204G.EXE from Shareware Utilities";
+                           "\02401" + "PKZ204G.EXE from Shareware Utilities";
         while (line.size() < 60) line += '.';
         lines.push_back(line);
       }

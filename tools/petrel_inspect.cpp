@@ -98,17 +98,15 @@ bool LongEnough(const FileBytes& bytes, size_t recordSize) {
 
 size_t ReportRecords(const FileBytes& bytes, size_t recordSize) {
   size_t count = bytes.size() / recordSize;
-  std::printf("  %zu bytes, %zu record%s of %zu bytes", bytes.size(), count,
-              count == 1 ? "" : "s", recordSize);
-  if (bytes.size() % recordSize != 0)
-    std::printf(" and %zu bytes more", bytes.size() % recordSize);
+  std::printf("  %zu bytes, %zu record%s of %zu bytes", bytes.size(), count, count == 1 ? "" : "s",
+              recordSize);
+  if (bytes.size() % recordSize != 0) std::printf(" and %zu bytes more", bytes.size() % recordSize);
   std::printf("\n");
   return count;
 }
 
 // Record n of a file read whole; the caller has checked that the file holds it.
-template <typename F>
-Record<F> RecordAt(const FileBytes& bytes, size_t n) {
+template <typename F> Record<F> RecordAt(const FileBytes& bytes, size_t n) {
   return RecordFromBytes<F>(ConstBytes(bytes).subspan(n * F::Size, F::Size));
 }
 
@@ -125,8 +123,9 @@ bool ShowBoardConfig(const FileBytes& bytes) {
   Line("Sysop access", AccessText(Get(r, B::SysopSecurity)));
   Line("New user access", AccessText(Get(r, B::NewUserSecurity)));
   Number("Minimum security", Get(r, B::MinimumSecurity));
-  Line("Network address", AddressText(Get(r, B::NetworkZones.At(0)), Get(r, B::NetworkNets.At(0)),
-                                      Get(r, B::NetworkNodes.At(0)), Get(r, B::NetworkPoints.At(0))));
+  Line("Network address",
+       AddressText(Get(r, B::NetworkZones.At(0)), Get(r, B::NetworkNets.At(0)),
+                   Get(r, B::NetworkNodes.At(0)), Get(r, B::NetworkPoints.At(0))));
   Number("Netmail board", Get(r, B::NetmailBoard));
   Text("Message base path", r, B::MessageBasePath);
   Text("Start path", r, B::StartPath);
@@ -310,12 +309,14 @@ struct KnownFile {
   bool (*show)(const FileBytes&);
 };
 
+// clang-format off
 constexpr KnownFile kKnownFiles[] = {
     {"QUICKCFG.DAT", ShowBoardConfig}, {"MSGCFG.DAT", ShowMessageAreas},
     {"FILECFG.DAT", ShowFileAreas},    {"LIMITS.CTL", ShowLimits},
     {"EXITINFO.BBS", ShowExitInfo},    {"ALIAS.BBS", ShowAliases},
     {"COMBINED.BBS", ShowCombined},
 };
+// clang-format on
 
 bool Inspect(const std::string& path) {
   std::string name = UpperBaseName(path);

@@ -17,9 +17,10 @@ TEST(BridgeInstall, InstalledFilesAndTheBridgeFindsPetrelBesideIt) {
   install.args = {"--install", PETREL_BUILD_DIR, "--prefix", prefix.path()};
   auto r = testing_support::RunProgram(PETREL_CMAKE, install);
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  for (const char* file : {"bin/petrel-bridge", "bin/petrel", "share/petrel/dos/PETREL.COM",
-                           "share/man/man1/petrel-bridge.1", "lib/systemd/system/petrel-bridge.service",
-                           "share/doc/petrel/PROTOCOL.md", "share/doc/petrel/petrel-bridge.default"})
+  for (const char* file :
+       {"bin/petrel-bridge", "bin/petrel", "share/petrel/dos/PETREL.COM",
+        "share/man/man1/petrel-bridge.1", "lib/systemd/system/petrel-bridge.service",
+        "share/doc/petrel/PROTOCOL.md", "share/doc/petrel/petrel-bridge.default"})
     EXPECT_TRUE(PathExists(prefix / file)) << file;
   EXPECT_EQ(ReadFile(prefix / "share/petrel/dos/PETREL.COM"), ReadFile(PETREL_COM_PATH));
   auto unitBytes = ReadFile(prefix / "lib/systemd/system/petrel-bridge.service");
@@ -32,13 +33,17 @@ TEST(BridgeInstall, InstalledFilesAndTheBridgeFindsPetrelBesideIt) {
   bridge.Start({"C:\\NODE"}, {{"PETREL_DRIVES", "C=" + board.path()}, {"PETREL_BRIDGE_PETREL", ""}},
                board / "bridge.log", prefix / "bin/petrel-bridge");
   ASSERT_TRUE(bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << bridge.Log();
-  EXPECT_NE(bridge.Log().find("running " + prefix.path() + "/bin/petrel;"), std::string::npos) << bridge.Log();
-  bridge_test::PutRequest(board / "NODE", bridge_test::RequestText("ABCDEF01", "C:\\", " x 45 2 - - - 0 C:\\NODE C:\\TAG"));
+  EXPECT_NE(bridge.Log().find("running " + prefix.path() + "/bin/petrel;"), std::string::npos)
+      << bridge.Log();
+  bridge_test::PutRequest(
+      board / "NODE",
+      bridge_test::RequestText("ABCDEF01", "C:\\", " x 45 2 - - - 0 C:\\NODE C:\\TAG"));
   ASSERT_TRUE(bridge_test::WaitForFile(board / "NODE/PETREL.ANS", 20000)) << bridge.Log();
   auto answer = ReadFile(board / "NODE/PETREL.ANS");
   std::string text(answer.begin(), answer.end());
   EXPECT_EQ(text.substr(0, 25), "PETREL 1\r\nABCDEF01\r\n001\r\n");
-  EXPECT_NE(text.find("C:\\NODE\\QUICKCFG.DAT - Does Not Exist!.. -\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("C:\\NODE\\QUICKCFG.DAT - Does Not Exist!.. -\r\n"), std::string::npos)
+      << text;
   EXPECT_EQ(bridge.Stop(), 0);
 }
 

@@ -60,8 +60,9 @@ TEST(BridgeRun, ParametersReachPetrelExactlyAndNeverThroughAShell) {
   Board b;
   b.Start();
   // Shell syntax, quotes, a tab, a byte above 127 and a lower-case node directory.
-  std::vector<std::string> params = {"-x", "45", "$(touch${IFS}PWNED);id", "*", "\"a", "b\"`id`",
-                                     "2400", "c:\\node1", "C:\\TAG", "\xE1|>x"};
+  std::vector<std::string> params = {
+      "-x",      "45",     "$(touch${IFS}PWNED);id", "*", "\"a", "b\"`id`", "2400", "c:\\node1",
+      "C:\\TAG", "\xE1|>x"};
   std::string tail;
   for (size_t i = 0; i < params.size(); ++i) tail += (i == 5 ? "\t" : " ") + params[i];
   PutRequest(b.dir / "NODE1", RequestText("00C0FFEE", "C:\\SUB", tail));
@@ -69,9 +70,11 @@ TEST(BridgeRun, ParametersReachPetrelExactlyAndNeverThroughAShell) {
   for (const std::string& p : params) want += "[" + Hex(p) + "]\r\n";
   want += kGlyphLine;
   EXPECT_EQ(b.Answer(), want);
-  EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\ call 00C0FFEE user $(touch${IFS}PWNED);id: exit 7 in ", 5000))
+  EXPECT_TRUE(b.bridge.WaitForLog(
+      "C:\\NODE1\\ call 00C0FFEE user $(touch${IFS}PWNED);id: exit 7 in ", 5000))
       << b.bridge.Log();
-  for (const char* where : {"PWNED", "SUB/PWNED", "NODE1/PWNED"}) EXPECT_FALSE(testing_support::PathExists(b.dir / where));
+  for (const char* where : {"PWNED", "SUB/PWNED", "NODE1/PWNED"})
+    EXPECT_FALSE(testing_support::PathExists(b.dir / where));
   // The request stays for PETREL.COM to remove; it is never served twice.
   fs::remove(b.dir / "NODE1/PETREL.ANS");
   usleep(400 * 1000);
@@ -87,11 +90,13 @@ TEST(BridgeRun, TheConfigurationDirectoryMayBeSpelledAsDosAllows) {
     const char* current;
     const char* parameter8;
   } cases[] = {{"C:\\", "C:\\NODE1"}, {"C:\\SUB", "c:\\node1\\"}, {"C:\\SUB", "\\NODE1"},
-               {"C:\\", "NODE1"}, {"C:\\SUB", "..\\NODE1"}, {"C:\\SUB", "C:..\\Node1"}};
+               {"C:\\", "NODE1"},     {"C:\\SUB", "..\\NODE1"},   {"C:\\SUB", "C:..\\Node1"}};
   int n = 0;
   for (const Case& c : cases) {
     std::string id = "0000000" + std::to_string(++n);
-    PutRequest(b.dir / "NODE1", RequestText(id, c.current, std::string(" a 1 2 - - - 0 ") + c.parameter8 + " C:\\TAG"));
+    PutRequest(
+        b.dir / "NODE1",
+        RequestText(id, c.current, std::string(" a 1 2 - - - 0 ") + c.parameter8 + " C:\\TAG"));
     std::string answer = b.Answer();
     EXPECT_EQ(answer.substr(0, 25), "PETREL 1\r\n" + id + "\r\n007\r\n") << c.parameter8 << answer;
     fs::remove(b.dir / "NODE1/PETREL.ANS");
@@ -121,7 +126,8 @@ TEST(BridgeRun, BadRequestsAreAnsweredWithTheReasonAndNeverRun) {
        "the configuration directory C:\\NODE2\\ is not C:\\NODE1\\, where the request lies"},
       {RequestText("00000010", "C:\\", " a 1 2 - - - 0"),
        "the configuration directory C:\\ is not C:\\NODE1\\, where the request lies"},
-      {RequestText("00000011", "C:\\", " a", "0"), "the wait is not a number of seconds from 1 to 999"},
+      {RequestText("00000011", "C:\\", " a", "0"),
+       "the wait is not a number of seconds from 1 to 999"},
       // Request bytes quoted in a reason come out escaped, never raw on the board's
       // screen or in the log: DEL, and 9Bh (a terminal's CSI).
       {RequestText("00000012", "C:\\N\x7F\x9B", " a 1 2 - - - 0 C:\\NODE1 C:\\TAG"),
@@ -132,14 +138,17 @@ TEST(BridgeRun, BadRequestsAreAnsweredWithTheReasonAndNeverRun) {
   for (const Case& c : cases) {
     PutRequest(b.dir / "NODE1", c.request);
     std::string id = c.request.substr(10, 8);
-    EXPECT_EQ(b.Answer(), "PETREL 1\r\n" + id + "\r\n251\r\npetrel-bridge: request refused: " + c.reason + "\r\n");
-    EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\ call " + id + ": refused: " + c.reason, 5000)) << b.bridge.Log();
+    EXPECT_EQ(b.Answer(), "PETREL 1\r\n" + id +
+                              "\r\n251\r\npetrel-bridge: request refused: " + c.reason + "\r\n");
+    EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\ call " + id + ": refused: " + c.reason, 5000))
+        << b.bridge.Log();
     fs::remove(b.dir / "NODE1/PETREL.ANS");
     fs::remove(b.dir / "NODE1/PETREL.REQ");
   }
   // A file without an identity is no request of ours: removed, never answered.
   testing_support::WriteFile(b.dir / "NODE1/PETREL.REQ", std::string("rm -rf /\r\n"));
-  EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\: removed PETREL.REQ, which is no request", 5000)) << b.bridge.Log();
+  EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\: removed PETREL.REQ, which is no request", 5000))
+      << b.bridge.Log();
   EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.REQ"));
   EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.ANS"));
   EXPECT_FALSE(testing_support::PathExists(b.dir / "RAN"));
@@ -150,11 +159,16 @@ TEST(BridgeRun, AMissingNodeDirectoryIsReportedAndTheOthersAreServed) {
   Board b;
   b.Start({"C:\\MISSING", "c:/node2", "Q:\\NODE"});
   std::string log = b.bridge.Log();
-  EXPECT_NE(log.find("petrel-bridge: C:\\MISSING\\: no such directory (" + b.dir.path() + "/MISSING)"),
-            std::string::npos) << log;
-  EXPECT_NE(log.find("petrel-bridge: Q:\\NODE\\: not a full DOS path on a drive of PETREL_DRIVES"), std::string::npos)
+  EXPECT_NE(
+      log.find("petrel-bridge: C:\\MISSING\\: no such directory (" + b.dir.path() + "/MISSING)"),
+      std::string::npos)
       << log;
-  EXPECT_NE(log.find("petrel-bridge: serving C:\\NODE2\\ (" + b.dir.path() + "/NODE2)"), std::string::npos) << log;
+  EXPECT_NE(log.find("petrel-bridge: Q:\\NODE\\: not a full DOS path on a drive of PETREL_DRIVES"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("petrel-bridge: serving C:\\NODE2\\ (" + b.dir.path() + "/NODE2)"),
+            std::string::npos)
+      << log;
   PutRequest(b.dir / "NODE2", RequestText("12345678", "C:\\", " a 1 2 - - - 0 C:\\NODE2 C:\\TAG"));
   EXPECT_EQ(b.Answer("NODE2").substr(0, 25), "PETREL 1\r\n12345678\r\n007\r\n");
   EXPECT_EQ(b.bridge.Stop(), 0);
@@ -182,8 +196,8 @@ TEST(BridgeRun, ANodeDirectoryItCannotWriteIsReportedAndTheOthersAreServed) {
   } else {
     fs::permissions(b.dir / "NODE1", fs::perms(0555));
   }
-  b.bridge.Start({"--petrel", b.dir / "bin/fake_petrel", "C:\\NODE1", "C:\\NODE2"}, b.env, b.dir / "bridge.log",
-                 b.dir / "bin/petrel-bridge");
+  b.bridge.Start({"--petrel", b.dir / "bin/fake_petrel", "C:\\NODE1", "C:\\NODE2"}, b.env,
+                 b.dir / "bridge.log", b.dir / "bin/petrel-bridge");
   ASSERT_TRUE(b.bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000))
       << b.bridge.Log() << "exit " << b.bridge.WaitForExit(100);
   std::string log = b.bridge.Log();
@@ -192,7 +206,8 @@ TEST(BridgeRun, ANodeDirectoryItCannotWriteIsReportedAndTheOthersAreServed) {
             std::string::npos)
       << log;
   EXPECT_EQ(log.find("serving C:\\NODE1\\"), std::string::npos) << log;
-  EXPECT_NE(log.find("petrel-bridge: serving C:\\NODE2\\ (" + b.dir.path() + "/NODE2)\n"), std::string::npos)
+  EXPECT_NE(log.find("petrel-bridge: serving C:\\NODE2\\ (" + b.dir.path() + "/NODE2)\n"),
+            std::string::npos)
       << log;
   PutRequest(b.dir / "NODE2", RequestText("0000ACCE", "C:\\", " a 1 2 - - - 0 C:\\NODE2 C:\\TAG"));
   EXPECT_EQ(b.Answer("NODE2").substr(0, 25), "PETREL 1\r\n0000ACCE\r\n007\r\n");
@@ -216,9 +231,11 @@ TEST(BridgeRun, AStartedBridgeTakesNoRequestOrAnswerOfAnEarlierRun) {
   testing_support::WriteFile(b.dir / "NODE2/PETREL.ANS", earlier);
   testing_support::WriteFile(b.dir / "NODE2/PETREL.ATM", std::string("PETREL 1\r\n0000BB"));
   b.Start({"C:\\NODE1", "C:\\NODE2", "C:\\SUB"});
-  EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\ call 0000AAAA: removed, older than its wait of 15 s", 5000))
+  EXPECT_TRUE(
+      b.bridge.WaitForLog("C:\\NODE1\\ call 0000AAAA: removed, older than its wait of 15 s", 5000))
       << b.bridge.Log();
-  EXPECT_TRUE(b.bridge.WaitForLog("C:\\SUB\\ call 0000ABAB: removed, older than its wait of 15 s", 5000))
+  EXPECT_TRUE(
+      b.bridge.WaitForLog("C:\\SUB\\ call 0000ABAB: removed, older than its wait of 15 s", 5000))
       << b.bridge.Log();
   usleep(300 * 1000);
   EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.REQ"));
@@ -246,7 +263,8 @@ TEST(BridgeRun, AWithdrawnCallGetsNoAnswerAndAStopFinishesTheCallsUnderWay) {
   EXPECT_NE(log.find("(request withdrawn, no answer)"), std::string::npos) << log;
   EXPECT_NE(log.find("C:\\NODE2\\ call 0000DDDD user 3: exit 7 in "), std::string::npos) << log;
   EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.ANS"));
-  EXPECT_EQ(Text(ReadFile(b.dir / "NODE2/PETREL.ANS")).substr(0, 25), "PETREL 1\r\n0000DDDD\r\n007\r\n");
+  EXPECT_EQ(Text(ReadFile(b.dir / "NODE2/PETREL.ANS")).substr(0, 25),
+            "PETREL 1\r\n0000DDDD\r\n007\r\n");
   EXPECT_EQ(bridge_test::ProtocolFilesIn(b.dir / "NODE1"), std::vector<std::string>{});
 }
 
@@ -270,7 +288,8 @@ TEST(BridgeRun, AWrongCommandLineEndsWithExitCode2) {
     std::string message;
   } cases[] = {
       {{}, "petrel-bridge: no directory to serve"},
-      {{"--petrel", "/nonexistent/petrel", "C:\\"}, "petrel-bridge: /nonexistent/petrel: no petrel program to run"},
+      {{"--petrel", "/nonexistent/petrel", "C:\\"},
+       "petrel-bridge: /nonexistent/petrel: no petrel program to run"},
       {{"--bogus", "C:\\"}, "petrel-bridge: unknown option --bogus"},
       {{"C:\\", "--petrel"}, "petrel-bridge: --petrel needs a program"},
   };

@@ -47,7 +47,8 @@ bool BridgeProcess::WaitForLog(const std::string& text, int ms, int count) const
 
 std::string RequestText(const std::string& identity, const std::string& currentDirectory,
                         const std::string& tail, const std::string& wait) {
-  return "PETREL 1\r\n" + identity + "\r\n" + wait + "\r\n" + currentDirectory + "\r\n" + tail + "\r\n";
+  return "PETREL 1\r\n" + identity + "\r\n" + wait + "\r\n" + currentDirectory + "\r\n" + tail +
+         "\r\n";
 }
 
 void PutRequest(const std::string& dir, const std::string& text) {

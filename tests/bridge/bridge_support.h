@@ -1,5 +1,6 @@
 // What the bridge's tests share: petrel-bridge as a child process (the tests' one
-// runner) with its log in a file, request files written the way PETREL.COM writes them, and waiting for files.
+// runner) with its log in a file, request files written the way PETREL.COM writes them, and waiting
+// for files.
 #pragma once
 
 #include <signal.h>

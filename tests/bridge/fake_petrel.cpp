@@ -13,7 +13,8 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
-  if (const char* mark = std::getenv("FAKE_PETREL_MARK")) close(open(mark, O_WRONLY | O_CREAT, 0644));
+  if (const char* mark = std::getenv("FAKE_PETREL_MARK"))
+    close(open(mark, O_WRONLY | O_CREAT, 0644));
   if (const char* screen = std::getenv("FAKE_PETREL_SCREEN")) {
     FILE* f = std::fopen(screen, "rb");
     if (!f) return 98;
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   // U+00DF U+263A U+2302 U+2588 U+00BD, a lone CR and a stray continuation byte.
   std::printf("\xC3\x9F\xE2\x98\xBA\xE2\x8C\x82\xE2\x96\x88\xC2\xBD\r\x80\n");
   std::fflush(stdout);
-  if (const char* ms = std::getenv("FAKE_PETREL_SLEEP_MS")) usleep(static_cast<useconds_t>(std::atoi(ms)) * 1000);
+  if (const char* ms = std::getenv("FAKE_PETREL_SLEEP_MS"))
+    usleep(static_cast<useconds_t>(std::atoi(ms)) * 1000);
   return 7;
 }

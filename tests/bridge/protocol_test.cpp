@@ -12,14 +12,12 @@ using bridge::ParseRequest;
 const std::string kHead = "PETREL 1\r\n0123ABCD\r\n";
 
 // A literal with its NUL bytes.
-template <size_t N>
-std::string Bytes(const char (&s)[N]) {
-  return std::string(s, N - 1);
-}
+template <size_t N> std::string Bytes(const char (&s)[N]) { return std::string(s, N - 1); }
 
 TEST(BridgeProtocol, AWholeRequestIsParsed) {
   std::string error;
-  auto r = ParseRequest(kHead + "15\r\nC:\\QBBS\\NODE1\r\n x 45 2 - - - 2400 C:\\QBBS\\NODE1 C:\\TAG\r\n", error);
+  auto r = ParseRequest(
+      kHead + "15\r\nC:\\QBBS\\NODE1\r\n x 45 2 - - - 2400 C:\\QBBS\\NODE1 C:\\TAG\r\n", error);
   ASSERT_TRUE(r) << error;
   EXPECT_EQ(r->identity, "0123ABCD");
   EXPECT_EQ(r->waitSeconds, 15);
@@ -39,7 +37,8 @@ TEST(BridgeProtocol, MalformedRequestsAreRefusedWithTheReason) {
     std::string body;  // after magic and identity
     std::string reason;
   } cases[] = {
-      {"15\r\nC:\\\r\n" + std::string(128, 'x') + "\r\n", "the command tail is longer than 127 bytes"},
+      {"15\r\nC:\\\r\n" + std::string(128, 'x') + "\r\n",
+       "the command tail is longer than 127 bytes"},
       {"15\r\nC:\\\r\n a\x01 b\r\n", "the command tail holds the control byte 01h"},
       {"15\r\nC:\\\r\n a\x1b[2J\r\n", "the command tail holds the control byte 1Bh"},
       {"15\r\nC:\\\r\n a\nb\r\n", "the command tail holds the control byte 0Ah"},
@@ -48,7 +47,8 @@ TEST(BridgeProtocol, MalformedRequestsAreRefusedWithTheReason) {
       {"1000\r\nC:\\\r\n a\r\n", "the wait is not a number of seconds from 1 to 999"},
       {"1x\r\nC:\\\r\n a\r\n", "the wait is not a number of seconds from 1 to 999"},
       {"15\r\nQBBS\r\n a\r\n", "the current directory is not a DOS directory"},
-      {"15\r\nC:\\" + std::string(65, 'A') + "\r\n a\r\n", "the current directory is not a DOS directory"},
+      {"15\r\nC:\\" + std::string(65, 'A') + "\r\n a\r\n",
+       "the current directory is not a DOS directory"},
       {"15\r\nC:\\Q\tB\r\n a\r\n", "the current directory is not a DOS directory"},
       {"15\r\nC:\\\r\n", "the request is not five lines ending in CR LF"},
       {"15\r\nC:\\\r\n a\r\nextra\r\n", "the request is not five lines ending in CR LF"},
@@ -64,8 +64,9 @@ TEST(BridgeProtocol, MalformedRequestsAreRefusedWithTheReason) {
 
 TEST(BridgeProtocol, TheIdentityIsReadFromTheFirstTwoLinesOnly) {
   EXPECT_EQ(bridge::RequestIdentity(kHead + std::string(1000, 'x')), "0123ABCD");
-  for (std::string bad : {"PETREL 2\r\n0123ABCD\r\n", "PETREL 1\r\n0123abcd\r\n", "PETREL 1\r\n0123ABC\r\n\r\n",
-                          "PETREL 1\n0123ABCD\r\n", "", "PETREL 1\r\n"})
+  for (std::string bad :
+       {"PETREL 2\r\n0123ABCD\r\n", "PETREL 1\r\n0123abcd\r\n", "PETREL 1\r\n0123ABC\r\n\r\n",
+        "PETREL 1\n0123ABCD\r\n", "", "PETREL 1\r\n"})
     EXPECT_FALSE(bridge::RequestIdentity(bad)) << bad;
 }
 
@@ -82,12 +83,17 @@ TEST(BridgeProtocol, DirectoriesAreMadeAbsoluteAgainstTheCurrentDirectory) {
     const char* current;
     const char* absolute;
   } cases[] = {
-      {"C:\\QBBS\\", "C:\\TAG", "C:\\QBBS\\"}, {"\\QBBS\\", "D:\\TAG", "D:\\QBBS\\"},
-      {"QBBS\\", "C:\\TAG", "C:\\TAG\\QBBS\\"}, {"QBBS\\", "C:\\", "C:\\QBBS\\"},
-      {"..\\QBBS\\", "C:\\TAG", "C:\\TAG\\..\\QBBS\\"}, {"C:QBBS\\", "C:\\TAG", "C:\\TAG\\QBBS\\"},
-      {"D:QBBS\\", "C:\\TAG", "D:\\QBBS\\"}, {"\\", "C:\\TAG", "C:\\"},
+      {"C:\\QBBS\\", "C:\\TAG", "C:\\QBBS\\"},
+      {"\\QBBS\\", "D:\\TAG", "D:\\QBBS\\"},
+      {"QBBS\\", "C:\\TAG", "C:\\TAG\\QBBS\\"},
+      {"QBBS\\", "C:\\", "C:\\QBBS\\"},
+      {"..\\QBBS\\", "C:\\TAG", "C:\\TAG\\..\\QBBS\\"},
+      {"C:QBBS\\", "C:\\TAG", "C:\\TAG\\QBBS\\"},
+      {"D:QBBS\\", "C:\\TAG", "D:\\QBBS\\"},
+      {"\\", "C:\\TAG", "C:\\"},
   };
-  for (const Case& c : cases) EXPECT_EQ(bridge::AbsoluteDosPath(c.path, c.current), c.absolute) << c.path;
+  for (const Case& c : cases)
+    EXPECT_EQ(bridge::AbsoluteDosPath(c.path, c.current), c.absolute) << c.path;
   EXPECT_EQ(bridge::DirectoryText("c:\\qbbs"), "C:\\QBBS\\");
   EXPECT_EQ(bridge::DirectoryText("C:\\QBBS\\"), "C:\\QBBS\\");
   EXPECT_EQ(bridge::DirectoryText(""), "\\");
@@ -115,10 +121,10 @@ TEST(BridgeProtocol, TheTranscriptGoesBackToCp437) {
       {"\xC3\x87", "\x80"},          // C cedilla
       {"\x07\x08\r", "\x07\x08\r"},  // the controls the transcript keeps
       {" ", " "},
-      {"\xE2\x82\xAC", "?"},         // the euro sign has no glyph
-      {"\xF0\x9F\x98\x80", "?"},     // nor has an emoji
-      {"\x80", "?"},                 // a stray continuation byte
-      {"\xE2\x98", "??"},            // a cut sequence: its two bytes stray
+      {"\xE2\x82\xAC", "?"},      // the euro sign has no glyph
+      {"\xF0\x9F\x98\x80", "?"},  // nor has an emoji
+      {"\x80", "?"},              // a stray continuation byte
+      {"\xE2\x98", "??"},         // a cut sequence: its two bytes stray
       {"\xFF", "?"},
   };
   for (const Case& c : cases) {

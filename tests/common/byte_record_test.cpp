@@ -24,18 +24,15 @@ struct Rec2084 {
 };
 
 // A record of canary bytes around the fields under test.
-template <typename F>
-Record<F> Canaries() {
+template <typename F> Record<F> Canaries() {
   Record<F> r;
   r.fill(0xCC);
   return r;
 }
-template <typename F>
-std::vector<uint8_t> BytesOf(const Record<F>& r) {
+template <typename F> std::vector<uint8_t> BytesOf(const Record<F>& r) {
   return std::vector<uint8_t>(r.begin(), r.end());
 }
-template <typename F>
-Record<F> RecordOf(const std::vector<uint8_t>& bytes) {
+template <typename F> Record<F> RecordOf(const std::vector<uint8_t>& bytes) {
   return RecordFromBytes<F>(bytes);
 }
 
@@ -66,12 +63,14 @@ TEST(ByteRecord, CountedStringIsCutAndItsTailZeroed) {
     std::string text;
     std::vector<uint8_t> expected;  // bytes 0..7 of the buffer
   };
+  // clang-format off
   const Case cases[] = {
       // canary, len, 5 characters of room, canary
       {"ABCDEFG", {0xCC, 5, 'A', 'B', 'C', 'D', 'E', 0xCC}},
       {"AB", {0xCC, 2, 'A', 'B', 0, 0, 0, 0xCC}},
       {"", {0xCC, 0, 0, 0, 0, 0, 0, 0xCC}},
   };
+  // clang-format on
   constexpr StringField<Rec8> text1{1, 5};
   for (const Case& c : cases) {
     auto b = Canaries<Rec8>();

@@ -19,6 +19,7 @@ TEST(CommonRoutines, ConvertAccessSetsBitZeroAndEachLetterOneAbove) {
     uint16_t security;
     SecurityFlags flags;
   };
+  // clang-format off
   const Case cases[] = {
       {0, {0, 0, 0, 0}, 0, {0x01, 0, 0, 0}},                                 // no letters
       {255, {0xFE, 0xFF, 0xFF, 0x07}, 255, {0xFF, 0xFF, 0xFF, 0x07}},       // A..Z: 07FFFFFFh
@@ -27,6 +28,7 @@ TEST(CommonRoutines, ConvertAccessSetsBitZeroAndEachLetterOneAbove) {
       {1, {0, 0x01, 0, 0}, 1, {0x01, 0x01, 0, 0}},                          // H: flag bit 8
       {2, {0, 0, 0, 0x04}, 2, {0x01, 0, 0, 0x04}},                          // Z: flag bit 26
   };
+  // clang-format on
   for (const Case& c : cases) {
     AccessLevel a;
     a.Flags = {0xEE, 0xEE, 0xEE, 0xEE};  // stale bits must be cleared
@@ -37,7 +39,12 @@ TEST(CommonRoutines, ConvertAccessSetsBitZeroAndEachLetterOneAbove) {
 }
 
 TEST(CommonRoutines, DateAndTimeText) {
-  struct Case { uint16_t word; const char* date; const char* time; };
+  struct Case {
+    uint16_t word;
+    const char* date;
+    const char* time;
+  };
+  // clang-format off
   const Case cases[] = {
       {47844, "07/04/1993", nullptr},
       {0, "00/00/1900", "00:00:00"},
@@ -45,6 +52,7 @@ TEST(CommonRoutines, DateAndTimeText) {
       {0xFFFF, "15/31/2027", "31:63:62"},
       {29803, nullptr, "14:35:22"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     if (c.date) {
       EXPECT_EQ(DateText(c.word), c.date) << c.word;
@@ -85,6 +93,7 @@ TEST(CommonRoutines, DirectoryRuleWithAndWithoutTheCut) {
     std::string cut;    // WithTrailingBackslash255
   };
   const std::string a254(254, 'A'), a255(255, 'A'), a256(256, 'A');
+  // clang-format off
   const Case cases[] = {
       {"", "\\", "\\"},
       {"C:\\TAG", "C:\\TAG\\", "C:\\TAG\\"},
@@ -95,6 +104,7 @@ TEST(CommonRoutines, DirectoryRuleWithAndWithoutTheCut) {
       {a256, a256 + "\\", a255},
       {a255 + "\\", a255 + "\\", a255},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(WithTrailingBackslash(c.text), c.plain) << c.text.size();
     EXPECT_EQ(WithTrailingBackslash255(c.text), c.cut) << c.text.size();
@@ -108,8 +118,8 @@ TEST(CommonRoutinesDeathTest, IntTextOutsideThe32BitRangeStopsWithError201) {
 }
 
 // A status record whose three data directories are DOS paths on drive C:.
-HostStatusRecord StatusWithDirs(const std::string& d1, const std::string& d2,
-                                const std::string& d3, bool dir3Enabled) {
+HostStatusRecord StatusWithDirs(const std::string& d1, const std::string& d2, const std::string& d3,
+                                bool dir3Enabled) {
   HostStatusRecord s{};
   auto put = [&](size_t off, const std::string& t) {
     s[off] = static_cast<uint8_t>(t.size());
@@ -130,13 +140,19 @@ TEST(CommonRoutines, LocateDataFilePrefersTheLaterDirectory) {
   WriteFile(board / "d2/user.lst", "2");
   WriteFile(board / "d3/User.Lst", "3");
   WriteFile(board / "d1/ONLY1.DAT", "1");
-  struct Case { bool enabled; const char* file; const char* expected; };
+  struct Case {
+    bool enabled;
+    const char* file;
+    const char* expected;
+  };
+  // clang-format off
   const Case cases[] = {
       {true, "USER.LST", "C:\\D3\\"},
       {false, "USER.LST", "C:\\d2\\"},
       {true, "ONLY1.DAT", "C:\\d1\\"},
       {true, "NOWHERE.DAT", ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     HostStatusRecord s = StatusWithDirs("C:\\d1\\", "C:\\d2\\", "C:\\D3\\", c.enabled);
     EXPECT_EQ(LocateDataFile(s, c.file), c.expected) << c.file << " " << c.enabled;

@@ -10,10 +10,14 @@ namespace {
 TEST(HostRecords, FieldOffsetsAreThoseOfTheFiles) {
   // Each field written at its literal offset is read back through the record table.
   HostStatusRecord s{};
+  // clang-format off
   s[0] = 3; s[1] = 'C'; s[2] = ':'; s[3] = '\\';
   s[260] = 2; s[261] = 'J'; s[262] = 'o';
   s[354] = 0x54;
-  s[363] = 8; for (int i = 0; i < 8; ++i) s[364 + i] = static_cast<uint8_t>('0' + i);
+  // clang-format on
+  s[363] = 8;
+  for (int i = 0; i < 8; ++i) s[364 + i] = static_cast<uint8_t>('0' + i);
+  // clang-format off
   s[372] = 0x72; s[373] = 0x73; s[374] = 0x01; s[375] = 0x75; s[376] = 0x02; s[377] = 0x77; s[378] = 0x03;
   s[761] = 4;
   s[762] = 1; s[763] = '3';
@@ -24,6 +28,7 @@ TEST(HostRecords, FieldOffsetsAreThoseOfTheFiles) {
   s[3585] = 0x34; s[3586] = 0x12;
   s[3628] = 9; s[3636] = 1; s[3660] = 0x66;
   s[3685] = 60; s[3686] = 0; s[3685 + 2 * 255] = 0xFF; s[3686 + 2 * 255] = 0xFF;
+  // clang-format on
   EXPECT_EQ(Get(s, HostStatus::DataDir2), "C:\\");
   EXPECT_EQ(Get(s, HostStatus::LastCallerName), "Jo");
   EXPECT_EQ(Get(s, HostStatus::Byte354), 0x54);
@@ -46,6 +51,7 @@ TEST(HostRecords, FieldOffsetsAreThoseOfTheFiles) {
   EXPECT_EQ(Get(s, HostStatus::LevelLimits.At(255)), 65535);
 
   HostUserRecord u{};
+  // clang-format off
   u[0] = 1; u[1] = 'A';
   u[37] = 1; u[38] = 'N';
   u[136] = 1; u[137] = 'C';
@@ -58,6 +64,7 @@ TEST(HostRecords, FieldOffsetsAreThoseOfTheFiles) {
   u[466] = 1; u[468] = 2; u[470] = 3; u[472] = 4; u[474] = 5; u[476] = 6;
   u[482] = 8; u[484] = 9; u[492] = 10;
   u[497] = 100; u[501] = 24; u[504] = 'F';
+  // clang-format on
   EXPECT_EQ(Get(u, HostUser::Alias), "A");
   EXPECT_EQ(Get(u, HostUser::UserName), "N");
   EXPECT_EQ(Get(u, HostUser::CityState), "C");
@@ -83,7 +90,9 @@ TEST(HostRecords, FieldOffsetsAreThoseOfTheFiles) {
 
 TEST(HostRecords, FlagLettersAndOptionSet) {
   HostUserRecord u{};
+  // clang-format off
   u[509] = 0x02; u[510] = 0x00; u[511] = 0x00; u[512] = 0x04;  // A and Z
+  // clang-format on
   FlagLetters letters = GetFlagLetters(u);
   for (char c = 'A'; c <= 'Z'; ++c) EXPECT_EQ(HasLetter(letters, c), c == 'A' || c == 'Z') << c;
   EXPECT_FALSE(HasLetter(FlagLetters{0x01, 0, 0, 0xF8}, '@'));  // never-tested bits
@@ -98,13 +107,21 @@ TEST(HostRecords, FlagLettersAndOptionSet) {
   for (char c = 'A'; c <= 'Z'; ++c)
     for (char d = 'A'; d <= 'Z'; ++d) EXPECT_EQ(HasLetter(LetterSet(c), d), c == d) << c << d;
 
-  struct Case { uint8_t b0, b1, b2; unsigned element; bool present; };
+  struct Case {
+    uint8_t b0, b1, b2;
+    unsigned element;
+    bool present;
+  };
+  // clang-format off
   const Case cases[] = {
       {0, 0, 0x01, 16, true}, {0, 0, 0x01, 23, false}, {0, 0, 0x80, 23, true},
       {0, 0, 0x80, 16, false}, {0x01, 0, 0, 0, true}, {0, 0x02, 0, 9, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
+    // clang-format off
     u[513] = c.b0; u[514] = c.b1; u[515] = c.b2;
+    // clang-format on
     EXPECT_EQ(HasOption(u, c.element), c.present) << c.element;
   }
 }

@@ -80,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                      [](QuickCfgInputs& in) { in.status.byte3628 = 200; }},
         QuickCfgCase{"Rate57600", [](QuickCfgInputs& in) { in.modem.long4116 = 57600; }},
         QuickCfgCase{"Rate65535", [](QuickCfgInputs& in) { in.modem.long4116 = 65535; }},
-        QuickCfgCase{"Rate115200Saturates",
-                     [](QuickCfgInputs& in) { in.modem.long4116 = 115200; }},
+        QuickCfgCase{"Rate115200Saturates", [](QuickCfgInputs& in) { in.modem.long4116 = 115200; }},
         QuickCfgCase{"NegativeRateIsZero", [](QuickCfgInputs& in) { in.modem.long4116 = -5; }},
         QuickCfgCase{"ModemRecordZero",
                      [](QuickCfgInputs& in) { in.status.modemRecordNumber = 0; }},
@@ -94,14 +93,15 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
         QuickCfgCase{"BbsNameOf60",
                      [](QuickCfgInputs& in) {
-                       in.status.bbsName = "The Sixty Character Board Name Of The Petrel Test Suite ....";
+                       in.status.bbsName =
+                           "The Sixty Character Board Name Of The Petrel Test Suite ....";
                      }},
-        QuickCfgCase{"LongMessageBaseDir",
-                     [](QuickCfgInputs& in) {
-                       in.messageBaseDir = "C:\\" + std::string(70, 'M') + "\\";
-                     }},
-        QuickCfgCase{"LongStartDir",
-                     [](QuickCfgInputs& in) { in.startDir = "C:\\" + std::string(60, 'Q') + "\\"; }},
+        QuickCfgCase{
+            "LongMessageBaseDir",
+            [](QuickCfgInputs& in) { in.messageBaseDir = "C:\\" + std::string(70, 'M') + "\\"; }},
+        QuickCfgCase{
+            "LongStartDir",
+            [](QuickCfgInputs& in) { in.startDir = "C:\\" + std::string(60, 'Q') + "\\"; }},
         QuickCfgCase{"LongStatusDirectories",
                      [](QuickCfgInputs& in) {
                        in.status.dir1025 = "D:\\" + std::string(200, 'U') + "\\";

@@ -22,20 +22,20 @@ struct StatusFields {
   uint8_t byte354 = 0x42;
   uint8_t byte372 = 5;
   uint16_t word373 = 0x1234, word375 = 0x0BCD, word377 = 999;
-  uint8_t modemRecordNumber = 1;             // 761
+  uint8_t modemRecordNumber = 1;              // 761
   std::string bbsName = "Petrel Test Board";  // 858
   std::string dir946 = "C:\\TAG\\FILES\\";
   std::string dir1025 = "C:\\TAG\\UPLOADS\\";
   uint8_t byte3628 = 7;
   uint8_t byte3660 = 0x99;
-  std::vector<uint16_t> levelLimits;         // entries 0.. at 3685; the rest zero
+  std::vector<uint16_t> levelLimits;  // entries 0.. at 3685; the rest zero
 };
 ByteVec StatusBytes(const StatusFields& fields);
 
 // One USER.LST record (585 bytes).
 struct UserFields {
-  std::string name;            // 37
-  uint8_t level = 0;           // 497
+  std::string name;                   // 37
+  uint8_t level = 0;                  // 497
   uint8_t letters[4] = {0, 0, 0, 0};  // 509..512, FlagLetters
 };
 ByteVec UserBytes(const UserFields& fields);
@@ -50,8 +50,8 @@ using tag_board::ModemBytes;
 
 struct QuickCfgInputs {
   StatusFields status;
-  ModemFields modem;       // written as MODEM.DAT record status.modemRecordNumber
-  UserFields user0{"Sysop Zero", 10, {0x0A, 0, 0, 0}};        // A and C
+  ModemFields modem;  // written as MODEM.DAT record status.modemRecordNumber
+  UserFields user0{"Sysop Zero", 10, {0x0A, 0, 0, 0}};                          // A and C
   UserFields user1{"Second User Of The Board", 200, {0x02, 0x01, 0x80, 0x04}};  // A H W Z
   std::vector<MessageBoardFields> boards;
   std::string startDir = "C:\\QBBS\\";

@@ -16,7 +16,7 @@ using testing_support::WriteFile;
 // of both bytes set as noise, and letters cycling through A..Z and a few non-letters.
 FileBoardFields FixtureBoard(int i) {
   FileBoardFields f;
-  f.name = "\x03" "2Files " + std::to_string(i) + "\x03" "7!";
+  f.name = "\0032Files " + std::to_string(i) + "\0037!";
   f.dir = "C:\\FILES\\AREA" + std::to_string(i) + "\\" + std::string(i % 5 == 4 ? 70 : 0, 'D');
   f.set127 = static_cast<uint8_t>((i % 2) | 0xF0);
   f.level = static_cast<uint8_t>(i % 256);
@@ -63,8 +63,7 @@ class FileAreaTest : public ::testing::TestWithParam<CountCase> {};
 TEST_P(FileAreaTest, AreasThenEmptyRecords) {
   const CountCase& c = GetParam();
   BuilderBoard board;
-  board.Open(StatusFields{}, ModemBytes({}), {},
-             Join({UserBytes(kUserZero), UserBytes(kUserOne)}));
+  board.Open(StatusFields{}, ModemBytes({}), {}, Join({UserBytes(kUserZero), UserBytes(kUserOne)}));
   std::vector<ByteVec> records;
   for (int i = 0; i < c.boards; ++i) records.push_back(FileBoardBytes(FixtureBoard(i)));
   if (c.partialTail) records.push_back(ByteVec(131, 0x55));
@@ -75,8 +74,8 @@ TEST_P(FileAreaTest, AreasThenEmptyRecords) {
   ByteVec got = ReadFile(board.dir / "out/FILECFG.DAT");
   ASSERT_EQ(got.size(), c.records * 234);
   for (size_t k = 0; k < c.records; ++k) {
-    ByteVec want = static_cast<int>(k) < c.boards ? ExpectedArea(static_cast<int>(k))
-                                                  : ByteVec(234, 0);
+    ByteVec want =
+        static_cast<int>(k) < c.boards ? ExpectedArea(static_cast<int>(k)) : ByteVec(234, 0);
     EXPECT_EQ(ByteVec(got.begin() + 234 * k, got.begin() + 234 * (k + 1)), want)
         << "file area record " << k;
   }
@@ -93,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, FileAreaTest,
 // Literal checks of one board, so the expected builder above is itself checked.
 TEST(FileArea, LiteralFields) {
   FileBoardFields f;
-  f.name = "Up\x03" "5loads";
+  f.name = "Up\0035loads";
   f.dir = "C:\\" + std::string(80, 'U');
   f.set127 = 0x01;
   f.level = 20;

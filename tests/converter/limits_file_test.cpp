@@ -34,13 +34,13 @@ std::vector<uint16_t> Ramp() {
   return t;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LimitsTest,
-    ::testing::Values(LimitsCase{"AllZero", {}},
-                      LimitsCase{"Level10Is60", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 60}},
-                      LimitsCase{"Ramp", Ramp()},
-                      LimitsCase{"AllMax", std::vector<uint16_t>(256, 65535)}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Cases, LimitsTest,
+                         ::testing::Values(LimitsCase{"AllZero", {}},
+                                           LimitsCase{"Level10Is60",
+                                                      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 60}},
+                                           LimitsCase{"Ramp", Ramp()},
+                                           LimitsCase{"AllMax", std::vector<uint16_t>(256, 65535)}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Limits, LiteralLines) {
   HostStatusRecord status{};

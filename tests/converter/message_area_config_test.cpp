@@ -80,8 +80,7 @@ MessageBoardFields Board(std::string name, uint8_t type, uint8_t number, std::st
 }
 
 Area Expect(std::string name, uint8_t kind, uint8_t byte44 = 1, uint8_t byte45 = 9) {
-  return Area{name, kind, byte44, byte45, "About " + name, 0x0102, 0x0304,
-              20,   0x09, 30,     0x01};
+  return Area{name, kind, byte44, byte45, "About " + name, 0x0102, 0x0304, 20, 0x09, 30, 0x01};
 }
 
 const char* kBase = "C:\\MSGS\\HUDSON\\";
@@ -89,12 +88,18 @@ const char* kBase = "C:\\MSGS\\HUDSON\\";
 std::vector<MsgCase> Cases() {
   std::vector<MsgCase> cases;
   cases.push_back({"NoBoards", kBase, {}, {}, {}});
-  cases.push_back({"TrailingPartialRecordIgnored", kBase, {Board("Main", 1, 1, kBase)},
-                   {{0, Expect("Main", 2)}}, ByteVec(300, 0x77)});
+  cases.push_back({"TrailingPartialRecordIgnored",
+                   kBase,
+                   {Board("Main", 1, 1, kBase)},
+                   {{0, Expect("Main", 2)}},
+                   ByteVec(300, 0x77)});
   {
     // Record 0 of type 1 gets kind 2; the same type later gets 0.
-    MsgCase c{"FirstRecordKindTwo", kBase, {Board("First", 1, 1, kBase), Board("Later", 1, 2, kBase)},
-              {{0, Expect("First", 2)}, {1, Expect("Later", 0)}}, {}};
+    MsgCase c{"FirstRecordKindTwo",
+              kBase,
+              {Board("First", 1, 1, kBase), Board("Later", 1, 2, kBase)},
+              {{0, Expect("First", 2)}, {1, Expect("Later", 0)}},
+              {}};
     cases.push_back(c);
   }
   {
@@ -188,8 +193,8 @@ std::vector<MsgCase> Cases() {
   {
     MsgCase c{"NamesAndTexts", kBase, {}, {}, {}};
     MessageBoardFields m = Board("x", 1, 1, kBase);
-    m.name = "\x03" "1" + std::string(25, 'N') + "\x03" "2" + std::string(25, 'M');
-    m.text = "\x03" "4" + std::string(64, 'T');
+    m.name = "\0031" + std::string(25, 'N') + "\0032" + std::string(25, 'M');
+    m.text = "\0034" + std::string(64, 'T');
     m.byte285 = 0;  // offset 45 from STATUS.DAT byte 372
     c.boards.push_back(m);
     Area a = Expect("", 2, 1, 5);
@@ -229,9 +234,9 @@ TEST_P(MessageAreaTest, WholeFile) {
   records.push_back(c.boardsTail);
   StatusFields status;
   status.byte372 = 5;
-  board.Open(status, ModemBytes({}),
-             Join(records), Join({UserBytes({"Zero", 1, {0x04, 0, 0, 0}}),
-                                  UserBytes({"One", 40, {0x02, 0x08, 0, 0}})}));
+  board.Open(
+      status, ModemBytes({}), Join(records),
+      Join({UserBytes({"Zero", 1, {0x04, 0, 0, 0}}), UserBytes({"One", 40, {0x02, 0x08, 0, 0}})}));
   board.run.MessageBaseDir = c.messageBaseDir;
   BuildMessageAreaConfig(board.run);
 

@@ -49,7 +49,7 @@ struct Board {
     in.status.levelLimits = {0, 5, 10, 0, 65535};
     in.status.modemRecordNumber = 1;
     MessageBoardFields m;
-    m.name = "\x03" "4Main Board";
+    m.name = "\0034Main Board";
     m.type = 0;
     m.kind = 2;
     m.number = 2;
@@ -64,7 +64,7 @@ struct Board {
     m.byte228 = 2;
     m.byte285 = 0;
     in.boards.push_back(m);
-    fileBoards.push_back(FileBoardFields{"\x03" "1Uploads", "C:\\FILES\\UP\\", 0x01, 30, 'D', 0x01});
+    fileBoards.push_back(FileBoardFields{"\0031Uploads", "C:\\FILES\\UP\\", 0x01, 30, 'D', 0x01});
     MakeDirs(dir / "qbbs");
   }
 
@@ -113,8 +113,7 @@ struct Board {
   }
 
   RunResult Run(const std::string& input, std::map<std::string, std::string> env = {},
-                const std::string& binary = PETRELSET_BIN,
-                std::vector<std::string> args = {}) {
+                const std::string& binary = PETRELSET_BIN, std::vector<std::string> args = {}) {
     RunOptions o;
     o.args = std::move(args);
     o.input = input;
@@ -163,7 +162,7 @@ ByteVec ExpectedMsgCfg(const Board& b) {
   f[o + 41] = 2;  // record 0, type 0
   f[o + 42] = 1;
   f[o + 43] = 1;
-  f[o + 44] = 1;                 // byte 228 = 2
+  f[o + 44] = 1;                    // byte 228 = 2
   f[o + 45] = b.in.status.byte372;  // byte 285 = 0
   PutString(f, o + 46, 58, "The main board");
   PutWord(f, o + 106, 7);
@@ -232,10 +231,9 @@ TEST_P(PetrelsetRun, ReplacesEarlierOutputFiles) {
   ExpectUnchanged(b, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, PetrelsetRun, ::testing::Values(true, false),
-                         [](const auto& info) {
-                           return std::string(info.param ? "DriveMapped" : "NativePaths");
-                         });
+INSTANTIATE_TEST_SUITE_P(Paths, PetrelsetRun, ::testing::Values(true, false), [](const auto& info) {
+  return std::string(info.param ? "DriveMapped" : "NativePaths");
+});
 
 // A typed "/" is a "\\": answers written with "/" (wholly, with a trailing one, or
 // mixed) give the same four files, byte for byte, as the answers with "\\", so the
@@ -272,12 +270,11 @@ TEST_P(PetrelsetSlashes, GiveTheSameFilesAsBackslashes) {
   ExpectUnchanged(b, before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, PetrelsetSlashes,
-    ::testing::Values(SlashAnswers{"Slashes", "c:/tag", "c:/msgs"},
-                      SlashAnswers{"TrailingSlashes", "C:/TAG/", "c:/msgs/"},
-                      SlashAnswers{"Mixed", "c:\\tag/", "c:/msgs\\"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, PetrelsetSlashes,
+                         ::testing::Values(SlashAnswers{"Slashes", "c:/tag", "c:/msgs"},
+                                           SlashAnswers{"TrailingSlashes", "C:/TAG/", "c:/msgs/"},
+                                           SlashAnswers{"Mixed", "c:\\tag/", "c:/msgs\\"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The refusals name the directory as it is checked: with "\\" for every "/".
 TEST(PetrelsetDialogue, RefusalsShowSlashesAsBackslashes) {
@@ -287,8 +284,8 @@ TEST(PetrelsetDialogue, RefusalsShowSlashesAsBackslashes) {
   RunResult r = b.Run("c:/nowhere\nc:/tag\nc:/tag/\nc:/msgs\n");
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kAskStatus + "c:/nowhere" +
-                       "C:\\NOWHERE\\ Is an Invalid Directory Please Try Again!\n" +
-                       kAskStatus + "c:/tag" + kAskBase + "c:/tag/" +
+                       "C:\\NOWHERE\\ Is an Invalid Directory Please Try Again!\n" + kAskStatus +
+                       "c:/tag" + kAskBase + "c:/tag/" +
                        "C:\\TAG\\ Does Not Contain Hudson Base Files..Check and Try Again!\n" +
                        kAskBase + "c:/msgs" + kBuildAndReport);
   ExpectFourFiles(b);
@@ -300,8 +297,8 @@ TEST(PetrelsetRunAt, RootOfDriveC) {
   Board b;
   b.Write();
   TagState before = CaptureInputs(b);
-  RunResult r = b.Run("d:\\tag\nd:\\msgs\n", {{"PETREL_DRIVES", "C=" + (b.dir / "qbbs")
-                                                + ";D=" + b.dir.path()}});
+  RunResult r = b.Run("d:\\tag\nd:\\msgs\n",
+                      {{"PETREL_DRIVES", "C=" + (b.dir / "qbbs") + ";D=" + b.dir.path()}});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out, kAskStatus + "d:\\tag" + kAskBase + "d:\\msgs" + kBuildAndReport);
   b.in.startDir = "C:\\";
@@ -319,15 +316,14 @@ TEST(PetrelsetDialogue, FirstPromptRefusals) {
   TagState before = CaptureInputs(b);
   std::string input = std::string("\n") + "c:\\nowhere\n" + "c:\\empty\\\n" + "e:\\\n" +
                       "\b\bc:\\tagx\b" + std::string("\0H", 2) + "z\b\n" + "c:\\msgs\n";
-  RunResult r = b.Run(input, {{"PETREL_DRIVES", "C=" + b.dir.path() + ";E=" +
-                                                    (b.dir / "emptydrive")}});
+  RunResult r =
+      b.Run(input, {{"PETREL_DRIVES", "C=" + b.dir.path() + ";E=" + (b.dir / "emptydrive")}});
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out,
             kAskStatus + "Please Enter  A Path To STATUS.DAT .. And I Know It Ain't BLANK!\n" +
                 kAskStatus + "c:\\nowhere" +
-                "C:\\NOWHERE\\ Is an Invalid Directory Please Try Again!\n" +
-                kAskStatus + "c:\\empty\\" +
-                "C:\\EMPTY\\ Does Not Contain STATUS.DAT..Check and Try Again!\n" +
+                "C:\\NOWHERE\\ Is an Invalid Directory Please Try Again!\n" + kAskStatus +
+                "c:\\empty\\" + "C:\\EMPTY\\ Does Not Contain STATUS.DAT..Check and Try Again!\n" +
                 kAskStatus + "e:\\" + "E:\\ Is an Invalid Directory Please Try Again!\n" +
                 // backspace on an empty line writes nothing; an extended key adds nothing
                 kAskStatus + "c:\\tagx\b \bz\b \b" + kAskBase + "c:\\msgs" + kBuildAndReport);
@@ -343,15 +339,14 @@ TEST(PetrelsetDialogue, SecondPromptRefusals) {
   TagState before = CaptureInputs(b);
   RunResult r = b.Run("C:\\TAG\\\n\nc:\\msgs\\nope\nc:\\other\nc:\\MSGS\\\n");
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out,
-            kAskStatus + "C:\\TAG\\" + kAskBase +
-                "Please Enter Path To Hudson Base And I Know It Ain't BLANK!\n"
-                "Please Check Path For MsgInfo.Dat And Try Again..\n" +
-                kAskBase + "c:\\msgs\\nope" +
-                "C:\\MSGS\\NOPE\\ Is an Invalid Directory Please Try Again!\n" + kAskBase +
-                "c:\\other" +
-                "C:\\OTHER\\ Does Not Contain Hudson Base Files..Check and Try Again!\n" +
-                kAskBase + "c:\\MSGS\\" + kBuildAndReport);
+  EXPECT_EQ(r.out, kAskStatus + "C:\\TAG\\" + kAskBase +
+                       "Please Enter Path To Hudson Base And I Know It Ain't BLANK!\n"
+                       "Please Check Path For MsgInfo.Dat And Try Again..\n" +
+                       kAskBase + "c:\\msgs\\nope" +
+                       "C:\\MSGS\\NOPE\\ Is an Invalid Directory Please Try Again!\n" + kAskBase +
+                       "c:\\other" +
+                       "C:\\OTHER\\ Does Not Contain Hudson Base Files..Check and Try Again!\n" +
+                       kAskBase + "c:\\MSGS\\" + kBuildAndReport);
   ExpectFourFiles(b);
   ExpectUnchanged(b, before);
 }
@@ -361,7 +356,7 @@ struct StopCase {
   const char* label;
   std::function<void(Board&)> change;  // applied after the board is written
   int exitCode;
-  const char* lastProgress;            // the last progress line shown, or ""
+  const char* lastProgress;  // the last progress line shown, or ""
   // Which files exist afterwards; the one being built when the stop came is never
   // there (it was not complete), and nothing else is in the directory.
   bool quickCfg, msgCfg, fileCfg, limits;
@@ -409,7 +404,8 @@ TEST_P(PetrelsetStop, StopsWithTheRunTimeError) {
   EXPECT_EQ(PathExists(b.dir / "qbbs/FILECFG.DAT"), c.fileCfg);
   EXPECT_EQ(PathExists(b.dir / "qbbs/LIMITS.CTL"), c.limits);
   size_t entries = 0;
-  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(b.dir / "qbbs")) ++entries;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(b.dir / "qbbs"))
+    ++entries;
   EXPECT_EQ(entries, size_t{c.quickCfg} + c.msgCfg + c.fileCfg + c.limits);
   b.in.startDir = b.StartDir();
   b.in.messageBaseDir = b.MessageBaseDir();
@@ -429,10 +425,10 @@ void Truncate(const std::string& path, size_t size) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, PetrelsetStop,
     ::testing::Values(
-        StopCase{"MissingFboards", [](Board& b) { std::remove(b.Tag("FBOARDS.DAT").c_str()); },
-                 2, "Building MSGCFG.DAT.......", true, true, false, false},
-        StopCase{"ShortStatus", [](Board& b) { Truncate(b.dir / "tag/STATUS.DAT", 6252); }, 100,
-                 "", false, false, false, false},
+        StopCase{"MissingFboards", [](Board& b) { std::remove(b.Tag("FBOARDS.DAT").c_str()); }, 2,
+                 "Building MSGCFG.DAT.......", true, true, false, false},
+        StopCase{"ShortStatus", [](Board& b) { Truncate(b.dir / "tag/STATUS.DAT", 6252); }, 100, "",
+                 false, false, false, false},
         StopCase{"OneUserRecord", [](Board& b) { Truncate(b.Tag("USER.LST"), 585 + 584); }, 100,
                  "Building QUICKCFG.DAT.......", false, false, false, false},
         StopCase{"ModemRecordMissing", [](Board& b) { Truncate(b.Tag("MODEM.DAT"), 4372 + 4371); },

@@ -2,8 +2,8 @@
 // petrel-bridge on the host running the real petrel. Each test has its own scratch
 // directory, DOSBox configuration and HOME, so the tests run side by side.
 // A DOSBox or PETREL.COM that cannot be found fails the test; it is never skipped.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,7 +31,9 @@ using testing_support::WriteFile;
 
 std::string Text(const ByteVec& b) { return std::string(b.begin(), b.end()); }
 
-double SecondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+double SecondsSince(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
+}
 
 // DOSBox: $PETREL_DOSBOX, else dosbox on the PATH.
 std::string FindDosBox() {
@@ -62,7 +64,8 @@ std::string Batch(const std::vector<std::string>& lines) {
 std::vector<std::string> CaptureErrorlevel(const std::string& file) {
   std::vector<std::string> lines;
   std::string tag = file.substr(0, file.find('.'));
-  for (int n = 255; n >= 0; --n) lines.push_back("if errorlevel " + std::to_string(n) + " goto " + tag + std::to_string(n));
+  for (int n = 255; n >= 0; --n)
+    lines.push_back("if errorlevel " + std::to_string(n) + " goto " + tag + std::to_string(n));
   for (int n = 255; n >= 0; --n) {
     lines.push_back(":" + tag + std::to_string(n));
     lines.push_back("echo " + std::to_string(n) + "> C:\\" + file);
@@ -80,12 +83,14 @@ struct DosBoxRun {
 
 class DosBox {
  public:
-  DosBox(std::string scratch, std::string driveC) : scratch_(std::move(scratch)), driveC_(std::move(driveC)) {}
+  DosBox(std::string scratch, std::string driveC)
+      : scratch_(std::move(scratch)), driveC_(std::move(driveC)) {}
 
   // Writes C:\RUN.BAT and C:\PETREL.COM (and BRK.COM, SCR.COM) and starts DOSBox on it.
   void Start(const std::vector<std::string>& batch) {
     std::string dosbox = FindDosBox();
-    ASSERT_FALSE(dosbox.empty()) << "DOSBox not found: install Debian's dosbox (or set PETREL_DOSBOX)";
+    ASSERT_FALSE(dosbox.empty())
+        << "DOSBox not found: install Debian's dosbox (or set PETREL_DOSBOX)";
     ByteVec com = ReadFile(PETREL_COM_PATH);
     ASSERT_FALSE(com.empty()) << "PETREL.COM not built (" << PETREL_COM_PATH << "): install nasm";
     WriteFile(driveC_ + "/PETREL.COM", com);
@@ -98,12 +103,15 @@ class DosBox {
     WriteFile(driveC_ + "/RUN.BAT", Batch(batch));
     testing_support::MakeDirs(scratch_ + "/home");
     std::string conf = scratch_ + "/dosbox.conf";
-    WriteFile(conf, "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n[autoexec]\nmount c \"" +
-                        driveC_ + "\"\nc:\ncall RUN.BAT\nexit\n");
+    WriteFile(
+        conf,
+        "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n[autoexec]\nmount c \"" +
+            driveC_ + "\"\nc:\ncall RUN.BAT\nexit\n");
     std::string log = scratch_ + "/dosbox.log";
     testing_support::BackgroundChild::Options options;
     options.args = {"-conf", conf, "-noconsole"};
-    options.env = {{"HOME", scratch_ + "/home"}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+    options.env = {
+        {"HOME", scratch_ + "/home"}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
     options.cwd = scratch_;
     options.logPath = log;
     start_ = Clock::now();
@@ -137,7 +145,8 @@ class DosBox {
 
 // The door step of a board: PETREL.COM with petrel's command line, its screen
 // redirected to C:\OUT.TXT, its errorlevel captured in C:\EL.TXT.
-std::vector<std::string> DoorStep(const std::string& commandLine, const std::vector<std::string>& before = {}) {
+std::vector<std::string> DoorStep(const std::string& commandLine,
+                                  const std::vector<std::string>& before = {}) {
   std::vector<std::string> lines = before;
   lines.push_back(commandLine + " > C:\\OUT.TXT");
   for (const std::string& l : CaptureErrorlevel("EL.TXT")) lines.push_back(l);
@@ -176,7 +185,10 @@ std::string DosScreenOf(const std::string& transcript) {
   struct Glyph {
     const char* utf8;
     char byte;
-  } glyphs[] = {{"\xC3\x9F", '\xE1'}, {"\xE2\x86\x90", '\x1B'}, {"\xE2\x98\xBA", '\x01'}, {"\xE2\x8C\x82", '\x7F'}};
+  } glyphs[] = {{"\xC3\x9F", '\xE1'},
+                {"\xE2\x86\x90", '\x1B'},
+                {"\xE2\x98\xBA", '\x01'},
+                {"\xE2\x8C\x82", '\x7F'}};
   std::string out;
   for (size_t i = 0; i < transcript.size(); ++i) {
     const Glyph* glyph = nullptr;
@@ -188,7 +200,8 @@ std::string DosScreenOf(const std::string& transcript) {
     } else if (transcript[i] == '\n') {
       out += "\r\n";
     } else {
-      EXPECT_LT(static_cast<unsigned char>(transcript[i]), 0x80) << "unexpected byte in the transcript";
+      EXPECT_LT(static_cast<unsigned char>(transcript[i]), 0x80)
+          << "unexpected byte in the transcript";
       out += transcript[i];
     }
   }
@@ -198,7 +211,8 @@ std::string DosScreenOf(const std::string& transcript) {
 // Drop files of both directories; EXITINFO.BBS with its login time and date (bytes
 // 420 to 434, from the clock) blanked.
 faults::Tree DropFiles(const std::string& board) {
-  faults::Tree files = faults::FilesNamed(board, {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS", "Combined.BBS"});
+  faults::Tree files =
+      faults::FilesNamed(board, {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS", "Combined.BBS"});
   for (auto& [name, bytes] : files)
     if (fs::path(name).filename() == "EXITINFO.BBS" && bytes.size() >= 435)
       for (size_t i = 420; i < 435; ++i) bytes[i] = 0;
@@ -231,7 +245,8 @@ TEST(DosBoxDoorStep, DropFilesScreenAndErrorlevelAsADirectRun) {
   // Nothing of the call is left behind, and the board's files are as they were.
   EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
   EXPECT_EQ(b.board.Inputs(), direct.Inputs());
-  EXPECT_NE(b.bridge.Log().find("petrel-bridge: C:\\QBBS\\ call "), std::string::npos) << b.bridge.Log();
+  EXPECT_NE(b.bridge.Log().find("petrel-bridge: C:\\QBBS\\ call "), std::string::npos)
+      << b.bridge.Log();
   EXPECT_NE(b.bridge.Log().find(" user 2: exit 0 in "), std::string::npos) << b.bridge.Log();
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
@@ -278,8 +293,10 @@ INSTANTIATE_TEST_SUITE_P(
                  "PETREL: cannot write the request for petrel-bridge into C:\\NOPE\\\r\n"},
         // A configuration directory the bridge does not serve: the bridge never sees
         // the request, and the wait ends.
-        ExitCase{"UnservedDirectory", "SET PETRELWAIT=2", "PETREL -x 45 2 - - - 2400 C:\\TAG C:\\TAG", 250,
-                 "PETREL: no answer from petrel-bridge within 2 seconds; the call is withdrawn.\r\n"}),
+        ExitCase{
+            "UnservedDirectory", "SET PETRELWAIT=2", "PETREL -x 45 2 - - - 2400 C:\\TAG C:\\TAG",
+            250,
+            "PETREL: no answer from petrel-bridge within 2 seconds; the call is withdrawn.\r\n"}),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
 TEST(DosBoxDoorStep, TwoNodesInTwoDosBoxesAtOnce) {
@@ -298,7 +315,8 @@ TEST(DosBoxDoorStep, TwoNodesInTwoDosBoxesAtOnce) {
   // is drive D: in both, as in the bridge's drive table.
   BridgeProcess bridge;
   bridge.Start({"--petrel", PETREL_BIN, "D:\\QBBS", "D:\\NODE2"},
-               {{"PETREL_DRIVES", "C=" + scratch1.path() + "/c;D=" + board.dir.path()}}, scratch1 / "bridge.log");
+               {{"PETREL_DRIVES", "C=" + scratch1.path() + "/c;D=" + board.dir.path()}},
+               scratch1 / "bridge.log");
   ASSERT_TRUE(bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000));
   DosBox node1(scratch1.path(), scratch1 / "c"), node2(scratch2.path(), scratch2 / "c");
   auto batch = [&](const std::string& node) {
@@ -319,7 +337,8 @@ TEST(DosBoxDoorStep, TwoNodesInTwoDosBoxesAtOnce) {
   EXPECT_NE(log.find("D:\\QBBS\\ call "), std::string::npos) << log;
   EXPECT_NE(log.find("D:\\NODE2\\ call "), std::string::npos) << log;
   // Served at once: started together, neither waited for the other's three seconds.
-  EXPECT_LT(std::abs(r1.seconds - r2.seconds), 2.0) << "node 1 " << r1.seconds << " s, node 2 " << r2.seconds << " s";
+  EXPECT_LT(std::abs(r1.seconds - r2.seconds), 2.0)
+      << "node 1 " << r1.seconds << " s, node 2 " << r2.seconds << " s";
   EXPECT_LT(both, std::max(r1.seconds, r2.seconds) + 1.0);
   EXPECT_EQ(bridge.Stop(), 0);
 }
@@ -330,16 +349,18 @@ TEST(DosBoxDoorStep, ARefusedCallShowsWhyAndEndsWith251) {
   BoardInDosBox b;
   b.StartBridge();
   testing_support::MakeDirs(b.scratch / "d");
-  DosBoxRun run = b.dosbox.Run(
-      DoorStep("C:\\PETREL -x 45 2 - - - 2400 c:\\qbbs c:\\tag", {"mount d \"" + b.scratch / "d" + "\"", "d:"}));
+  DosBoxRun run = b.dosbox.Run(DoorStep("C:\\PETREL -x 45 2 - - - 2400 c:\\qbbs c:\\tag",
+                                        {"mount d \"" + b.scratch / "d" + "\"", "d:"}));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(Errorlevel(b.C()), "251");
-  EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")),
-            "petrel-bridge: request refused: the current directory D:\\ is no directory of the drives in "
-            "PETREL_DRIVES\r\n");
+  EXPECT_EQ(
+      Text(ReadFile(b.C() + "/OUT.TXT")),
+      "petrel-bridge: request refused: the current directory D:\\ is no directory of the drives in "
+      "PETREL_DRIVES\r\n");
   EXPECT_EQ(faults::FilesNamed(b.C(), {"EXITINFO.BBS"}).size(), 0u);
   EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
-  EXPECT_NE(b.bridge.Log().find(": refused: the current directory D:\\ is no directory"), std::string::npos)
+  EXPECT_NE(b.bridge.Log().find(": refused: the current directory D:\\ is no directory"),
+            std::string::npos)
       << b.bridge.Log();
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
@@ -361,7 +382,8 @@ TEST_P(DosBoxNoBridge, TheWaitEndsAndNothingIsLeftBehind) {
   EXPECT_EQ(Errorlevel(b.C()), "250");
   EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")),
             "PETREL: no answer from petrel-bridge within " + std::to_string(c.seconds) +
-                " seconds; the call is withdrawn.\r\nIs petrel-bridge running on the host, serving C:\\QBBS\\\r\n");
+                " seconds; the call is withdrawn.\r\nIs petrel-bridge running on the host, serving "
+                "C:\\QBBS\\\r\n");
   // The wait, the three seconds the message stays, and DOSBox's own start (about a
   // second).
   EXPECT_GT(run.seconds, c.seconds + 3.0);
@@ -370,10 +392,12 @@ TEST_P(DosBoxNoBridge, TheWaitEndsAndNothingIsLeftBehind) {
   EXPECT_EQ(faults::FilesNamed(b.C(), {"EXITINFO.BBS"}).size(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Waits, DosBoxNoBridge,
-                         testing::Values(WaitCase{"Default", "", 15}, WaitCase{"SetInTheEnvironment", "SET PETRELWAIT=2", 2},
-                                         WaitCase{"OutOfRangeIsTheDefault", "SET PETRELWAIT=1000", 15}),
-                         [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Waits, DosBoxNoBridge,
+    testing::Values(WaitCase{"Default", "", 15},
+                    WaitCase{"SetInTheEnvironment", "SET PETRELWAIT=2", 2},
+                    WaitCase{"OutOfRangeIsTheDefault", "SET PETRELWAIT=1000", 15}),
+    [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
 
 TEST(DosBoxDoorStep, ABridgeKilledMidCallEndsTheWaitAsNoAnswer) {
   BoardInDosBox b;
@@ -484,6 +508,7 @@ std::vector<std::string> RedirectedThenOnTheConsole(const std::string& commandLi
 // CR still act, and a glyph in the last column wraps, scrolling at the bottom.
 TEST(DosBoxScreen, ControlCodesAreGlyphsOnTheConsoleAndBytesInAFile) {
   // The glyphs of the PC character set, written here from its chart.
+  // clang-format off
   const std::pair<int, const char*> glyphs[] = {
       {1, "☺"}, {2, "☻"}, {3, "♥"}, {4, "♦"}, {5, "♣"}, {6, "♠"}, {9, "○"}, {11, "♂"}, {12, "♀"}, {14, "♫"},
       {15, "☼"}, {16, "►"}, {17, "◄"}, {18, "↕"}, {19, "‼"}, {20, "¶"}, {21, "§"}, {22, "▬"}, {23, "↨"},
@@ -494,6 +519,7 @@ TEST(DosBoxScreen, ControlCodesAreGlyphsOnTheConsoleAndBytesInAFile) {
     ADD_FAILURE() << code;
     return std::string();
   };
+  // clang-format on
   std::string transcript, bytes;  // what petrel shows; what DOS is to get
   auto text = [&](const std::string& t) {
     transcript += t;
@@ -534,8 +560,9 @@ TEST(DosBoxScreen, ControlCodesAreGlyphsOnTheConsoleAndBytesInAFile) {
   BoardInDosBox b;
   WriteFile(b.scratch / "screen.txt", transcript);
   std::vector<std::string> args = {"--petrel", FAKE_PETREL_BIN, "C:\\QBBS"};
-  b.bridge.Start(args, {{"PETREL_DRIVES", "C=" + b.C()}, {"FAKE_PETREL_SCREEN", b.scratch / "screen.txt"}},
-                 b.scratch / "bridge.log");
+  b.bridge.Start(
+      args, {{"PETREL_DRIVES", "C=" + b.C()}, {"FAKE_PETREL_SCREEN", b.scratch / "screen.txt"}},
+      b.scratch / "bridge.log");
   ASSERT_TRUE(b.bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << b.bridge.Log();
   DosBoxRun run = b.dosbox.Run(RedirectedThenOnTheConsole(kCommandLine));
   EXPECT_EQ(run.exitCode, 0);
@@ -573,7 +600,8 @@ TEST(DosBoxScreen, ACallersNameWithControlCodesLeavesTheBoardsScreenAlone) {
   ExpectScreen(got, ConsoleShows(bytes));
   int nameRow = -1;
   for (int r = 0; r < 25; ++r)
-    if (got.rows[r] == "    User Name     = " + name + std::string(80 - 20 - name.size(), ' ')) nameRow = r;
+    if (got.rows[r] == "    User Name     = " + name + std::string(80 - 20 - name.size(), ' '))
+      nameRow = r;
   EXPECT_GE(nameRow, 1);
   if (nameRow >= 1) {
     EXPECT_EQ(got.rows[nameRow - 1].substr(0, 20), "    Start Date    = ");
@@ -601,9 +629,10 @@ TEST(DosBoxDoorStep, TheBridgeAddsLittleToACall) {
   DosBoxRun run = b.dosbox.Run(DoorStep(kCommandLine));
   ASSERT_EQ(Errorlevel(b.C()), "0");
   double overhead = run.seconds - dosboxSeconds - petrelSeconds - 3.0;  // 3 s: the screen kept up
-  std::printf("petrel alone %.2f s; DOSBox alone %.2f s; door step through the bridge %.2f s; "
-              "beyond petrel, DOSBox and the 3 s on screen: %.2f s\n",
-              petrelSeconds, dosboxSeconds, run.seconds, overhead);
+  std::printf(
+      "petrel alone %.2f s; DOSBox alone %.2f s; door step through the bridge %.2f s; "
+      "beyond petrel, DOSBox and the 3 s on screen: %.2f s\n",
+      petrelSeconds, dosboxSeconds, run.seconds, overhead);
   RecordProperty("overhead_ms", static_cast<int>(overhead * 1000));
   EXPECT_LT(overhead, 1.5);
   EXPECT_EQ(b.bridge.Stop(), 0);

@@ -38,10 +38,11 @@ struct ConverterBreak {
   const char* name;
   std::string input;
   Input mode;
-  std::string sigintWhen;  // empty: no SIGINT, the input just ends
+  std::string sigintWhen;     // empty: no SIGINT, the input just ends
   std::string typeWhen = "";  // type the input once the output holds this
 };
 
+// clang-format off
 const ConverterBreak kConverterBreaks[] = {
     {"SigintAtTheFirstPrompt", "", Input::kPipeKeptOpen, "Please Enter Path To STATUS.DAT =-> "},
     {"SigintAtTheSecondPrompt", "C:\\TAG\n", Input::kPipeKeptOpen,
@@ -55,6 +56,7 @@ const ConverterBreak kConverterBreaks[] = {
     {"InputEndsAfterARefusedAnswer", "\r\n", Input::kPipeThenClose, ""},
     {"InputEndsAfterAnInvalidDirectory", "C:\\TAG\r\nC:\\NOWHERE\r\n", Input::kPipeThenClose, ""},
 };
+// clang-format on
 
 class PetrelsetBreak : public ::testing::TestWithParam<ConverterBreak> {};
 

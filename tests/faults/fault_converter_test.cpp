@@ -36,7 +36,8 @@ const Tree& WholeRun() {
     ChildResult r = faults::RunChild(PETRELSET_BIN, board.Options());
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     Tree t;
-    for (const auto& name : kConfigFiles) t[name] = testing_support::ReadFile(board.dir / ("qbbs/" + name));
+    for (const auto& name : kConfigFiles)
+      t[name] = testing_support::ReadFile(board.dir / ("qbbs/" + name));
     return t;
   }();
   return whole;
@@ -74,7 +75,10 @@ ByteVec Earlier(const std::string& name, size_t size) {
   return b;
 }
 size_t EarlierSize(const std::string& name) {
-  return name == "QUICKCFG.DAT" ? 4096 : name == "MSGCFG.DAT" ? 100 : name == "FILECFG.DAT" ? 30 : 0;
+  return name == "QUICKCFG.DAT"  ? 4096
+         : name == "MSGCFG.DAT"  ? 100
+         : name == "FILECFG.DAT" ? 30
+                                 : 0;
 }
 void Plant(ConverterBoard& b, const std::string& name) {
   testing_support::WriteFile(b.dir / ("qbbs/" + name), Earlier(name, EarlierSize(name)));
@@ -89,6 +93,7 @@ std::string OutsideFile() {
 
 constexpr size_t kPage = 4096;
 
+// clang-format off
 const ConverterFault kFaults[] = {
     // The file being built when the stop comes is not written at all; the earlier
     // run's file, when there was one, stays as it was.
@@ -167,6 +172,7 @@ const ConverterFault kFaults[] = {
      },
      true, 5, "cannot open C:\\TAG\\DATA\\FBOARDS.DAT", {"QUICKCFG.DAT", "MSGCFG.DAT"}, {}},
 };
+// clang-format on
 
 class PetrelsetFault : public ::testing::TestWithParam<ConverterFault> {};
 

@@ -77,6 +77,7 @@ std::vector<std::string> All(const std::string& dir) {
   return {dir + "/EXITINFO.BBS", dir + "/ALIAS.BBS", dir + "/Combined.BBS"};
 }
 
+// clang-format off
 const OutputFault kOutputFaults[] = {
     {"DirectoryWhereTheFirstDropFileGoes", nullptr,
      [](PetrelBoard& b) { fs::create_directories(b.dir / "qbbs/EXITINFO.BBS"); }, false, 5,
@@ -159,6 +160,7 @@ const OutputFault kOutputFaults[] = {
      false, 5, "cannot create C:\\QBBS\\EXITINFO.BBS", {},
      [](PetrelBoard& b) { EXPECT_TRUE(fs::is_fifo(b.dir / "qbbs/EXITINFO.BBS")); }, {}},
 };
+// clang-format on
 
 class PetrelOutputFault : public ::testing::TestWithParam<OutputFault> {};
 
@@ -231,6 +233,7 @@ void MakeFifo(const std::string& path) {
   ASSERT_EQ(mkfifo(path.c_str(), 0644), 0) << path;
 }
 
+// clang-format off
 const InputFault kInputFaults[] = {
     {"ShortStatus", [](PetrelBoard& b) { Shorten(b.dir / "tag/status.dat", 6252); }, false, 100,
      true, "cannot read C:\\TAG\\STATUS.DAT"},
@@ -283,6 +286,7 @@ const InputFault kInputFaults[] = {
      [](PetrelBoard& b) { fs::resize_file(b.dir / "tag/data/user.lst", 32768ull * 585); }, false,
      201, true, ""},
 };
+// clang-format on
 
 class PetrelInputFault : public ::testing::TestWithParam<InputFault> {};
 

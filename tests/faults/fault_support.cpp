@@ -32,8 +32,7 @@ PetrelBoard::PetrelBoard() {
 void PetrelBoard::Write() {
   WriteFile(dir / "qbbs/quickcfg.dat", generator_fixtures::BoardConfigBytes(messageBasePath));
   WriteFile(dir / "tag/status.dat", generator_fixtures::StatusBytes(status));
-  WriteFile(dir / "tag/data/user.lst",
-            tag_board::UserList(8, 2, user, [](size_t n) {
+  WriteFile(dir / "tag/data/user.lst", tag_board::UserList(8, 2, user, [](size_t n) {
               generator_fixtures::UserFixture other;
               other.userName = "Other User " + std::to_string(n);
               return other;
@@ -132,7 +131,7 @@ ByteVec ExpectedAlias(const std::string& alias) {
 ByteVec ExpectedCombined(const std::vector<int>& areas) {
   ByteVec one(200, 0);
   for (int k : areas) one[k - 1] = 1;
-  one[199] = 1;  // area 200 is always on
+  one[199] = 1;               // area 200 is always on
   ByteVec b(2 * one.size());  // the two copies
   std::copy(one.begin(), one.end(), b.begin());
   std::copy(one.begin(), one.end(), b.begin() + 200);
@@ -141,8 +140,10 @@ ByteVec ExpectedCombined(const std::vector<int>& areas) {
 
 void ExpectExitInfo(const ByteVec& got, generator_fixtures::ExpectedExitInfo want) {
   ASSERT_EQ(got.size(), 644u);
-  want.loginTime = std::string(got.begin() + 421, got.begin() + 421 + std::min<uint8_t>(got[420], 5));
-  want.loginDate = std::string(got.begin() + 427, got.begin() + 427 + std::min<uint8_t>(got[426], 8));
+  want.loginTime =
+      std::string(got.begin() + 421, got.begin() + 421 + std::min<uint8_t>(got[420], 5));
+  want.loginDate =
+      std::string(got.begin() + 427, got.begin() + 427 + std::min<uint8_t>(got[426], 8));
   ByteVec expected = generator_fixtures::ExitInfoBytes(want);
   EXPECT_EQ(got, expected);
 }

@@ -7,8 +7,8 @@
 // another node would: every read is a whole 644-byte file of one caller, and once the
 // file exists it never goes missing. PETREL_NODE_ROUNDS sets the number of rounds for
 // a longer soak (default 3).
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,8 +41,16 @@ generator_fixtures::UserFixture Caller(int k) {
 
 // Starts petrel for node k; its output goes to files in `logs`.
 pid_t StartNode(const std::string& root, const std::string& logs, int k) {
-  std::vector<std::string> args = {PETREL_BIN, "-x", "45", std::to_string(k), "-", "-", "-",
-                                   "2400", "C:\\NODE" + std::to_string(k), "C:\\TAG"};
+  std::vector<std::string> args = {PETREL_BIN,
+                                   "-x",
+                                   "45",
+                                   std::to_string(k),
+                                   "-",
+                                   "-",
+                                   "-",
+                                   "2400",
+                                   "C:\\NODE" + std::to_string(k),
+                                   "C:\\TAG"};
   std::vector<std::string> env = {"PETREL_DRIVES=C=" + root, "PATH=/usr/bin:/bin"};
   std::string out = logs + "/out" + std::to_string(k), err = logs + "/err" + std::to_string(k);
   std::vector<char*> argv, envp;
@@ -162,7 +170,8 @@ TEST(PetrelNodes, SixteenAtOnceShareTheMessageBaseWithoutTornFiles) {
       ASSERT_TRUE(WIFEXITED(status));
       EXPECT_EQ(WEXITSTATUS(status), 0)
           << "node " << k << ": "
-          << testing_support::ReadFile(logs / ("err" + std::to_string(k))).size() << " bytes on stderr";
+          << testing_support::ReadFile(logs / ("err" + std::to_string(k))).size()
+          << " bytes on stderr";
     }
     // Each node's directory: its QUICKCFG.DAT and exactly its caller's drop files.
     std::vector<Tree> nodeFiles;

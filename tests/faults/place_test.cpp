@@ -61,11 +61,12 @@ TEST_P(CurrentDirectory, OffTheDrivesOrRemovedStopsBeforeAnything) {
   faults::ExpectRunTimeError(r, 3);
   const std::string program = c.petrelset ? "petrelset" : "petrel";
   const std::string table = "PETREL_DRIVES (C=" + boardDir + ")";
-  const std::string expected =
-      c.removed ? program + ": the current directory " + cwd + " no longer exists (PETREL_DRIVES C=" +
-                      boardDir + "); run " + program + " from the board's tree\n"
-                : program + ": the current directory " + cwd + " is on no drive of " + table +
-                      "; run " + program + " from the board's tree\n";
+  const std::string expected = c.removed ? program + ": the current directory " + cwd +
+                                               " no longer exists (PETREL_DRIVES C=" + boardDir +
+                                               "); run " + program + " from the board's tree\n"
+                                         : program + ": the current directory " + cwd +
+                                               " is on no drive of " + table + "; run " + program +
+                                               " from the board's tree\n";
   EXPECT_EQ(r.err, expected);
   // Nothing was shown but the stop line: the run stopped before its first prompt.
   EXPECT_EQ(r.out.find("Please Enter"), std::string::npos) << r.out;

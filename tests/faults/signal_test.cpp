@@ -35,8 +35,8 @@ void ExpectTerminalRestored(const ChildResult& r) {
 void ExpectEndedBy(const ChildResult& r, int sig) {
   EXPECT_EQ(r.exitCode, 128 + sig) << r.out << r.err;
   ASSERT_GE(r.signalSentMs, 0) << "the signal was never sent";
-  EXPECT_LT(r.elapsedMs - r.signalSentMs, 1500) << "ended " << r.elapsedMs - r.signalSentMs
-                                                << " ms after the signal";
+  EXPECT_LT(r.elapsedMs - r.signalSentMs, 1500)
+      << "ended " << r.elapsedMs - r.signalSentMs << " ms after the signal";
   EXPECT_EQ(r.out.find("Runtime error"), std::string::npos);
 }
 
@@ -169,7 +169,8 @@ TEST(SignalAtAnyMoment, PetrelsetFilesAreWholeOrAsTheyWere) {
     SCOPED_TRACE("delay " + std::to_string(delayUs) + " us");
     ConverterBoard board;
     board.Write();
-    for (const auto& f : names) testing_support::WriteFile(board.dir / ("qbbs/" + f), "earlier " + f);
+    for (const auto& f : names)
+      testing_support::WriteFile(board.dir / ("qbbs/" + f), "earlier " + f);
     auto options = board.Options();
     options.signalWhenOutputHas = "Building QUICKCFG.DAT";
     options.signalDelayUs = delayUs;

@@ -48,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(!p.empty());
       Check(p.find(' ') == std::string::npos && p.find('\t') == std::string::npos);
     }
-    std::string absolute = bridge::AbsoluteDosPath(bridge::DirectoryText(request->tail), request->currentDirectory);
+    std::string absolute =
+        bridge::AbsoluteDosPath(bridge::DirectoryText(request->tail), request->currentDirectory);
     Check(absolute.size() >= 2 && absolute[1] == ':');
   } else {
     Check(!error.empty());

@@ -8,10 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <span>
 #include <string>
 
@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // file and the program's 256 KiB blocks cost far more than the searches).
   if ((data[0] & 0xC0) != 0xC0) return 0;
   if (gLogPath.empty()) gLogPath = fuzz_support::ScratchDir("log") + "/Callers.Log";
-  fuzz_support::WriteBytes(gLogPath, std::string_view(reinterpret_cast<const char*>(log.data()), log.size()));
+  fuzz_support::WriteBytes(gLogPath,
+                           std::string_view(reinterpret_cast<const char*>(log.data()), log.size()));
   platform::InputStream stream;
   stream.fd = open(gLogPath.c_str(), O_RDONLY | O_CLOEXEC);
   stream.dosPath = "C:\\TAG\\Callers.Log";
@@ -76,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (stream.fd < 0) fuzz_support::Finding("cannot open the scratch log");
   const caller_log::ReadAt file = [&stream](uint64_t offset, uint8_t* dst, size_t n) {
     size_t got = 0;
-    if (!platform::ReadBlockAt(stream, offset, {dst, n}, got).ok()) fuzz_support::Finding("read failed");
+    if (!platform::ReadBlockAt(stream, offset, {dst, n}, got).ok())
+      fuzz_support::Finding("read failed");
     return got;
   };
   // Tiny blocks cost one read each: from the file they are kept for short logs.

@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (resolved.dosError == 0) {
     std::string seen = AsLinuxSeesIt(resolved.nativePath);
     bool onADrive = false;
-    for (const platform::DriveEntry& drive : platform::DriveTable()) onADrive = onADrive || Below(seen, drive.root);
+    for (const platform::DriveEntry& drive : platform::DriveTable())
+      onADrive = onADrive || Below(seen, drive.root);
     if (!onADrive) {
       fuzz_support::Finding("the path leads outside its drive: " + seen);
     }
@@ -93,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string upper(name);
     for (char& c : upper)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (a != platform::WildcardMatch(pattern, upper)) fuzz_support::Finding("wildcard match depends on case");
+    if (a != platform::WildcardMatch(pattern, upper))
+      fuzz_support::Finding("wildcard match depends on case");
   }
   return 0;
 }

@@ -37,10 +37,14 @@ int32_t NumberReference(std::string_view text) {
   for (size_t k = 0; k < rest.size(); ++k) {
     char c = rest[k];
     unsigned d;
-    if (c >= '0' && c <= '9') d = static_cast<unsigned>(c - '0');
-    else if (base == 16 && c >= 'a' && c <= 'f') d = static_cast<unsigned>(c - 'a' + 10);
-    else if (base == 16 && c >= 'A' && c <= 'F') d = static_cast<unsigned>(c - 'A' + 10);
-    else return 0;
+    if (c >= '0' && c <= '9')
+      d = static_cast<unsigned>(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      d = static_cast<unsigned>(c - 'a' + 10);
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      d = static_cast<unsigned>(c - 'A' + 10);
+    else
+      return 0;
     if (nonZero != std::string_view::npos && k >= nonZero && k - nonZero < 20)
       value = value * base + d;
     else if (nonZero != std::string_view::npos && k >= nonZero)
@@ -64,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The parameter as the program reads it: at most 255 characters.
   std::vector<std::string> params(9, text);
   std::string third = Parameter(params, 3);
-  if (third != text.substr(0, 255)) fuzz_support::Finding("Parameter is not the first 255 characters");
+  if (third != text.substr(0, 255))
+    fuzz_support::Finding("Parameter is not the first 255 characters");
   if (!Parameter(params, 10).empty()) fuzz_support::Finding("an absent parameter is not empty");
 
   int16_t limit = TimeLimit(ParseWholeNumber(third));

@@ -18,8 +18,8 @@
 
 namespace {
 
-const std::vector<std::string> kUsualLine = {"-x", "45", "2", "-", "-", "-", "2400",
-                                             "c:\\qbbs", "c:\\tag"};
+const std::vector<std::string> kUsualLine = {"-x", "45",   "2",        "-",      "-",
+                                             "-",  "2400", "c:\\qbbs", "c:\\tag"};
 
 std::vector<std::string> CommandLine(const std::string& text) {
   if (text.empty()) return kUsualLine;
@@ -52,8 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> params = CommandLine(parts[0]);
   auto board = fuzz_boards::WriteBoard(root, parts, true);
 
-  fuzz_support::ProgramRun run = fuzz_support::RunInProcess(
-      [&] { return RunGenerator(params); }, "", "C=" + root, root);
+  fuzz_support::ProgramRun run =
+      fuzz_support::RunInProcess([&] { return RunGenerator(params); }, "", "C=" + root, root);
   fuzz_support::CheckEnding(run, {0, 1, 2, 3});
   fuzz_boards::CheckBoardUntouched(root, board);
 

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "common/board_config.h"
 #include "converter/converter_driver.h"
 #include "converter/file_area_config.h"
 #include "converter/message_area_config.h"
-#include "common/board_config.h"
 #include "tests/fuzz/fuzz_program_runs.h"
 #include "tests/fuzz/fuzz_support.h"
 
@@ -42,8 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string answers = parts[0].empty() ? "C:\\TAG\r\nC:\\HUDSON\r\n" : parts[0];
   auto board = fuzz_boards::WriteBoard(root, parts, false);
 
-  fuzz_support::ProgramRun run =
-      fuzz_support::RunInProcess([] { return RunConverter(); }, answers, "C=" + root, root + "/QBBS");
+  fuzz_support::ProgramRun run = fuzz_support::RunInProcess([] { return RunConverter(); }, answers,
+                                                            "C=" + root, root + "/QBBS");
   fuzz_support::CheckEnding(run, {0});
   fuzz_boards::CheckBoardUntouched(root, board);
 
@@ -51,6 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* name;
     bool (*whole)(const std::string&);
   };
+  // clang-format off
   static const Output kOutputs[] = {
       {"QUICKCFG.DAT", [](const std::string& b) { return b.size() == BoardConfig::Size; }},
       {"MSGCFG.DAT",
@@ -61,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
        }},
       {"LIMITS.CTL", WholeLimits},
   };
+  // clang-format on
   for (const Output& o : kOutputs) {
     bool exists = false;
     std::string bytes = fuzz_support::ReadBytes(root + "/QBBS/" + o.name, &exists);

@@ -7,8 +7,8 @@
 namespace fuzz_boards {
 
 const std::vector<BoardFile> kTagFiles = {
-    {"TAG/STATUS.DAT"},   {"TAG/DATA/USER.LST"},    {"QBBS/QUICKCFG.DAT"},
-    {"TAG/DATA/MZSCAN.DAT"}, {"TAG/DATA/Callers.Log"}, {"TAG/DATA/MODEM.DAT"},
+    {"TAG/STATUS.DAT"},       {"TAG/DATA/USER.LST"},    {"QBBS/QUICKCFG.DAT"},
+    {"TAG/DATA/MZSCAN.DAT"},  {"TAG/DATA/Callers.Log"}, {"TAG/DATA/MODEM.DAT"},
     {"TAG/DATA/MBOARDS.DAT"}, {"TAG/DATA/FBOARDS.DAT"},
 };
 
@@ -32,7 +32,8 @@ std::map<std::string, std::string> WriteBoard(const std::string& root,
   return written;
 }
 
-void CheckBoardUntouched(const std::string& root, const std::map<std::string, std::string>& before) {
+void CheckBoardUntouched(const std::string& root,
+                         const std::map<std::string, std::string>& before) {
   for (const auto& [name, bytes] : before) {
     bool exists = false;
     std::string now = fuzz_support::ReadBytes(root + "/" + name, &exists);

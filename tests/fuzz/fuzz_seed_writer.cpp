@@ -5,8 +5,8 @@
 // converter board, all written by the tests' one board writer (tests/support/tag_board.h).
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,12 +45,12 @@ std::string MessageBoardsBytes() {
   std::string out;
   for (int n = 1; n <= 3; ++n) {
     tag_board::MessageBoard b;
-    b.name = "\x03" "1Board " + std::to_string(n);
+    b.name = "\0031Board " + std::to_string(n);
     b.type = static_cast<uint8_t>(n);
     b.kind = 2;
     b.number = static_cast<uint8_t>(n * 7);
     b.dir = n == 2 ? "c:\\hud son\\" : "C:\\HUDSON\\";
-    b.text = "Text \x03" "2of board";
+    b.text = "Text \0032of board";
     b.letter1 = 'C';
     b.letter2 = 'a';
     b.level1 = 20;
@@ -67,7 +67,7 @@ std::string FileBoardsBytes() {
   std::string out;
   for (int n = 1; n <= 2; ++n) {
     tag_board::FileBoard f;
-    f.name = "Files \x03" "3" + std::to_string(n);
+    f.name = "Files \0033" + std::to_string(n);
     f.dir = "C:\\FILES\\" + std::to_string(n) + "\\";
     f.set127 = static_cast<uint8_t>(n - 1);
     f.level = 10;
@@ -109,8 +109,8 @@ int main(int argc, char** argv) {
   std::string scan = Str(tag_board::MzScanBytes(4, 0, 2, {0, 2}));
   const std::string log =
       "Mon 01/02/93 #2 John Q Public      2400  - 10:00\r\n"
-      "Mon 01/02/93 #\x03" "12 John Q Public \x14" "ab 14400 -\r\n"
-      "Tue 01/03/93 #12 Someone Else      9600  -\r\n\x1A" "after the end #2 300  -\r\n";
+      "Mon 01/02/93 #\00312 John Q Public \024ab 14400 -\r\n"
+      "Tue 01/03/93 #12 Someone Else      9600  -\r\n\032after the end #2 300  -\r\n";
   const std::string usual = "";  // the harness's usual command line
   std::vector<std::string> board = {usual,
                                     Str(StatusBytes(status)),
@@ -166,36 +166,51 @@ int main(int argc, char** argv) {
   // A finding against an unfinished version of the fast searches (raw key "93 #2 ",
   // blocks of 1 byte: they answered 2400 where the plain reading gives 300), kept so
   // every campaign tries it first.
-  Seed(dir, "fuzz_caller_log_search", "regression-block1", FromHex(
-      "78783933202332204a0100000051205075626c69632020202020203234301e003020202d2031303a30302d0d0a547565"
-      "2d0d2023033132204a6f686e2051f7ef605075626c69632014614d0100652020202020203936303020202d0d0a1b6166"
-      "7465722074686520656e642023322033303020202d62203134340d0a4d6f6e4030312f30328d8d8d8d8d8d8d8d8d8d8d"
-      "8d8d8d8d8d8d8d8d8d8d8d8d8d8d8d2f39332023033132204a6f686e2051205075626c69632014616220313434303020"
-      "2d0d2023033132204a6f686e2051f7ef605075626c69632014614d0100652020202020203936303020202d0d0a1b6166"
-      "7465722074686520656e642023322033303020202d62203134340d0a4d6f6e2030312f30322f39332023033132204a20"
-      "756e642023322033303020202d62203134340d0a4d6f6e2030312f30322f393320230331787878fe7978787878781300"
-      "000040000000da000000000000001a00000000000000ff787878780d23313220202d"));
+  Seed(dir, "fuzz_caller_log_search", "regression-block1",
+       FromHex("78783933202332204a0100000051205075626c69632020202020203234301e003020202d2031303a303"
+               "02d0d0a547565"
+               "2d0d2023033132204a6f686e2051f7ef605075626c69632014614d01006520202020202039363030202"
+               "02d0d0a1b6166"
+               "7465722074686520656e642023322033303020202d62203134340d0a4d6f6e4030312f30328d8d8d8d8"
+               "d8d8d8d8d8d8d"
+               "8d8d8d8d8d8d8d8d8d8d8d8d8d8d8d2f39332023033132204a6f686e2051205075626c6963201461622"
+               "0313434303020"
+               "2d0d2023033132204a6f686e2051f7ef605075626c69632014614d01006520202020202039363030202"
+               "02d0d0a1b6166"
+               "7465722074686520656e642023322033303020202d62203134340d0a4d6f6e2030312f30322f3933202"
+               "3033132204a20"
+               "756e642023322033303020202d62203134340d0a4d6f6e2030312f30322f393320230331787878fe797"
+               "8787878781300"
+               "000040000000da000000000000001a00000000000000ff787878780d23313220202d"));
 
   // A finding of the backward search: a CR look-up over an empty range that came
   // inverted read 8 bytes below the buffer (raw key "xxxxxx", blocks of 1 byte).
-  Seed(dir, "fuzz_caller_log_search", "regression-inverted-range", FromHex(
-      "78787878787878786078787878780000007878787878787878780e0000000000000078787878787878787878c6c6c6c6"
-      "c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6"
-      "c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c678787878"
-      "787078787878787878787878917878dddddddddddddddddddddddddddddd787878787878787878780b78787878787978"
-      "7878787878787878787802fb787878787878787878787878787878030303030303030303030303030303030303030303"
-      "030303030303030303030303030303030303030303030303030303030303030303030303030303030303030303030303"
-      "030303030303030303030303030303030303030303030303030303030303030303030303030303030303030303030303"
-      "030303037878787878787878787803030303030303030303030303030303030303030303030303030504030303030303"
-      "030303030303030303030303030303030303030303030303030303787878787878787878780378"));
+  Seed(dir, "fuzz_caller_log_search", "regression-inverted-range",
+       FromHex("78787878787878786078787878780000007878787878787878780e00000000000000787878787878787"
+               "87878c6c6c6c6"
+               "c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c"
+               "6c6c6c6c6c6c6"
+               "c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c"
+               "6c6c678787878"
+               "787078787878787878787878917878dddddddddddddddddddddddddddddd787878787878787878780b7"
+               "8787878787978"
+               "7878787878787878787802fb78787878787878787878787878787803030303030303030303030303030"
+               "3030303030303"
+               "03030303030303030303030303030303030303030303030303030303030303030303030303030303030"
+               "3030303030303"
+               "03030303030303030303030303030303030303030303030303030303030303030303030303030303030"
+               "3030303030303"
+               "03030303787878787878787878780303030303030303030303030303030303030303030303030303050"
+               "4030303030303"
+               "030303030303030303030303030303030303030303030303030303787878787878787878780378"));
 
-  for (const char* t : {"Mon #\x03" "12 x\x15y1 14400 -", "\x03\x03" "abc\x03", "\x14\x15" "Y\x13"})
+  for (const char* t : {"Mon #\00312 x\x15y1 14400 -", "\x03\003abc\x03", "\x14\025Y\x13"})
     Seed(dir, "fuzz_text_codes", std::to_string(std::string(t).size()), t);
   for (const char* t : {"  -$7FFFFFFF", "+2147483647", "2147483648", "007", "-32768", "12 ", "$"})
     Seed(dir, "fuzz_number_rule", std::to_string(std::hash<std::string>{}(t)), t);
-  for (const char* t : {"C:\\TAG\\data\\user.lst", "c:..\\..\\..\\etc", "\\QBBS\\*.*",
-                        "D:\\one\\TWO\\THREE.TXT", "X:\\FOO", "E:\\", "..\\..\\noext",
-                        "C:\\*.*|A.B.C", "FILE????|FILE"})
+  for (const char* t :
+       {"C:\\TAG\\data\\user.lst", "c:..\\..\\..\\etc", "\\QBBS\\*.*", "D:\\one\\TWO\\THREE.TXT",
+        "X:\\FOO", "E:\\", "..\\..\\noext", "C:\\*.*|A.B.C", "FILE????|FILE"})
     Seed(dir, "fuzz_dos_path", std::to_string(std::hash<std::string>{}(t)), t);
   return 0;
 }

@@ -44,7 +44,8 @@ const std::string& ScratchDir(const std::string& name) {
   auto it = made.find(name);
   if (it != made.end()) return it->second;
   const char* base = std::getenv("TMPDIR");
-  std::string tmpl = std::string(base && *base ? base : "/tmp") + "/petrel-fuzz-" + name + "-XXXXXX";
+  std::string tmpl =
+      std::string(base && *base ? base : "/tmp") + "/petrel-fuzz-" + name + "-XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
   if (mkdtemp(buf.data()) == nullptr) Finding("mkdtemp failed");
@@ -134,8 +135,8 @@ ProgramRun RunInProcess(const std::function<int()>& body, const std::string& inp
   // The answers fit the pipe: the harness cuts them to well under its capacity.
   std::string_view feed(input);
   if (feed.size() > 32768) feed = feed.substr(0, 32768);
-  if (!feed.empty() && write(pipeFds[1], feed.data(), feed.size()) !=
-                           static_cast<ssize_t>(feed.size())) {
+  if (!feed.empty() &&
+      write(pipeFds[1], feed.data(), feed.size()) != static_cast<ssize_t>(feed.size())) {
     Finding("cannot feed standard input");
   }
   close(pipeFds[1]);
@@ -196,7 +197,9 @@ void CheckEnding(const ProgramRun& run, const std::vector<int>& normalCodes) {
            run.out.compare(run.out.size() - tail.size(), tail.size(), tail) == 0;
   };
   if (run.exitCode == 255) {
-    if (!endsWith("^C")) Finding("exit code 255 without ^C; output ends: " + run.out.substr(run.out.size() > 200 ? run.out.size() - 200 : 0));
+    if (!endsWith("^C"))
+      Finding("exit code 255 without ^C; output ends: " +
+              run.out.substr(run.out.size() > 200 ? run.out.size() - 200 : 0));
     return;
   }
   static const std::set<int> kRunTimeErrors = {2, 3, 4, 5, 100, 101, 103, 150, 152, 160, 161, 201};

@@ -23,8 +23,7 @@ size_t ControlLength(std::string_view text, size_t i) {
       return 3;
     case 21:  // Ctrl-U: three before "Y" or "y", else two
       return (i + 1 < text.size() && (text[i + 1] == 'Y' || text[i + 1] == 'y')) ? 3 : 2;
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -48,8 +47,10 @@ std::string RemoveColourReference(std::string_view text) {
   std::string s(text);
   size_t i = 0;
   while (i < s.size()) {
-    if (s[i] == '\x03') s.erase(i, i + 1 < s.size() ? 2 : 1);
-    else ++i;
+    if (s[i] == '\x03')
+      s.erase(i, i + 1 < s.size() ? 2 : 1);
+    else
+      ++i;
   }
   return s;
 }

@@ -25,11 +25,13 @@ TEST(TestScanBit, BitNIsValue2PowNModEightOfByteNDivEight) {
     uint16_t n;
     bool set;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 0x01, 0, true},    {0, 0x01, 1, false},   {0, 0x80, 7, true},
       {1, 0x01, 8, true},    {1, 0x01, 0, false},   {24, 0x80, 199, true},
       {127, 0x80, 1023, true}, {127, 0x40, 1022, true}, {127, 0x40, 1023, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     MailScanRecord r{};
     r[c.byte] = c.value;
@@ -48,6 +50,7 @@ TEST(CombinedRecord, SwitchesFromTheScanBits) {
   };
   std::vector<int> everyArea;
   for (int k = 1; k <= 200; ++k) everyArea.push_back(k);
+  // clang-format off
   const Case cases[] = {
       {"all zero", ScanOf({}), {200}},
       {"all one", ScanOf({}, 0xFF), everyArea},
@@ -55,6 +58,7 @@ TEST(CombinedRecord, SwitchesFromTheScanBits) {
       {"bits 7, 8, 198", ScanOf({7, 8, 198}), {8, 9, 199, 200}},
       {"bits 199..1023 have no effect", ScanOf({199, 200, 500, 1023}), {200}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     CombinedRecord record;
     record.fill(0x77);
@@ -70,12 +74,14 @@ TEST(AliasRecord, AliasCutTo35AndZeroAfterIt) {
     std::string alias;
     std::string stored;
   };
+  // clang-format off
   const Case cases[] = {
       {"Stormy Petrel", "Stormy Petrel"},
       {"", ""},
       {std::string(35, 'a'), std::string(35, 'a')},
       {std::string(36, 'b'), std::string(35, 'b')},
   };
+  // clang-format on
   for (const Case& c : cases) {
     UserFixture u;
     u.alias = c.alias;

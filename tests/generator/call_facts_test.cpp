@@ -9,6 +9,7 @@ TEST(ParseWholeNumber, Table) {
     const char* text;
     int32_t value;
   };
+  // clang-format off
   const Case cases[] = {
       {"", 0},
       {"0", 0},
@@ -46,6 +47,7 @@ TEST(ParseWholeNumber, Table) {
       {"0x10", 0},
       {"$-1", 0},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(ParseWholeNumber(c.text), c.value) << "'" << c.text << "'";
 }
 
@@ -63,11 +65,13 @@ TEST(TimeLimit, Table) {
     int32_t parameter;
     int16_t minutes;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 0},         {45, 45},       {-15, 15},        {32767, 32767}, {-32767, 32767},
       {-32768, 40},   {32768, 32767}, {-32769, 32767},  {65536, 32767}, {2147483647, 32767},
       {-2147483647, 32767},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(TimeLimit(c.parameter), c.minutes) << c.parameter;
 }
 
@@ -84,12 +88,14 @@ TEST(LoginTexts, FromTheClock) {
     const char* date;
     const char* time;
   };
+  // clang-format off
   const Case cases[] = {
       {{1993, 3, 7, 9, 5, 59}, "03/07/93", "09:05"},
       {{2000, 12, 31, 23, 59, 0}, "12/31/00", "23:59"},
       {{2024, 1, 1, 0, 0, 0}, "01/01/24", "00:00"},
       {{2109, 10, 10, 10, 10, 10}, "10/10/09", "10:10"},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(LoginDateText(c.now), c.date);
     EXPECT_EQ(LoginTimeText(c.now), c.time);
@@ -102,12 +108,14 @@ TEST(LastOnTexts, DateAndTimeWithoutCenturyAndSeconds) {
     const char* dateText;
     const char* timeText;
   };
+  // clang-format off
   const Case cases[] = {
       {47844, 29803, "07/04/93", "14:35"},  // 07/04/1993 14:35:22
       {0, 0, "00/00/00", "00:00"},
       {(100 << 9) | (2 << 5) | 29, (23 << 11) | (59 << 5) | 29, "02/29/00", "23:59"},
       {0xFFFF, 0xFFFF, "15/31/27", "31:63"},  // every bit pattern as it comes
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(LastOnDateText(c.date), c.dateText) << c.date;
     EXPECT_EQ(LastOnTimeText(c.time), c.timeText) << c.time;
@@ -119,6 +127,7 @@ TEST(CityText, TextBeforeTheFirstComma) {
     const char* cityState;
     const char* city;
   };
+  // clang-format off
   const Case cases[] = {
       {"Springfield, IL", "Springfield"},
       {"Springfield", ""},
@@ -128,5 +137,6 @@ TEST(CityText, TextBeforeTheFirstComma) {
       {"Llanfairpwllgwyngyllgogerychwyrndrobwll, Wales", "Llanfairpwllgwyngyllgoger"},
       {"Exactly Twenty-Five Chars,X", "Exactly Twenty-Five Chars"},
   };
+  // clang-format on
   for (const Case& c : cases) EXPECT_EQ(CityText(c.cityState), c.city) << c.cityState;
 }

@@ -85,11 +85,13 @@ TEST_F(ReaderTest, RecordNumberRange) {
     int32_t number;
     bool ok;
   };
+  // clang-format off
   const Case cases[] = {
       {0, true},       {2, true},       {3, false},      {-1, false},   {-32768, false},
       {32767, false},  {32768, false},  {65536, false},  // 65536 must not wrap onto record 0
       {65538, false},  {-65536, false}, {-65535, false},  {2147483647, false},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(Read("C:\\TAG\\", c.number), c.ok) << c.number;
     if (c.ok)
@@ -203,12 +205,15 @@ TEST_F(ReaderTest, MailScanRecordOfTheUserNumber) {
   scan[384 + 127] = 0x80;
   WriteFile(dir_ / "tag/data1/mzscan.dat", scan);
   MailScanRecord record;
-  ReadMailScanRecord(record, [this] {
-    HostStatusRecord s{};
-    ByteVec b = StatusBytes(status_);
-    std::copy(b.begin(), b.end(), s.begin());
-    return s;
-  }(), 3);
+  ReadMailScanRecord(
+      record,
+      [this] {
+        HostStatusRecord s{};
+        ByteVec b = StatusBytes(status_);
+        std::copy(b.begin(), b.end(), s.begin());
+        return s;
+      }(),
+      3);
   EXPECT_EQ(ByteVec(record.begin(), record.end()), ByteVec(scan.begin() + 384, scan.begin() + 512));
   EXPECT_TRUE(TestScanBit(record, 0));
   EXPECT_TRUE(TestScanBit(record, 1023));

@@ -42,8 +42,7 @@ ByteVec Build(const UserFixture& u, const StatusFixture& s, int32_t speed, int16
 
 void ExpectSameBytes(const ByteVec& got, const ByteVec& want) {
   ASSERT_EQ(got.size(), want.size());
-  for (size_t i = 0; i < want.size(); ++i)
-    EXPECT_EQ(got[i], want[i]) << "offset " << i;
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]) << "offset " << i;
 }
 
 }  // namespace
@@ -121,6 +120,7 @@ TEST(ExitInfoRecord, ConnectSpeedField) {
     int32_t speed;
     uint8_t lo, hi;
   };
+  // clang-format off
   const Case cases[] = {
       {0, 0x00, 0x00},          {300, 0x2C, 0x01},        {14400, 0x40, 0x38},
       {32767, 0xFF, 0x7F},      {38400, 0x00, 0x96},      {57600, 0x00, 0xE1},
@@ -128,6 +128,7 @@ TEST(ExitInfoRecord, ConnectSpeedField) {
       {2147483647, 0xFF, 0xFF}, {-1, 0xFF, 0xFF},         {-32768, 0x00, 0x80},
       {-32769, 0x00, 0x80},     {-2147483647, 0x00, 0x80},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ByteVec got = Build(UserFixture{}, StatusFixture{}, c.speed, 45);
     EXPECT_EQ(got[0], c.lo) << c.speed;
@@ -155,6 +156,7 @@ TEST(BoardUserRecord, AttributeBits) {
     uint8_t optionByte0;
     uint8_t attribute;
   };
+  // clang-format off
   const Case cases[] = {
       {'M', 0x00, 0x00, 0x34},  // neither element: only the fixed bits 2, 4, 5
       {'F', 0x81, 0x00, 0xFE},  // both elements and not "M"
@@ -165,6 +167,7 @@ TEST(BoardUserRecord, AttributeBits) {
       {0, 0x00, 0x00, 0xB4},
       {'M', 0x7E, 0xFF, 0x34},  // other option elements change nothing
   };
+  // clang-format on
   for (const Case& c : cases) {
     UserFixture u;
     u.gender = c.gender;
@@ -181,12 +184,14 @@ TEST(BoardUserRecord, FlagsFromTheAccessLetters) {
     std::array<uint8_t, 4> letters;
     std::array<uint8_t, 4> flags;
   };
+  // clang-format off
   const Case cases[] = {
       {{0x00, 0x00, 0x00, 0x00}, {0x01, 0x00, 0x00, 0x00}},  // bit 0 always
       {{0x02, 0x00, 0x00, 0x04}, {0x03, 0x00, 0x00, 0x04}},  // A and Z
       {{0xFF, 0xFF, 0xFF, 0xFF}, {0xFF, 0xFF, 0xFF, 0x07}},  // untested bits stay out
       {{0x00, 0x01, 0x80, 0x00}, {0x01, 0x01, 0x80, 0x00}},  // H and W
   };
+  // clang-format on
   for (const Case& c : cases) {
     UserFixture u;
     u.letters = c.letters;
@@ -218,6 +223,7 @@ TEST(BoardUserRecord, RealRoundedAndClampedToTheWord) {
     std::array<uint8_t, 6> real;
     uint16_t word;
   };
+  // clang-format off
   const Case cases[] = {
       {{129, 0, 0, 0, 0, 0}, 1},                 // exponent 129, all else 0: the value 1
       {{0, 0x12, 0x34, 0x56, 0x78, 0x9A}, 0},    // exponent byte 0: the value 0
@@ -237,6 +243,7 @@ TEST(BoardUserRecord, RealRoundedAndClampedToTheWord) {
       {{255, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, 0},  // the most negative real
       {{255, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, 65535},
   };
+  // clang-format on
   for (const Case& c : cases) {
     UserFixture u;
     u.real452 = c.real;

@@ -62,23 +62,23 @@ inline ByteVec BoardConfigBytes(const std::string& messageBasePath) {
 
 // Every field of EXITINFO.BBS, as literal values.
 struct ExpectedExitInfo {
-  uint16_t speed = 0;             // 0
-  uint32_t callCount = 777;       // 2 + 0
+  uint16_t speed = 0;                           // 0
+  uint32_t callCount = 777;                     // 2 + 0
   std::string lastCaller = "Jane Last Caller";  // 2 + 4, string[35]
   std::string startDate = "01/02/93";           // 170 + 0, string[8]
   // user record at 241
-  std::string name = "John Q Public";  // +0 [35]
-  std::string city = "Springfield";    // +36 [25]
-  std::string password = "SECRETWORD"; // +62 [15]
-  std::string dataPhone = "555-765-4321";  // +78 [12]
-  std::string homePhone = "555-123-4567";  // +91 [12]
-  std::string lastTimeOn = "14:35";    // +104 [5]
-  std::string lastDateOn = "07/04/93"; // +110 [8]
-  uint8_t attribute = 0xFE;            // +119
+  std::string name = "John Q Public";                       // +0 [35]
+  std::string city = "Springfield";                         // +36 [25]
+  std::string password = "SECRETWORD";                      // +62 [15]
+  std::string dataPhone = "555-765-4321";                   // +78 [12]
+  std::string homePhone = "555-123-4567";                   // +91 [12]
+  std::string lastTimeOn = "14:35";                         // +104 [5]
+  std::string lastDateOn = "07/04/93";                      // +110 [8]
+  uint8_t attribute = 0xFE;                                 // +119
   std::array<uint8_t, 4> flags = {0x03, 0x00, 0x00, 0x04};  // +120
   uint16_t u124 = 4321, u128 = 5464, u132 = 50, u134 = 111, u136 = 222, u138 = 333;
   uint16_t u140 = 1001, u146 = 120, u148 = 9;
-  uint16_t u156 = 0x1234;              // upper half of the long at +154
+  uint16_t u156 = 0x1234;  // upper half of the long at +154
   // after the user record
   std::string loginTime = "09:05";     // 420 [5]
   std::string loginDate = "03/07/93";  // 426 [8]

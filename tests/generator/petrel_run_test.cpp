@@ -57,7 +57,8 @@ struct Board {
   void Write() {
     WriteFile(dir / "qbbs/quickcfg.dat", BoardConfigBytes(messageBasePath));
     WriteFile(dir / "tag/status.dat", StatusBytes(status));
-    WriteFile(dir / "tag/data/user.lst", tag_board::UserList(userRecords, callerRecord, user, [](size_t n) {
+    WriteFile(dir / "tag/data/user.lst",
+              tag_board::UserList(userRecords, callerRecord, user, [](size_t n) {
                 UserFixture other;
                 other.userName = "Other User " + std::to_string(n);
                 other.alias = "Other " + std::to_string(n);
@@ -65,7 +66,8 @@ struct Board {
               }));
     WriteFile(dir / "tag/data/callers.log", callersLog);
     // Every record but the caller's is all ones, so reading the wrong one shows.
-    WriteFile(dir / "tag/data/mzscan.dat", tag_board::MzScanBytes(scanRecords, 0xFF, user.userNumber, scanBits));
+    WriteFile(dir / "tag/data/mzscan.dat",
+              tag_board::MzScanBytes(scanRecords, 0xFF, user.userNumber, scanBits));
     testing_support::MakeDirs(dir / "hudson");
   }
 
@@ -139,17 +141,22 @@ ByteVec CombinedBytes(std::initializer_list<int> areas) {
 
 std::string Summary(const std::string& speed, const std::string& timeLeft,
                     const std::string& userName = "John Q Public") {
-  return "    Connect Speed = " + speed + "\n"
+  return "    Connect Speed = " + speed +
+         "\n"
          "    Last Caller   = Jane Last Caller\n"
          "    Start Date    = 01/02/93\n"
-         "    User Name     = " + userName + "\n"
+         "    User Name     = " +
+         userName +
+         "\n"
          "    User City     = Springfield\n"
          "    Home Phone    = 555-123-4567\n"
          "    Data Phone    = 555-765-4321\n"
          "    Security Level= 50\n"
          "    Last Date On  = 07/04/93\n"
          "    Last Time On  = 14:35\n"
-         "    Time Left     = " + timeLeft + "\n"
+         "    Time Left     = " +
+         timeLeft +
+         "\n"
          "    Alias Pointer = 1\n";
 }
 
@@ -233,12 +240,12 @@ TEST_P(PetrelUnreadableCaller, EndsWithExitCode3AndWritesNothing) {
   EXPECT_EQ(SnapshotTree(board.dir.path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PetrelRun, PetrelUnreadableCaller,
-    ::testing::Values(UnreadableCaller{"RecordPastTheEnd", 2, "8", false},
-                      UnreadableCaller{"RecordBeyond16Bits", 0, "65536", false},
-                      UnreadableCaller{"NoUserList", 2, "0", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PetrelRun, PetrelUnreadableCaller,
+                         ::testing::Values(UnreadableCaller{"RecordPastTheEnd", 2, "8", false},
+                                           UnreadableCaller{"RecordBeyond16Bits", 0, "65536",
+                                                            false},
+                                           UnreadableCaller{"NoUserList", 2, "0", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // --- a whole run ---------------------------------------------------------------------
 
@@ -285,8 +292,8 @@ TEST(PetrelRun, ModemCallerSpeedFromTheCallerLog) {
   Board board;
   board.callerRecord = 7;
   board.callersLog =
-      "Mon 01/02/93 #007 John Q Public \x03" "4 2400  - 10:00\r\n"
-      "Mon 01/02/93 #0\x03" "107 John Q Public 14400 - 11:00\r\n"
+      "Mon 01/02/93 #007 John Q Public \0034 2400  - 10:00\r\n"
+      "Mon 01/02/93 #0\003107 John Q Public 14400 - 11:00\r\n"
       "Mon 01/02/93 #007 logged off\r\n"
       "Mon 01/02/93 #7 Someone Else 9600  - 12:00\r\n";
   board.Write();
@@ -313,7 +320,7 @@ TEST(PetrelRun, CallerLogKeyNamesOneCaller) {
       "Mon #12 Caller Twelve 14400 - 10:10\r\n"
       "Mon #100 Caller Hundred 19200 - 10:15\r\n"
       "Tue #1 Caller One 1200  - 11:00\r\n"
-      "Tue #1\x03" "50 Caller Ten 4800  - 11:05\r\n"
+      "Tue #1\00350 Caller Ten 4800  - 11:05\r\n"
       "Tue #100 Caller Hundred 57600 - 11:10\r\n"
       "Tue #12 Caller Twelve 16800 - 11:15\r\n";
   const std::pair<size_t, int> cases[] = {{1, 1200}, {10, 4800}, {12, 16800}, {100, 57600}};
@@ -325,8 +332,8 @@ TEST(PetrelRun, CallerLogKeyNamesOneCaller) {
     board.Write();
     RunResult r = board.Run(Board::Args("45", std::to_string(record), "300"));
     ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-    EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary(std::to_string(speed), "45") +
-                         kWritten)
+    EXPECT_EQ(r.out,
+              kBanner + kCollecting + kBuilding + Summary(std::to_string(speed), "45") + kWritten)
         << "caller " << record;
     ByteVec got = ReadFile(board.dir / "qbbs/EXITINFO.BBS");
     ASSERT_EQ(got.size(), 644u);
@@ -356,9 +363,9 @@ struct ParameterCase {
   const char* callersLog;  // nullptr: the board's usual log
   const char* shownSpeed;
   const char* timeLeft;
-  uint16_t speedField;     // EXITINFO.BBS offset 0
-  uint16_t timeField;      // offset 435
-  int modemByte;           // offset 241 + 148 when not -1
+  uint16_t speedField;  // EXITINFO.BBS offset 0
+  uint16_t timeField;   // offset 435
+  int modemByte;        // offset 241 + 148 when not -1
 };
 
 class PetrelParameters : public ::testing::TestWithParam<ParameterCase> {};
@@ -371,7 +378,8 @@ TEST_P(PetrelParameters, GiveTheSpeedAndTheTimeLimit) {
   board.Write();
   RunResult r = board.Run(Board::Args(c.timeParameter, c.recordParameter, c.speedParameter));
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
-  EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary(c.shownSpeed, c.timeLeft) + kWritten);
+  EXPECT_EQ(r.out,
+            kBanner + kCollecting + kBuilding + Summary(c.shownSpeed, c.timeLeft) + kWritten);
   for (const char* file : {"qbbs/EXITINFO.BBS", "hudson/EXITINFO.BBS"}) {
     SCOPED_TRACE(file);
     ByteVec got = ReadFile(board.dir / file);
@@ -397,18 +405,22 @@ INSTANTIATE_TEST_SUITE_P(
                       "Tue #2 John Q Public 115200 - 10:00\r\n", "115200", "45", 65535, 45, 9},
         ParameterCase{"SpeedParameterStandsWithoutALogLine", "45", "2", "38400", 2,
                       kLogWithoutTheCaller, "38400", "45", 38400, 45, -1},
-        ParameterCase{"TimeLimitBeyond16BitsIs32767", "70000", "2", "0", 2, nullptr, "0", "32767", 0,
-                      32767, -1},
-        ParameterCase{"TimeLimitMinus32768Gives40", "-32768", "2", "0", 2, nullptr, "0", "40", 0, 40, -1},
-        ParameterCase{"UserNumberThatIsNoNumberSelectsRecordZero", "45", "abc", "1200", 0, kLogOfAbc,
-                      "9600", "45", 9600, 45, -1},
+        ParameterCase{"TimeLimitBeyond16BitsIs32767", "70000", "2", "0", 2, nullptr, "0", "32767",
+                      0, 32767, -1},
+        ParameterCase{"TimeLimitMinus32768Gives40", "-32768", "2", "0", 2, nullptr, "0", "40", 0,
+                      40, -1},
+        ParameterCase{"UserNumberThatIsNoNumberSelectsRecordZero", "45", "abc", "1200", 0,
+                      kLogOfAbc, "9600", "45", 9600, 45, -1},
         ParameterCase{"TimeOfElevenNines", "99999999999", "2", "0", 2, nullptr, "0", "0", 0, 0, -1},
         ParameterCase{"TimeOf2To31", "2147483648", "2", "0", 2, nullptr, "0", "0", 0, 0, -1},
         ParameterCase{"TimeOfMinus2To31", "-2147483648", "2", "0", 2, nullptr, "0", "0", 0, 0, -1},
         ParameterCase{"TimeOfHex2To31", "$80000000", "2", "0", 2, nullptr, "0", "0", 0, 0, -1},
-        ParameterCase{"TimeJustBelow2To31", "2147483647", "2", "0", 2, nullptr, "0", "32767", 0, 32767, -1},
-        ParameterCase{"RecordOfElevenNines", "45", "99999999999", "0", 0, nullptr, "0", "45", 0, 45, -1},
-        ParameterCase{"RecordOf2To32Plus2", "45", "4294967298", "0", 0, nullptr, "0", "45", 0, 45, -1},
+        ParameterCase{"TimeJustBelow2To31", "2147483647", "2", "0", 2, nullptr, "0", "32767", 0,
+                      32767, -1},
+        ParameterCase{"RecordOfElevenNines", "45", "99999999999", "0", 0, nullptr, "0", "45", 0, 45,
+                      -1},
+        ParameterCase{"RecordOf2To32Plus2", "45", "4294967298", "0", 0, nullptr, "0", "45", 0, 45,
+                      -1},
         ParameterCase{"RecordThatIsNoNumber", "45", "2x", "0", 0, nullptr, "0", "45", 0, 45, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -523,8 +535,9 @@ TEST(PetrelRun, MessageBasePathThatDoesNotExist) {
   RunResult r = board.Run(Board::Args("45", "2", "0"));
   ClockTexts after = ClockNow();
   EXPECT_EQ(r.exitCode, 3);
-  EXPECT_NE(r.out.find(kBanner + kCollecting + kBuilding + Summary("0", "45") + "Runtime error 3 at "),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find(kBanner + kCollecting + kBuilding + Summary("0", "45") + "Runtime error 3 at "),
+      std::string::npos)
       << r.out;
   EXPECT_EQ(r.out.find("Files Written"), std::string::npos);
   ExpectedExitInfo want;

@@ -38,29 +38,19 @@ std::string GeneratedLog(std::mt19937_64& rng, const std::string& key) {
     std::string piece;
     switch (pick(16)) {
       case 0:
-      case 1:
-        piece = key;
-        break;
+      case 1: piece = key; break;
       case 2: {  // the key with a control sequence inside
         const size_t at = pick(key.size() + 1);
-        static const char* const codes[] = {"\x03" "1", "\x13" "2", "\x14" "ab", "\x15yZ",
-                                            "\x15Y1", "\x15q", "\x03" "1\x03" "2", "\x03"};
+        static const char* const codes[] = {"\0031",  "\0232", "\024ab",     "\x15yZ",
+                                            "\x15Y1", "\x15q", "\0031\0032", "\x03"};
         piece = key.substr(0, at) + codes[pick(8)] + key.substr(at);
         break;
       }
       case 3:
-      case 4:
-        piece = std::string(SpeedMarkerTable[pick(SpeedMarkerTable.size())].text);
-        break;
-      case 5:
-        piece = "\r\n";
-        break;
-      case 6:
-        piece = pick(2) ? "\r" : "\n";
-        break;
-      case 7:
-        piece = pick(2) ? "\r\n\n" : "\r\r\n";
-        break;
+      case 4: piece = std::string(SpeedMarkerTable[pick(SpeedMarkerTable.size())].text); break;
+      case 5: piece = "\r\n"; break;
+      case 6: piece = pick(2) ? "\r" : "\n"; break;
+      case 7: piece = pick(2) ? "\r\n\n" : "\r\r\n"; break;
       case 8:
         if (withCtrlZ && pick(4) == 0) piece = "\x1a";
         break;
@@ -69,9 +59,7 @@ std::string GeneratedLog(std::mt19937_64& rng, const std::string& key) {
         if (lineLength < target) piece = std::string(target - lineLength, 'A' + pick(3));
         break;
       }
-      case 10:
-        piece = std::string(pick(300), ' ');
-        break;
+      case 10: piece = std::string(pick(300), ' '); break;
       case 11: {
         static const char leads[] = {3, 19, 20, 21};
         piece = std::string(1, leads[pick(4)]);
@@ -119,9 +107,9 @@ TEST(CallerLogEquivalence, GeneratedLogs) {
 // One small log slid across block boundaries: every byte of it, the control bytes,
 // the split keys, the CR at its last byte and its Ctrl-Z each land on a boundary.
 TEST(CallerLogEquivalence, FeaturesAtEveryBlockBoundary) {
-  const std::string feature =
-      "#1\x03" "12 2400  -\r\n" + std::string(255, 'A') + "\r\n" + std::string(244, 'B') +
-      "#12 9600  -\r\n" + std::string(245, 'C') + "#12 4800  -\r\n" + "#\x15yx12\x14" "ab 14400 -\r";
+  const std::string feature = "#1\00312 2400  -\r\n" + std::string(255, 'A') + "\r\n" +
+                              std::string(244, 'B') + "#12 9600  -\r\n" + std::string(245, 'C') +
+                              "#12 4800  -\r\n" + "#\x15yx12\024ab 14400 -\r";
   const std::string tails[] = {"", "\n", "\x1a#12 300  -\r\n", "#12 1200  -\x1a", "#12 KB    -"};
   for (const std::string& tail : tails) {
     for (size_t shift = 0; shift < 300; shift += 1) {
@@ -142,6 +130,7 @@ TEST(CallerLogEquivalence, FeaturesAtEveryBlockBoundary) {
 // key-free tail, a Ctrl-Z before the last matching line, long lines of candidates.
 TEST(CallerLogEquivalence, AdversarialLogs) {
   const std::string longLeads(5000, '\x03');
+  // clang-format off
   const std::string cases[] = {
       "#12 2400  -\r\n" + std::string(100000, 'z'),
       "#12 2400  -\r\n\x1a" + std::string(3000, 'z') + "\r\n#12 9600  -\r\n",
@@ -154,6 +143,7 @@ TEST(CallerLogEquivalence, AdversarialLogs) {
       "#12 2400  -\r\n" + std::string(254, 'q') + "\x1a",
       "#12 2400  -\r\n#12 9600  -" + std::string(244, 'q') + "\x1a",
   };
+  // clang-format on
   for (size_t i = 0; i < std::size(cases); ++i)
     EveryReading(1234, "#12", cases[i], {1, 7, 256, 4096, 256 * 1024});
 }
@@ -190,10 +180,10 @@ TEST(CallerLogEquivalence, LongLogsInHalvesWithoutASecondThread) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     const rlimit one{1, 1};
-    if (setrlimit(RLIMIT_NPROC, &one) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-      _exit(10);
+    if (setrlimit(RLIMIT_NPROC, &one) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
     pthread_t probe;  // the real cause holds: no thread can be started
-    if (pthread_create(&probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0)
+    if (pthread_create(
+            &probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0)
       _exit(11);
     for (const std::string& log : logs)
       for (size_t block : kHalvesBlocks)
@@ -205,7 +195,8 @@ TEST(CallerLogEquivalence, LongLogsInHalvesWithoutASecondThread) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no dropped user, 11: a thread started, 12: answers differ";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "10: no dropped user, 11: a thread started, 12: answers differ";
 }
 
 // Found by fuzzing: with the raw key "xxxxxx", 1-byte blocks and leads just below a
@@ -214,14 +205,22 @@ TEST(CallerLogEquivalence, LongLogsInHalvesWithoutASecondThread) {
 TEST(CallerLogEquivalence, InvertedLookBackRange) {
   std::string log;
   const std::string hex =
-      "6078787878780000007878787878787878780e0000000000000078787878787878787878c6c6c6c6c6c6c6c6c6c6c6c6"
-      "c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6"
-      "c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6787878787870787878787878"
-      "78787878917878dddddddddddddddddddddddddddddd787878787878787878780b787878787879787878787878787878"
-      "787802fb7878787878787878787878787878780303030303030303030303030303030303030303030303030303030303"
-      "030303030303030303030303030303030303030303030303030303030303030303030303030303030303030303030303"
-      "030303030303030303030303030303030303030303030303030303030303030303030303030303030303030378787878"
-      "787878787878030303030303030303030303030303030303030303030303030305040303030303030303030303030303"
+      "6078787878780000007878787878787878780e0000000000000078787878787878787878c6c6c6c6c6c6c6c6c6c6"
+      "c6c6"
+      "c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6"
+      "c6c6"
+      "c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c6c678787878787078787878"
+      "7878"
+      "78787878917878dddddddddddddddddddddddddddddd787878787878787878780b78787878787978787878787878"
+      "7878"
+      "787802fb787878787878787878787878787878030303030303030303030303030303030303030303030303030303"
+      "0303"
+      "03030303030303030303030303030303030303030303030303030303030303030303030303030303030303030303"
+      "0303"
+      "03030303030303030303030303030303030303030303030303030303030303030303030303030303030303037878"
+      "7878"
+      "78787878787803030303030303030303030303030303030303030303030303030504030303030303030303030303"
+      "0303"
       "03030303030303030303030303030303030303787878787878787878780378";
   for (size_t i = 0; i + 1 < hex.size(); i += 2)
     log.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
@@ -236,10 +235,10 @@ TEST(CallerLogEquivalence, InvertedLookBackRange) {
 TEST(CallerLogEquivalence, KeyPrefixesBeforeLeads) {
   const std::string longKey65 = "#" + std::string(64, '7');
   const std::string longKey66 = "#" + std::string(65, '7');
-  const std::string keys[] = {"#12", "#4321", "#", "##", "#1\x04" "2", "#\x05", longKey65, longKey66};
-  static const char* const codes[] = {"\x03" "1", "\x13" "2", "\x14" "ab", "\x15yZ", "\x15q",
-                                      "\x03" "1\x03" "2", "\x03", "\x03\x03", "\x14\x03" "12",
-                                      "\x04", "\x05"};
+  const std::string keys[] = {"#12", "#4321", "#", "##", "#1\0042", "#\x05", longKey65, longKey66};
+  static const char* const codes[] = {"\0031",      "\0232",      "\024ab", "\x15yZ",
+                                      "\x15q",      "\0031\0032", "\x03",   "\x03\x03",
+                                      "\x14\00312", "\x04",       "\x05"};
   std::mt19937_64 rng(19930107);
   auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
   const size_t blocks[] = {1, 5, 64, 100, 200, 255, 256, 1000, 4096};
@@ -259,26 +258,15 @@ TEST(CallerLogEquivalence, KeyPrefixesBeforeLeads) {
           if (pick(3)) log += key.substr(std::min(at, key.size()));
           break;
         }
-        case 2:
-          log += key;
-          break;
-        case 3:
-          log += SpeedMarkerTable[pick(SpeedMarkerTable.size())].text;
-          break;
-        case 4:
-          log += std::string(pick(130), "x#7 "[pick(4)]);
-          break;
-        case 5:
-          log += pick(2) ? "\r\n" : (pick(2) ? "\r" : "\n");
-          break;
+        case 2: log += key; break;
+        case 3: log += SpeedMarkerTable[pick(SpeedMarkerTable.size())].text; break;
+        case 4: log += std::string(pick(130), "x#7 "[pick(4)]); break;
+        case 5: log += pick(2) ? "\r\n" : (pick(2) ? "\r" : "\n"); break;
         case 6:
           if (pick(10) == 0) log += '\x1a';
           break;
-        case 7:
-          log += codes[pick(std::size(codes))];
-          break;
-        default:
-          log += std::string(pick(300), 'A');
+        case 7: log += codes[pick(std::size(codes))]; break;
+        default: log += std::string(pick(300), 'A');
       }
     }
     const int32_t plain = Plain(1234, key, log);
@@ -301,8 +289,8 @@ TEST(CallerLogEquivalence, LeadsAtChunkEdges) {
   for (size_t shift = 0; shift < 140; ++shift) {
     for (size_t cut = 1; cut < 5; ++cut) {
       const std::string key = "#4321";
-      const std::string line = key.substr(0, cut) + "\x03" "9" + key.substr(cut) + " 9600  -";
-      const std::string tails[] = {"\r\n", "\x03" "1\r\n", "\r\n#4321 2400  -\x03" "4\r\n"};
+      const std::string line = key.substr(0, cut) + "\0039" + key.substr(cut) + " 9600  -";
+      const std::string tails[] = {"\r\n", "\0031\r\n", "\r\n#4321 2400  -\0034\r\n"};
       for (const std::string& tail : tails) {
         const std::string log = std::string(shift, 'x') + "\r\n" + std::string(shift % 61, 'y') +
                                 line + tail + std::string(shift % 7, 'z');
@@ -322,8 +310,8 @@ namespace {
 TEST(CallerLogKernels, FlagTheSameBytesAsTheByteLoop) {
   std::mt19937_64 rng(19930312);
   const std::string keys[] = {"#", "#1", "#12", "#4321", "#\x80", "\x7f\x7f"};
-  const uint8_t alphabet[] = {'#', '1', '2', '3', '4', 0x7F, 0x80, 0xFF, 3, 4, 5, 19, 20, 21,
-                              22, 26, 13, 10, 0, 'x'};
+  const uint8_t alphabet[] = {'#', '1', '2', '3', '4', 0x7F, 0x80, 0xFF, 3, 4,
+                              5,   19,  20,  21,  22,  26,   13,   10,   0, 'x'};
   const caller_log::FindFlags scalar = caller_log::KernelFor(Kernel::Scalar);
   for (int n = 0; n < 3000; ++n) {
     const std::string& key = keys[n % std::size(keys)];
@@ -349,7 +337,7 @@ TEST(CallerLogKernels, FlagTheSameBytesAsTheByteLoop) {
 TEST(CallerLogKernels, FlagEveryKeyStart) {
   std::mt19937_64 rng(20261224);
   const std::string keys[] = {"#", "#1", "#12", "#4321"};
-  const char* const codes[] = {"\x03" "1", "\x13" "2", "\x14" "ab", "\x15y1", "\x15q", ""};
+  const char* const codes[] = {"\0031", "\0232", "\024ab", "\x15y1", "\x15q", ""};
   const caller_log::FindFlags scalar = caller_log::KernelFor(Kernel::Scalar);
   for (int n = 0; n < 2000; ++n) {
     const std::string& key = keys[n % std::size(keys)];

@@ -20,10 +20,22 @@ using log_search_test::Plain;
 // A log of many short lines, some holding the key, a marker, control sequences, long
 // runs to the line cut, and line ends of every kind.
 std::string LongLog(std::mt19937_64& rng, size_t size, bool withCtrlZ) {
-  static const char* const pieces[] = {
-      "#12",  "#12 2400  -", " 9600  -", "#1\x03" "12 4800  -", "\r\n", "\r", "\n",
-      "\r\r\n", "\x14" "ab", "\x15y", "\x15q", "#\x15Y1" "2 14400 -", "xyz", "#13 300  -",
-      "#123 1200  -"};
+  static const char* const pieces[] = {"#12",
+                                       "#12 2400  -",
+                                       " 9600  -",
+                                       "#1\00312 4800  -",
+                                       "\r\n",
+                                       "\r",
+                                       "\n",
+                                       "\r\r\n",
+                                       "\024ab",
+                                       "\x15y",
+                                       "\x15q",
+                                       "#\x15Y1"
+                                       "2 14400 -",
+                                       "xyz",
+                                       "#13 300  -",
+                                       "#123 1200  -"};
   std::string log;
   while (log.size() < size) {
     const size_t pick = rng() % 40;
@@ -119,9 +131,9 @@ TEST(CallerLogFile, LogChangingWhileReadEndsCleanly) {
         const uint64_t size = backward ? file.Size() : 0;
         const int32_t speed = caller_log::SearchLog(1234, "#12", file.Read(), size, kBlock, kernel);
         const int32_t expected = shrink ? 2400 : backward ? 9600 : 4800;
-        EXPECT_EQ(speed, expected) << (backward ? "backward" : "forward")
-                                   << (shrink ? ", shrunk" : ", grown") << ", kernel "
-                                   << static_cast<int>(kernel);
+        EXPECT_EQ(speed, expected)
+            << (backward ? "backward" : "forward") << (shrink ? ", shrunk" : ", grown")
+            << ", kernel " << static_cast<int>(kernel);
         EXPECT_GT(file.reads, 2);
         platform::CloseInputStream(file.stream);
       }

@@ -81,8 +81,8 @@ TEST(PlatformConsoleTest, RawModeKeepsSignalsAndOutputAndIsRestored) {
   ASSERT_EQ(tcgetattr(pty.slave, &raw), 0);
   EXPECT_EQ(raw.c_lflag & ICANON, 0u);
   EXPECT_EQ(raw.c_lflag & ECHO, 0u);
-  EXPECT_NE(raw.c_lflag & ISIG, 0u);        // Ctrl-C still raises SIGINT
-  EXPECT_EQ(raw.c_oflag, before.c_oflag);   // output processing untouched
+  EXPECT_NE(raw.c_lflag & ISIG, 0u);       // Ctrl-C still raises SIGINT
+  EXPECT_EQ(raw.c_oflag, before.c_oflag);  // output processing untouched
   EXPECT_EQ(raw.c_iflag & ICRNL, 0u);
   EXPECT_EQ(raw.c_iflag & IXON, 0u);
   EXPECT_EQ(raw.c_cc[VMIN], 1);
@@ -257,7 +257,8 @@ TEST(PlatformConsoleTest, StdoutAndStderrGetEveryByte) {
   ssize_t n;
   while ((n = read(out[0], buffer, sizeof buffer)) > 0) got.append(buffer, static_cast<size_t>(n));
   std::string errText;
-  while ((n = read(err[0], buffer, sizeof buffer)) > 0) errText.append(buffer, static_cast<size_t>(n));
+  while ((n = read(err[0], buffer, sizeof buffer)) > 0)
+    errText.append(buffer, static_cast<size_t>(n));
   Reap(child);
   close(out[0]);
   close(err[0]);

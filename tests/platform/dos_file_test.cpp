@@ -40,9 +40,9 @@ struct ErrnoCase {
 
 TEST(PlatformDosErrorTest, ErrnoToDosNumbers) {
   const std::vector<ErrnoCase> cases = {
-      {ENOENT, false, 2},  {ENOTDIR, false, 3}, {EMFILE, false, 4}, {ENFILE, true, 4},
-      {EACCES, true, 5},   {EPERM, false, 5},   {EISDIR, true, 5},  {EROFS, true, 150},
-      {ENOSPC, true, 101}, {EIO, true, 160},    {EIO, false, 161},  {EBADF, false, 103},
+      {ENOENT, false, 2},  {ENOTDIR, false, 3}, {EMFILE, false, 4},   {ENFILE, true, 4},
+      {EACCES, true, 5},   {EPERM, false, 5},   {EISDIR, true, 5},    {EROFS, true, 150},
+      {ENOSPC, true, 101}, {EIO, true, 160},    {EIO, false, 161},    {EBADF, false, 103},
       {EDQUOT, true, 101}, {EINVAL, true, 160}, {EINVAL, false, 161}, {0, true, 0},
   };
   for (const ErrnoCase& c : cases) {
@@ -169,8 +169,8 @@ TEST_F(PlatformFileTest, RecordsTextLinesAndGapsAsBytes) {
   ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\OUT.DAT", 3).ok());
   platform::WriteRecordAt(of, 2, std::vector<uint8_t>{1, 2, 3});
   platform::WriteRecordAt(of, 0, std::vector<uint8_t>{4, 5, 6});
-  platform::WriteNextRecord(of, std::vector<uint8_t>{7});           // record 1, filled up
-  platform::WriteNextRecord(of, std::vector<uint8_t>{8, 9, 10, 11}); // record 2 again, cut
+  platform::WriteNextRecord(of, std::vector<uint8_t>{7});             // record 1, filled up
+  platform::WriteNextRecord(of, std::vector<uint8_t>{8, 9, 10, 11});  // record 2 again, cut
   ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   EXPECT_EQ(ReadFile(At("c/Tag/OUT.DAT")), (ByteVec{4, 5, 6, 7, 0, 0, 8, 9, 10}));
 
@@ -194,7 +194,8 @@ TEST_F(PlatformFileTest, RecordsTextLinesAndGapsAsBytes) {
 // The names in a host directory.
 std::vector<std::string> Names(const std::string& dir) {
   std::vector<std::string> names;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    names.push_back(e.path().filename());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -224,8 +225,8 @@ TEST_F(PlatformFileTest, OldFileStaysUntilCloseThenIsReplacedWholeUnderItsSpelli
   ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   EXPECT_TRUE(PathExists(At("c/Tag/Combined.BBS")));
   // No other file is left beside them.
-  EXPECT_EQ(Names(At("c/Tag")), (std::vector<std::string>{"Combined.BBS", "Sub", "exitinfo.bbs",
-                                                          "plain.txt"}));
+  EXPECT_EQ(Names(At("c/Tag")),
+            (std::vector<std::string>{"Combined.BBS", "Sub", "exitinfo.bbs", "plain.txt"}));
 }
 
 // What stands at an output's name and may not be replaced is refused and left as it
@@ -348,8 +349,7 @@ TEST_F(PlatformFileTest, FullDiskIsReportedAtCloseAndLeavesTheOldFile) {
 }
 
 // Runs `body` in a child process and answers its wait status.
-template <typename Body>
-int InChild(Body body) {
+template <typename Body> int InChild(Body body) {
   pid_t child = fork();
   if (child == 0) {
     body();

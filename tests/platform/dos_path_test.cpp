@@ -27,7 +27,8 @@ TEST_F(PlatformDriveTableTest, ParsesEntriesLettersAndRoots) {
   const std::vector<TableCase> cases = {
       {nullptr, {{'C', "/"}}},
       {"", {{'C', "/"}}},
-      {"C=/srv/petrel-none/bbs;D=/mnt/petrel-none", {{'C', "/srv/petrel-none/bbs"}, {'D', "/mnt/petrel-none"}}},
+      {"C=/srv/petrel-none/bbs;D=/mnt/petrel-none",
+       {{'C', "/srv/petrel-none/bbs"}, {'D', "/mnt/petrel-none"}}},
       {"c=/srv/petrel-none/bbs/", {{'C', "/srv/petrel-none/bbs"}}},
       {"C=/a-petrel//b/./c/../d///", {{'C', "/a-petrel/b/d"}}},
       {"C=/x-petrel;c=/y-petrel", {{'C', "/x-petrel"}}},
@@ -94,8 +95,8 @@ TEST_F(PlatformDriveTableTest, UncoveredOrRemovedDirectoryHasNoCurrentDrive) {
   EXPECT_EQ(platform::CurrentDrive(), 0);
   EXPECT_EQ(platform::CurrentDosDirectory(), "");
   EXPECT_EQ(platform::CurrentDirectoryProblem(),
-            "the current directory " + At("Other/Dir") + " is on no drive of PETREL_DRIVES (D=" +
-                At("bbs") + ")");
+            "the current directory " + At("Other/Dir") +
+                " is on no drive of PETREL_DRIVES (D=" + At("bbs") + ")");
   for (const char* path : {"QUICKCFG.DAT", "..\\..\\Other\\Dir\\QUICKCFG.DAT", "\\SUB", "D:SUB"}) {
     platform::ResolvedPath r = platform::ResolveDosPath(path);
     EXPECT_EQ(r.dosError, 3) << path;
@@ -112,9 +113,9 @@ TEST_F(PlatformDriveTableTest, UncoveredOrRemovedDirectoryHasNoCurrentDrive) {
   EXPECT_EQ(platform::CurrentDrive(), 'D');
   ASSERT_EQ(rmdir(At("bbs/Gone").c_str()), 0);
   EXPECT_EQ(platform::CurrentDrive(), 0);
-  EXPECT_EQ(platform::CurrentDirectoryProblem(), "the current directory " + At("bbs/Gone") +
-                                                 " no longer exists (PETREL_DRIVES D=" +
-                                                 At("bbs") + ")");
+  EXPECT_EQ(platform::CurrentDirectoryProblem(),
+            "the current directory " + At("bbs/Gone") +
+                " no longer exists (PETREL_DRIVES D=" + At("bbs") + ")");
   EXPECT_EQ(platform::ResolveDosPath("QUICKCFG.DAT").dosError, 3);
 
   // Unset, the table is C=/: every directory is on drive C:.
@@ -123,7 +124,8 @@ TEST_F(PlatformDriveTableTest, UncoveredOrRemovedDirectoryHasNoCurrentDrive) {
   platform::ReloadDriveTable();
   EXPECT_EQ(platform::CurrentDrive(), 'C');
   std::string expected = "C:" + At("Other/Dir");
-  for (char& ch : expected) if (ch == '/') ch = '\\';
+  for (char& ch : expected)
+    if (ch == '/') ch = '\\';
   EXPECT_EQ(platform::CurrentDosDirectory(), expected);
   EXPECT_EQ(platform::CurrentDirectoryProblem(), "");
   ChangeTo("/");
@@ -142,9 +144,9 @@ class PlatformResolveTest : public DriveFixture {
 };
 
 struct ResolveCase {
-  std::string cwd;      // below the temporary directory
+  std::string cwd;  // below the temporary directory
   std::string dosPath;
-  std::string host;     // below the temporary directory
+  std::string host;  // below the temporary directory
   bool parentExists;
 };
 
@@ -196,12 +198,9 @@ TEST_F(PlatformResolveTest, ExactSpellingWinsElseFirstInByteOrder) {
     const char* host;
   };
   const std::vector<Case> cases = {
-      {"D:\\two\\user.lst", "d/two/user.lst"},
-      {"D:\\two\\User.lst", "d/two/User.lst"},
-      {"D:\\two\\user.LST", "d/two/user.LST"},
-      {"D:\\two\\uSeR.lSt", "d/two/USER.LST"},
-      {"D:\\TWO\\usER.lst", "d/two/USER.LST"},
-      {"D:\\DIRS\\DATA\\F", "d/Dirs/Data/f"},
+      {"D:\\two\\user.lst", "d/two/user.lst"}, {"D:\\two\\User.lst", "d/two/User.lst"},
+      {"D:\\two\\user.LST", "d/two/user.LST"}, {"D:\\two\\uSeR.lSt", "d/two/USER.LST"},
+      {"D:\\TWO\\usER.lst", "d/two/USER.LST"}, {"D:\\DIRS\\DATA\\F", "d/Dirs/Data/f"},
       {"D:\\DIRS\\data\\F", "d/Dirs/data/F"},
   };
   for (const Case& c : cases) {
@@ -217,15 +216,29 @@ struct WildcardCase {
 
 TEST(PlatformWildcardTest, DosRules) {
   const std::vector<WildcardCase> cases = {
-      {"*.*", "README", true},    {"*.*", "user.lst", true},   {"*.*", "a.b.c", true},
-      {"*.*", ".", true},         {"*.*", "..", true},         {"*", "README", true},
-      {"*", "a.b", false},        {"*.LST", "user.lst", true}, {"*.LST", "user.lsx", false},
-      {"?SER.LST", "USER.LST", true}, {"?SER.LST", "SER.LST", false},
-      {"FILE????.*", "FILE.TXT", true}, {"FILE????.*", "FILE12345.TXT", false},
-      {"A?C", "abc", true},       {"A?C", "AC", false},        {"U*.L?T", "user.lst", true},
-      {"USER.LST", "user.lst", true}, {"USER.LST", "user.lst2", false},
-      {"*.", "README", true},     {"*.", "a.b", false},        {"*.B*", "a.bbs", true},
-      {"*.B*", "bbs", false},     {"MSG*.BBS", "MsgInfo.Bbs", true},
+      {"*.*", "README", true},
+      {"*.*", "user.lst", true},
+      {"*.*", "a.b.c", true},
+      {"*.*", ".", true},
+      {"*.*", "..", true},
+      {"*", "README", true},
+      {"*", "a.b", false},
+      {"*.LST", "user.lst", true},
+      {"*.LST", "user.lsx", false},
+      {"?SER.LST", "USER.LST", true},
+      {"?SER.LST", "SER.LST", false},
+      {"FILE????.*", "FILE.TXT", true},
+      {"FILE????.*", "FILE12345.TXT", false},
+      {"A?C", "abc", true},
+      {"A?C", "AC", false},
+      {"U*.L?T", "user.lst", true},
+      {"USER.LST", "user.lst", true},
+      {"USER.LST", "user.lst2", false},
+      {"*.", "README", true},
+      {"*.", "a.b", false},
+      {"*.B*", "a.bbs", true},
+      {"*.B*", "bbs", false},
+      {"MSG*.BBS", "MsgInfo.Bbs", true},
   };
   for (const WildcardCase& c : cases) {
     EXPECT_EQ(platform::WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;

@@ -158,10 +158,12 @@ TEST(ScreenCells, MoveCursorInsideAndOutside) {
     int column, row;
     bool moves;
   };
+  // clang-format off
   const Case cases[] = {
       {1, 2, true},   {80, 25, true}, {81, 1, false}, {1, 26, false},
       {0, 5, false},  {5, 0, false},  {255, 255, false}, {40, 13, true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     FreshScreen();
     MoveCursor(7, 9);
@@ -184,6 +186,7 @@ TEST(ScreenCells, ColourArithmetic) {
     bool text;  // SetTextColour, else SetBackgroundColour
     uint8_t before, colour, after;
   };
+  // clang-format off
   const Case cases[] = {
       {true, 0x07, 14, 0x0E},   // yellow on black
       {true, 0x17, 14, 0x1E},   // keeps the background
@@ -200,10 +203,13 @@ TEST(ScreenCells, ColourArithmetic) {
       {false, 0x07, 9, 0x17},   // 144 AND 70h = 10h
       {false, 0x07, 255, 0x77}, // 0FF0h AND 70h = 70h
   };
+  // clang-format on
   for (const Case& c : cases) {
     TextAttribute = c.before;
-    if (c.text) SetTextColour(c.colour);
-    else SetBackgroundColour(c.colour);
+    if (c.text)
+      SetTextColour(c.colour);
+    else
+      SetBackgroundColour(c.colour);
     EXPECT_EQ(TextAttribute, c.after)
         << (c.text ? "text " : "background ") << int(c.colour) << " from " << int(c.before);
   }

@@ -81,6 +81,7 @@ TEST(ScreenPieces, TranscriptBytesAcrossWriteCalls) {
     std::vector<std::string> expected;  // per write
     std::string end;                    // what the exit writes
   };
+  // clang-format off
   const Case cases[] = {
       {{"ab\r", "\ncd"}, {"ab", "\ncd"}, ""},             // CR LF split over two calls
       {{"x\r", "y"}, {"x", "\ry"}, ""},                   // a lone CR passes
@@ -90,6 +91,7 @@ TEST(ScreenPieces, TranscriptBytesAcrossWriteCalls) {
       {{"\x01\x1b\x7f\xe9"},                              // glyphs in UTF-8
        {"\xe2\x98\xba\xe2\x86\x90\xe2\x8c\x82\xce\x98"}, ""},
   };
+  // clang-format on
   for (const Case& c : cases) {
     Transcript transcript;
     for (size_t i = 0; i < c.writes.size(); ++i)

@@ -14,8 +14,7 @@ using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
 
-RunResult RunChild(std::vector<std::string> steps, std::string input = {},
-                   int sigintAfterMs = -1) {
+RunResult RunChild(std::vector<std::string> steps, std::string input = {}, int sigintAfterMs = -1) {
   RunOptions options;
   options.args = std::move(steps);
   options.input = std::move(input);
@@ -52,6 +51,7 @@ TEST(ScreenTranscript, ControlCodesAndDelAsTheirGlyphs) {
     const char* byte;
     const char* utf8;
   };
+  // clang-format off
   const Case cases[] = {
       {"\x01", "\xe2\x98\xba"},  // U+263A
       {"\x02", "\xe2\x98\xbb"},  // U+263B
@@ -82,6 +82,7 @@ TEST(ScreenTranscript, ControlCodesAndDelAsTheirGlyphs) {
       {"\x1f", "\xe2\x96\xbc"},  // U+25BC
       {"\x7f", "\xe2\x8c\x82"},  // U+2302
   };
+  // clang-format on
   std::vector<std::string> steps = {"start"};
   std::string expected;
   for (const Case& c : cases) {
@@ -111,6 +112,7 @@ TEST(ScreenTranscript, Cp437AboveOneTwentySevenAsUtf8) {
     const char* byte;
     const char* utf8;
   };
+  // clang-format off
   const Case cases[] = {
       {"\xe1", "\xc3\x9f"},        // sharp s
       {"\x80", "\xc3\x87"},        // C cedilla
@@ -124,6 +126,7 @@ TEST(ScreenTranscript, Cp437AboveOneTwentySevenAsUtf8) {
       {"\xfe", "\xe2\x96\xa0"},    // black square
       {"\xff", "\xc2\xa0"},        // no-break space
   };
+  // clang-format on
   std::vector<std::string> steps = {"start"};
   std::string expected;
   for (const Case& c : cases) {
@@ -136,8 +139,8 @@ TEST(ScreenTranscript, Cp437AboveOneTwentySevenAsUtf8) {
 }
 
 TEST(ScreenTranscript, ClearingMovesColoursAndTonesWriteNothing) {
-  RunResult r = RunChild({"start", "w:A", "clear", "m:5,5", "fg:14", "bg:1", "mode",
-                          "tone:2000", "stoptone", "sleep:0", "w:B"});
+  RunResult r = RunChild({"start", "w:A", "clear", "m:5,5", "fg:14", "bg:1", "mode", "tone:2000",
+                          "stoptone", "sleep:0", "w:B"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "AB");
 }
@@ -155,6 +158,7 @@ TEST(ScreenKeys, PipedBytesAreTheKeys) {
     std::string input;
     std::vector<int> keys;
   };
+  // clang-format off
   const Case cases[] = {
       {"a\r\nb", {'a', 13, 'b'}},          // CR LF is one Enter
       {"a\nb", {'a', 13, 'b'}},            // LF is Enter
@@ -164,6 +168,7 @@ TEST(ScreenKeys, PipedBytesAreTheKeys) {
       {std::string("\x03\x1b[A\x7f\b", 6), {3, 27, '[', 'A', 127, 8}},  // bytes as they are
       {"\xe1Z", {0xE1, 'Z'}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     RunResult r = RunChild({"start", "keys:" + std::to_string(c.keys.size())}, c.input);
     std::string expected;
@@ -189,9 +194,9 @@ TEST(ScreenKeys, EndOfInputAfterCrLfEndsAsCtrlBreak) {
 }
 
 TEST(ScreenKeys, KeyWaitingForPipedKeysAndNeverTypedAhead) {
-  RunResult r = RunChild({"start", "sleep:300", "ahead", "waiting", "ahead", "keys:1",
-                          "waiting", "keys:1", "waiting"},
-                         "x\r\n");
+  RunResult r = RunChild(
+      {"start", "sleep:300", "ahead", "waiting", "ahead", "keys:1", "waiting", "keys:1", "waiting"},
+      "x\r\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
   // After the Enter, the LF of its CR LF is no key; the end of input counts as waiting.
   EXPECT_EQ(r.err, "ahead 0\nwaiting 1\nahead 0\nkey 120\nwaiting 1\nkey 13\nwaiting 1\n");
@@ -228,8 +233,8 @@ TEST(ScreenStop, RunTimeErrorLineAndExitCode) {
     EXPECT_EQ(r.exitCode, c.code);
     unsigned line = ReportedLine(r.err);
     ASSERT_GT(line, 0u) << r.err;
-    EXPECT_EQ(r.out, "partialRuntime error " + std::to_string(c.code) + " at 0000:" +
-                         Hex4(line) + "\n");
+    EXPECT_EQ(r.out,
+              "partialRuntime error " + std::to_string(c.code) + " at 0000:" + Hex4(line) + "\n");
   }
 }
 
@@ -240,8 +245,9 @@ TEST(ScreenStop, RunTimeErrorAfterAHeldCr) {
 }
 
 TEST(ScreenStop, CheckIoNamesOperationPathsAndReason) {
-  RunResult r = RunChild(
-      {"start", "l:Reading", "io:open|C:\\TAG\\USER.LST|/srv/bbs/tag/user.lst|No such file or directory|2"});
+  RunResult r =
+      RunChild({"start", "l:Reading",
+                "io:open|C:\\TAG\\USER.LST|/srv/bbs/tag/user.lst|No such file or directory|2"});
   EXPECT_EQ(r.exitCode, 2);
   unsigned line = ReportedLine(r.err);
   EXPECT_EQ(r.err, "line " + std::to_string(line) +

@@ -11,7 +11,6 @@
 
 namespace {
 
-
 struct Typed {
   std::string bytes;
   int pauseAfterMs = 0;  // before the next bytes are typed
@@ -34,7 +33,8 @@ TerminalRun RunOnTerminal(const std::vector<std::string>& steps, const std::vect
   options.args.insert(options.args.begin() + 1, "ready");  // right after "start"
   options.inputMode = testing_support::Input::kTerminal;
   options.inputWhenErrorHas = "ready\n";
-  for (const Typed& t : keys) options.keys.push_back({t.bytes, t.pauseAfterMs > 0 ? t.pauseAfterMs : 50});
+  for (const Typed& t : keys)
+    options.keys.push_back({t.bytes, t.pauseAfterMs > 0 ? t.pauseAfterMs : 50});
   options.sigintAfterMs = sigintAfterMs;
   options.timeoutSeconds = 20;
   testing_support::ChildResult r = testing_support::RunChild(SCREEN_CHILD_BIN, options);
@@ -59,6 +59,7 @@ TEST(ScreenTerminalKeys, EscapeSequencesBecomeExtendedKeys) {
     std::string typed;
     std::vector<int> keys;
   };
+  // clang-format off
   const Case cases[] = {
       {"\x1b[A", {0, 72}},      {"\x1b[B", {0, 80}},     {"\x1b[D", {0, 75}},
       {"\x1b[C", {0, 77}},      {"\x1bOA", {0, 72}},     {"\x1b[2~", {0, 82}},
@@ -75,9 +76,10 @@ TEST(ScreenTerminalKeys, EscapeSequencesBecomeExtendedKeys) {
       {"\x7f", {8}},            {"\b", {8}},             {"\r", {13}},
       {"a\x1b[Ab", {'a', 0, 72, 'b'}},
   };
+  // clang-format on
   for (const Case& c : cases) {
-    TerminalRun run = RunOnTerminal({"start", "keys:" + std::to_string(c.keys.size())},
-                                    {{c.typed, 100}});
+    TerminalRun run =
+        RunOnTerminal({"start", "keys:" + std::to_string(c.keys.size())}, {{c.typed, 100}});
     EXPECT_EQ(run.exitCode, 0) << testing::PrintToString(c.typed) << run.reports;
     EXPECT_EQ(run.reports, Keys(c.keys)) << testing::PrintToString(c.typed);
   }
@@ -96,9 +98,8 @@ TEST(ScreenTerminalKeys, EscapeThenAnOrdinaryKey) {
 }
 
 TEST(ScreenTerminalKeys, SecondHalfOfAnExtendedKeyIsWaitingAndTypedAhead) {
-  TerminalRun run = RunOnTerminal({"start", "sleep:400", "ahead", "keys:1", "waiting", "keys:1",
-                                   "waiting"},
-                                  {{"\x1b[B", 100}});
+  TerminalRun run = RunOnTerminal(
+      {"start", "sleep:400", "ahead", "keys:1", "waiting", "keys:1", "waiting"}, {{"\x1b[B", 100}});
   EXPECT_EQ(run.exitCode, 0) << run.reports;
   EXPECT_EQ(run.reports, "ahead 1\nkey 0\nwaiting 1\nkey 80\nwaiting 0\n");
 }
@@ -109,7 +110,8 @@ TEST(ScreenTerminalKeys, RawModeWhileRunningAndRestoredAfter) {
   EXPECT_EQ(run.exitCode, 0) << run.reports;
   EXPECT_EQ(run.reports, Keys({'Z'}));
   EXPECT_EQ(run.screen.find('Z'), std::string::npos) << testing::PrintToString(run.screen);
-  EXPECT_EQ(run.after.c_lflag & (ICANON | ECHO | ISIG), run.before.c_lflag & (ICANON | ECHO | ISIG));
+  EXPECT_EQ(run.after.c_lflag & (ICANON | ECHO | ISIG),
+            run.before.c_lflag & (ICANON | ECHO | ISIG));
   EXPECT_EQ(run.after.c_iflag, run.before.c_iflag);
   EXPECT_EQ(run.after.c_oflag, run.before.c_oflag);
 }
@@ -130,9 +132,8 @@ TEST(ScreenTerminalBreak, SigintWhileWriting) {
 }
 
 TEST(ScreenTerminalOutput, RowsDrawnAtAbsolutePositionsInColour) {
-  TerminalRun run = RunOnTerminal({"start", "clear", "fg:14", "bg:1", "w:Hi\xe1\x01", "m:3,2",
-                                   "fg:20", "w:!"},
-                                  {});
+  TerminalRun run = RunOnTerminal(
+      {"start", "clear", "fg:14", "bg:1", "w:Hi\xe1\x01", "m:3,2", "fg:20", "w:!"}, {});
   EXPECT_EQ(run.exitCode, 0) << run.reports;
   const std::string& s = run.screen;
   // Row 1: yellow on blue "Hi", sharp s, smiling face; then the rest in grey on black.

@@ -33,8 +33,10 @@ long MsSince(Clock::time_point start) {
 void Drain(int fd, std::string& sink, bool& open) {
   char buf[65536];
   ssize_t n = read(fd, buf, sizeof buf);
-  if (n > 0) sink.append(buf, static_cast<size_t>(n));
-  else if (n == 0 || (errno != EINTR && errno != EAGAIN)) open = false;
+  if (n > 0)
+    sink.append(buf, static_cast<size_t>(n));
+  else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+    open = false;
 }
 
 int StatusCode(int status) {
@@ -94,7 +96,8 @@ bool WaitingInTheKernel(pid_t pid) {
   const std::string proc = "/proc/" + std::to_string(pid);
   std::string stat = ReadProcFile(proc + "/stat");
   size_t close = stat.rfind(')');
-  if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S') return false;
+  if (close == std::string::npos || close + 2 >= stat.size() || stat[close + 2] != 'S')
+    return false;
   // The first field is the number of the system call the process sleeps in, or
   // "running". Where the file cannot be read (a kernel without it), asleep must do.
   std::string call = ReadProcFile(proc + "/syscall");
@@ -102,7 +105,7 @@ bool WaitingInTheKernel(pid_t pid) {
   if (call[0] < '0' || call[0] > '9') return false;
   long number = std::strtol(call.c_str(), nullptr, 10);
   static const std::set<long> kWaits = {
-      SYS_read, SYS_pselect6, SYS_ppoll, SYS_clock_nanosleep,
+      SYS_read,      SYS_pselect6, SYS_ppoll, SYS_clock_nanosleep,
 #ifdef SYS_poll
       SYS_poll,
 #endif
@@ -218,8 +221,14 @@ ChildResult RunChild(const std::string& binary, const ChildOptions& options) {
     pollfd fds[2];
     int n = 0;
     int outIdx = -1, errIdx = -1;
-    if (outOpen) { fds[n] = {outFd, POLLIN, 0}; outIdx = n++; }
-    if (errOpen) { fds[n] = {errPipe[0], POLLIN, 0}; errIdx = n++; }
+    if (outOpen) {
+      fds[n] = {outFd, POLLIN, 0};
+      outIdx = n++;
+    }
+    if (errOpen) {
+      fds[n] = {errPipe[0], POLLIN, 0};
+      errIdx = n++;
+    }
     poll(fds, static_cast<nfds_t>(n), options.signalWhenOutputHas.empty() ? 5 : 1);
     if (outIdx >= 0 && fds[outIdx].revents) {
       Drain(outFd, result.out, outOpen);

@@ -22,10 +22,10 @@ enum class Input {
 };
 
 struct ChildOptions {
-  std::vector<std::string> args;               // without argv[0]
-  std::map<std::string, std::string> env;      // set on top of the inherited environment
-  std::vector<std::string> unsetEnv;           // removed from it
-  std::string cwd;                             // empty: inherited
+  std::vector<std::string> args;           // without argv[0]
+  std::map<std::string, std::string> env;  // set on top of the inherited environment
+  std::vector<std::string> unsetEnv;       // removed from it
+  std::string cwd;                         // empty: inherited
   std::string input;
   // When set, `input` is typed only once standard output holds this text. At a
   // terminal it is typed once the child is, besides, waiting for a key (asleep in a

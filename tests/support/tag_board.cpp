@@ -17,7 +17,9 @@ void PutText(ByteVec& b, size_t off, size_t room, const std::string& s, bool cut
 
 ByteVec StatusBytes(const Status& s) {
   ByteVec b(6253, s.filler);
-  auto text = [&](size_t off, size_t room, const std::string& t) { PutText(b, off, room, t, s.cutTexts); };
+  auto text = [&](size_t off, size_t room, const std::string& t) {
+    PutText(b, off, room, t, s.cutTexts);
+  };
   text(0, 255, s.dataDir2);
   if (s.lastCallerName) text(260, 93, *s.lastCallerName);
   if (s.byte354) b[354] = *s.byte354;
@@ -45,7 +47,9 @@ ByteVec StatusBytes(const Status& s) {
 
 ByteVec UserBytes(const User& u) {
   ByteVec b(585, u.filler);
-  auto text = [&](size_t off, size_t room, const std::string& t) { PutText(b, off, room, t, u.cutTexts); };
+  auto text = [&](size_t off, size_t room, const std::string& t) {
+    PutText(b, off, room, t, u.cutTexts);
+  };
   text(0, 36, u.alias);
   text(37, 98, u.userName);
   text(136, 61, u.cityState);

@@ -34,13 +34,13 @@ struct Status {
   std::optional<std::string> startDate;       // 363 [8]
   std::optional<uint8_t> byte354, byte372;
   std::optional<uint16_t> word373, word375, word377;
-  std::optional<uint8_t> modemRecordNumber;   // 761
-  std::optional<std::string> bbsName;         // 858 [87]
-  std::optional<std::string> dir946;          // [78]
-  std::optional<std::string> dir1025;         // [255]
+  std::optional<uint8_t> modemRecordNumber;  // 761
+  std::optional<std::string> bbsName;        // 858 [87]
+  std::optional<std::string> dir946;         // [78]
+  std::optional<std::string> dir1025;        // [255]
   std::optional<uint16_t> word3585;
   std::optional<uint8_t> byte3628, byte3660;
-  std::vector<uint16_t> levelLimits;          // entries 0.. at 3685 (at most 256)
+  std::vector<uint16_t> levelLimits;  // entries 0.. at 3685 (at most 256)
   // Bytes 4197 to the end, which the programs never read, carry a pattern (i * 7), so
   // a misplaced read shows.
   bool patternTail = false;
@@ -51,22 +51,22 @@ ByteVec StatusBytes(const Status& s);
 struct User {
   uint8_t filler = 0;  // every byte not set below
   bool cutTexts = false;
-  std::string alias;              // 0 [36]
-  std::string userName;           // 37 [98]
-  std::string cityState;          // 136 [61]
-  uint16_t lastCallDate = 0;      // 198
-  uint16_t lastCallTime = 0;      // 200
-  std::string password;           // 202 [16]
-  std::string homePhone;          // 219 [23]
-  std::string dataPhone;          // 243 [208]
+  std::string alias;          // 0 [36]
+  std::string userName;       // 37 [98]
+  std::string cityState;      // 136 [61]
+  uint16_t lastCallDate = 0;  // 198
+  uint16_t lastCallTime = 0;  // 200
+  std::string password;       // 202 [16]
+  std::string homePhone;      // 219 [23]
+  std::string dataPhone;      // 243 [208]
   std::array<uint8_t, 6> real452{};
-  uint16_t userNumber = 0;        // 464
+  uint16_t userNumber = 0;  // 464
   uint16_t word466 = 0, word468 = 0, word470 = 0;
   uint16_t word472 = 0, word474 = 0, word476 = 0;
   uint16_t word482 = 0, word484 = 0, word492 = 0;
-  uint8_t securityLevel = 0;      // 497
+  uint8_t securityLevel = 0;  // 497
   uint8_t byte501 = 0;
-  uint8_t gender = 0;             // 504
+  uint8_t gender = 0;                // 504
   std::array<uint8_t, 4> letters{};  // 509..512, the flag letters
   std::array<uint8_t, 3> options{};  // 513..515
 };
@@ -83,12 +83,12 @@ ByteVec ModemBytes(const Modem& m);
 
 // One MBOARDS.DAT record (505 bytes).
 struct MessageBoard {
-  std::string name;        // 0 [64]
-  uint8_t type = 1;        // 65
-  uint8_t kind = 2;        // 66
-  uint8_t number = 1;      // 67
-  std::string dir;         // 68 [64]
-  std::string text;        // 133 [65]
+  std::string name;                // 0 [64]
+  uint8_t type = 1;                // 65
+  uint8_t kind = 2;                // 66
+  uint8_t number = 1;              // 67
+  std::string dir;                 // 68 [64]
+  std::string text;                // 133 [65]
   char letter1 = 0, letter2 = 0;   // 199, 200
   uint8_t level1 = 0, level2 = 0;  // 201, 202
   uint16_t word205 = 0, word207 = 0;
@@ -98,11 +98,11 @@ ByteVec MessageBoardBytes(const MessageBoard& m);
 
 // One FBOARDS.DAT record (132 bytes).
 struct FileBoard {
-  std::string name;        // 0 [48]
-  std::string dir;         // 49 [77]
+  std::string name;  // 0 [48]
+  std::string dir;   // 49 [77]
   uint8_t set127 = 0;
-  uint8_t level = 0;       // 128
-  char letter = 0;         // 130
+  uint8_t level = 0;  // 128
+  char letter = 0;    // 130
   uint8_t byte131 = 0;
 };
 ByteVec FileBoardBytes(const FileBoard& f);
@@ -115,7 +115,8 @@ ByteVec Join(const std::vector<ByteVec>& records);
 template <typename OtherUser>
 ByteVec UserList(size_t count, size_t callerRecord, const User& caller, OtherUser other) {
   std::vector<ByteVec> records;
-  for (size_t n = 0; n < count; ++n) records.push_back(UserBytes(n == callerRecord ? caller : other(n)));
+  for (size_t n = 0; n < count; ++n)
+    records.push_back(UserBytes(n == callerRecord ? caller : other(n)));
   return Join(records);
 }
 

@@ -52,12 +52,12 @@ bool InCi();
 
 // A test that needs a real cause it cannot get: a failure in CI, a skip (with the
 // reason) elsewhere. Used inside a TEST body.
-#define PETREL_REQUIRE_REAL_CAUSE(have, why)                              \
-  do {                                                                    \
-    if (!(have)) {                                                        \
-      if (::testing_support::InCi()) FAIL() << "in CI: " << (why);        \
-      GTEST_SKIP() << (why);                                              \
-    }                                                                     \
+#define PETREL_REQUIRE_REAL_CAUSE(have, why)                       \
+  do {                                                             \
+    if (!(have)) {                                                 \
+      if (::testing_support::InCi()) FAIL() << "in CI: " << (why); \
+      GTEST_SKIP() << (why);                                       \
+    }                                                              \
   } while (0)
 
 // Creates the directories on the way as needed.
@@ -69,7 +69,6 @@ void MakeDirs(const std::string& path);
 
 // Every regular file below `dir`, relative path -> content.
 std::map<std::string, ByteVec> SnapshotTree(const std::string& dir);
-
 
 // Bytes of a little-endian word or long, for expected records written in tests.
 inline void PutWord(ByteVec& b, size_t off, uint16_t v) {

@@ -25,8 +25,8 @@ TEST_P(ConventionalOptions, OnlyALoneHelpOrVersionIsHandled) {
   argv.push_back(nullptr);
 
   testing::internal::CaptureStdout();
-  bool handled = HandleConventionalOptions(static_cast<int>(storage.size()), argv.data(),
-                                           c.program);
+  bool handled =
+      HandleConventionalOptions(static_cast<int>(storage.size()), argv.data(), c.program);
   std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(handled, c.handled);
@@ -47,11 +47,10 @@ INSTANTIATE_TEST_SUITE_P(
                    {"--help"},
                    true,
                    {"Usage: petrel P1 TIME RECORD P4 P5 P6 SPEED CONFIGDIR TAGDIR", "CONFIGDIR",
-                    "TAGDIR", "QUICKCFG.DAT", "STATUS.DAT", "USER.LST", "Callers.Log",
-                    "MZSCAN.DAT", "EXITINFO.BBS", "ALIAS.BBS", "Combined.BBS",
-                    "  1    QUICKCFG.DAT is missing", "  2    STATUS.DAT is missing",
-                    "  3    the caller could not be read", "  255  Ctrl-Break",
-                    "101 disk full", "PETREL_DRIVES",
+                    "TAGDIR", "QUICKCFG.DAT", "STATUS.DAT", "USER.LST", "Callers.Log", "MZSCAN.DAT",
+                    "EXITINFO.BBS", "ALIAS.BBS", "Combined.BBS", "  1    QUICKCFG.DAT is missing",
+                    "  2    STATUS.DAT is missing", "  3    the caller could not be read",
+                    "  255  Ctrl-Break", "101 disk full", "PETREL_DRIVES",
                     "petrel 1 60 2 x x x 14400 C:\\QBBS C:\\TAG"}},
         OptionCase{"petrelset",
                    {"--help"},
@@ -59,14 +58,14 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Usage: petrelset", "STATUS.DAT", "MSGINFO.BBS", "MODEM.DAT", "MBOARDS.DAT",
                     "FBOARDS.DAT", "QUICKCFG.DAT", "MSGCFG.DAT", "FILECFG.DAT", "LIMITS.CTL",
                     "  0    the four files were written", "PETREL_DRIVES"}},
-        OptionCase{"petrel-inspect", {"--help"}, true, {"Usage: petrel-inspect FILE...", "EXITINFO.BBS"}},
+        OptionCase{
+            "petrel-inspect", {"--help"}, true, {"Usage: petrel-inspect FILE...", "EXITINFO.BBS"}},
         // A board's command lines, and anything else, are left to the program.
-        OptionCase{"petrel", {"1", "60", "2", "x", "x", "x", "14400", "C:\\QBBS", "C:\\TAG"}, false, {}},
-        OptionCase{"petrel", {}, false, {}},
-        OptionCase{"petrel", {"--help", "x"}, false, {}},
+        OptionCase{
+            "petrel", {"1", "60", "2", "x", "x", "x", "14400", "C:\\QBBS", "C:\\TAG"}, false, {}},
+        OptionCase{"petrel", {}, false, {}}, OptionCase{"petrel", {"--help", "x"}, false, {}},
         OptionCase{"petrel", {"x", "--version"}, false, {}},
-        OptionCase{"petrel", {"-h"}, false, {}},
-        OptionCase{"petrel", {"--HELP"}, false, {}},
+        OptionCase{"petrel", {"-h"}, false, {}}, OptionCase{"petrel", {"--HELP"}, false, {}},
         OptionCase{"petrelset", {"--versions"}, false, {}}));
 
 TEST(UsageText, EveryProgramHasOneAndOtherNamesNone) {

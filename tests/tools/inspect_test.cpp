@@ -25,14 +25,14 @@ bool Holds(const std::string& out, const std::string& text) {
 ByteVec ExitInfo(uint16_t speed, uint16_t timeLimit) {
   ByteVec b(644, 0);
   PutWord(b, 0, speed);
-  PutString(b, 2 + 4, 35, "Tom Baxter");      // last caller
-  PutString(b, 170, 8, "01/15/93");           // start date
-  PutString(b, 241 + 0, 35, "Ada Kwan");      // user name
-  PutString(b, 241 + 36, 25, "Boise");        // city
-  PutString(b, 241 + 91, 12, "208-555-0188"); // home phone
-  b[241 + 119] = 0xFC;                        // attributes
-  PutWord(b, 241 + 132, 60);                  // security level
-  PutWord(b, 241 + 152, 1);                   // alias pointer
+  PutString(b, 2 + 4, 35, "Tom Baxter");       // last caller
+  PutString(b, 170, 8, "01/15/93");            // start date
+  PutString(b, 241 + 0, 35, "Ada Kwan");       // user name
+  PutString(b, 241 + 36, 25, "Boise");         // city
+  PutString(b, 241 + 91, 12, "208-555-0188");  // home phone
+  b[241 + 119] = 0xFC;                         // attributes
+  PutWord(b, 241 + 132, 60);                   // security level
+  PutWord(b, 241 + 152, 1);                    // alias pointer
   PutString(b, 420, 5, "09:05");
   PutString(b, 426, 8, "03/07/93");
   PutWord(b, 435, timeLimit);
@@ -68,14 +68,12 @@ TEST_P(InspectExitInfo, ShowsTheCallerAndTheSpeedAsAnUnsignedWord) {
 
 INSTANTIATE_TEST_SUITE_P(
     Speeds, InspectExitInfo,
-    testing::Values(SpeedCase{0, 60, "Connect speed          0\n", "Time left              60\n"},
-                    SpeedCase{14400, 1, "Connect speed          14400\n", "Time left              1\n"},
-                    SpeedCase{38400, 32767, "Connect speed          38400\n",
-                              "Time left              32767\n"},
-                    SpeedCase{57600, 0xFFFF, "Connect speed          57600\n",
-                              "Time left              -1\n"},
-                    SpeedCase{65535, 40, "Connect speed          65535\n",
-                              "Time left              40\n"}));
+    testing::Values(
+        SpeedCase{0, 60, "Connect speed          0\n", "Time left              60\n"},
+        SpeedCase{14400, 1, "Connect speed          14400\n", "Time left              1\n"},
+        SpeedCase{38400, 32767, "Connect speed          38400\n", "Time left              32767\n"},
+        SpeedCase{57600, 0xFFFF, "Connect speed          57600\n", "Time left              -1\n"},
+        SpeedCase{65535, 40, "Connect speed          65535\n", "Time left              40\n"}));
 
 TEST(Inspect, KnowsFilesByNameWhateverTheirCase) {
   TempDir dir;
@@ -96,9 +94,8 @@ TEST(Inspect, KnowsFilesByNameWhateverTheirCase) {
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   for (const char* line :
        {"ALIAS.BBS  (", "record 0  alias \"Kestrel\"", "record 1  alias \"Kestrel\"",
-        "COMBINED.BBS  (", "record 0  3 areas selected: 1 5 200",
-        "record 1  1 areas selected: 200", "LIMITS.CTL  (", "2 lines, each ending in CR LF",
-        "1 15 300"})
+        "COMBINED.BBS  (", "record 0  3 areas selected: 1 5 200", "record 1  1 areas selected: 200",
+        "LIMITS.CTL  (", "2 lines, each ending in CR LF", "1 15 300"})
     EXPECT_TRUE(Holds(r.out, line)) << line << "\n" << r.out;
 }
 
@@ -162,7 +159,7 @@ TEST(Inspect, LabelsTheBoardConfigFieldsByTheirMeaning) {
   PutWord(config, 1421, 4);
   PutWord(config, 1423, 100);  // new users: level, then flags
   config[1425] = 0x03;
-  PutWord(config, 1429, 12);  // minimum security
+  PutWord(config, 1429, 12);   // minimum security
   PutWord(config, 1437, 250);  // the sysop: level, then flags
   config[1439] = 0x1F;
   config[1442] = 0x04;
@@ -171,17 +168,15 @@ TEST(Inspect, LabelsTheBoardConfigFieldsByTheirMeaning) {
   WriteFile(dir / "QUICKCFG.DAT", config);
   auto r = RunInspect({dir / "QUICKCFG.DAT"});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  for (const char* line : {"  System name            \"The System\"\n",
-                           "  Origin line            \"An origin line\"\n",
-                           "  Sysop name             \"Sam Sysop\"\n",
-                           "  Sysop access           level 250, flags 0400001Fh\n",
-                           "  New user access        level 100, flags 00000003h\n",
-                           "  Minimum security       12\n",
-                           "  Network address        2:250/7.0\n",
-                           "  Netmail board          4\n",
-                           "  Netmail path           \"C:\\NET\\MAIL\\\"\n",
-                           "  Nodelist path          \"C:\\NODELIST\\\"\n",
-                           "  Swap path              \"C:\\SWAP\\\"\n"})
+  for (const char* line :
+       {"  System name            \"The System\"\n",
+        "  Origin line            \"An origin line\"\n", "  Sysop name             \"Sam Sysop\"\n",
+        "  Sysop access           level 250, flags 0400001Fh\n",
+        "  New user access        level 100, flags 00000003h\n", "  Minimum security       12\n",
+        "  Network address        2:250/7.0\n", "  Netmail board          4\n",
+        "  Netmail path           \"C:\\NET\\MAIL\\\"\n",
+        "  Nodelist path          \"C:\\NODELIST\\\"\n",
+        "  Swap path              \"C:\\SWAP\\\"\n"})
     EXPECT_TRUE(Holds(r.out, line)) << line << "\n" << r.out;
 }
 
@@ -206,11 +201,10 @@ TEST_P(InspectMenuStack, ShowsTheScreenLengthAndTheMenuStack) {
   WriteFile(dir / "EXITINFO.BBS", exitInfo);
   auto r = RunInspect({dir / "EXITINFO.BBS"});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-  for (const std::string& line :
-       {std::string("  Screen length          43\n"),
-        "  Menu stack depth       " + std::to_string(c.depth) + "\n",
-        "  Menu stack             " + c.stackLine + "\n",
-        std::string("  Current menu           \"FILES\"\n")})
+  for (const std::string& line : {std::string("  Screen length          43\n"),
+                                  "  Menu stack depth       " + std::to_string(c.depth) + "\n",
+                                  "  Menu stack             " + c.stackLine + "\n",
+                                  std::string("  Current menu           \"FILES\"\n")})
     EXPECT_TRUE(Holds(r.out, line)) << line << "\n" << r.out;
 }
 
@@ -227,8 +221,7 @@ std::string TwentyShown() {
 
 INSTANTIATE_TEST_SUITE_P(
     Depths, InspectMenuStack,
-    testing::Values(MenuStackCase{0, {"MAIN"}, "empty"},
-                    MenuStackCase{1, {}, "\"\""},
+    testing::Values(MenuStackCase{0, {"MAIN"}, "empty"}, MenuStackCase{1, {}, "\"\""},
                     MenuStackCase{2, {"MAIN", "FILES", "UNUSED"}, "\"MAIN\", \"FILES\""},
                     MenuStackCase{20, TwentyMenus(), TwentyShown()},
                     MenuStackCase{255, TwentyMenus(), TwentyShown() + " (the depth is above 20)"}));

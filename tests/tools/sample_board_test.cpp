@@ -23,8 +23,10 @@ std::string CountedText(const ByteVec& bytes, size_t offset) {
 std::string WithoutColourCodes(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\x03') ++i;
-    else out += text[i];
+    if (text[i] == '\x03')
+      ++i;
+    else
+      out += text[i];
   }
   return out;
 }
@@ -39,11 +41,13 @@ TEST(SampleBoard, LaysOutDriveCWithTheBoardsFiles) {
     const char* file;
     size_t size;
   };
+  // clang-format off
   const Expected files[] = {
       {"TAG/STATUS.DAT", 6253},         {"TAG/MODEM.DAT", 2 * 4372},
       {"TAG/DATA/USER.LST", 8 * 585},   {"TAG/DATA/MBOARDS.DAT", 8 * 505},
       {"TAG/DATA/FBOARDS.DAT", 4 * 132}, {"TAG/DATA/MZSCAN.DAT", 9 * 128},
   };
+  // clang-format on
   for (const Expected& e : files) EXPECT_EQ(ReadFile(dir / e.file).size(), e.size) << e.file;
   EXPECT_FALSE(ReadFile(dir / "QBBS/MSGBASE/MSGINFO.BBS").empty());
   EXPECT_TRUE(testing_support::PathExists(dir / "QBBS"));
@@ -56,8 +60,8 @@ TEST(SampleBoard, LaysOutDriveCWithTheBoardsFiles) {
   EXPECT_EQ(CountedText(status, 858), "Petrel Sample Board");
   EXPECT_EQ(CountedText(status, 814), "C:\\TAG\\DATA\\");  // DataDir1
   EXPECT_EQ(CountedText(status, 0), "C:\\TAG\\");          // DataDir2
-  EXPECT_EQ(status[3636], 0);                             // DataDir3 disabled
-  EXPECT_EQ(status[761], 1);                              // ModemRecordNumber
+  EXPECT_EQ(status[3636], 0);                              // DataDir3 disabled
+  EXPECT_EQ(status[761], 1);                               // ModemRecordNumber
   ByteVec modem = ReadFile(dir / "TAG/MODEM.DAT");
   EXPECT_EQ(Word(modem, 4372 + 4116), 38400u);
 
@@ -107,7 +111,7 @@ TEST(SampleBoard, CallerLogHasRealisticLinesAndEndsWithTodaysCaller) {
   // The template never calls; the sysop calls at the keyboard under #1.
   EXPECT_EQ(text.find("#0 "), std::string::npos);
   EXPECT_EQ(text.find("New User"), std::string::npos);
-  EXPECT_NE(text.find("#1 \x03" "2Dana Whitfield"), std::string::npos);
+  EXPECT_NE(text.find("#1 \0032Dana Whitfield"), std::string::npos);
   for (size_t at = text.find("Dana Whitfield"); at != std::string::npos;
        at = text.find("Dana Whitfield", at + 1)) {
     size_t lineStart = text.rfind("\r\n", at);
