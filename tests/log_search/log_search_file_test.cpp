@@ -20,22 +20,10 @@ using log_search_test::Plain;
 // A log of many short lines, some holding the key, a marker, control sequences, long
 // runs to the line cut, and line ends of every kind.
 std::string LongLog(std::mt19937_64& rng, size_t size, bool withCtrlZ) {
-  static const char* const pieces[] = {"#12",
-                                       "#12 2400  -",
-                                       " 9600  -",
-                                       "#1\00312 4800  -",
-                                       "\r\n",
-                                       "\r",
-                                       "\n",
-                                       "\r\r\n",
-                                       "\024ab",
-                                       "\x15y",
-                                       "\x15q",
-                                       "#\x15Y1"
-                                       "2 14400 -",
-                                       "xyz",
-                                       "#13 300  -",
-                                       "#123 1200  -"};
+  static const char* const pieces[] = {"#12",    "#12 2400  -", " 9600  -",    "#1\00312 4800  -",
+                                       "\r\n",   "\r",          "\n",          "\r\r\n",
+                                       "\024ab", "\x15y",       "\x15q",       "#\x15Y12 14400 -",
+                                       "xyz",    "#13 300  -",  "#123 1200  -"};
   std::string log;
   while (log.size() < size) {
     const size_t pick = rng() % 40;
