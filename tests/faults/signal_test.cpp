@@ -48,39 +48,34 @@ const SignalCase kSignals[] = {{"Term", SIGTERM}, {"Hup", SIGHUP}, {"Quit", SIGQ
 
 class AtAPrompt : public ::testing::TestWithParam<SignalCase> {};
 
-// petrelset at its first prompt, on a terminal in raw mode.
-TEST_P(AtAPrompt, PetrelsetEndsAndRestoresTheTerminal) {
+// petrelset on a terminal in raw mode, sent the signal when `signalWhen` shows after
+// `input` was typed at the first prompt: it ends at once and touches nothing.
+void ExpectPetrelsetEndsAndTouchesNothing(int sig, const std::string& input,
+                                          const std::string& signalWhen) {
   ConverterBoard board;
   board.Write();
   Tree before = testing_support::SnapshotTree(board.dir.path());
   auto options = board.Options();
   options.inputMode = Input::kTerminal;
-  options.input = "";
-  options.signalWhenOutputHas = "=-> ";
-  options.signal = GetParam().sig;
+  options.input = input;
+  if (!input.empty()) options.inputWhenOutputHas = "=-> ";
+  options.signalWhenOutputHas = signalWhen;
+  options.signal = sig;
   options.timeoutSeconds = 30;
   ChildResult r = faults::RunChild(PETRELSET_BIN, options);
-  ExpectEndedBy(r, GetParam().sig);
+  ExpectEndedBy(r, sig);
   ExpectTerminalRestored(r);
   EXPECT_EQ(testing_support::SnapshotTree(board.dir.path()), before);
 }
 
+// petrelset at its first prompt.
+TEST_P(AtAPrompt, PetrelsetEndsAndRestoresTheTerminal) {
+  ExpectPetrelsetEndsAndTouchesNothing(GetParam().sig, "", "=-> ");
+}
+
 // petrelset in the 2-second pause after a refused answer.
 TEST_P(AtAPrompt, PetrelsetEndsInTheRefusalPause) {
-  ConverterBoard board;
-  board.Write();
-  Tree before = testing_support::SnapshotTree(board.dir.path());
-  auto options = board.Options();
-  options.inputMode = Input::kTerminal;
-  options.input = "\r";
-  options.inputWhenOutputHas = "=-> ";
-  options.signalWhenOutputHas = "Ain't BLANK!";
-  options.signal = GetParam().sig;
-  options.timeoutSeconds = 30;
-  ChildResult r = faults::RunChild(PETRELSET_BIN, options);
-  ExpectEndedBy(r, GetParam().sig);
-  ExpectTerminalRestored(r);
-  EXPECT_EQ(testing_support::SnapshotTree(board.dir.path()), before);
+  ExpectPetrelsetEndsAndTouchesNothing(GetParam().sig, "\r", "Ain't BLANK!");
 }
 
 // petrel in its final 3-second pause: the drop files are all written, whole.
