@@ -521,7 +521,8 @@ TEST(PetrelsetBoards, ReadOnlyBoard) {
   if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0) {
     // root ignores permission bits: run as nobody, who can't write the board's files.
     r = b.Run(b.SystemAnswer() + "\n" + b.BaseAnswer() + "\n", {}, "/usr/bin/setpriv",
-              {"--reuid=65534", "--regid=65534", "--clear-groups", PETRELSET_BIN});
+              {"--reuid=65534", "--regid=65534", "--clear-groups",
+               testing_support::ReachableByAnyUser(PETRELSET_BIN)});
   } else {
     r = b.RunAnswers();
   }
