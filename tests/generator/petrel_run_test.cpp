@@ -277,11 +277,11 @@ TEST(PetrelRun, LocalCallerAllSixFilesByteForByte) {
   EXPECT_EQ(ReadFile(board.dir / "qbbs/combined.bbs"), combined);
   ExpectExitInfo(ReadFile(board.dir / "hudson/EXITINFO.BBS"), want, before, after);
   EXPECT_EQ(ReadFile(board.dir / "hudson/ALIAS.BBS"), alias);
-  EXPECT_EQ(ReadFile(board.dir / "hudson/Combined.BBS"), combined);
+  EXPECT_EQ(ReadFile(board.dir / "hudson/COMBINED.BBS"), combined);
   EXPECT_EQ(ReadFile(board.dir / "qbbs/exitinfo.bbs"), ReadFile(board.dir / "hudson/EXITINFO.BBS"));
 
   EXPECT_FALSE(PathExists(board.dir / "qbbs/EXITINFO.BBS"));
-  EXPECT_FALSE(PathExists(board.dir / "qbbs/Combined.BBS"));
+  EXPECT_FALSE(PathExists(board.dir / "qbbs/COMBINED.BBS"));
   EXPECT_EQ(InputsOf(board), inputs);  // TAG's files and QUICKCFG.DAT unchanged
   EXPECT_EQ(SnapshotTree(board.dir.path()).size(), inputs.size() + 6);
 }
@@ -461,7 +461,7 @@ TEST_P(PetrelMessageBasePath, GetsItsFilesWithOrWithoutTheTrailingBackslash) {
   EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("0", "45") + kWritten);
   auto after = SnapshotTree(board.dir.path());
   std::string second = c.nativeDir.empty() ? "" : c.nativeDir + "/";
-  for (const char* name : {"EXITINFO.BBS", "ALIAS.BBS", "Combined.BBS"}) {
+  for (const char* name : {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"}) {
     ASSERT_TRUE(after.count(second + name)) << second + name;
     EXPECT_EQ(after[second + name], after["qbbs/" + std::string(name)]) << name;
   }
@@ -521,7 +521,7 @@ TEST(PetrelRun, MessageBasePathEqualToTheConfigurationDirectory) {
   want.u148 = 14;
   ExpectExitInfo(ReadFile(board.dir / "qbbs/EXITINFO.BBS"), want, before, after);
   EXPECT_EQ(ReadFile(board.dir / "qbbs/ALIAS.BBS"), AliasBytes("Stormy Petrel"));
-  EXPECT_EQ(ReadFile(board.dir / "qbbs/Combined.BBS"), CombinedBytes({200}));
+  EXPECT_EQ(ReadFile(board.dir / "qbbs/COMBINED.BBS"), CombinedBytes({200}));
   EXPECT_TRUE(std::filesystem::is_empty(board.dir / "hudson"));
 }
 
@@ -544,7 +544,7 @@ TEST(PetrelRun, MessageBasePathThatDoesNotExist) {
   want.u148 = 14;
   ExpectExitInfo(ReadFile(board.dir / "qbbs/EXITINFO.BBS"), want, before, after);
   EXPECT_EQ(ReadFile(board.dir / "qbbs/ALIAS.BBS"), AliasBytes("Stormy Petrel"));
-  EXPECT_EQ(ReadFile(board.dir / "qbbs/Combined.BBS"), CombinedBytes({200}));
+  EXPECT_EQ(ReadFile(board.dir / "qbbs/COMBINED.BBS"), CombinedBytes({200}));
   EXPECT_FALSE(PathExists(board.dir / "nowhere"));
 }
 
