@@ -211,8 +211,7 @@ std::string DosScreenOf(const std::string& transcript) {
 // Drop files of both directories; EXITINFO.BBS with its login time and date (bytes
 // 420 to 434, from the clock) blanked.
 faults::Tree DropFiles(const std::string& board) {
-  faults::Tree files =
-      faults::FilesNamed(board, {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"});
+  faults::Tree files = faults::FilesNamed(board, {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"});
   for (auto& [name, bytes] : files)
     if (fs::path(name).filename() == "EXITINFO.BBS" && bytes.size() >= 435)
       for (size_t i = 420; i < 435; ++i) bytes[i] = 0;
