@@ -55,9 +55,15 @@ void NoteFileRead(const struct stat& st, std::string_view dosPath, const std::st
   gFilesRead.push_back({st.st_dev, st.st_ino, std::string(dosPath), nativePath});
 }
 
+// The file read that `st` is, if any. One whose name no longer leads to it was
+// removed since (its inode may be another file's now) and is no longer the run's.
 const FileRead* FindFileRead(const struct stat& st) {
-  for (const FileRead& f : gFilesRead)
-    if (f.device == st.st_dev && f.inode == st.st_ino) return &f;
+  for (const FileRead& f : gFilesRead) {
+    if (f.device != st.st_dev || f.inode != st.st_ino) continue;
+    struct stat now;
+    if (stat(f.nativePath.c_str(), &now) == 0 && now.st_dev == f.device && now.st_ino == f.inode)
+      return &f;
+  }
   return nullptr;
 }
 
