@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // of QUICKCFG.DAT (offset 822, string[66]; empty: the current directory) when the
   // record is there in full.
   std::vector<std::string> outputDirs;
-  std::string configDir = fuzz_boards::DirectoryOnBoard(root, root, params.size() >= 8 ? params[7] : "");
+  std::string configDir =
+      fuzz_boards::DirectoryOnBoard(root, root, params.size() >= 8 ? params[7] : "");
   if (!configDir.empty()) outputDirs.push_back(configDir);
   const std::string& config = parts.size() > 3 ? parts[3] : std::string();
   if (config.size() >= 2084) {

@@ -5,8 +5,8 @@
 //
 // After any run: the exit code is 0, 255 (^C: the answers ran out) or a defined stop;
 // the board's files are unchanged, and nothing on the whole board changed, appeared or
-// went away but the four configuration files in C:\QBBS\; every configuration file is absent, empty (created,
-// then the run stopped) or whole; after 0 all four are whole.
+// went away but the four configuration files in C:\QBBS\; every configuration file is absent, empty
+// (created, then the run stopped) or whole; after 0 all four are whole.
 #include <cstdint>
 #include <string>
 #include <vector>
