@@ -209,7 +209,7 @@ struct ConverterCase {
   std::function<void(ConverterBoard&)> arrange;  // after Write
   std::string answers;
   int exitCode;
-  const char* diagnostic;  // in standard error, for a run-time error
+  const char* diagnostic;            // in standard error, for a run-time error
   std::vector<std::string> outputs;  // below qbbs/
 };
 
@@ -219,8 +219,8 @@ const std::vector<std::string> kAllConfigFiles = {"QUICKCFG.DAT", "MSGCFG.DAT", 
 // MBOARDS.DAT: the board directory at offset 68, string[64], of each record (505 bytes).
 void BoardDirs(ConverterBoard& b, const std::vector<std::string>& dirs) {
   for (size_t i = 0; i < dirs.size(); ++i)
-    PutField(b.dir / "tag/data/mboards.dat", 505 * i + 68, 64,
-             static_cast<uint8_t>(dirs[i].size()), dirs[i]);
+    PutField(b.dir / "tag/data/mboards.dat", 505 * i + 68, 64, static_cast<uint8_t>(dirs[i].size()),
+             dirs[i]);
 }
 
 // clang-format off

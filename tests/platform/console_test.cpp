@@ -279,7 +279,7 @@ TEST(PlatformConsoleTest, DiagnosticsShowControlBytesAsEscapes) {
       {"C:\\HUDSON\\", "C:\\HUDSON\\"},
       {"C:\\HUDSON\\\0\0"s, "C:\\HUDSON\\\\x00\\x00"},
       {"\x1b[2J\x07name\r\nnext\x7f", "\\x1B[2J\\x07name\\x0D\\x0Anext\\x7F"},
-      {"\x9b" "1m \x80\xff~ !", "\\x9B1m \\x80\\xFF~ !"},
+      {"\2331m \x80\xff~ !", "\\x9B1m \\x80\\xFF~ !"},
       {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::Printable(c.text), c.shown) << c.shown;
