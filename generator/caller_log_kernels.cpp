@@ -56,23 +56,17 @@ size_t FindScalar(const uint8_t* b, size_t from, size_t to, const Pattern& k, ui
 #if defined(__x86_64__)
 
 #define PETREL_KERNEL inline __attribute__((always_inline))
-using Flags16 = __m128i;
 
-// Bit i for byte i of 64 bytes that are each 0 or 0xFF.
-PETREL_KERNEL uint64_t Bits64(const uint8_t* m) {
-  uint64_t bits = 0;
-  for (size_t i = 0; i < 64; i += 16) {
-    __m128i v;
-    std::memcpy(&v, m + i, 16);
-    bits |= uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(v))} << i;
-  }
-  return bits;
-}
-PETREL_KERNEL bool Any16(const uint8_t* m) {
+// Bit i for byte i of 16 bytes that are each 0 or 0xFF.
+PETREL_KERNEL uint64_t Bits16(const uint8_t* m) {
   __m128i v;
   std::memcpy(&v, m, 16);
-  return _mm_movemask_epi8(v) != 0;
+  return static_cast<uint32_t>(_mm_movemask_epi8(v));
 }
+PETREL_KERNEL uint64_t Bits64(const uint8_t* m) {
+  return Bits16(m) | Bits16(m + 16) << 16 | Bits16(m + 32) << 32 | Bits16(m + 48) << 48;
+}
+PETREL_KERNEL bool Any16(const uint8_t* m) { return Bits16(m) != 0; }
 
 #else  // NEON
 
