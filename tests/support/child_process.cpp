@@ -57,6 +57,7 @@ bool DropTo(uid_t uid, gid_t gid) {
   return setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
 }
 
+#ifdef PETREL_TEST_EMULATOR
 // The ELF machine of a program file, 0 when it is none (a script, say). Plain calls
 // only: it runs in the child, after fork.
 unsigned ElfMachine(const char* path) {
@@ -69,6 +70,7 @@ unsigned ElfMachine(const char* path) {
     return 0;
   return head[18] | unsigned{head[19]} << 8;
 }
+#endif
 
 // Cross-built, the tests themselves run under an emulator, and the kernel cannot
 // start a program of their machine: such a program (an installed one, say) is run

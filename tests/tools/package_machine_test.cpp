@@ -36,7 +36,7 @@ testing_support::RunResult RunWith(const std::string& program, std::vector<std::
   return RunProgram(program, o);
 }
 
-TEST(Package, IsForTheMachineBuiltForAndItsProgramsRun) {
+TEST(PackageMachine, IsTheOneBuiltForAndItsProgramsRun) {
   ASSERT_NE(kMachine.elf, 0u) << "no Debian name known for this machine";
   testing_support::TempDir out;
   auto made =
