@@ -30,14 +30,6 @@ void ShowRefusal(std::string_view line1, std::string_view line2 = {},
   WaitMilliseconds(kMessagePause);
 }
 
-// A typed "/" is a "\": DOS takes either as a separator, but TAG's boards and the
-// door's paths use "\", so the answer is checked, compared and stored that way.
-std::string Backslashes(std::string text) {
-  for (char& c : text)
-    if (c == '/') c = '\\';
-  return text;
-}
-
 // A refused answer that begins with "/" is most likely a path of the Linux side
 // (where the board's drive lies), not one of the board: besides the refusal, one plain
 // line on standard error says what the question wants. Empty for any other answer.
@@ -59,7 +51,7 @@ std::string AskSystemDir() {
       continue;
     }
     const std::string typed = dir;
-    dir = DirectoryText(Backslashes(dir));
+    dir = DirectoryText(Backslashes(dir));  // checked, compared and stored with "\"
     if (!DirExists(dir)) {
       ShowRefusal(dir + " Is an Invalid Directory Please Try Again!", {},
                   LinuxPathLine(typed, "C:\\TAG"));
@@ -85,7 +77,7 @@ std::string AskMessageBaseDir() {
       continue;
     }
     const std::string typed = dir;
-    dir = DirectoryText(Backslashes(dir));
+    dir = DirectoryText(Backslashes(dir));  // checked, compared and stored with "\"
     if (!DirExists(dir)) {
       ShowRefusal(dir + " Is an Invalid Directory Please Try Again!", {},
                   LinuxPathLine(typed, "C:\\QBBS\\MSGBASE"));
@@ -118,6 +110,8 @@ void OpenTagFiles(ConverterRun& run) {
   CheckIo(platform::OpenRecordFile(run.MessageBoardFile, boardsPath, MessageBoard::Size));
   CheckIo(platform::OpenRecordFile(run.ModemFile, modemPath, ModemRecordFields::Size));
   CheckIo(platform::OpenRecordFile(run.UserFile, usersPath, HostUser::Size));
+  // MSGINFO.BBS is only looked for, but no output may replace it either.
+  platform::NoteInputFile(Cut255(run.MessageBaseDir + "MSGINFO.BBS"));
 }
 
 }  // namespace
