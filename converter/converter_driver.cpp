@@ -7,6 +7,7 @@
 #include "converter/limits_file.h"
 #include "converter/message_area_config.h"
 #include "converter/tag_files.h"
+#include "platform/console.h"
 #include "platform/dos_path.h"
 #include "records/mboards_dat.h"
 #include "records/modem_dat.h"
@@ -17,13 +18,27 @@ constexpr uint16_t kMessagePause = 2000;
 
 // A refused answer: the message in yellow on black on a cleared screen, then the
 // pause. The colours stay yellow on black for the rest of the run.
-void ShowRefusal(std::string_view line1, std::string_view line2 = {}) {
+void ShowRefusal(std::string_view line1, std::string_view line2 = {},
+                 std::string_view diagnostic = {}) {
   ClearScreen();
   SetTextColour(14);
   SetBackgroundColour(0);
   ScreenWriteLine(line1);
   if (!line2.empty()) ScreenWriteLine(line2);
+  // Before the pause, so that it shows on a terminal until the screen is cleared.
+  if (!diagnostic.empty()) platform::WriteStderrLine(diagnostic);
   WaitMilliseconds(kMessagePause);
+}
+
+// A refused answer that begins with "/" is most likely a path of the Linux side
+// (where the board's drive lies), not one of the board: besides the refusal, one plain
+// line on standard error says what the question wants. Empty for any other answer.
+std::string LinuxPathLine(std::string_view typed, std::string_view example) {
+  if (typed.empty() || typed[0] != '/') return {};
+  return "petrelset: " + std::string(typed) +
+         " looks like a path of this machine; the answer is a DOS path of the board, "
+         "such as " +
+         std::string(example);
 }
 
 std::string AskSystemDir() {
@@ -35,13 +50,16 @@ std::string AskSystemDir() {
       ShowRefusal("Please Enter  A Path To STATUS.DAT .. And I Know It Ain't BLANK!");
       continue;
     }
+    const std::string typed = dir;
     dir = DirectoryText(Backslashes(dir));  // checked, compared and stored with "\"
     if (!DirExists(dir)) {
-      ShowRefusal(dir + " Is an Invalid Directory Please Try Again!");
+      ShowRefusal(dir + " Is an Invalid Directory Please Try Again!", {},
+                  LinuxPathLine(typed, "C:\\TAG"));
       continue;
     }
     if (!FileExists(Cut255(dir + "STATUS.DAT"))) {
-      ShowRefusal(dir + " Does Not Contain STATUS.DAT.." + "Check and Try Again!");
+      ShowRefusal(dir + " Does Not Contain STATUS.DAT.." + "Check and Try Again!", {},
+                  LinuxPathLine(typed, "C:\\TAG"));
       continue;
     }
     return dir;
@@ -58,14 +76,17 @@ std::string AskMessageBaseDir() {
                   "Please Check Path For MsgInfo.Dat And Try Again..");
       continue;
     }
+    const std::string typed = dir;
     dir = DirectoryText(Backslashes(dir));  // checked, compared and stored with "\"
     if (!DirExists(dir)) {
-      ShowRefusal(dir + " Is an Invalid Directory Please Try Again!");
+      ShowRefusal(dir + " Is an Invalid Directory Please Try Again!", {},
+                  LinuxPathLine(typed, "C:\\QBBS\\MSGBASE"));
       continue;
     }
     // MSGINFO.BBS is only tested for existence, never opened.
     if (!FileExists(Cut255(dir + "MSGINFO.BBS"))) {
-      ShowRefusal(dir + " Does Not Contain Hudson Base Files.." + "Check and Try Again!");
+      ShowRefusal(dir + " Does Not Contain Hudson Base Files.." + "Check and Try Again!", {},
+                  LinuxPathLine(typed, "C:\\QBBS\\MSGBASE"));
       continue;
     }
     return dir;

@@ -42,5 +42,5 @@ void WriteAliasFile(const AliasRecord& record, std::string_view dir) {
 }
 
 void WriteCombinedFile(const CombinedRecord& record, std::string_view dir) {
-  WriteTwice(record, dir, "Combined.BBS");
+  WriteTwice(record, dir, "COMBINED.BBS");
 }

@@ -211,8 +211,7 @@ std::string DosScreenOf(const std::string& transcript) {
 // Drop files of both directories; EXITINFO.BBS with its login time and date (bytes
 // 420 to 434, from the clock) blanked.
 faults::Tree DropFiles(const std::string& board) {
-  faults::Tree files =
-      faults::FilesNamed(board, {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS", "Combined.BBS"});
+  faults::Tree files = faults::FilesNamed(board, {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"});
   for (auto& [name, bytes] : files)
     if (fs::path(name).filename() == "EXITINFO.BBS" && bytes.size() >= 435)
       for (size_t i = 420; i < 435; ++i) bytes[i] = 0;
@@ -241,7 +240,7 @@ TEST(DosBoxDoorStep, DropFilesScreenAndErrorlevelAsADirectRun) {
   exitInfo.timeLimit = 45;
   faults::ExpectExitInfo(ReadFile(b.C() + "/qbbs/EXITINFO.BBS"), exitInfo);
   EXPECT_EQ(ReadFile(b.C() + "/hudson/ALIAS.BBS"), faults::ExpectedAlias(b.board.user.alias));
-  EXPECT_EQ(ReadFile(b.C() + "/hudson/Combined.BBS"), faults::ExpectedCombined({1, 3}));
+  EXPECT_EQ(ReadFile(b.C() + "/hudson/COMBINED.BBS"), faults::ExpectedCombined({1, 3}));
   // Nothing of the call is left behind, and the board's files are as they were.
   EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
   EXPECT_EQ(b.board.Inputs(), direct.Inputs());

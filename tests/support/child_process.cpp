@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -124,6 +127,53 @@ std::string ReadProcFile(const std::string& path) {
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
+namespace {
+
+// The directory of the copies, removed at exit by the process that made it.
+struct ProgramCopies {
+  std::string dir;
+  pid_t owner = -1;
+  std::map<std::string, std::string> copies;  // program -> its copy
+  std::mutex lock;
+  ~ProgramCopies() {
+    if (!dir.empty() && getpid() == owner) {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  }
+};
+
+ProgramCopies& Copies() {
+  static ProgramCopies copies;
+  return copies;
+}
+
+}  // namespace
+
+std::string ReachableByAnyUser(const std::string& binary) {
+  namespace fs = std::filesystem;
+  ProgramCopies& c = Copies();
+  std::lock_guard<std::mutex> hold(c.lock);
+  auto found = c.copies.find(binary);
+  if (found != c.copies.end()) return found->second;
+  if (c.dir.empty()) {
+    char tmpl[] = "/tmp/petrel-programs-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp /tmp/petrel-programs-XXXXXX");
+    if (chmod(tmpl, 0755) != 0) throw std::runtime_error(std::string("chmod ") + tmpl);
+    c.dir = tmpl;
+    c.owner = getpid();
+  }
+  // Each copy in a directory of its own keeps the program's own name (argv[0]).
+  const std::string sub = c.dir + "/" + std::to_string(c.copies.size());
+  const std::string to = sub + "/" + fs::path(binary).filename().string();
+  fs::create_directory(sub);
+  fs::permissions(sub, fs::perms(0755));
+  fs::copy_file(binary, to, fs::copy_options::overwrite_existing);
+  fs::permissions(to, fs::perms(0755));
+  c.copies[binary] = to;
+  return to;
+}
+
 bool WaitingInTheKernel(pid_t pid) {
   const std::string proc = "/proc/" + std::to_string(pid);
   std::string stat = ReadProcFile(proc + "/stat");
@@ -158,8 +208,10 @@ bool WaitingInTheKernel(pid_t pid) {
   return kWaits.count(number) != 0;
 }
 
-ChildResult RunChild(const std::string& binary, const ChildOptions& options) {
+ChildResult RunChild(const std::string& program, const ChildOptions& options) {
   ChildResult result;
+  const std::string binary =
+      options.dropPrivileges && RunningAsRoot() ? ReachableByAnyUser(program) : program;
   signal(SIGPIPE, SIG_IGN);
   const bool terminal = options.inputMode == Input::kTerminal;
   int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2];
@@ -332,7 +384,9 @@ BackgroundChild::~BackgroundChild() {
   }
 }
 
-void BackgroundChild::Start(const std::string& binary, const Options& options) {
+void BackgroundChild::Start(const std::string& program, const Options& options) {
+  const std::string binary =
+      options.uid != static_cast<uid_t>(-1) ? ReachableByAnyUser(program) : program;
   std::vector<char*> argv = Argv(binary, options.args);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
