@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/windows_programs.h"
+
 namespace testing_support {
 
 namespace {
@@ -45,14 +47,6 @@ int StatusCode(int status) {
   return -1;
 }
 
-std::vector<char*> Argv(const std::string& binary, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(binary.c_str()));
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  return argv;
-}
-
 bool DropTo(uid_t uid, gid_t gid) {
   return setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
 }
@@ -73,8 +67,7 @@ bool DropTo(uid_t uid, gid_t gid) {
   for (const auto& name : options.unsetEnv) unsetenv(name.c_str());
   for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
   if (options.dropPrivileges && geteuid() == 0 && !DropTo(65534, 65534)) _exit(125);
-  std::vector<char*> argv = Argv(binary, options.args);
-  execv(binary.c_str(), argv.data());
+  ExecProgram(binary, options.args);
   _exit(127);
 }
 
@@ -294,7 +287,6 @@ BackgroundChild::~BackgroundChild() {
 }
 
 void BackgroundChild::Start(const std::string& binary, const Options& options) {
-  std::vector<char*> argv = Argv(binary, options.args);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -307,7 +299,7 @@ void BackgroundChild::Start(const std::string& binary, const Options& options) {
     dup2(log, 1);
     dup2(log, 2);
     if (options.uid != static_cast<uid_t>(-1) && !DropTo(options.uid, options.gid)) _exit(125);
-    execv(binary.c_str(), argv.data());
+    ExecProgram(binary, options.args);
     _exit(127);
   }
 }

@@ -1,0 +1,85 @@
+#include "tests/support/windows_programs.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace testing_support {
+
+namespace {
+
+const char* WindowsBuild() {
+  const char* dir = std::getenv("PETREL_WINDOWS_PROGRAMS");
+  return dir != nullptr && dir[0] != '\0' ? dir : nullptr;
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where each program lies in the Windows build.
+std::string WindowsProgram(const std::string& binary) {
+  std::string name = BaseName(binary);
+  std::string dir = WindowsBuild();
+  if (name == "petrel") return dir + "/generator/petrel.exe";
+  if (name == "petrelset") return dir + "/converter/petrelset.exe";
+  if (name == "petrel-inspect") return dir + "/tools/petrel-inspect.exe";
+  if (name == "petrel-bridge") return dir + "/bridge/petrel-bridge.exe";
+  return std::string();
+}
+
+// "X=/dir;Y=rel" with each Linux directory in Windows form. Unset, the Linux programs'
+// table is C=/, which is given as C=Z:\ (the Windows programs' own meaning of unset
+// is tested in their unit tests).
+std::string WindowsDriveTable(const char* table) {
+  if (table == nullptr || table[0] == '\0') return "C=Z:\\";
+  std::string out, rest = table;
+  for (;;) {
+    size_t end = rest.find(';');
+    std::string entry = rest.substr(0, end);
+    if (entry.size() >= 3 && entry[1] == '=' && entry[2] == '/') {
+      entry = entry.substr(0, 2) + WindowsPathOf(entry.substr(2));
+    }
+    out += entry;
+    if (end == std::string::npos) break;
+    out += ';';
+    rest = rest.substr(end + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool TestingWindowsPrograms() { return WindowsBuild() != nullptr; }
+
+std::string WindowsPathOf(const std::string& linuxPath) {
+  std::string path = "Z:";
+  for (char c : linuxPath) path += c == '/' ? '\\' : c;
+  if (path == "Z:") path += '\\';
+  return path;
+}
+
+void ExecProgram(const std::string& binary, const std::vector<std::string>& args) {
+  std::string exe = TestingWindowsPrograms() ? WindowsProgram(binary) : std::string();
+  std::vector<char*> argv;
+  std::string wine = "wine";
+  if (!exe.empty()) {
+    setenv("PETREL_DRIVES", WindowsDriveTable(std::getenv("PETREL_DRIVES")).c_str(), 1);
+    if (std::getenv("WINEDEBUG") == nullptr) setenv("WINEDEBUG", "-all", 1);
+    argv.push_back(wine.data());
+    argv.push_back(exe.data());
+  } else {
+    argv.push_back(const_cast<char*>(binary.c_str()));
+  }
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  if (!exe.empty()) {
+    execvp("wine", argv.data());
+  } else {
+    execv(binary.c_str(), argv.data());
+  }
+}
+
+}  // namespace testing_support

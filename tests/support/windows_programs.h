@@ -1,0 +1,24 @@
+// The Windows programs under test in place of the Linux ones: with
+// PETREL_WINDOWS_PROGRAMS naming a Windows build directory (tools/run-tests --windows),
+// every run of petrel, petrelset and petrel-inspect starts the .exe of that build
+// under wine instead, with the drive table in Windows form ("C=/tmp/b" is given as
+// "C=Z:\tmp\b"; wine's drive Z: is the Linux root), so that the same tests with the
+// same expected bytes judge the Windows programs.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// True when the programs under test are the Windows ones.
+bool TestingWindowsPrograms();
+
+// In a child process about to start `binary`: starts it, or its Windows program under
+// wine, with `args`. Returns only when the start failed.
+void ExecProgram(const std::string& binary, const std::vector<std::string>& args);
+
+// "/tmp/b" as wine's Windows program sees it: "Z:\tmp\b".
+std::string WindowsPathOf(const std::string& linuxPath);
+
+}  // namespace testing_support
