@@ -276,6 +276,7 @@ ChildResult RunChild(const std::string& binary, const ChildOptions& options) {
   close(errPipe[0]);
   result.maxRssKb = usage.ru_maxrss;
   result.exitCode = StatusCode(status);
+  if (TestingWindowsPrograms()) result.err = LinuxPathsIn(result.err);
   return result;
 }
 

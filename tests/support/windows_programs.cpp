@@ -61,6 +61,23 @@ std::string WindowsPathOf(const std::string& linuxPath) {
   return path;
 }
 
+std::string LinuxPathsIn(const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text.compare(i, 3, "Z:\\") != 0) {
+      out += text[i++];
+      continue;
+    }
+    i += 2;
+    while (i < text.size() && std::strchr(" )\"',\n", text[i]) == nullptr) {
+      out += text[i] == '\\' ? '/' : text[i];
+      ++i;
+    }
+  }
+  return out;
+}
+
 void ExecProgram(const std::string& binary, const std::vector<std::string>& args) {
   std::string exe = TestingWindowsPrograms() ? WindowsProgram(binary) : std::string();
   std::vector<char*> argv;

@@ -21,4 +21,9 @@ void ExecProgram(const std::string& binary, const std::vector<std::string>& args
 // "/tmp/b" as wine's Windows program sees it: "Z:\tmp\b".
 std::string WindowsPathOf(const std::string& linuxPath);
 
+// A diagnostic of a Windows program with the paths it names on wine's drive Z: in
+// Linux form ("Z:\tmp\b\X.BBS" as "/tmp/b/X.BBS"), so that it is compared with what
+// the Linux program says. A path ends at a blank, ")", a quote, "," or the line's end.
+std::string LinuxPathsIn(const std::string& text);
+
 }  // namespace testing_support
