@@ -50,6 +50,33 @@ std::string WindowsDriveTable(const char* table) {
   return out;
 }
 
+std::string MountNamespace(const char* proc) {
+  char buffer[128];
+  ssize_t n = readlink((std::string(proc) + "/ns/mnt").c_str(), buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// A test with a file system of its own (SmallDisk) runs in a mount namespace of its own;
+// wine's server, which opens the files, must run in it too, or it would not see that
+// file system. A wine prefix is served by one server, so such a test gets a prefix of
+// its own: a copy of the shared one (hard links, made at once), beside it.
+void UsePrefixOfThisNamespace() {
+  std::string ns = MountNamespace("/proc/self");
+  if (ns.empty() || ns == MountNamespace("/proc/1")) return;
+  const char* shared = std::getenv("WINEPREFIX");
+  if (shared == nullptr || shared[0] == '\0') return;
+  std::string digits;
+  for (char c : ns)
+    if (c >= '0' && c <= '9') digits += c;
+  std::string own = std::string(shared) + "-ns/" + digits;
+  if (access(own.c_str(), F_OK) != 0) {
+    std::string command = "mkdir -p '" + std::string(shared) + "-ns' && cp -al '" + shared + "' '" +
+                          own + ".tmp' && mv '" + own + ".tmp' '" + own + "'";
+    if (std::system(command.c_str()) != 0) return;
+  }
+  setenv("WINEPREFIX", own.c_str(), 1);
+}
+
 }  // namespace
 
 bool TestingWindowsPrograms() { return WindowsBuild() != nullptr; }
@@ -85,6 +112,7 @@ void ExecProgram(const std::string& binary, const std::vector<std::string>& args
   if (!exe.empty()) {
     setenv("PETREL_DRIVES", WindowsDriveTable(std::getenv("PETREL_DRIVES")).c_str(), 1);
     if (std::getenv("WINEDEBUG") == nullptr) setenv("WINEDEBUG", "-all", 1);
+    UsePrefixOfThisNamespace();
     argv.push_back(wine.data());
     argv.push_back(exe.data());
   } else {
