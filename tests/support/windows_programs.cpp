@@ -26,7 +26,6 @@ std::string WindowsProgram(const std::string& binary) {
   if (name == "petrel") return dir + "/generator/petrel.exe";
   if (name == "petrelset") return dir + "/converter/petrelset.exe";
   if (name == "petrel-inspect") return dir + "/tools/petrel-inspect.exe";
-  if (name == "petrel-bridge") return dir + "/bridge/petrel-bridge.exe";
   return std::string();
 }
 
