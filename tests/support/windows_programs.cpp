@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -49,10 +50,26 @@ std::string WindowsDriveTable(const char* table) {
   return out;
 }
 
-std::string MountNamespace(const char* proc) {
+std::string MountNamespace(const std::string& proc) {
   char buffer[128];
-  ssize_t n = readlink((std::string(proc) + "/ns/mnt").c_str(), buffer, sizeof buffer - 1);
+  ssize_t n = readlink((proc + "/ns/mnt").c_str(), buffer, sizeof buffer - 1);
   return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// The process that started the test process (this child's parent): ctest, or a shell.
+std::string TestStarter() {
+  std::string stat;
+  if (FILE* f = std::fopen(("/proc/" + std::to_string(getppid()) + "/stat").c_str(), "r")) {
+    char buffer[512];
+    size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+    stat.assign(buffer, n);
+    std::fclose(f);
+  }
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::string();
+  // ") S PPID ..."
+  long starter = std::strtol(stat.c_str() + close + 4, nullptr, 10);
+  return starter > 0 ? "/proc/" + std::to_string(starter) : std::string();
 }
 
 // A test with a file system of its own (SmallDisk) runs in a mount namespace of its own;
@@ -61,7 +78,8 @@ std::string MountNamespace(const char* proc) {
 // its own: a copy of the shared one (hard links, made at once), beside it.
 void UsePrefixOfThisNamespace() {
   std::string ns = MountNamespace("/proc/self");
-  if (ns.empty() || ns == MountNamespace("/proc/1")) return;
+  std::string starter = TestStarter();
+  if (ns.empty() || starter.empty() || ns == MountNamespace(starter)) return;
   const char* shared = std::getenv("WINEPREFIX");
   if (shared == nullptr || shared[0] == '\0') return;
   std::string digits;
@@ -69,9 +87,11 @@ void UsePrefixOfThisNamespace() {
     if (c >= '0' && c <= '9') digits += c;
   std::string own = std::string(shared) + "-ns/" + digits;
   if (access(own.c_str(), F_OK) != 0) {
+    std::string temp = own + "." + std::to_string(getpid());
     std::string command = "mkdir -p '" + std::string(shared) + "-ns' && cp -al '" + shared + "' '" +
-                          own + ".tmp' && mv '" + own + ".tmp' '" + own + "'";
-    if (std::system(command.c_str()) != 0) return;
+                          temp + "' && { mv -T '" + temp + "' '" + own +
+                          "' 2>/dev/null || rm -rf '" + temp + "'; }";
+    if (std::system(command.c_str()) != 0 || access(own.c_str(), F_OK) != 0) return;
   }
   setenv("WINEPREFIX", own.c_str(), 1);
 }
