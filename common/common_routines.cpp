@@ -32,13 +32,13 @@ void ConvertAccess(AccessLevel& access, uint8_t level, const FlagLetters& letter
 
 std::string LocateDataFile(const HostStatusRecord& status, std::string_view fileName) {
   std::string result;
-  std::string dir1 = Get(status, HostStatus::DataDir1);
-  std::string dir2 = Get(status, HostStatus::DataDir2);
-  if (FileExists(Cut255(dir1 + std::string(fileName)))) result = dir1;
-  if (FileExists(Cut255(dir2 + std::string(fileName)))) result = dir2;
+  std::string dir1(DirectoryUpToNul(Get(status, HostStatus::DataDir1)));
+  std::string dir2(DirectoryUpToNul(Get(status, HostStatus::DataDir2)));
+  if (FileExists(Cut255(JoinDirectory(dir1, fileName)))) result = dir1;
+  if (FileExists(Cut255(JoinDirectory(dir2, fileName)))) result = dir2;
   if (Get(status, HostStatus::DataDir3Enabled) != 0) {
-    std::string dir3 = Get(status, HostStatus::DataDir3);
-    if (FileExists(Cut255(dir3 + std::string(fileName)))) result = dir3;
+    std::string dir3(DirectoryUpToNul(Get(status, HostStatus::DataDir3)));
+    if (FileExists(Cut255(JoinDirectory(dir3, fileName)))) result = dir3;
   }
   return result;
 }
@@ -82,8 +82,23 @@ bool DesqviewPresent() { return false; }
 
 bool SharePresent() { return false; }
 
+std::string_view DirectoryUpToNul(std::string_view dir) { return dir.substr(0, dir.find('\0')); }
+
+std::string JoinDirectory(std::string_view dir, std::string_view name) {
+  std::string path(DirectoryUpToNul(dir));
+  path += name;
+  return path;
+}
+
+std::string Backslashes(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c == '/') c = '\\';
+  return out;
+}
+
 std::string WithTrailingBackslash(std::string_view dir) {
-  std::string text(dir);
+  std::string text(DirectoryUpToNul(dir));
   if (LastChar(text) != "\\") text += '\\';
   return text;
 }

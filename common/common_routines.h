@@ -26,7 +26,7 @@ bool FileExists(std::string_view name);
 // Security := level; flag bit 0 always set; letter L sets flag bit (L - 'A' + 1).
 void ConvertAccess(AccessLevel& access, uint8_t level, const FlagLetters& letters);
 // The last of DataDir1, DataDir2 and (when enabled) DataDir3 that holds the file,
-// as stored; empty when none does.
+// as stored up to its first NUL; empty when none does.
 std::string LocateDataFile(const HostStatusRecord& status, std::string_view fileName);
 // Rounded to the nearest whole number (halves away from zero), in decimal.
 // A value outside the 32-bit signed range stops the program with run-time error 201.
@@ -46,9 +46,24 @@ bool DesqviewPresent();
 // There is no SHARE on this host: always false.
 bool SharePresent();
 
+// A directory text ends at its first NUL, as DOS reads a path: what follows it in a
+// fixed-width field (the NULs a tool pads it with, or what the field held before)
+// never becomes part of a name. Every directory text read from a file (QUICKCFG.DAT's
+// message base path, STATUS.DAT's data directories) is taken this way before a name
+// is joined to it or a trailing "\" is added.
+std::string_view DirectoryUpToNul(std::string_view dir);
+// The one join of a directory text and a file name: the name straight after the text
+// up to its first NUL ("C:\TAG\DATA\", a NUL, "ZZ" and "USER.LST" give
+// "C:\TAG\DATA\USER.LST"). Nothing is cut: an input's path is cut to 255 characters by
+// its caller, an output's never is.
+std::string JoinDirectory(std::string_view dir, std::string_view name);
+// A "/" in a directory text is a "\": DOS takes either as a separator, and TAG's
+// board editor lets a sysop type either.
+std::string Backslashes(std::string_view text);
+
 // The directory rule: file names are joined straight after a directory text, so it
 // ends in "\". A text whose last character is another gets one added; an empty text
-// becomes "\".
+// becomes "\". The text ends at its first NUL (DirectoryUpToNul) before the rule.
 std::string WithTrailingBackslash(std::string_view dir);
 // The same rule for a string[255]: the text is first cut to 255 characters, and one
 // of 255 characters has no room left and stays as it is.

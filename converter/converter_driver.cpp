@@ -26,14 +26,6 @@ void ShowRefusal(std::string_view line1, std::string_view line2 = {}) {
   WaitMilliseconds(kMessagePause);
 }
 
-// A typed "/" is a "\": DOS takes either as a separator, but TAG's boards and the
-// door's paths use "\", so the answer is checked, compared and stored that way.
-std::string Backslashes(std::string text) {
-  for (char& c : text)
-    if (c == '/') c = '\\';
-  return text;
-}
-
 std::string AskSystemDir() {
   for (;;) {
     ClearScreen();
@@ -43,7 +35,7 @@ std::string AskSystemDir() {
       ShowRefusal("Please Enter  A Path To STATUS.DAT .. And I Know It Ain't BLANK!");
       continue;
     }
-    dir = DirectoryText(Backslashes(dir));
+    dir = DirectoryText(Backslashes(dir));  // checked, compared and stored with "\"
     if (!DirExists(dir)) {
       ShowRefusal(dir + " Is an Invalid Directory Please Try Again!");
       continue;
@@ -66,7 +58,7 @@ std::string AskMessageBaseDir() {
                   "Please Check Path For MsgInfo.Dat And Try Again..");
       continue;
     }
-    dir = DirectoryText(Backslashes(dir));
+    dir = DirectoryText(Backslashes(dir));  // checked, compared and stored with "\"
     if (!DirExists(dir)) {
       ShowRefusal(dir + " Is an Invalid Directory Please Try Again!");
       continue;
@@ -97,6 +89,8 @@ void OpenTagFiles(ConverterRun& run) {
   CheckIo(platform::OpenRecordFile(run.MessageBoardFile, boardsPath, MessageBoard::Size));
   CheckIo(platform::OpenRecordFile(run.ModemFile, modemPath, ModemRecordFields::Size));
   CheckIo(platform::OpenRecordFile(run.UserFile, usersPath, HostUser::Size));
+  // MSGINFO.BBS is only looked for, but no output may replace it either.
+  platform::NoteInputFile(Cut255(run.MessageBaseDir + "MSGINFO.BBS"));
 }
 
 }  // namespace

@@ -44,11 +44,13 @@ void FillMessageArea(MessageAreaRecord& working, const MessageBoardRecord& board
   Set(working, A::Access130, access);
 }
 
-std::string MessageBaseKey(std::string_view dir) { return UpCaseStr(Squeeze(dir)); }
+// Case, blanks and NULs don't count in the comparison, and "/" is "\" (DOS takes
+// either, and a sysop may type either into TAG's board editor).
+std::string MessageBaseKey(std::string_view dir) { return UpCaseStr(Squeeze(Backslashes(dir))); }
 
 bool InHudsonBase(const MessageBoardRecord& board, std::string_view baseKey) {
   if (Get(board, MessageBoard::BaseKind) != 2) return false;
-  return Squeeze(UpCaseStr(Get(board, MessageBoard::BoardDir))) == baseKey;
+  return Squeeze(UpCaseStr(Backslashes(Get(board, MessageBoard::BoardDir)))) == baseKey;
 }
 
 void BuildMessageAreaConfig(ConverterRun& run) {

@@ -6,7 +6,7 @@
 std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName) {
   std::string inSystemDir = Cut255(run.SystemDir + std::string(fileName));
   if (FileExists(inSystemDir)) return inSystemDir;
-  return Cut255(LocateDataFile(run.Status, fileName) + std::string(fileName));
+  return Cut255(JoinDirectory(LocateDataFile(run.Status, fileName), fileName));
 }
 
 void ReadBoardUsers(ConverterRun& run) {

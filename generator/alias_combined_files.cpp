@@ -20,7 +20,7 @@ void BuildCombinedRecord(CombinedRecord& record, const MailScanRecord& scan) {
 
 void ReadMailScanRecord(MailScanRecord& record, const HostStatusRecord& status,
                         uint16_t userNumber) {
-  std::string path = LocateDataFile(status, "MZSCAN.DAT") + "MZSCAN.DAT";
+  std::string path = JoinDirectory(LocateDataFile(status, "MZSCAN.DAT"), "MZSCAN.DAT");
   platform::RecordFile file;
   CheckIo(platform::OpenRecordFile(file, path, MailScan::Size));
   CheckIo(platform::ReadRecord(file, userNumber, record));
@@ -30,7 +30,7 @@ void ReadMailScanRecord(MailScanRecord& record, const HostStatusRecord& status,
 namespace {
 void WriteTwice(std::span<const uint8_t> record, std::string_view dir, std::string_view name) {
   platform::OutputFile file;
-  CheckIo(platform::CreateOutputFile(file, std::string(dir) + std::string(name), record.size()));
+  CheckIo(platform::CreateOutputFile(file, JoinDirectory(dir, name), record.size()));
   platform::WriteNextRecord(file, record);
   platform::WriteNextRecord(file, record);
   CheckIo(platform::CloseOutputFile(file));

@@ -8,7 +8,7 @@ std::string CallerLogKey(std::string_view userNumberText) {
 }
 
 void OpenCallerLog(platform::InputStream& log, const HostStatusRecord& status) {
-  std::string path = LocateDataFile(status, "Callers.Log") + "Callers.Log";
+  std::string path = JoinDirectory(LocateDataFile(status, "Callers.Log"), "Callers.Log");
   CheckIo(platform::OpenInputStream(log, path));
 }
 

@@ -19,7 +19,7 @@ bool ReadCallerData(HostStatusRecord& status, HostUserRecord& user, std::string_
 
   // USER.LST lies in the data directories, not in the system directory as such; an
   // empty answer means the current directory.
-  std::string userPath = LocateDataFile(status, "USER.LST") + "USER.LST";
+  std::string userPath = JoinDirectory(LocateDataFile(status, "USER.LST"), "USER.LST");
   if (!FileExists(userPath)) return false;
   platform::RecordFile userFile;
   CheckIo(platform::OpenRecordFile(userFile, userPath, HostUser::Size));

@@ -105,7 +105,7 @@ BoardUserRecord UserPart(const ExitInfoRecord& record) { return Get(record, Exit
 
 void WriteExitInfoFile(const ExitInfoRecord& record, std::string_view dir) {
   platform::OutputFile file;
-  CheckIo(platform::CreateOutputFile(file, std::string(dir) + "EXITINFO.BBS", ExitInfo::Size));
+  CheckIo(platform::CreateOutputFile(file, JoinDirectory(dir, "EXITINFO.BBS"), ExitInfo::Size));
   platform::WriteNextRecord(file, record);
   CheckIo(platform::CloseOutputFile(file));
 }

@@ -167,8 +167,9 @@ int RunGenerator(const std::vector<std::string>& params) {
   // MessageBasePath names a directory. One written by another tool, or a path of 66
   // characters cut by the converter, may lack its trailing "\": it gets one, as the
   // directory parameters do, so the files go into that directory and not beside it.
-  // An empty path stays empty (the current directory).
-  std::string messageBasePath = Get(gBoardConfig, BoardConfig::MessageBasePath);
+  // The path ends at its first NUL (a tool that pads the field with NULs, or leaves
+  // a name after one); an empty path stays empty (the current directory).
+  std::string messageBasePath(DirectoryUpToNul(Get(gBoardConfig, BoardConfig::MessageBasePath)));
   if (!messageBasePath.empty()) messageBasePath = DirectoryText(messageBasePath);
 
   // Nothing has been written before this point. Each file is built whole in memory

@@ -77,7 +77,7 @@ bool StdinIsTerminal() { return isatty(0) == 1; }
 void WriteStdout(std::string_view bytes) { WriteAll(1, bytes.data(), bytes.size()); }
 
 void WriteStderrLine(std::string_view line) {
-  std::string text(line);
+  std::string text = Printable(line);
   text += '\n';
   WriteAll(2, text.data(), text.size());
 }

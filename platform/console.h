@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -13,8 +14,14 @@ bool StdinIsTerminal();
 
 // Writes all bytes to standard output, retrying short writes.
 void WriteStdout(std::string_view bytes);
-// Writes one line (a "\n" is added) to standard error.
+// Writes one line (a "\n" is added) to standard error, as Printable shows it: a path
+// or name in a diagnostic never acts on the terminal that shows it, nor breaks the line.
 void WriteStderrLine(std::string_view line);
+// A text as a diagnostic shows it: every byte a terminal could act on (below 32, 127,
+// and the bytes from 128 up, which include the 8-bit control codes) as "\x" and two
+// upper-case hexadecimal digits ("C:\HUDSON\" and a NUL: "C:\HUDSON\\x00"); every
+// other byte as it is.
+std::string Printable(std::string_view text);
 
 // Puts a terminal on standard input into raw mode (no echo, no line editing, but
 // Ctrl-C still raises SIGINT). Restored by RestoreConsole and at every exit.

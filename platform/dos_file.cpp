@@ -40,6 +40,33 @@ std::string NotRegularReason(mode_t mode) {
   return "not a regular file";
 }
 
+// The files this run has read, by what they are on the disk (device and inode), so
+// that no output ever replaces one of them, under whatever name or link it is reached.
+struct FileRead {
+  dev_t device;
+  ino_t inode;
+  std::string dosPath, nativePath;
+};
+std::vector<FileRead> gFilesRead;
+
+void NoteFileRead(const struct stat& st, std::string_view dosPath, const std::string& nativePath) {
+  for (const FileRead& f : gFilesRead)
+    if (f.device == st.st_dev && f.inode == st.st_ino) return;
+  gFilesRead.push_back({st.st_dev, st.st_ino, std::string(dosPath), nativePath});
+}
+
+// The file read that `st` is, if any. One whose name no longer leads to it was
+// removed since (its inode may be another file's now) and is no longer the run's.
+const FileRead* FindFileRead(const struct stat& st) {
+  for (const FileRead& f : gFilesRead) {
+    if (f.device != st.st_dev || f.inode != st.st_ino) continue;
+    struct stat now;
+    if (stat(f.nativePath.c_str(), &now) == 0 && now.st_dev == f.device && now.st_ino == f.inode)
+      return &f;
+  }
+  return nullptr;
+}
+
 // Opens the host file a DOS path leads to. A failure is reported as DOS reports it:
 // an invalid drive or a missing directory on the way is 3, a missing file 2, and a
 // directory where a file should be is 5.
@@ -78,6 +105,7 @@ IoResult OpenNative(int& fd, std::string& nativePath, std::string_view dosPath, 
   int fdFlags = fcntl(opened, F_GETFL);
   if (fdFlags != -1) fcntl(opened, F_SETFL, fdFlags & ~O_NONBLOCK);
   fd = opened;
+  NoteFileRead(st, dosPath, nativePath);
   return IoResult{};
 }
 
@@ -270,6 +298,13 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
     if (!S_ISREG(st.st_mode)) {
       return Failure(kAccessDenied, "create", dosPath, host, NotRegularReason(st.st_mode));
     }
+    // An output never lands on a file the run reads (a directory text that leads to
+    // it, a hard link, a directory reached by a link): the board's files stay as they are.
+    if (const FileRead* read = FindFileRead(st)) {
+      return Failure(kAccessDenied, "create", dosPath, host,
+                     "it is the file " + read->dosPath + " (host path " + read->nativePath +
+                         "), which this run reads; an output never replaces a file read");
+    }
     // The existing file must be one this user may write, as an open for writing
     // would find (read-only, a read-only file system, a busy program file).
     int probe = open(host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
@@ -345,6 +380,16 @@ void WriteTextLine(OutputFile& file, std::string_view line) {
   file.content.push_back('\n');
   if (file.recordSize > 0) file.position = file.content.size() / file.recordSize;
 }
+
+void NoteInputFile(std::string_view dosPath) {
+  ResolvedPath resolved = ResolveDosPath(dosPath);
+  if (resolved.dosError != 0) return;
+  struct stat st;
+  if (stat(resolved.nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+    NoteFileRead(st, dosPath, resolved.nativePath);
+}
+
+void ForgetFilesRead() { gFilesRead.clear(); }
 
 IoResult CloseOutputFile(OutputFile& file) {
   if (file.fd < 0) return NotOpen("write", file.dosPath, file.nativePath);

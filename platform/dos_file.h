@@ -52,7 +52,10 @@ struct OutputFile {
 // permission bits, a new one gets the spelling given. Refused, and left as it is: an
 // existing output that this user may not write, a directory, a symbolic link (at the
 // output's own name; directories on the way may be links) or anything else but a
-// regular file (5); a DOS path longer than 255 characters (3, never cut).
+// regular file (5); a file that this run has read (the same device and inode as a file
+// opened here for reading, or noted by NoteInputFile), whatever name or link leads to
+// it (5, the diagnostic naming both files); a DOS path longer than 255 characters (3,
+// never cut).
 IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t recordSize = 1);
 // Writes record n (recordSize bytes); a gap before it is filled with zero bytes.
 void WriteRecordAt(OutputFile& file, uint64_t n, std::span<const uint8_t> record);
@@ -64,6 +67,12 @@ void WriteTextLine(OutputFile& file, std::string_view line);
 // the name. A short write, ENOSPC or a file-size limit gives 101; on any failure the
 // new file is removed and the old one stays as it was.
 IoResult CloseOutputFile(OutputFile& file);
+// A file the run relies on without opening it (the Hudson base's MSGINFO.BBS, only
+// looked for): no output may replace it either. Nothing is noted when the path leads
+// to no regular file.
+void NoteInputFile(std::string_view dosPath);
+// Forgets the files read so far: a new run in the same process (tests) starts afresh.
+void ForgetFilesRead();
 // Removes the new files of outputs not yet closed. Safe in a signal handler; the exit
 // calls it.
 void RemoveUnfinishedOutputs();

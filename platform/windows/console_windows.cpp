@@ -222,7 +222,7 @@ void WriteStdout(std::string_view bytes) {
 }
 
 void WriteStderrLine(std::string_view line) {
-  std::string text(line);
+  std::string text = Printable(line);
   text += '\n';
   HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
   if (IsConsole(err)) {

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -52,6 +53,56 @@ int DescriptorFor(HANDLE h, int flags) {
   return fd;
 }
 
+// The files this run has read, by what they are on the disk (the volume's serial number
+// and the file's index on it), so that no output ever replaces one of them, under
+// whatever name or link it is reached.
+struct FileRead {
+  DWORD volume;
+  uint64_t index;
+  std::string dosPath, nativePath;
+};
+std::vector<FileRead> gFilesRead;
+
+bool IdentityOf(HANDLE h, DWORD& volume, uint64_t& index) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  volume = info.dwVolumeSerialNumber;
+  index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+// The identity of the file at a Windows path, opened for no access at all (so that
+// no program's sharing refuses it).
+bool IdentityAt(const std::string& nativePath, DWORD& volume, uint64_t& index) {
+  HANDLE h = CreateFileW(ApiPath(nativePath).c_str(), 0,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileType(h) == FILE_TYPE_DISK && IdentityOf(h, volume, index);
+  CloseHandle(h);
+  return known;
+}
+
+void NoteFileRead(DWORD volume, uint64_t index, std::string_view dosPath,
+                  const std::string& nativePath) {
+  for (const FileRead& f : gFilesRead)
+    if (f.volume == volume && f.index == index) return;
+  gFilesRead.push_back({volume, index, std::string(dosPath), nativePath});
+}
+
+// The file read that this identity is, if any. One whose name no longer leads to it
+// was removed since and is no longer the run's.
+const FileRead* FindFileRead(DWORD volume, uint64_t index) {
+  for (const FileRead& f : gFilesRead) {
+    if (f.volume != volume || f.index != index) continue;
+    DWORD nowVolume = 0;
+    uint64_t nowIndex = 0;
+    if (IdentityAt(f.nativePath, nowVolume, nowIndex) && nowVolume == volume && nowIndex == index)
+      return &f;
+  }
+  return nullptr;
+}
+
 // Opens the file a DOS path leads to for reading. A failure is reported as DOS
 // reports it: an invalid drive or a missing directory on the way is 3, a missing
 // file 2, a directory or anything else but a file on a disk 5.
@@ -77,6 +128,9 @@ IoResult OpenNative(int& fd, std::string& nativePath, std::string_view dosPath) 
     CloseHandle(h);
     return Failure(kAccessDenied, "open", dosPath, nativePath, "not a regular file");
   }
+  NoteFileRead(info.dwVolumeSerialNumber,
+               (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, dosPath,
+               nativePath);
   fd = DescriptorFor(h, _O_RDONLY);
   if (fd < 0) return Failure(kTooManyOpenFiles, "open", dosPath, nativePath, "no descriptor left");
   return IoResult{};
@@ -289,6 +343,17 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
     if (attributes & FILE_ATTRIBUTE_READONLY) {
       return Failure(kAccessDenied, "create", dosPath, host, "the file is read-only");
     }
+    // An output never lands on a file the run reads (a directory text that leads to
+    // it, a hard link): the board's files stay as they are.
+    DWORD volume = 0;
+    uint64_t index = 0;
+    if (IdentityAt(host, volume, index)) {
+      if (const FileRead* read = FindFileRead(volume, index)) {
+        return Failure(kAccessDenied, "create", dosPath, host,
+                       "it is the file " + read->dosPath + " (host path " + read->nativePath +
+                           "), which this run reads; an output never replaces a file read");
+      }
+    }
     // The existing file must be one this user may write, as an open for writing
     // would find. A program holding it open is met at the replacement.
     HANDLE probe = CreateFileW(ApiPath(host).c_str(), GENERIC_WRITE,
@@ -370,6 +435,19 @@ void WriteTextLine(OutputFile& file, std::string_view line) {
   file.content.push_back('\n');
   if (file.recordSize > 0) file.position = file.content.size() / file.recordSize;
 }
+
+void NoteInputFile(std::string_view dosPath) {
+  ResolvedPath resolved = ResolveDosPath(dosPath);
+  if (resolved.dosError != 0) return;
+  DWORD attributes = GetFileAttributesW(ApiPath(resolved.nativePath).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  DWORD volume = 0;
+  uint64_t index = 0;
+  if (IdentityAt(resolved.nativePath, volume, index))
+    NoteFileRead(volume, index, dosPath, resolved.nativePath);
+}
+
+void ForgetFilesRead() { gFilesRead.clear(); }
 
 IoResult CloseOutputFile(OutputFile& file) {
   if (file.fd < 0) return NotOpen("write", file.dosPath, file.nativePath);

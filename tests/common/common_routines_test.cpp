@@ -166,4 +166,60 @@ TEST(CommonRoutines, LocateDataFilePrefersTheLaterDirectory) {
   platform::ReloadDriveTable();
 }
 
+// A directory text ends at its first NUL before a name is joined to it or a "\" is
+// added: NULs before, inside and padded after the path, as a fixed-width field holds
+// them. "/" becomes "\" only where asked (Backslashes).
+TEST(CommonRoutines, DirectoryTextsEndAtTheirFirstNul) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text;
+    std::string upToNul;    // DirectoryUpToNul
+    std::string joined;     // JoinDirectory(text, "USER.LST")
+    std::string directory;  // DirectoryText
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"C:\\HUDSON\\" + std::string(56, '\0'), "C:\\HUDSON\\", "C:\\HUDSON\\USER.LST", "C:\\HUDSON\\"},
+      {"C:\\TAG\\STATUS.DAT\0"s,             "C:\\TAG\\STATUS.DAT", "C:\\TAG\\STATUS.DATUSER.LST", "C:\\TAG\\STATUS.DAT\\"},
+      {"C:\\TAG\\DATA\\\0ZZ"s,               "C:\\TAG\\DATA\\", "C:\\TAG\\DATA\\USER.LST", "C:\\TAG\\DATA\\"},
+      {"c:\\hudson\0\\x\\"s,                 "c:\\hudson", "c:\\hudsonUSER.LST", "C:\\HUDSON\\"},
+      {"\0C:\\HUDSON\\"s,                    "", "USER.LST", "\\"},
+      {"c:/Hudson/",                         "c:/Hudson/", "c:/Hudson/USER.LST", "C:/HUDSON/\\"},
+      {"",                                   "", "USER.LST", "\\"},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_EQ(DirectoryUpToNul(c.text), c.upToNul) << c.upToNul;
+    EXPECT_EQ(JoinDirectory(c.text, "USER.LST"), c.joined) << c.upToNul;
+    EXPECT_EQ(DirectoryText(c.text), c.directory) << c.upToNul;
+    EXPECT_EQ(WithTrailingBackslash(c.text), WithTrailingBackslash(c.upToNul)) << c.upToNul;
+  }
+  // Nothing is cut by the join: an output's path is never shortened into another name.
+  EXPECT_EQ(JoinDirectory(std::string(250, 'A'), "EXITINFO.BBS").size(), 262u);
+  EXPECT_EQ(Backslashes("c:/tag\\data/"), "c:\\tag\\data\\");
+  EXPECT_EQ(Backslashes("C:\\TAG\\"), "C:\\TAG\\");
+}
+
+// The data directories of STATUS.DAT end at their first NUL, like every directory
+// text: what follows it is never part of the name looked for, nor of the answer.
+TEST(CommonRoutines, LocateDataFileTakesEachDirectoryUpToItsNul) {
+  using namespace std::string_literals;
+  TempDir board;
+  setenv("PETREL_DRIVES", ("C=" + board.path()).c_str(), 1);
+  platform::ReloadDriveTable();
+  WriteFile(board / "d1/USER.LST", "1");
+  WriteFile(board / "d2/MZSCAN.DAT", "2");
+  WriteFile(board / "d3/CALLERS.LOG", "3");
+  HostStatusRecord s = StatusWithDirs("C:\\d1\\\0ZZ"s, "C:\\d2\\" + std::string(40, '\0'),
+                                      "c:/d3/\0\\..\\d1\\"s, true);
+  EXPECT_EQ(LocateDataFile(s, "USER.LST"), "C:\\d1\\");
+  EXPECT_EQ(LocateDataFile(s, "MZSCAN.DAT"), "C:\\d2\\");
+  EXPECT_EQ(LocateDataFile(s, "Callers.Log"), "c:/d3/");
+  // A NUL first: the empty directory, the current one, which holds none of them.
+  HostStatusRecord empty = StatusWithDirs("\0C:\\d1\\"s, "\0"s, "\0c:\\d3\\"s, true);
+  EXPECT_EQ(LocateDataFile(empty, "USER.LST"), "");
+  unsetenv("PETREL_DRIVES");
+  platform::ReloadDriveTable();
+}
+
 }  // namespace

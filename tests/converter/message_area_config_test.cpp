@@ -155,6 +155,20 @@ std::vector<MsgCase> Cases() {
     cases.push_back(c);
   }
   {
+    // "/" and "\" are alike on both sides: a board typed into TAG's editor with "/"
+    // lives in the base the sysop names with either.
+    for (const char* base : {"C:\\MSGS\\HUDSON\\", "c:/msgs/hudson/"}) {
+      MsgCase c{base[2] == '/' ? "SlashesInBoardsAndBase" : "SlashesInBoards", base, {}, {}, {}};
+      c.boards.push_back(Board("Zero", 1, 1, "C:/MSGS/HUDSON/"));
+      c.boards.push_back(Board("Mixed", 1, 5, "c:\\msgs/Hudson\\"));
+      c.boards.push_back(Board("NoSlash", 1, 6, "C:/MSGS/HUDSON"));
+      c.boards.push_back(Board("Other", 1, 7, "C:/MSGS/HUDSON/X/"));
+      c.areas[0] = Expect("Zero", 2);
+      c.areas[4] = Expect("Mixed", 0);
+      cases.push_back(c);
+    }
+  }
+  {
     MsgCase c{"BaseWithBlankMatchesSqueezedBoard", "C:\\MY MSGS\\", {}, {}, {}};
     c.boards.push_back(Board("Zero", 1, 1, "c:\\mymsgs\\"));
     c.areas[0] = Expect("Zero", 2);
@@ -259,6 +273,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MessageAreaTest, ::testing::ValuesIn(Cases()),
 
 TEST(MessageBaseKey, SqueezesThenUpperCases) {
   EXPECT_EQ(MessageBaseKey(std::string("c:\\my msgs\\\0x", 14)), "C:\\MYMSGS\\X");
+  EXPECT_EQ(MessageBaseKey("c:/my msgs/"), "C:\\MYMSGS\\");
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 // Callers.Log, MODEM.DAT, MBOARDS.DAT and FBOARDS.DAT (see fuzz_program_runs.h).
 //
 // After any run: the exit code is 0 to 3 or a defined stop; the board's files are
-// unchanged; after 1 to 3 no drop file exists; after 0 the three drop files in the
-// configuration directory are whole; and no drop file anywhere is torn (each is
-// absent, empty, or of its full size).
+// unchanged; nothing changed, appeared or went away on the whole board but the drop
+// files in the configuration directory (parameter 8) and in the directory that
+// QUICKCFG.DAT's message base path names up to its first NUL; after 1 to 3 no drop
+// file exists; after 0 the three drop files in the configuration directory are whole;
+// and no drop file anywhere is torn (each is absent, empty, or of its full size).
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -51,11 +54,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> parts = fuzz_support::SplitParts(data, size, 9);
   std::vector<std::string> params = CommandLine(parts[0]);
   auto board = fuzz_boards::WriteBoard(root, parts, true);
+  auto tree = fuzz_boards::SnapshotTree(root);
 
   fuzz_support::ProgramRun run =
       fuzz_support::RunInProcess([&] { return RunGenerator(params); }, "", "C=" + root, root);
   fuzz_support::CheckEnding(run, {0, 1, 2, 3});
   fuzz_boards::CheckBoardUntouched(root, board);
+
+  // Where drop files may go: the configuration directory, and the message base path
+  // of QUICKCFG.DAT (offset 822, string[66]; empty: the current directory) when the
+  // record is there in full.
+  std::vector<std::string> outputDirs;
+  std::string configDir =
+      fuzz_boards::DirectoryOnBoard(root, root, params.size() >= 8 ? params[7] : "");
+  if (!configDir.empty()) outputDirs.push_back(configDir);
+  const std::string& config = parts.size() > 3 ? parts[3] : std::string();
+  if (config.size() >= 2084) {
+    size_t length = std::min<size_t>(static_cast<uint8_t>(config[822]), 66);
+    std::string path = config.substr(823, length);
+    std::string dir = path.substr(0, path.find('\0')).empty()
+                          ? fuzz_boards::DirectoryOnBoard(root, root, ".")
+                          : fuzz_boards::DirectoryOnBoard(root, root, path);
+    if (!dir.empty()) outputDirs.push_back(dir);
+  }
+  fuzz_boards::CheckOnlyOutputsChanged(root, tree, [&](const std::string& nativePath) {
+    std::filesystem::path p(nativePath);
+    if (DropFileSize(p.filename().string()) == 0) return false;
+    std::error_code ec;
+    std::string parent = std::filesystem::weakly_canonical(p.parent_path(), ec).string();
+    return std::find(outputDirs.begin(), outputDirs.end(), parent) != outputDirs.end();
+  });
 
   // Every drop file on the board, wherever the message base path led.
   int inConfigDir = 0;

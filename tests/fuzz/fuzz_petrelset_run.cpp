@@ -4,8 +4,9 @@
 // not written, since petrelset makes that file. The run starts in C:\QBBS\.
 //
 // After any run: the exit code is 0, 255 (^C: the answers ran out) or a defined stop;
-// the board's files are unchanged; every configuration file is absent, empty (created,
-// then the run stopped) or whole; after 0 all four are whole.
+// the board's files are unchanged, and nothing on the whole board changed, appeared or
+// went away but the four configuration files in C:\QBBS\; every configuration file is absent, empty
+// (created, then the run stopped) or whole; after 0 all four are whole.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,11 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<std::string> parts = fuzz_support::SplitParts(data, size, 9);
   std::string answers = parts[0].empty() ? "C:\\TAG\r\nC:\\HUDSON\r\n" : parts[0];
   auto board = fuzz_boards::WriteBoard(root, parts, false);
+  auto tree = fuzz_boards::SnapshotTree(root);
 
   fuzz_support::ProgramRun run = fuzz_support::RunInProcess([] { return RunConverter(); }, answers,
                                                             "C=" + root, root + "/QBBS");
   fuzz_support::CheckEnding(run, {0});
   fuzz_boards::CheckBoardUntouched(root, board);
+  fuzz_boards::CheckOnlyOutputsChanged(root, tree, [&](const std::string& nativePath) {
+    for (const char* name : {"QUICKCFG.DAT", "MSGCFG.DAT", "FILECFG.DAT", "LIMITS.CTL"})
+      if (nativePath == root + "/QBBS/" + name) return true;
+    return false;
+  });
 
   struct Output {
     const char* name;

@@ -1,7 +1,11 @@
 #include "tests/fuzz/fuzz_program_runs.h"
 
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <filesystem>
 
+#include "platform/dos_path.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz_boards {
@@ -40,6 +44,62 @@ void CheckBoardUntouched(const std::string& root,
     if (!exists) fuzz_support::Finding("the board's " + name + " is gone");
     if (now != bytes) fuzz_support::Finding("the board's " + name + " was changed");
   }
+}
+
+std::map<std::string, std::string> SnapshotTree(const std::string& root) {
+  std::map<std::string, std::string> tree;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    std::string name = it->path().lexically_relative(root).string();
+    if (it->is_symlink()) {
+      tree[name] = "<other>";
+    } else if (it->is_directory()) {
+      tree[name] = "<dir>";
+    } else if (it->is_regular_file()) {
+      tree[name] = fuzz_support::ReadBytes(it->path().string());
+    } else {
+      tree[name] = "<other>";
+    }
+  }
+  return tree;
+}
+
+void CheckOnlyOutputsChanged(const std::string& root,
+                             const std::map<std::string, std::string>& before,
+                             const std::function<bool(const std::string&)>& isOutput) {
+  std::map<std::string, std::string> after = SnapshotTree(root);
+  for (const auto& [name, bytes] : before) {
+    auto now = after.find(name);
+    if (now != after.end() && now->second == bytes) continue;
+    if (isOutput(root + "/" + name) && now != after.end()) continue;
+    fuzz_support::Finding(name + (now == after.end() ? " went away" : " changed") +
+                          ", which is no output of the run");
+  }
+  for (const auto& [name, bytes] : after) {
+    if (before.count(name) != 0) continue;
+    if (!isOutput(root + "/" + name))
+      fuzz_support::Finding(name + " appeared, which is no output of the run");
+  }
+}
+
+std::string DirectoryOnBoard(const std::string& root, const std::string& cwd, std::string text) {
+  text = text.substr(0, 255);
+  text = text.substr(0, text.find('\0'));
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  if ((text.empty() || text.back() != '\\') && text.size() < 255) text += '\\';
+  setenv("PETREL_DRIVES", ("C=" + root).c_str(), 1);
+  platform::ReloadDriveTable();
+  std::string saved = std::filesystem::current_path().string();
+  if (chdir(cwd.c_str()) != 0) fuzz_support::Finding("cannot enter " + cwd);
+  platform::ResolvedPath r = platform::ResolveDosPath(text + "X");
+  if (chdir(saved.c_str()) != 0) fuzz_support::Finding("cannot go back to " + saved);
+  if (r.dosError != 0 || !r.parentExists) return {};
+  std::string dir = std::filesystem::path(r.nativePath).parent_path().string();
+  std::error_code ec;
+  if (!std::filesystem::is_directory(dir, ec)) return {};
+  return std::filesystem::weakly_canonical(dir, ec).string();
 }
 
 }  // namespace fuzz_boards

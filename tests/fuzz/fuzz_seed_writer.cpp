@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,57 @@ std::string FromHex(std::string_view hex) {
   return out;
 }
 
+// A counted text written over a field of a record image: the length byte (which may
+// claim more than the room), then `text`, then zero bytes to the end of the room.
+std::string WithField(std::string bytes, size_t offset, size_t room, uint8_t length,
+                      const std::string& text) {
+  if (bytes.size() < offset + 1 + room) bytes.resize(offset + 1 + room, '\0');
+  bytes[offset] = static_cast<char>(length);
+  for (size_t i = 0; i < room; ++i) bytes[offset + 1 + i] = i < text.size() ? text[i] : '\0';
+  return bytes;
+}
+
+// Directory texts as board files hold them: NULs before, inside and padded after the
+// path, "/" for "\", mixed case, a missing final "\", and length bytes that are odd,
+// the field's whole room, or more than it.
+struct DirectoryText {
+  const char* name;
+  enum { kOwn, kRoom, kMore, kShort } length;  // the length byte
+  std::string text;
+  uint8_t LengthByte(size_t room) const {
+    switch (length) {
+      case kRoom: return static_cast<uint8_t>(room);
+      case kMore: return 255;
+      case kShort: return static_cast<uint8_t>(text.size() - 3);
+      default: return static_cast<uint8_t>(text.size());
+    }
+  }
+};
+const std::vector<DirectoryText>& DirectoryTexts(const std::string& dir) {
+  using namespace std::string_literals;
+  static std::map<std::string, std::vector<DirectoryText>> made;
+  auto& texts = made[dir];
+  if (!texts.empty()) return texts;
+  std::string slashes = dir;
+  for (char& c : slashes)
+    if (c == '\\') c = '/';
+  std::string lower = dir;
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  texts = {
+      {"nul-after", DirectoryText::kOwn, dir + "\0ZZ"s},
+      {"padded", DirectoryText::kRoom, dir},
+      {"length-beyond-the-room", DirectoryText::kMore, dir},
+      {"nul-inside", DirectoryText::kOwn, dir.substr(0, dir.size() - 1) + "\0\\..\\"s},
+      {"nul-before", DirectoryText::kOwn, "\0"s + dir},
+      {"slashes", DirectoryText::kOwn, slashes},
+      {"lower-no-backslash", DirectoryText::kOwn, lower.substr(0, lower.size() - 1)},
+      {"cut-short", DirectoryText::kShort, dir},
+      {"names-status", DirectoryText::kOwn, "C:\\TAG\\STATUS.DAT\0"s},
+  };
+  return texts;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,6 +192,48 @@ int main(int argc, char** argv) {
     Seed(dir, "fuzz_petrel_run", "same-dirs", Joined(b));
     b.resize(5);
     Seed(dir, "fuzz_petrel_run", "no-log", Joined(b));
+  }
+
+  // Directory texts with NULs, "/" and odd lengths in every directory field a name is
+  // joined to: QUICKCFG.DAT's message base path (822, string[66]) and STATUS.DAT's data
+  // directories (814 [43], 0 [255], 762 [51] with 3636 enabling it); the directory
+  // parameters with "/". petrelset gets the same data directories, its answers with
+  // "/" and mixed case, and board directories (MBOARDS.DAT 68, string[64]) with "/"
+  // and NULs.
+  for (const DirectoryText& t : DirectoryTexts("C:\\HUDSON\\")) {
+    auto b = board;
+    b[3] = WithField(b[3], 822, 66, t.LengthByte(66), t.text);
+    Seed(dir, "fuzz_petrel_run", std::string("message-base-") + t.name, Joined(b));
+  }
+  struct DataDirField {
+    const char* name;
+    size_t offset, room;
+  };
+  for (const DataDirField& f :
+       {DataDirField{"data-dir-1-", 814, 43}, DataDirField{"data-dir-2-", 0, 255},
+        DataDirField{"data-dir-3-", 762, 51}}) {
+    for (const DirectoryText& t : DirectoryTexts("C:\\TAG\\DATA\\")) {
+      auto b = board;
+      b[1] = WithField(b[1], f.offset, f.room, t.LengthByte(f.room), t.text);
+      if (f.offset == 762) b[1][3636] = 1;
+      if (f.offset == 814) b[1] = WithField(b[1], 0, 255, 0, "");  // DataDir2 finds nothing
+      Seed(dir, "fuzz_petrel_run", f.name + std::string(t.name), Joined(b));
+      Seed(dir, "fuzz_petrelset_run", f.name + std::string(t.name), Joined(b));
+    }
+  }
+  {
+    auto b = board;
+    b[0] = "-x 45 2 - - - 2400 c:/Qbbs/ C:/tag";
+    Seed(dir, "fuzz_petrel_run", "slashes-in-parameters", Joined(b));
+    b[0] = "C:/Tag\r\nc:/hudson\r\n";
+    std::string boards = b[7];
+    for (size_t i = 0; i * 505 < boards.size(); ++i) {
+      const char* dirs[] = {"C:/HUDSON/", "c:\\Hudson/\0x", "C:\\HUDSON"};
+      std::string d = i == 1 ? std::string(dirs[1], 12) : dirs[i % 3];
+      boards = WithField(boards, i * 505 + 68, 64, static_cast<uint8_t>(d.size()), d);
+    }
+    b[7] = boards;
+    Seed(dir, "fuzz_petrelset_run", "slashes-in-answers-and-boards", Joined(b));
   }
 
   // petrelset: the usual answers, answers refused first, a short MODEM.DAT, no

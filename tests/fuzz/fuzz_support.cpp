@@ -14,6 +14,7 @@
 
 #include "common/screen.h"
 #include "platform/console.h"
+#include "platform/dos_file.h"
 #include "platform/dos_path.h"
 
 namespace fuzz_support {
@@ -149,6 +150,9 @@ ProgramRun RunInProcess(const std::function<int()>& body, const std::string& inp
   if (chdir(cwd.c_str()) != 0) Finding("cannot enter " + cwd);
   setenv("PETREL_DRIVES", drives.c_str(), 1);
   platform::ReloadDriveTable();
+  // Each run is a new process to the programs: the board was written afresh (its
+  // files may have the inodes of the last run's), and nothing of it has been read yet.
+  platform::ForgetFilesRead();
   ResetScreenForFuzzing();
   platform::SetFuzzingMode(true);
 

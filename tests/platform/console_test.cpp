@@ -267,4 +267,37 @@ TEST(PlatformConsoleTest, StdoutAndStderrGetEveryByte) {
   EXPECT_EQ(errText, "open C:\\X /x: No such file\n");
 }
 
+// A diagnostic shows every byte a terminal could act on as an escape: the control
+// codes (NUL, ESC, CR, LF, DEL), the 8-bit ones and every byte above 127; the rest
+// as it is. On standard error the line is one line, whatever the path held.
+TEST(PlatformConsoleTest, DiagnosticsShowControlBytesAsEscapes) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string text, shown;
+  };
+  const Case cases[] = {
+      {"C:\\HUDSON\\", "C:\\HUDSON\\"},
+      {"C:\\HUDSON\\\0\0"s, "C:\\HUDSON\\\\x00\\x00"},
+      {"\x1b[2J\x07name\r\nnext\x7f", "\\x1B[2J\\x07name\\x0D\\x0Anext\\x7F"},
+      {"\2331m \x80\xff~ !", "\\x9B1m \\x80\\xFF~ !"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::Printable(c.text), c.shown) << c.shown;
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  int saved = dup(2);
+  dup2(fds[1], 2);
+  platform::WriteStderrLine("petrel: cannot create C:\\A\x1b]0;x\x07\\\nB\0"s);
+  dup2(saved, 2);
+  close(saved);
+  close(fds[1]);
+  char buffer[256];
+  ssize_t n = read(fds[0], buffer, sizeof buffer);
+  close(fds[0]);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)),
+            "petrel: cannot create C:\\A\\x1B]0;x\\x07\\\\x0AB\\x00\n");
+}
+
 }  // namespace

@@ -297,6 +297,79 @@ TEST_F(PlatformFileTest, DirectoryOnTheWayMayBeALink) {
   EXPECT_EQ(ReadFile(At("c/Tag/Sub/OUT.DAT")), (ByteVec{'x', 13, 10}));
 }
 
+// An output never replaces a file that the run has read, whatever leads to it: its
+// own name in another case, a hard link, a directory reached through a link, a file
+// read and closed long before. The refusal is error 5, names both files, and leaves
+// the file as it was; a file not read is replaced as always, and so is one whose name
+// was removed since it was read (its inode may be a new file's now).
+TEST_F(PlatformFileTest, AnOutputNeverReplacesAFileTheRunRead) {
+  platform::ForgetFilesRead();
+  WriteFile(At("c/Tag/STATUS.DAT"), std::string("status"));
+  WriteFile(At("c/Tag/Sub/USER.LST"), std::string("users"));
+  WriteFile(At("c/Tag/MSGINFO.BBS"), std::string("info"));
+  WriteFile(At("c/Tag/GONE.DAT"), std::string("gone"));
+  ASSERT_EQ(link(At("c/Tag/Sub/USER.LST").c_str(), At("c/Tag/EXITINFO.BBS").c_str()), 0);
+  ASSERT_EQ(symlink(At("c/Tag").c_str(), At("c/Linked").c_str()), 0);
+  for (const char* path : {"C:\\TAG\\STATUS.DAT", "C:\\TAG\\SUB\\USER.LST", "C:\\TAG\\GONE.DAT"}) {
+    platform::RecordFile file;
+    ASSERT_TRUE(platform::OpenRecordFile(file, path, 1).ok()) << path;
+    platform::CloseRecordFile(file);
+  }
+  platform::NoteInputFile("C:\\TAG\\MSGINFO.BBS");
+  platform::NoteInputFile("C:\\TAG\\NOWHERE.BBS");  // no file: nothing noted
+  // GONE.DAT is removed, and a new file takes its place (and maybe its inode).
+  ASSERT_EQ(unlink(At("c/Tag/GONE.DAT").c_str()), 0);
+  WriteFile(At("c/Tag/NEW.DAT"), std::string("new"));
+  struct Case {
+    const char* dosPath;
+    const char* readAs;  // the file read it is; empty: none
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"C:\\TAG\\status.dat",       "C:\\TAG\\STATUS.DAT"},
+      {"C:\\TAG\\EXITINFO.BBS",     "C:\\TAG\\SUB\\USER.LST"},  // a hard link
+      {"C:\\LINKED\\SUB\\USER.LST", "C:\\TAG\\SUB\\USER.LST"},  // a directory link
+      {"C:\\TAG\\MSGINFO.BBS",      "C:\\TAG\\MSGINFO.BBS"},    // only looked for
+      {"C:\\TAG\\PLAIN.TXT",        ""},
+      {"C:\\TAG\\NEW.DAT",          ""},
+      {"C:\\TAG\\NOWHERE.BBS",      ""},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    platform::OutputFile of;
+    platform::IoResult r = platform::CreateOutputFile(of, c.dosPath);
+    if (*c.readAs == '\0') {
+      ASSERT_TRUE(r.ok()) << c.dosPath << ": " << r.reason;
+      platform::WriteTextLine(of, "new");
+      ASSERT_TRUE(platform::CloseOutputFile(of).ok()) << c.dosPath;
+      continue;
+    }
+    EXPECT_EQ(r.dosError, 5) << c.dosPath;
+    EXPECT_EQ(r.operation, "create") << c.dosPath;
+    EXPECT_EQ(r.dosPath, c.dosPath);
+    EXPECT_NE(r.reason.find(std::string("the file ") + c.readAs + " (host path "),
+              std::string::npos)
+        << r.reason;
+    EXPECT_NE(r.reason.find("which this run reads"), std::string::npos) << r.reason;
+    EXPECT_EQ(of.fd, -1) << c.dosPath;
+  }
+  EXPECT_EQ(ReadFile(At("c/Tag/STATUS.DAT")), (ByteVec{'s', 't', 'a', 't', 'u', 's'}));
+  EXPECT_EQ(ReadFile(At("c/Tag/Sub/USER.LST")), (ByteVec{'u', 's', 'e', 'r', 's'}));
+  EXPECT_EQ(ReadFile(At("c/Tag/MSGINFO.BBS")), (ByteVec{'i', 'n', 'f', 'o'}));
+  for (const char* replaced : {"c/Tag/plain.txt", "c/Tag/NEW.DAT", "c/Tag/NOWHERE.BBS"})
+    EXPECT_EQ(ReadFile(At(replaced)), (ByteVec{'n', 'e', 'w', 13, 10})) << replaced;
+  EXPECT_EQ(Names(At("c/Tag")),
+            (std::vector<std::string>{"EXITINFO.BBS", "MSGINFO.BBS", "NEW.DAT", "NOWHERE.BBS",
+                                      "STATUS.DAT", "Sub", "plain.txt"}));
+
+  // A new run in the same process has read nothing yet.
+  platform::ForgetFilesRead();
+  platform::OutputFile of;
+  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\STATUS.DAT").ok());
+  ASSERT_TRUE(platform::CloseOutputFile(of).ok());
+  EXPECT_TRUE(ReadFile(At("c/Tag/STATUS.DAT")).empty());
+}
+
 // Inputs that are not regular files are refused at once, never waited on (a FIFO
 // without a writer would block an open for reading for ever).
 TEST_F(PlatformFileTest, InputsThatAreNotRegularFilesAreRefusedAtOnce) {

@@ -210,3 +210,37 @@ TEST_F(FileTest, StreamReadsAtOffsetsLeaveThePositionAlone) {
 
 }  // namespace
 }  // namespace windows_test
+
+namespace windows_test {
+namespace {
+
+using FilesReadTest = FileTest;
+
+// No output replaces a file the run has read, whatever name or link leads to it.
+TEST_F(FilesReadTest, NoOutputOverAFileRead) {
+  platform::ForgetFilesRead();
+  MakeDir(At("TAG"));
+  WriteBytes(At("TAG\\STATUS.DAT"), "status");
+  WriteBytes(At("TAG\\MSGINFO.BBS"), "info");
+  ASSERT_TRUE(CreateHardLinkW(platform::WideFromUtf8(At("LINKED.DAT")).c_str(),
+                              platform::WideFromUtf8(At("TAG\\STATUS.DAT")).c_str(), nullptr));
+  platform::RecordFile f;
+  ASSERT_TRUE(platform::OpenRecordFile(f, "C:\\TAG\\STATUS.DAT", 1).ok());
+  platform::CloseRecordFile(f);
+  platform::NoteInputFile("C:\\TAG\\MSGINFO.BBS");
+  for (const char* dos : {"C:\\tag\\status.dat", "C:\\LINKED.DAT", "C:\\TAG\\MSGINFO.BBS"}) {
+    platform::OutputFile out;
+    platform::IoResult r = platform::CreateOutputFile(out, dos);
+    EXPECT_EQ(r.dosError, 5) << dos;
+    EXPECT_NE(r.reason.find("which this run reads"), std::string::npos) << dos << ": " << r.reason;
+  }
+  EXPECT_EQ(ReadBytes(At("TAG\\STATUS.DAT")), "status");
+  EXPECT_EQ(ReadBytes(At("TAG\\MSGINFO.BBS")), "info");
+  // Another file is written as always; after ForgetFilesRead so is the one read.
+  EXPECT_TRUE(WriteOutput("C:\\TAG\\OTHER.DAT", "x").ok());
+  platform::ForgetFilesRead();
+  EXPECT_TRUE(WriteOutput("C:\\TAG\\STATUS.DAT", "new").ok());
+}
+
+}  // namespace
+}  // namespace windows_test
