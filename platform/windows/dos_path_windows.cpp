@@ -290,7 +290,7 @@ std::string CurrentDirectoryProblem() {
 namespace {
 std::string_view UpToNul(std::string_view dosPath) { return dosPath.substr(0, dosPath.find('\0')); }
 
-DosPathDetail ResolveDetail(std::string_view dosPath, bool wildcardsInLast) {
+DosPathDetail ResolveDetail(std::string_view dosPath) {
   dosPath = UpToNul(dosPath);
   DosPathDetail detail;
   std::string_view rest = dosPath;
@@ -329,7 +329,7 @@ DosPathDetail ResolveDetail(std::string_view dosPath, bool wildcardsInLast) {
   }
   std::vector<std::string> parts = SplitComponents(rest);
   for (size_t i = 0; i < parts.size(); ++i) {
-    std::string name = WindowsComponent(parts[i], wildcardsInLast && i + 1 == parts.size());
+    std::string name = WindowsComponent(parts[i], false);
     if (name.empty()) {
       detail.dosError = kPathNotFound;
       detail.reason = "\"" + parts[i] + "\" is no name a Windows file can have";
@@ -350,7 +350,7 @@ DosPathDetail ResolveDetail(std::string_view dosPath, bool wildcardsInLast) {
   for (size_t i = 0; i < stack.size(); ++i) {
     bool last = i + 1 == stack.size();
     if (last) detail.parentExists = exists && IsDirectory(current);
-    if (exists && !(last && wildcardsInLast)) {
+    if (exists) {
       std::optional<std::string> match = MatchEntry(current, stack[i]);
       if (match) {
         stack[i] = *match;
