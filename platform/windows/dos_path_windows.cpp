@@ -369,9 +369,7 @@ DosPathDetail ResolveDetail(std::string_view dosPath) {
 
 }  // namespace
 
-DosPathDetail ResolveDosPathDetail(std::string_view dosPath) {
-  return ResolveDetail(dosPath, false);
-}
+DosPathDetail ResolveDosPathDetail(std::string_view dosPath) { return ResolveDetail(dosPath); }
 
 ResolvedPath ResolveDosPath(std::string_view dosPath) {
   DosPathDetail detail = ResolveDosPathDetail(dosPath);
