@@ -108,6 +108,20 @@ TEST_F(PathTest, WindowsNamesThatDosNeverMeantAreRefused) {
   }
 }
 
+// A DOS name's bytes above 127 are code page 437, as the board's DOS shows them: byte
+// 81h is "\u00fc" in the Windows name, and back.
+TEST_F(PathTest, BytesAbove127AreCodePage437) {
+  MakeDir(At("M\xc3\xbcll"));  // "Müll" in UTF-8
+  std::string table = "C=" + base_;
+  SetDrives(table.c_str());
+  ChangeTo(At("M\xc3\xbcll"));
+  EXPECT_EQ(platform::CurrentDosDirectory(), "C:\\M\x81ll");
+  platform::ResolvedPath r = platform::ResolveDosPath("C:\\M\x81LL\\X.BBS");
+  EXPECT_EQ(r.dosError, 0) << r.reason;
+  EXPECT_EQ(r.nativePath, At("M\xc3\xbcll\\X.BBS"));
+  EXPECT_TRUE(r.parentExists);
+}
+
 TEST_F(PathTest, NoCurrentDriveIsReportedWithTheDirectoryAndTheTable) {
   MakeDir(At("BBS"));
   std::string table = "C=" + base_ + "\\BBS";
