@@ -276,7 +276,10 @@ ChildResult RunChild(const std::string& binary, const ChildOptions& options) {
   close(errPipe[0]);
   result.maxRssKb = usage.ru_maxrss;
   result.exitCode = StatusCode(status);
-  if (TestingWindowsPrograms()) result.err = LinuxPathsIn(result.err);
+  if (TestingWindowsPrograms()) {
+    result.err = LinuxPathsIn(result.err);
+    if (NamesHostPathsOnItsOutput(binary)) result.out = LinuxPathsIn(result.out);
+  }
   return result;
 }
 

@@ -107,6 +107,10 @@ std::string WindowsPathOf(const std::string& linuxPath) {
   return path;
 }
 
+bool NamesHostPathsOnItsOutput(const std::string& binary) {
+  return BaseName(binary) == "petrel-inspect";
+}
+
 std::string LinuxPathsIn(const std::string& text) {
   std::string out;
   size_t i = 0;
@@ -137,7 +141,13 @@ void ExecProgram(const std::string& binary, const std::vector<std::string>& args
   } else {
     argv.push_back(const_cast<char*>(binary.c_str()));
   }
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  // petrel-inspect takes host paths: a Windows program is given them in Windows form.
+  std::vector<std::string> given = args;
+  if (!exe.empty() && BaseName(binary) == "petrel-inspect") {
+    for (std::string& a : given)
+      if (!a.empty() && a[0] == '/') a = WindowsPathOf(a);
+  }
+  for (const std::string& a : given) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   if (!exe.empty()) {
     execvp("wine", argv.data());

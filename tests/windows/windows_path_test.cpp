@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "platform/dos_path.h"
+#include "platform/native_path.h"
 #include "tests/windows/windows_fixture.h"
 
 namespace windows_test {
@@ -160,6 +161,27 @@ TEST_F(PathTest, FindFirstWithWildcardsAndDotEntries) {
   MakeDir(At("Tag\\Sub"));
   EXPECT_TRUE(platform::FindFirst("C:\\SUB\\*.*"));  // "." and ".." below a root
   EXPECT_TRUE(platform::FindFirst("C:\\SUB\\.."));
+}
+
+}  // namespace
+}  // namespace windows_test
+
+namespace windows_test {
+namespace {
+
+TEST(NativePathTest, FileNameAfterEitherSeparatorOrTheDrive) {
+  struct Case {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"D:\\BBS\\QBBS\\EXITINFO.BBS", "EXITINFO.BBS"},
+      {"D:/BBS/Alias.bbs", "Alias.bbs"},
+      {"D:Combined.BBS", "Combined.BBS"},
+      {"\\\\pc\\bbs\\QUICKCFG.DAT", "QUICKCFG.DAT"},
+      {"LIMITS.CTL", "LIMITS.CTL"},
+      {"D:\\BBS\\", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::NativeFileName(c.path), c.name) << c.path;
 }
 
 }  // namespace
