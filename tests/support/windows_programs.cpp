@@ -128,32 +128,23 @@ std::string LinuxPathsIn(const std::string& text) {
   return out;
 }
 
-void ExecProgram(const std::string& binary, const std::vector<std::string>& args) {
+void ExecWindowsProgram(const std::string& binary, const std::vector<std::string>& args) {
   std::string exe = TestingWindowsPrograms() ? WindowsProgram(binary) : std::string();
-  std::vector<char*> argv;
-  std::string wine = "wine";
-  if (!exe.empty()) {
-    setenv("PETREL_DRIVES", WindowsDriveTable(std::getenv("PETREL_DRIVES")).c_str(), 1);
-    if (std::getenv("WINEDEBUG") == nullptr) setenv("WINEDEBUG", "-all", 1);
-    UsePrefixOfThisNamespace();
-    argv.push_back(wine.data());
-    argv.push_back(exe.data());
-  } else {
-    argv.push_back(const_cast<char*>(binary.c_str()));
-  }
+  if (exe.empty()) return;
+  setenv("PETREL_DRIVES", WindowsDriveTable(std::getenv("PETREL_DRIVES")).c_str(), 1);
+  if (std::getenv("WINEDEBUG") == nullptr) setenv("WINEDEBUG", "-all", 1);
+  UsePrefixOfThisNamespace();
   // petrel-inspect takes host paths: a Windows program is given them in Windows form.
   std::vector<std::string> given = args;
-  if (!exe.empty() && BaseName(binary) == "petrel-inspect") {
+  if (BaseName(binary) == "petrel-inspect") {
     for (std::string& a : given)
       if (!a.empty() && a[0] == '/') a = WindowsPathOf(a);
   }
-  for (const std::string& a : given) argv.push_back(const_cast<char*>(a.c_str()));
+  std::string wine = "wine";
+  std::vector<char*> argv = {wine.data(), exe.data()};
+  for (std::string& a : given) argv.push_back(a.data());
   argv.push_back(nullptr);
-  if (!exe.empty()) {
-    execvp("wine", argv.data());
-  } else {
-    execv(binary.c_str(), argv.data());
-  }
+  execvp("wine", argv.data());
 }
 
 }  // namespace testing_support

@@ -14,9 +14,10 @@ namespace testing_support {
 // True when the programs under test are the Windows ones.
 bool TestingWindowsPrograms();
 
-// In a child process about to start `binary`: starts it, or its Windows program under
-// wine, with `args`. Returns only when the start failed.
-void ExecProgram(const std::string& binary, const std::vector<std::string>& args);
+// In a child process about to start `binary`: when the Windows programs are under test
+// and `binary` is one of them, starts its Windows program under wine with `args`.
+// Returns when it does not (or the start failed): the caller starts `binary` itself.
+void ExecWindowsProgram(const std::string& binary, const std::vector<std::string>& args);
 
 // "/tmp/b" as wine's Windows program sees it: "Z:\tmp\b".
 std::string WindowsPathOf(const std::string& linuxPath);
