@@ -1,6 +1,12 @@
-# Installation and the Debian package.
+# Installation and the packages.
 #   cmake --install build --prefix /usr/local   programs, inspector and manual pages
 #   (cd build && cpack)                         petrel_<version>_<arch>.deb
+#   (cd build-win && cpack)                     petrel-<version>-win64.zip (a Windows build)
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging-windows.cmake)
+  return()
+endif()
 
 # The package's version is the project's, as --version prints it (common/CMakeLists.txt).
 include(GNUInstallDirs)

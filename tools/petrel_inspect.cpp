@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/cli_conventions.h"
+#include "platform/native_path.h"
 #include "records/alias_bbs.h"
 #include "records/byte_record.h"
 #include "records/combined_bbs.h"
@@ -32,8 +33,7 @@ bool ReadNativeFile(const std::string& path, FileBytes& bytes) {
 }
 
 std::string UpperBaseName(std::string_view path) {
-  size_t slash = path.find_last_of('/');
-  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  std::string name(platform::NativeFileName(path));
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
   return name;

@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/windows_programs.h"
+
 namespace testing_support {
 
 namespace {
@@ -108,6 +110,7 @@ void Exec(const std::string& binary, std::vector<char*>& argv) {
   for (const auto& name : options.unsetEnv) unsetenv(name.c_str());
   for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
   if (options.dropPrivileges && geteuid() == 0 && !DropTo(65534, 65534)) _exit(125);
+  ExecWindowsProgram(binary, options.args);
   std::vector<char*> argv = Argv(binary, options.args);
   Exec(binary, argv);
   _exit(127);
@@ -374,6 +377,10 @@ ChildResult RunChild(const std::string& program, const ChildOptions& options) {
   close(errPipe[0]);
   result.maxRssKb = usage.ru_maxrss;
   result.exitCode = StatusCode(status);
+  if (TestingWindowsPrograms()) {
+    result.err = LinuxPathsIn(result.err);
+    if (NamesHostPathsOnItsOutput(binary)) result.out = LinuxPathsIn(result.out);
+  }
   return result;
 }
 
@@ -400,6 +407,7 @@ void BackgroundChild::Start(const std::string& program, const Options& options) 
     dup2(log, 1);
     dup2(log, 2);
     if (options.uid != static_cast<uid_t>(-1) && !DropTo(options.uid, options.gid)) _exit(125);
+    ExecWindowsProgram(binary, options.args);
     Exec(binary, argv);
     _exit(127);
   }
