@@ -144,6 +144,7 @@ TEST(BridgeRun, BadRequestsAreAnsweredWithTheReasonAndNeverRun) {
         << b.bridge.Log();
     fs::remove(b.dir / "NODE1/PETREL.ANS");
     fs::remove(b.dir / "NODE1/PETREL.REQ");
+    usleep(1050 * 1000);  // refusals of one node are logged at most once a second
   }
   // A file without an identity is no request of ours: removed, never answered.
   testing_support::WriteFile(b.dir / "NODE1/PETREL.REQ", std::string("rm -rf /\r\n"));
@@ -260,7 +261,7 @@ TEST(BridgeRun, AWithdrawnCallGetsNoAnswerAndAStopFinishesTheCallsUnderWay) {
   EXPECT_EQ(b.bridge.Stop(SIGTERM), 0);
   std::string log = b.bridge.Log();
   EXPECT_NE(log.find("C:\\NODE1\\ call 0000CCCC user 2: exit 7 in "), std::string::npos) << log;
-  EXPECT_NE(log.find("(request withdrawn, no answer)"), std::string::npos) << log;
+  EXPECT_NE(log.find("; not answered: the request was withdrawn\n"), std::string::npos) << log;
   EXPECT_NE(log.find("C:\\NODE2\\ call 0000DDDD user 3: exit 7 in "), std::string::npos) << log;
   EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.ANS"));
   EXPECT_EQ(Text(ReadFile(b.dir / "NODE2/PETREL.ANS")).substr(0, 25),
@@ -304,7 +305,7 @@ TEST(BridgeRun, AWrongCommandLineEndsWithExitCode2) {
   help.args = {"--help"};
   testing_support::RunResult r = testing_support::RunProgram(PETREL_BRIDGE_BIN, help);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out.rfind("Usage: petrel-bridge [--petrel PROGRAM] DIR...\n", 0), 0u);
+  EXPECT_EQ(r.out.rfind("Usage: petrel-bridge [--petrel PROGRAM] [--check] DIR...\n", 0), 0u);
 }
 
 }  // namespace

@@ -423,7 +423,8 @@ TEST(DosBoxDoorStep, CtrlBreakWhileWaitingWithdrawsTheCall) {
   EXPECT_EQ(Errorlevel(b.C()), "255");
   EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")), "^C\r\n");
   // petrel finishes on the host; the bridge finds the call withdrawn and answers nothing.
-  EXPECT_TRUE(b.bridge.WaitForLog("(request withdrawn, no answer)", 20000)) << b.bridge.Log();
+  EXPECT_TRUE(b.bridge.WaitForLog("not answered: the request was withdrawn", 20000))
+      << b.bridge.Log();
   EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
