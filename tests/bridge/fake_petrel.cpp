@@ -3,7 +3,8 @@
 // CP437 glyphs as petrel's transcript writes them, and ends with exit code 7.
 // FAKE_PETREL_SLEEP_MS makes it take that long; FAKE_PETREL_MARK names a file it
 // creates, so a test can tell whether it ran at all; FAKE_PETREL_SCREEN names a file
-// whose bytes it shows instead of all that, as they are.
+// whose bytes it shows instead of all that, as they are; FAKE_PETREL_DONE names a file
+// it creates at its very end, so a test can tell whether it ran to the end.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -38,5 +39,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (const char* ms = std::getenv("FAKE_PETREL_SLEEP_MS"))
     usleep(static_cast<useconds_t>(std::atoi(ms)) * 1000);
+  if (const char* done = std::getenv("FAKE_PETREL_DONE"))
+    close(open(done, O_WRONLY | O_CREAT, 0644));
   return 7;
 }
