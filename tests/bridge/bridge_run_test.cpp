@@ -31,28 +31,7 @@ std::string Hex(const std::string& s) {
   return out;
 }
 
-// Drive C: is the temporary directory, with node directories NODE1 and NODE2 and a
-// subdirectory SUB; the bridge serves NODE1 and NODE2 and runs the stand-in.
-struct Board {
-  TempDir dir;
-  BridgeProcess bridge;
-  std::map<std::string, std::string> env;
-  Board() {
-    for (const char* d : {"NODE1", "NODE2", "SUB", "TAG"}) testing_support::MakeDirs(dir / d);
-    env["PETREL_DRIVES"] = "C=" + dir.path();
-    env["FAKE_PETREL_MARK"] = dir / "RAN";
-  }
-  void Start(std::vector<std::string> nodes = {"C:\\NODE1", "c:\\node2"}) {
-    std::vector<std::string> args = {"--petrel", FAKE_PETREL_BIN};
-    args.insert(args.end(), nodes.begin(), nodes.end());
-    bridge.Start(args, env, dir / "bridge.log");
-    ASSERT_TRUE(bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << bridge.Log();
-  }
-  std::string Answer(const std::string& node = "NODE1") {
-    EXPECT_TRUE(bridge_test::WaitForFile(dir / (node + "/PETREL.ANS"), 10000)) << bridge.Log();
-    return Text(ReadFile(dir / (node + "/PETREL.ANS")));
-  }
-};
+using bridge_test::Board;
 
 const char kGlyphLine[] = "\xE1\x01\x7F\xDB\xAB\r?\r\n";
 
