@@ -73,15 +73,15 @@ int Check(const std::string& petrel, const std::vector<std::string>& nodeDirs) {
       ready = false;
       continue;
     }
-    std::optional<platform::FileIdentity> id = platform::DirectoryIdentity(real->nativePath);
+    const platform::FileIdentity& id = real->identity;
     bool twice = false;
     for (auto& [other, otherId] : seen)
-      if (id && otherId == *id) {
+      if (otherId == id) {
         Say(head + "the same directory as " + other + "; served once");
         twice = true;
       }
     if (twice) continue;
-    if (id) seen.emplace_back(dos, *id);
+    seen.emplace_back(dos, id);
     std::vector<std::string> missing;
     platform::DirectoryHold hold;
     std::string reason;

@@ -51,6 +51,7 @@ RequestPlace CheckRequestPlace(const Request& request, const std::string& nodeDo
   }
   place.allowed = true;
   place.workingDirectory = real->nativePath;
+  place.workingIdentity = real->identity;
   return place;
 }
 

@@ -14,9 +14,10 @@ namespace bridge {
 
 struct RequestPlace {
   bool allowed = false;
-  std::string refusal;                  // why not, in plain words (printable)
-  std::string workingDirectory;         // the host directory petrel runs in, free of links
-  std::vector<std::string> parameters;  // petrel's arguments
+  std::string refusal;                     // why not, in plain words (printable)
+  std::string workingDirectory;            // the host directory petrel runs in, free of links
+  platform::FileIdentity workingIdentity;  // what that directory is on disk
+  std::vector<std::string> parameters;     // petrel's arguments
 };
 
 // `nodeDos` is the node directory as served ("C:\QBBS\NODE1\"), `node` what it is.

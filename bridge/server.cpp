@@ -125,14 +125,14 @@ bool CheckNode(Node& node, std::vector<Node>& nodes) {
                          ", on no drive of PETREL_DRIVES; not served");
     return false;
   }
-  std::optional<platform::FileIdentity> id = platform::DirectoryIdentity(real->nativePath);
-  if (node.hold.held() && id && node.hold.identity() == *id) return true;
+  const platform::FileIdentity& id = real->identity;
+  if (node.hold.held() && node.hold.identity() == id) return true;
   if (node.hold.held())
     Log(node.dos + ": now names another directory (" + Printable(real->nativePath) + ")");
   node.hold.Release();
   node.watch.Stop();
   for (const Node& other : nodes)
-    if (&other != &node && other.hold.held() && id && other.hold.identity() == *id) {
+    if (&other != &node && other.hold.held() && other.hold.identity() == id) {
       SetProblem(node, "the same directory as " + other.dos + ", served once as that");
       return false;
     }
@@ -291,7 +291,7 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   auto child = std::make_unique<platform::ChildProcess>();
   // PETREL.COM keeps the screen up on the board's side: petrel itself does not pause.
   if (!child->Start(petrel, place.parameters, place.workingDirectory, {{"PETREL_PAUSE", "0"}},
-                    error)) {
+                    error, &place.workingIdentity)) {
     std::string outcome = Answer(node, kExitNotRun, "petrel-bridge: " + error + "\r\n");
     Log(CallName(node) + " user " + Printable(node.user) + ": " + error + "; " + outcome);
     return;

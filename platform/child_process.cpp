@@ -25,7 +25,7 @@ ChildProcess::~ChildProcess() {
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workingDirectory,
                          const std::vector<std::pair<std::string, std::string>>& environment,
-                         std::string& error) {
+                         std::string& error, const FileIdentity* expectedDirectory) {
   int out[2], report[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
     error = std::string("pipe: ") + std::strerror(errno);
@@ -70,6 +70,11 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     int in = open("/dev/null", O_RDONLY);
     if (failure == 0 && (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0)) failure = errno;
     if (failure == 0 && chdir(workingDirectory.c_str()) != 0) failure = errno;
+    struct stat here;
+    if (failure == 0 && expectedDirectory != nullptr &&
+        (stat(".", &here) != 0 || static_cast<uint64_t>(here.st_dev) != expectedDirectory->device ||
+         static_cast<uint64_t>(here.st_ino) != expectedDirectory->inode))
+      failure = ESTALE;
     if (failure == 0) {
       struct sigaction dfl {};
       dfl.sa_handler = SIG_DFL;
@@ -104,7 +109,9 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   if (n == sizeof failure) {
     waitpid(pid, nullptr, 0);
     close(out[0]);
-    error = "cannot run " + program + ": " + std::strerror(failure);
+    error = failure == ESTALE && expectedDirectory != nullptr
+                ? "the working directory " + workingDirectory + " was replaced before petrel ran"
+                : "cannot run " + program + ": " + std::strerror(failure);
     return false;
   }
   pid_ = pid;

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_identity.h"
+
 namespace platform {
 
 struct ChildOutcome {
@@ -26,12 +28,14 @@ class ChildProcess {
 
   // Starts `program` (an absolute path) with `args` (no shell), in
   // `workingDirectory`, with this process's environment plus `environment` set on
-  // top. Standard error stays this process's. False with `error` when it could not
-  // be started.
+  // top. Standard error stays this process's. With `expectedDirectory` the child
+  // starts only when the working directory it entered is that very directory on disk
+  // (it may have been swapped for another since it was looked at). False with
+  // `error` when it could not be started.
   bool Start(const std::string& program, const std::vector<std::string>& args,
              const std::string& workingDirectory,
              const std::vector<std::pair<std::string, std::string>>& environment,
-             std::string& error);
+             std::string& error, const FileIdentity* expectedDirectory = nullptr);
   bool running() const { return pid_ > 0; }
 
   // Appends what its output holds now, without waiting, while `out` is shorter than

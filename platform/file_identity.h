@@ -24,8 +24,10 @@ struct RealDirectory {
   std::string nativePath;  // free of links, no trailing "/" (but "/")
   std::string dosPath;     // on the drive whose root is the longest prefix ("C:\QBBS");
                            // empty when it lies on no drive of the table
+  FileIdentity identity;   // the directory that lies there, at the moment it was looked at
 };
-// Nothing when `nativePath` names no directory.
+// Nothing when `nativePath` names no directory (or what it names changed while it was
+// looked at).
 std::optional<RealDirectory> RealDirectoryOf(const std::string& nativePath);
 
 }  // namespace platform

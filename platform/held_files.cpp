@@ -6,6 +6,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -92,8 +93,9 @@ bool ReadRegularFile(const DirectoryHold& dir, const std::string& name, size_t l
   }
   facts = FactsOf(st);
   char buf[1024];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
+  while (content.size() <= limit) {
+    size_t want = std::min(sizeof buf, limit + 1 - content.size());
+    ssize_t n = read(fd, buf, want);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       reason = name + ": " + std::strerror(errno);
@@ -102,7 +104,6 @@ bool ReadRegularFile(const DirectoryHold& dir, const std::string& name, size_t l
     }
     if (n == 0) break;
     content.append(buf, static_cast<size_t>(n));
-    if (content.size() > limit) break;
   }
   close(fd);
   return true;

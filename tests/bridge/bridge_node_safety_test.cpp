@@ -142,6 +142,31 @@ TEST(BridgeNodeSafety, TheAnswerIsWrittenIntoANewFileNeverThroughALink) {
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 
+// Each outcome is named as it is: an answer that cannot be put in place (a directory
+// stands at PETREL.ANS) is said to be so, with the reason, for a run and for a refusal.
+TEST(BridgeNodeSafety, AnAnswerThatCannotBeWrittenIsLoggedWithTheReason) {
+  Board b;
+  b.Start();
+  testing_support::MakeDirs(b.dir / "NODE1/PETREL.ANS/x");
+  PutRequest(b.dir / "NODE1", Request("0000C001"));
+  EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\ call 0000C001 user 2: exit 7 in ", 5000))
+      << b.bridge.Log();
+  EXPECT_TRUE(
+      b.bridge.WaitForLog("; the answer could not be written: PETREL.ANS: Is a directory\n", 1000))
+      << b.bridge.Log();
+  fs::remove(b.dir / "NODE1/PETREL.REQ");
+  PutRequest(b.dir / "NODE1", Request("0000C002", "C:\\NODE2"));
+  EXPECT_TRUE(b.bridge.WaitForLog(
+      "C:\\NODE1\\ call 0000C002: refused: the configuration directory C:\\NODE2\\ is not "
+      "C:\\NODE1\\, where the request lies; the answer could not be written: PETREL.ANS: Is a "
+      "directory\n",
+      5000))
+      << b.bridge.Log();
+  EXPECT_EQ(b.bridge.Log().find("withdrawn"), std::string::npos) << b.bridge.Log();
+  EXPECT_FALSE(PathExists(b.dir / "NODE1/PETREL.ATM"));
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
 // A request runs only where it lies: its configuration directory, resolved as petrel
 // resolves it from where petrel will really be, must be the node directory on disk,
 // and its current directory must lie on a drive once links are followed.

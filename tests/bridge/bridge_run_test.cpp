@@ -222,6 +222,11 @@ TEST(BridgeRun, AStartedBridgeTakesNoRequestOrAnswerOfAnEarlierRun) {
   EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.ANS"));
   EXPECT_EQ(bridge_test::ProtocolFilesIn(b.dir / "SUB"), std::vector<std::string>{});
   EXPECT_EQ(Text(ReadFile(b.dir / "NODE2/PETREL.ANS")), earlier);
+  EXPECT_TRUE(
+      b.bridge.WaitForLog("C:\\NODE2\\ call 0000BBBB: already answered (its PETREL.ANS "
+                          "is still there, for the DOS side to read); not run again\n",
+                          2000))
+      << b.bridge.Log();
   EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE2/PETREL.ATM"));
   EXPECT_FALSE(testing_support::PathExists(b.dir / "RAN"));
   EXPECT_EQ(b.bridge.Stop(), 0);
