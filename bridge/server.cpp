@@ -26,6 +26,8 @@ using std::chrono::milliseconds;
 
 // How often a node directory that cannot tell of a new file is looked at by name.
 constexpr milliseconds kPollInterval{50};
+// Looks due this close together are taken in one wake-up.
+constexpr milliseconds kLookSlack{10};
 // How often a node directory that tells of new files is looked at all the same (a
 // change the system did not report; a network drive that reports only its own).
 constexpr milliseconds kWatchedLookInterval{1000};
@@ -382,7 +384,8 @@ int Serve(const ServeOptions& options) {
             node.requestName = *spelled;
         node.lookNow = true;
       }
-      if (node.lookNow || now >= node.nextLook) {
+      // Looks due within a few milliseconds are taken together: one wake-up for all.
+      if (node.lookNow || now + kLookSlack >= node.nextLook) {
         node.lookNow = false;
         node.nextLook = now + (node.watch.Notifies() ? kWatchedLookInterval : kPollInterval);
         TakeRequest(node, nodes, options.petrel);

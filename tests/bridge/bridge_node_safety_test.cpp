@@ -52,19 +52,14 @@ void ExpectServed(Board& b, const std::string& node, const std::string& id) {
   fs::remove(b.dir / (node + "/PETREL.REQ"));
 }
 
-// Seconds of CPU the process has spent (user and system), from /proc.
+// Seconds of CPU the process has spent, from the scheduler's own count in /proc (to
+// the nanosecond; the user and system times of /proc/PID/stat are counted in whole
+// clock ticks, which a process that wakes briefly and often is charged unevenly).
 double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream rest(text.substr(close + 2));
-  std::string field;
-  // Fields after the name: state (3) ... utime (14), stime (15).
-  for (int i = 3; i < 14; ++i) rest >> field;
-  long long user = 0, system = 0;
-  rest >> user >> system;
-  return static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  in >> ns;
+  return ns < 0 ? -1 : static_cast<double>(ns) / 1e9;
 }
 
 // Gone, or a zombie about to be reaped by whoever inherited it.
@@ -332,6 +327,75 @@ TEST(BridgeNodeSafety, RefusalsOfAFloodedNodeAreLoggedAtMostOnceASecond) {
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 
+// Where the system cannot tell of new files (here the bridge's user has no inotify
+// instance left, all taken by another program of that user), the bridge looks by name
+// every 50 ms: it says so, answers at once, and stays cheap over 100,000 files. The
+// bridge runs as a user of its own (uid 64999), so the test must run as root.
+TEST(BridgeNodeSafety, WithoutAWatchTheBridgeLooksByNameAndStaysCheap) {
+  PETREL_REQUIRE_REAL_CAUSE(geteuid() == 0, "needs root to run the bridge as a user of its own");
+  const uid_t user = 64999;
+  Board b;
+  fs::permissions(b.dir.path(), fs::perms(0755));
+  testing_support::MakeDirs(b.dir / "bin");
+  for (const char* bin : {PETREL_BRIDGE_BIN, FAKE_PETREL_BIN, INOTIFY_HOG_BIN}) {
+    fs::path to = b.dir / "bin" / fs::path(bin).filename();
+    fs::copy_file(bin, to);
+    fs::permissions(to, fs::perms(0755));
+  }
+  for (const char* node : {"NODE1", "NODE2"})
+    ASSERT_EQ(chown((b.dir / node).c_str(), user, user), 0);
+  for (int i = 0; i < 100000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/NODE1/F%06d.DAT", i);
+    std::FILE* f = std::fopen((b.dir.path() + name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  testing_support::BackgroundChild hog;
+  testing_support::BackgroundChild::Options hogOptions;
+  hogOptions.logPath = b.dir / "hog.log";
+  hogOptions.uid = user;
+  hogOptions.gid = user;
+  hog.Start(b.dir / "bin/inotify_hog", hogOptions);
+  ASSERT_TRUE(bridge_test::WaitForFile(b.dir / "hog.log", 5000));
+  auto until = Clock::now() + std::chrono::seconds(5);
+  while (Text(ReadFile(b.dir / "hog.log")).find("held") == std::string::npos &&
+         Clock::now() < until)
+    usleep(10 * 1000);
+  ASSERT_NE(Text(ReadFile(b.dir / "hog.log")).find("held"), std::string::npos);
+
+  b.env.erase("FAKE_PETREL_MARK");  // the drive's root is not the bridge's user's to write
+  b.bridge.RunAs(user, user);
+  b.bridge.Start({"--petrel", b.dir / "bin/fake_petrel", "C:\\NODE1", "C:\\NODE2"}, b.env,
+                 b.dir / "bridge.log", b.dir / "bin/petrel-bridge");
+  ASSERT_TRUE(b.bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << b.bridge.Log();
+  EXPECT_NE(b.bridge.Log().find("petrel-bridge: serving C:\\NODE1\\ (" + b.dir.path() +
+                                "/NODE1); looked at every 50 ms (inotify: Too many open files)\n"),
+            std::string::npos)
+      << b.bridge.Log();
+  usleep(500 * 1000);
+  double before = CpuSeconds(b.bridge.pid());
+  ASSERT_GE(before, 0) << "no /proc/PID/schedstat";
+  usleep(5000 * 1000);
+  double idle = CpuSeconds(b.bridge.pid()) - before;
+  std::printf("idle bridge over 100,000 files, looking by name: %.3f s of CPU in 5 s\n", idle);
+  RecordProperty("idle_cpu_polling_ms", static_cast<int>(idle * 1000));
+  EXPECT_LT(idle, 0.1);
+  for (const char* node : {"NODE1", "NODE2"}) {
+    auto start = Clock::now();
+    ExpectServed(b, node, std::string("0000D00") + node[4]);
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%s answered in %.3f s\n", node, seconds);
+    EXPECT_LT(seconds, 0.3) << node;
+  }
+  // Spelt in lower case, the request is found by the rarer look (every 10 s).
+  testing_support::WriteFile(b.dir / "NODE1/petrel.rqt", Request("0000D003"));
+  fs::rename(b.dir / "NODE1/petrel.rqt", b.dir / "NODE1/petrel.req");
+  EXPECT_TRUE(bridge_test::WaitForFile(b.dir / "NODE1/PETREL.ANS", 12000)) << b.bridge.Log();
+  EXPECT_EQ(b.bridge.Stop(), 0);
+  hog.Stop(SIGKILL);
+}
+
 // An idle bridge over a node directory of 100,000 files looks at the protocol's names
 // only: under 0.1 s of CPU in 5 s, and the calls of both nodes are answered at once.
 TEST(BridgeNodeSafety, AnIdleBridgeCostsLittleWhateverANodeDirectoryHolds) {
@@ -346,6 +410,7 @@ TEST(BridgeNodeSafety, AnIdleBridgeCostsLittleWhateverANodeDirectoryHolds) {
   b.Start();
   usleep(500 * 1000);
   double before = CpuSeconds(b.bridge.pid());
+  ASSERT_GE(before, 0) << "no /proc/PID/schedstat";
   usleep(5000 * 1000);
   double idle = CpuSeconds(b.bridge.pid()) - before;
   std::printf("idle bridge over 100,000 files: %.3f s of CPU in 5 s\n", idle);
