@@ -625,35 +625,40 @@ TEST(DosBoxScreen, ACallersNameWithControlCodesLeavesTheBoardsScreenAlone) {
 // only starts and ends, in the same run, and how soon the answer follows the request
 // (both seen from the host). The caller waits the three seconds PETREL.COM keeps the
 // screen up, and little more: petrel itself does not pause when the bridge runs it.
+// Three rounds of each, taken in turn; the fastest of each counts (the machine is
+// shared, and the least disturbed round is the truest).
 TEST(DosBoxDoorStep, TheBridgeAddsLittleToACall) {
   testing_support::TempDir emptyScratch, emptyC;
   DosBox empty(emptyScratch.path(), emptyC.path());
-  double dosboxSeconds = empty.Run({"echo x > C:\\OUT.TXT"}).seconds;
-
   BoardInDosBox b;
   b.StartBridge();
-  std::atomic<bool> done{false};
-  std::optional<Clock::time_point> requested, answered;
-  std::thread watcher([&] {
-    while (!done) {
-      auto now = Clock::now();
-      if (!requested && testing_support::PathExists(b.C() + "/qbbs/PETREL.REQ")) requested = now;
-      if (requested && !answered && testing_support::PathExists(b.C() + "/qbbs/PETREL.ANS"))
-        answered = now;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  });
-  DosBoxRun run = b.dosbox.Run(DoorStep(kCommandLine));
-  done = true;
-  watcher.join();
-  ASSERT_EQ(Errorlevel(b.C()), "0");
-  ASSERT_TRUE(requested && answered) << b.bridge.Log();
-  double latency = std::chrono::duration<double>(*answered - *requested).count();
-  double beyond = run.seconds - dosboxSeconds;
+  double dosboxSeconds = 1e9, doorSeconds = 1e9, latency = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    dosboxSeconds = std::min(dosboxSeconds, empty.Run({"echo x > C:\\OUT.TXT"}).seconds);
+    std::atomic<bool> done{false};
+    std::optional<Clock::time_point> requested, answered;
+    std::thread watcher([&] {
+      while (!done) {
+        auto now = Clock::now();
+        if (!requested && testing_support::PathExists(b.C() + "/qbbs/PETREL.REQ")) requested = now;
+        if (requested && !answered && testing_support::PathExists(b.C() + "/qbbs/PETREL.ANS"))
+          answered = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    DosBoxRun run = b.dosbox.Run(DoorStep(kCommandLine));
+    done = true;
+    watcher.join();
+    ASSERT_EQ(Errorlevel(b.C()), "0");
+    ASSERT_TRUE(requested && answered) << b.bridge.Log();
+    doorSeconds = std::min(doorSeconds, run.seconds);
+    latency = std::min(latency, std::chrono::duration<double>(*answered - *requested).count());
+  }
+  double beyond = doorSeconds - dosboxSeconds;
   std::printf(
       "DOSBox alone %.2f s; door step through the bridge %.2f s, %.2f s beyond DOSBox alone; "
-      "answer %.3f s after the request\n",
-      dosboxSeconds, run.seconds, beyond, latency);
+      "answer %.3f s after the request (fastest of three)\n",
+      dosboxSeconds, doorSeconds, beyond, latency);
   RecordProperty("beyond_dosbox_ms", static_cast<int>(beyond * 1000));
   RecordProperty("answer_latency_ms", static_cast<int>(latency * 1000));
   EXPECT_LT(beyond, 3.3);
