@@ -34,6 +34,9 @@ constexpr milliseconds kWatchedLookInterval{1000};
 // How often the node directory itself is looked up again by its DOS path (made since,
 // replaced by a link, removed).
 constexpr milliseconds kNodeCheckInterval{1000};
+// How often that look goes through the DOS path from the drive's root, name by name
+// (in between, the host path found last is checked to lead to the directory held).
+constexpr milliseconds kFullNodeCheckInterval{10000};
 // How often a node that is only polled looks for the request spelled in another case
 // (a full read of the directory; DOS writes the name in upper case).
 constexpr milliseconds kCaseBlindInterval{10000};
@@ -62,7 +65,7 @@ struct Node {
   platform::DirectoryHold hold;
   platform::DirectoryWatch watch;
   std::string problem;  // what keeps it from being served, as last logged
-  Clock::time_point nextNodeCheck, nextLook, nextCaseBlindLook;
+  Clock::time_point nextNodeCheck, nextFullCheck, nextLook, nextCaseBlindLook;
   bool lookNow = true;
   std::string requestName = kRequestName;  // its spelling in the directory
   std::optional<FileKey> served;           // the request file last taken
@@ -105,7 +108,14 @@ void SetProblem(Node& node, const std::string& problem) {
 
 // Looks the node directory up again by its DOS path and makes sure the bridge holds
 // the very directory it names, on a drive. False when it is not to be served now.
-bool CheckNode(Node& node, std::vector<Node>& nodes) {
+bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
+  if (!full && node.hold.held()) {
+    // The host path found last time, when it still leads to the directory held: a
+    // look that reads no directory (resolving the DOS path may, for a name the host
+    // spells in another case).
+    std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.host);
+    if (real && !real->dosPath.empty() && real->identity == node.hold.identity()) return true;
+  }
   platform::ResolvedPath resolved = platform::ResolveDosPath(node.dos);
   if (resolved.dosError != 0) {
     node.hold.Release();
@@ -373,7 +383,9 @@ int Serve(const ServeOptions& options) {
       if (stopping || node.busy()) continue;
       if (now >= node.nextNodeCheck) {
         node.nextNodeCheck = now + kNodeCheckInterval;
-        if (!CheckNode(node, nodes)) continue;
+        bool full = now >= node.nextFullCheck;
+        if (full) node.nextFullCheck = now + kFullNodeCheckInterval;
+        if (!CheckNode(node, nodes, full)) continue;
       }
       if (!node.hold.held()) continue;
       if (!node.watch.Notifies() && now >= node.nextCaseBlindLook) {
@@ -414,7 +426,7 @@ int Serve(const ServeOptions& options) {
       if (waits.Ready(watchAt[i])) {
         std::vector<std::string> spellings;
         bool missed = node.watch.TakeEvents(kRequestName, spellings);
-        if (missed) node.nextNodeCheck = Clock::now();
+        if (missed) node.nextNodeCheck = node.nextFullCheck = Clock::now();
         if (!spellings.empty() || missed) node.lookNow = true;
         if (std::find(spellings.begin(), spellings.end(), node.requestName) == spellings.end() &&
             !spellings.empty() &&
