@@ -189,6 +189,13 @@ bool StillRequested(const Node& node) {
 // caller has withdrawn the request. Answers what became of it, for the log line.
 std::string Answer(Node& node, int exitCode, const std::string& screen) {
   if (!StillRequested(node)) return "not answered: the request was withdrawn";
+  // What stands at the answer's names is never opened; anything odd there is said.
+  for (const char* name : {kAnswerTempName, kAnswerName}) {
+    platform::EntryKind kind = platform::LookAtEntry(node.hold, name).kind;
+    if (kind != platform::EntryKind::kNone && kind != platform::EntryKind::kRegular)
+      Log(node.dos + ": " + name + " is " + platform::EntryKindName(kind) +
+          ", not a regular file: never opened");
+  }
   std::string reason;
   if (!platform::WriteNewFileAndMove(node.hold, kAnswerTempName, kAnswerName,
                                      FormatAnswer(node.identity, exitCode, screen), reason))

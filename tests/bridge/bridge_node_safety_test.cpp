@@ -112,6 +112,14 @@ TEST(BridgeNodeSafety, WhatIsNoRegularFileAtTheRequestsNameNeverHoldsTheBridgeUp
   while (fs::is_fifo(b.dir / "NODE1/PETREL.ANS") && Clock::now() < until) usleep(10 * 1000);
   EXPECT_EQ(b.Answer().substr(0, 25), "PETREL 1\r\n00004000\r\n007\r\n") << b.bridge.Log();
   EXPECT_FALSE(PathExists(b.dir / "NODE1/PETREL.ATM"));
+  EXPECT_NE(b.bridge.Log().find("C:\\NODE1\\: PETREL.ATM is a FIFO, not a regular file: never "
+                                "opened\n"),
+            std::string::npos)
+      << b.bridge.Log();
+  EXPECT_NE(b.bridge.Log().find("C:\\NODE1\\: PETREL.ANS is a FIFO, not a regular file: "
+                                "never opened\n"),
+            std::string::npos)
+      << b.bridge.Log();
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 
