@@ -87,6 +87,11 @@ int Check(const std::string& petrel, const std::vector<std::string>& nodeDirs) {
     std::string reason;
     switch (hold.Take(real->nativePath, reason)) {
       case platform::HoldResult::kHeld: break;
+      case platform::HoldResult::kNotLockable:
+        hold.Take(real->nativePath, reason, false);
+        Say(head + "note: the file system takes no lock there (" + reason +
+            "); a second bridge on it would not be noticed");
+        break;
       case platform::HoldResult::kHeldElsewhere:
         missing.push_back(
             "another petrel-bridge already serves it (stop that one first, or "

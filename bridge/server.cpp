@@ -158,6 +158,16 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
     case platform::HoldResult::kNoDirectory:
       SetProblem(node, "no such directory (" + node.host + "); served once it exists");
       return false;
+    case platform::HoldResult::kNotLockable:
+      // Served all the same, as before there were holds; the sysop is told.
+      Log(node.dos + ": cannot be held exclusively (" + reason +
+          "); served, but another bridge on it would not be noticed");
+      if (node.hold.Take(real->nativePath, reason, false) != platform::HoldResult::kHeld ||
+          !(node.hold.identity() == id)) {
+        node.hold.Release();
+        return false;
+      }
+      break;
     case platform::HoldResult::kFailed:
       SetProblem(node, "cannot open " + Printable(real->nativePath) + ": " + reason +
                            "; tried again every second");

@@ -40,7 +40,7 @@ HoldResult DirectoryHold::Take(const std::string& nativePath, std::string& reaso
       int e = errno;
       close(fd);
       reason = std::strerror(e);
-      return e == EWOULDBLOCK ? HoldResult::kHeldElsewhere : HoldResult::kFailed;
+      return e == EWOULDBLOCK ? HoldResult::kHeldElsewhere : HoldResult::kNotLockable;
     }
   }
   struct stat st;

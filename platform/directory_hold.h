@@ -16,7 +16,9 @@ enum class HoldResult {
   kHeld,           // held by this process now
   kHeldElsewhere,  // another process holds it
   kNoDirectory,    // nothing there, or not a directory
-  kFailed,         // it could not be opened or locked; `reason` says why
+  kNotLockable,    // opened, but the file system takes no lock there (some network
+                   // drives); `reason` says why. Take(..., false) still opens it.
+  kFailed,         // it could not be opened; `reason` says why
 };
 
 class DirectoryHold {
