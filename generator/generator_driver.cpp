@@ -31,6 +31,14 @@ AliasRecord gAlias;
 CombinedRecord gCombined;
 MailScanRecord gMailScan;
 
+bool gPauses = true;
+
+// The three seconds in which the sysop or caller reads what the run showed; left out
+// when whoever shows the screen keeps it up itself.
+void Pause() {
+  if (gPauses) WaitMilliseconds(3000);
+}
+
 // The credit lines name the project, not a person; there is no FIDO address or
 // support line to give, so those say "none".
 void Banner() {
@@ -81,6 +89,8 @@ std::string Parameter(const std::vector<std::string>& params, size_t position) {
   return Cut255(params[position - 1]);
 }
 
+void SetPauses(bool on) { gPauses = on; }
+
 int RunGenerator(const std::vector<std::string>& params) {
   // Parameters 1, 4, 5 and 6 have no effect.
   int32_t timeParameter = ParseWholeNumber(Parameter(params, 2));
@@ -104,14 +114,14 @@ int RunGenerator(const std::vector<std::string>& params) {
     ScreenWriteLine(configDir + "QUICKCFG.DAT - Does Not Exist!.. -");
     ScreenWriteLine("Check The Path.. Or Make Sure You Have Executed The");
     ScreenWriteLine("Petrelset Program.. QUICKCFG.DAT Contains Need Information!");
-    WaitMilliseconds(3000);
+    Pause();
     StopTone();
     return kExitNoBoardConfig;
   }
   if (!FileExists(systemDir + "STATUS.DAT")) {
     StartTone(2000);
     ScreenWriteLine(systemDir + "STATUS.DAT Does Not Exist!.. Check Path And Try Again");
-    WaitMilliseconds(3000);
+    Pause();
     StopTone();
     return kExitNoStatus;
   }
@@ -119,7 +129,7 @@ int RunGenerator(const std::vector<std::string>& params) {
   ScreenWriteLine("          Collecting System And User Information");
   if (!ReadCallerData(gStatus, gUser, systemDir, userNumber)) {
     ScreenWriteLine("    Problems Reading System Files.. Run CheckDisk and Contact Author");
-    WaitMilliseconds(3000);
+    Pause();
     return kExitNoCaller;
   }
 
@@ -182,6 +192,6 @@ int RunGenerator(const std::vector<std::string>& params) {
 
   SummaryLine("    Alias Name    = ", Get(gAlias, AliasRec::Alias));
   ScreenWriteLine("    EXITINFO.BBS, ALIAS.BBS, And COMBINED.BBS Files Written");
-  WaitMilliseconds(3000);
+  Pause();
   return kExitWritten;
 }

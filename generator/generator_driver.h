@@ -23,6 +23,10 @@ int32_t ParseWholeNumber(std::string_view text);
 // an absent parameter is the empty text.
 std::string Parameter(const std::vector<std::string>& params, size_t position);
 
+// Whether the run pauses three seconds after its last screen line (it does unless
+// told otherwise).
+void SetPauses(bool on);
+
 // The run, with the command-line parameters (without the program name). Answers the
 // exit code; the run-time error stop ends the process by itself.
 int RunGenerator(const std::vector<std::string>& params);

@@ -169,12 +169,15 @@ const std::vector<std::string> kCopyPetrelCom = {"cp /usr/share/petrel/dos/PETRE
 
 TEST(ReadmeDoorSetUp, OneNodeTheDirectoryWherePetrelsetRan) {
   const std::string doorStep = R"(C:\PETREL.COM 1 60 2 x x x 14400 C:\QBBS C:\TAG)";
+  const std::vector<std::string> check = {
+      R"(PETREL_DRIVES=C=/srv/bbs petrel-bridge --check 'C:\QBBS')"};
   const std::vector<std::string> bridgeAndDosBox = {
       "export PETREL_DRIVES=C=/srv/bbs", R"(petrel-bridge 'C:\QBBS' & bridge=$!)",
       "dosbox -conf /srv/bbs/dosbox.conf", "kill $bridge"};
   for (const std::string& line : kConvertOnce) ExpectInTheReadme({line});
   ExpectInTheReadme(kCopyPetrelCom);
   ExpectInTheReadme({doorStep});
+  ExpectInTheReadme(check);
   ExpectInTheReadme(bridgeAndDosBox);
 
   SampleBoard b;
@@ -183,6 +186,7 @@ TEST(ReadmeDoorSetUp, OneNodeTheDirectoryWherePetrelsetRan) {
   WriteFile(b.board + "/dosbox.conf", DosBoxConf(b.board, "DOOR.BAT"));
   std::vector<std::string> commands = kConvertOnce;
   commands.insert(commands.end(), kCopyPetrelCom.begin(), kCopyPetrelCom.end());
+  commands.insert(commands.end(), check.begin(), check.end());
   commands.insert(commands.end(), bridgeAndDosBox.begin(), bridgeAndDosBox.end());
   RunResult r = b.Run(commands);
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
@@ -205,6 +209,8 @@ TEST(ReadmeDoorSetUp, TwoNodesCallingAtOnce) {
   const std::vector<std::string> doorSteps = {
       R"(C:\PETREL.COM 1 60 2 x x x 14400 C:\QBBS\NODE1 C:\TAG)",
       R"(C:\PETREL.COM 1 60 3 x x x 14400 C:\QBBS\NODE2 C:\TAG)"};
+  const std::vector<std::string> check = {
+      R"(PETREL_DRIVES=C=/srv/bbs petrel-bridge --check 'C:\QBBS\NODE1' 'C:\QBBS\NODE2')"};
   const std::vector<std::string> bridgeAndDosBoxes = {
       "export PETREL_DRIVES=C=/srv/bbs",
       R"(petrel-bridge 'C:\QBBS\NODE1' 'C:\QBBS\NODE2' & bridge=$!)",
@@ -215,6 +221,7 @@ TEST(ReadmeDoorSetUp, TwoNodesCallingAtOnce) {
   ExpectInTheReadme(convertEachNode);
   ExpectInTheReadme(kCopyPetrelCom);
   ExpectInTheReadme(doorSteps);
+  ExpectInTheReadme(check);
   ExpectInTheReadme(bridgeAndDosBoxes);
 
   SampleBoard b;
@@ -225,6 +232,7 @@ TEST(ReadmeDoorSetUp, TwoNodesCallingAtOnce) {
   WriteFile(b.board + "/node2.conf", DosBoxConf(b.board, "NODE2.BAT"));
   std::vector<std::string> commands = convertEachNode;
   commands.insert(commands.end(), kCopyPetrelCom.begin(), kCopyPetrelCom.end());
+  commands.insert(commands.end(), check.begin(), check.end());
   commands.insert(commands.end(), bridgeAndDosBoxes.begin(), bridgeAndDosBoxes.end());
   RunResult r = b.Run(commands);
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;

@@ -681,3 +681,52 @@ TEST(PetrelLowerCaseNames, AHardLinkKeepsThePreviousFile) {
   EXPECT_EQ(ReadFile(board.dir / "qbbs/exitinfo.bbs"), previous);
   EXPECT_NE(ReadFile(board.dir / "qbbs/EXITINFO.BBS"), previous);
 }
+
+// petrel pauses three seconds after its last screen line, at a terminal or not, unless
+// PETREL_PAUSE is 0 (what petrel-bridge sets, since PETREL.COM keeps the screen up on
+// the board). The screen and the exit code are the same either way.
+TEST(PetrelRun, ThePauseIsLeftOutOnlyForPetrelPause0) {
+  Board board;
+  board.Write();
+  struct Case {
+    const char* pause;  // PETREL_PAUSE, or nullptr for unset
+    testing_support::Input input;
+    bool missingConfig;  // the error path: QUICKCFG.DAT missing
+    bool pauses;
+  } cases[] = {
+      {nullptr, testing_support::Input::kPipeThenClose, false, true},
+      {nullptr, testing_support::Input::kTerminal, false, true},
+      {"1", testing_support::Input::kPipeThenClose, false, true},
+      {"", testing_support::Input::kPipeThenClose, false, true},
+      {"0", testing_support::Input::kPipeThenClose, false, false},
+      {"0", testing_support::Input::kTerminal, false, false},
+      {"0", testing_support::Input::kPipeThenClose, true, false},
+      {nullptr, testing_support::Input::kPipeThenClose, true, true},
+  };
+  std::string plainScreen;
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.args = Board::Args("45", "2", "0", c.missingConfig ? "c:\\tag" : "c:\\qbbs");
+    options.env["PETREL_DRIVES"] = "C=" + board.dir.path();
+    if (c.pause)
+      options.env["PETREL_PAUSE"] = c.pause;
+    else
+      options.unsetEnv = {"PETREL_PAUSE"};
+    options.cwd = board.dir.path();
+    options.inputMode = c.input;
+    RunResult r = RunProgram(PETREL_BIN, options);
+    std::string what = std::string("PETREL_PAUSE=") + (c.pause ? c.pause : "(unset)") +
+                       (c.input == testing_support::Input::kTerminal ? " at a terminal" : "") +
+                       (c.missingConfig ? ", QUICKCFG.DAT missing" : "");
+    EXPECT_EQ(r.exitCode, c.missingConfig ? 1 : 0) << what << r.err;
+    if (c.pauses)
+      EXPECT_GE(r.elapsedMs, 2950) << what;
+    else
+      EXPECT_LT(r.elapsedMs, 2000) << what;
+    if (!c.missingConfig && c.input == testing_support::Input::kPipeThenClose) {
+      if (plainScreen.empty()) plainScreen = r.out;
+      EXPECT_EQ(r.out, plainScreen) << what;
+    }
+  }
+  EXPECT_NE(plainScreen.find("Files Written"), std::string::npos) << plainScreen;
+}
