@@ -4,8 +4,9 @@
 
 #include <string_view>
 
+#include "common/error_or.h"
 #include "records/quickcfg_dat.h"
 
 // Reads record 0 of `configDir` + "QUICKCFG.DAT"; a file shorter than one record or
-// one that cannot be opened stops the program with its run-time error.
-void ReadBoardConfig(BoardConfigRecord& record, std::string_view configDir);
+// one that cannot be opened fails with its run-time error.
+ErrorOr<void> ReadBoardConfig(BoardConfigRecord& record, std::string_view configDir);

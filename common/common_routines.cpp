@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "common/screen.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 
@@ -43,20 +42,20 @@ std::string LocateDataFile(const HostStatusRecord& status, std::string_view file
   return result;
 }
 
-std::string IntText(double value) {
+ErrorOr<std::string> IntText(double value) {
   double rounded = std::round(value);  // halves away from zero
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) RunTimeError(201);
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return RunTimeFault::Code(201);
   return std::to_string(static_cast<long long>(rounded));
 }
 
 std::string TwoDigitText(unsigned value) {
-  std::string t = IntText(value);
+  std::string t = std::to_string(value);
   return t.size() == 1 ? "0" + t : t;
 }
 
 std::string DateText(uint16_t date) {
   return TwoDigitText(PackedMonth(date)) + "/" + TwoDigitText(PackedDay(date)) + "/" +
-         IntText(PackedYear(date));
+         std::to_string(PackedYear(date));
 }
 
 std::string TimeText(uint16_t time) {
@@ -111,10 +110,9 @@ std::string DirectoryText(std::string_view text) {
   return WithTrailingBackslash255(UpCaseStr(text));
 }
 
-void RequireCurrentDrive(std::string_view programName) {
+ErrorOr<void> RequireCurrentDrive(std::string_view programName) {
   std::string problem = platform::CurrentDirectoryProblem();
-  if (problem.empty()) return;
-  platform::WriteStderrLine(std::string(programName) + ": " + problem + "; run " +
-                            std::string(programName) + " from the board's tree");
-  RunTimeError(3);
+  if (problem.empty()) return {};
+  return RunTimeFault::Code(3, std::string(programName) + ": " + problem + "; run " +
+                                   std::string(programName) + " from the board's tree");
 }

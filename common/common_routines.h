@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/error_or.h"
 #include "records/byte_record.h"
 #include "records/status_dat.h"
 #include "records/user_lst.h"
@@ -29,9 +30,11 @@ void ConvertAccess(AccessLevel& access, uint8_t level, const FlagLetters& letter
 // as stored up to its first NUL; empty when none does.
 std::string LocateDataFile(const HostStatusRecord& status, std::string_view fileName);
 // Rounded to the nearest whole number (halves away from zero), in decimal.
-// A value outside the 32-bit signed range stops the program with run-time error 201.
-std::string IntText(double value);
-// IntText with a "0" in front of a one-character result ("07", "12", "100").
+// A value outside the 32-bit signed range fails with run-time error 201.
+ErrorOr<std::string> IntText(double value);
+// The decimal text with a "0" in front of a one-character result ("07", "12", "100").
+// Its callers give the fields of packed date and time words, far inside IntText's
+// range.
 std::string TwoDigitText(unsigned value);
 // MM/DD/YYYY from a packed date word (year 1900 + field, not padded).
 std::string DateText(uint16_t date);
@@ -75,5 +78,5 @@ std::string DirectoryText(std::string_view text);
 // The start-up check of both programs: when the host's current directory lies on no
 // drive of PETREL_DRIVES, or no longer exists, one line on standard error names the
 // directory and the table, and the program stops with run-time error 3 before it
-// reads or writes anything.
-void RequireCurrentDrive(std::string_view programName);
+// reads or writes anything: the fault carries that line.
+ErrorOr<void> RequireCurrentDrive(std::string_view programName);

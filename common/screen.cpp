@@ -15,6 +15,7 @@
 
 #include "common/keyboard.h"
 #include "common/screen_exit.h"
+#include "common/screen_fuzz_hooks.h"
 #include "common/screen_terminal.h"
 #include "common/screen_transcript.h"
 #include "platform/console.h"

@@ -5,6 +5,7 @@
 #include "common/common_routines.h"
 #include "common/screen.h"
 #include "converter/tag_files.h"
+#include "platform/dos_file.h"
 #include "records/mboards_dat.h"
 #include "records/modem_dat.h"
 
@@ -26,17 +27,17 @@ void FillWordArray(BoardConfigRecord& record, BoardConfig::F::WordArray array, u
 
 }  // namespace
 
-void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
+ErrorOr<void> FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
   namespace B = BoardConfig;
   const HostStatusRecord& status = run.Status;
   record.fill(0);
 
   // The board scan: the directory of the last board of type 3.
   std::string typeThreeDir;
-  uint64_t boards = CountRecords(run.MessageBoardFile);
+  PETREL_TRY_ASSIGN(uint64_t boards, CountRecords(run.MessageBoardFile));
   MessageBoardRecord board;
   for (uint64_t i = 0; i < boards; ++i) {
-    CheckIo(platform::ReadRecord(run.MessageBoardFile, i, board));
+    PETREL_TRY(platform::ReadRecord(run.MessageBoardFile, i, board));
     if (Get(board, MessageBoard::BoardType) == 3) {
       typeThreeDir = Cut255(Get(board, MessageBoard::BoardDir));
     }
@@ -44,7 +45,7 @@ void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
 
   Set(record, B::NetmailBoard, 1);
 
-  ReadBoardUsers(run);
+  PETREL_TRY(ReadBoardUsers(run));
   Set(record, B::SysopName, Get(run.Sysop, HostUser::UserName));
 
   std::string bbsName = Get(status, HostStatus::BbsName);
@@ -58,7 +59,8 @@ void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
   Set(record, B::Word3, Get(status, HostStatus::Byte3660));
 
   ModemRecord modem;
-  CheckIo(platform::ReadRecord(run.ModemFile, Get(status, HostStatus::ModemRecordNumber), modem));
+  PETREL_TRY(
+      platform::ReadRecord(run.ModemFile, Get(status, HostStatus::ModemRecordNumber), modem));
   Set(record, B::Word5, RateWord(Get(modem, ModemRecordFields::Long4116)));
   Set(record, B::Word7, Get(modem, ModemRecordFields::Byte66));
   Set(record, B::Word9, 30);
@@ -154,15 +156,17 @@ void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
   Set(record, B::Word1331, 300);
   // The registration key (1520 to 1523) stays zero: nothing here reads it, and zero
   // is what a door finds in an unused QuickBBS field.
+  return {};
 }
 
-void BuildBoardConfig(ConverterRun& run) {
+ErrorOr<void> BuildBoardConfig(ConverterRun& run) {
   ScreenWriteLine();
   ScreenWriteLine("Building QUICKCFG.DAT.......");
   BoardConfigRecord record;
-  FillBoardConfig(record, run);
+  PETREL_TRY(FillBoardConfig(record, run));
   platform::OutputFile file;
-  CheckIo(platform::CreateOutputFile(file, "QUICKCFG.DAT", BoardConfig::Size));
+  PETREL_TRY(platform::CreateOutputFile(file, "QUICKCFG.DAT", BoardConfig::Size));
   platform::WriteRecordAt(file, 0, record);
-  CheckIo(platform::CloseOutputFile(file));
+  PETREL_TRY(platform::CloseOutputFile(file));
+  return {};
 }

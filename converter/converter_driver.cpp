@@ -1,6 +1,7 @@
 #include "converter/converter_driver.h"
 
 #include "common/common_routines.h"
+#include "common/run_time_error.h"
 #include "common/screen.h"
 #include "converter/board_config_builder.h"
 #include "converter/file_area_config.h"
@@ -74,11 +75,11 @@ std::string AskMessageBaseDir() {
 
 // TAG's files are opened for reading only (the board's files are never put at risk,
 // and a read-only board directory works); they stay open until the run ends.
-void OpenTagFiles(ConverterRun& run) {
+ErrorOr<void> OpenTagFiles(ConverterRun& run) {
   platform::RecordFile statusFile;
-  CheckIo(
+  PETREL_TRY(
       platform::OpenRecordFile(statusFile, Cut255(run.SystemDir + "STATUS.DAT"), HostStatus::Size));
-  CheckIo(platform::ReadRecord(statusFile, 0, run.Status));
+  PETREL_TRY(platform::ReadRecord(statusFile, 0, run.Status));
   platform::CloseRecordFile(statusFile);
 
   if (SharePresent()) run.ShareLoaded = true;
@@ -86,11 +87,39 @@ void OpenTagFiles(ConverterRun& run) {
   std::string modemPath = TagFileDosPath(run, "MODEM.DAT");
   std::string boardsPath = TagFileDosPath(run, "MBOARDS.DAT");
   std::string usersPath = TagFileDosPath(run, "USER.LST");
-  CheckIo(platform::OpenRecordFile(run.MessageBoardFile, boardsPath, MessageBoard::Size));
-  CheckIo(platform::OpenRecordFile(run.ModemFile, modemPath, ModemRecordFields::Size));
-  CheckIo(platform::OpenRecordFile(run.UserFile, usersPath, HostUser::Size));
+  PETREL_TRY(platform::OpenRecordFile(run.MessageBoardFile, boardsPath, MessageBoard::Size));
+  PETREL_TRY(platform::OpenRecordFile(run.ModemFile, modemPath, ModemRecordFields::Size));
+  PETREL_TRY(platform::OpenRecordFile(run.UserFile, usersPath, HostUser::Size));
   // MSGINFO.BBS is only looked for, but no output may replace it either.
   platform::NoteInputFile(Cut255(run.MessageBaseDir + "MSGINFO.BBS"));
+  return {};
+}
+
+// The run after start-up: the dialogue, TAG's files, the four builders and the report.
+// A failure comes back as its fault, for the one stop.
+ErrorOr<void> Convert() {
+  // The run's state: settled by the dialogue, filled as TAG's files are read, and
+  // handed to the builders; it lives until the run ends, and its files close with it.
+  ConverterRun run;
+  PETREL_TRY(RequireCurrentDrive("petrelset"));
+  if (DesqviewPresent()) DirectScreenWrites = false;
+  std::string currentDirectory = platform::CurrentDosDirectory();
+
+  run.SystemDir = AskSystemDir();
+  run.MessageBaseDir = AskMessageBaseDir();
+  run.StartDir = StartDirectory(currentDirectory);
+
+  PETREL_TRY(OpenTagFiles(run));
+
+  PETREL_TRY(BuildBoardConfig(run));
+  PETREL_TRY(BuildMessageAreaConfig(run));
+  PETREL_TRY(BuildFileAreaConfig(run));
+  PETREL_TRY(BuildLimitsFile(run));
+
+  ScreenWriteLine();
+  ScreenWriteLine("Conversion Complete.. QuickBBS Information Used :");
+  ScreenWriteLine("    Version                                  =  2.75");
+  return {};
 }
 
 }  // namespace
@@ -135,32 +164,9 @@ std::string StartDirectory(std::string_view currentDirectory) {
 }
 
 int RunConverter() {
-  // The run's state: settled by the dialogue, filled as TAG's files are read, and
-  // handed to the builders; it lives until the run ends.
-  ConverterRun run;
   StartScreen();
   SetProgramName("petrelset");
-  RequireCurrentDrive("petrelset");
-  if (DesqviewPresent()) DirectScreenWrites = false;
-  std::string currentDirectory = platform::CurrentDosDirectory();
-
-  run.SystemDir = AskSystemDir();
-  run.MessageBaseDir = AskMessageBaseDir();
-  run.StartDir = StartDirectory(currentDirectory);
-
-  OpenTagFiles(run);
-
-  BuildBoardConfig(run);
-  BuildMessageAreaConfig(run);
-  BuildFileAreaConfig(run);
-  BuildLimitsFile(run);
-
-  ScreenWriteLine();
-  ScreenWriteLine("Conversion Complete.. QuickBBS Information Used :");
-  ScreenWriteLine("    Version                                  =  2.75");
-
-  platform::CloseRecordFile(run.MessageBoardFile);
-  platform::CloseRecordFile(run.ModemFile);
-  platform::CloseRecordFile(run.UserFile);
+  ErrorOr<void> converted = Convert();
+  if (!converted.ok()) return RunTimeErrorStop(converted.fault());
   return 0;
 }

@@ -17,5 +17,5 @@ bool DirExists(std::string_view path);
 // A current directory as DOS reports it, with one "\" at the end.
 std::string StartDirectory(std::string_view currentDirectory);
 
-// The whole run; the exit code (0).
+// The whole run: the exit code, 0, or the run-time error's number after its stop.
 int RunConverter();

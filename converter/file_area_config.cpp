@@ -4,6 +4,7 @@
 #include "common/screen.h"
 #include "converter/board_conversions.h"
 #include "converter/tag_files.h"
+#include "platform/dos_file.h"
 
 void FillFileArea(FileAreaRecord& area, const FileBoardRecord& board,
                   const HostUserRecord& userZero, const HostUserRecord& userOne) {
@@ -28,26 +29,27 @@ void FillFileArea(FileAreaRecord& area, const FileBoardRecord& board,
   Set(area, A::Access210, access);
 }
 
-void BuildFileAreaConfig(ConverterRun& run) {
+ErrorOr<void> BuildFileAreaConfig(ConverterRun& run) {
   platform::OutputFile file;
-  CheckIo(platform::CreateOutputFile(file, run.StartDir + "FILECFG.DAT", FileArea::Size));
-  // FBOARDS.DAT found nowhere stops the run here with error 2; FILECFG.DAT, created
-  // above, is then empty on disk.
+  PETREL_TRY(platform::CreateOutputFile(file, run.StartDir + "FILECFG.DAT", FileArea::Size));
+  // FBOARDS.DAT found nowhere fails here with error 2; FILECFG.DAT, prepared above, is
+  // then left as it was (or absent).
   platform::RecordFile boards;
-  CheckIo(platform::OpenRecordFile(boards, TagFileDosPath(run, "FBOARDS.DAT"), FileBoard::Size));
+  PETREL_TRY(platform::OpenRecordFile(boards, TagFileDosPath(run, "FBOARDS.DAT"), FileBoard::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building FILECFG.DAT.......");
 
   FileBoardRecord board;
   FileAreaRecord area;
-  uint64_t count = CountRecords(boards);
+  PETREL_TRY_ASSIGN(uint64_t count, CountRecords(boards));
   for (uint64_t i = 0; i < count; ++i) {
-    CheckIo(platform::ReadRecord(boards, i, board));
+    PETREL_TRY(platform::ReadRecord(boards, i, board));
     FillFileArea(area, board, run.NewUserTemplate, run.Sysop);
     platform::WriteNextRecord(file, area);
   }
   static const FileAreaRecord kEmpty{};
   for (uint64_t i = count; i < FileArea::MinimumCount; ++i) platform::WriteNextRecord(file, kEmpty);
   platform::CloseRecordFile(boards);
-  CheckIo(platform::CloseOutputFile(file));
+  PETREL_TRY(platform::CloseOutputFile(file));
+  return {};
 }

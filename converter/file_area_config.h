@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/error_or.h"
 #include "converter/converter_run.h"
 #include "records/fboards_dat.h"
 #include "records/filecfg_dat.h"
@@ -17,4 +18,4 @@ void FillFileArea(FileAreaRecord& area, const FileBoardRecord& board,
 
 // Creates StartDir + "FILECFG.DAT", opens FBOARDS.DAT through TagFileDosPath, writes
 // the progress line, the file areas and the empty records, and closes both files.
-void BuildFileAreaConfig(ConverterRun& run);
+ErrorOr<void> BuildFileAreaConfig(ConverterRun& run);

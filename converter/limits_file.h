@@ -4,10 +4,11 @@
 
 #include <string>
 
+#include "common/error_or.h"
 #include "converter/converter_run.h"
 #include "records/status_dat.h"
 
 // Line k of LIMITS.CTL, without its line end.
-std::string LimitsLine(const HostStatusRecord& status, unsigned level);
+ErrorOr<std::string> LimitsLine(const HostStatusRecord& status, unsigned level);
 // Creates StartDir + "LIMITS.CTL", writes the progress line and the 256 lines, closes it.
-void BuildLimitsFile(const ConverterRun& run);
+ErrorOr<void> BuildLimitsFile(const ConverterRun& run);

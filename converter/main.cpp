@@ -2,9 +2,10 @@
 // configuration files in the directory it is started from.
 #include "common/cli_conventions.h"
 #include "converter/converter_driver.h"
+#include "platform/console.h"
 
 int main(int argc, char** argv) {
   // --help or --version as the only argument print and end; nothing else changes.
   if (HandleConventionalOptions(argc, argv, "petrelset")) return 0;
-  return RunConverter();
+  platform::ExitProcess(RunConverter());
 }

@@ -4,6 +4,7 @@
 #include "common/screen.h"
 #include "converter/board_conversions.h"
 #include "converter/tag_files.h"
+#include "platform/dos_file.h"
 
 void FillMessageArea(MessageAreaRecord& working, const MessageBoardRecord& board, bool firstRecord,
                      const HostStatusRecord& status, const HostUserRecord& userOne) {
@@ -53,9 +54,9 @@ bool InHudsonBase(const MessageBoardRecord& board, std::string_view baseKey) {
   return Squeeze(UpCaseStr(Backslashes(Get(board, MessageBoard::BoardDir)))) == baseKey;
 }
 
-void BuildMessageAreaConfig(ConverterRun& run) {
+ErrorOr<void> BuildMessageAreaConfig(ConverterRun& run) {
   platform::OutputFile file;
-  CheckIo(platform::CreateOutputFile(file, run.StartDir + "MSGCFG.DAT", MessageArea::Size));
+  PETREL_TRY(platform::CreateOutputFile(file, run.StartDir + "MSGCFG.DAT", MessageArea::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building MSGCFG.DAT.......");
 
@@ -66,9 +67,9 @@ void BuildMessageAreaConfig(ConverterRun& run) {
   // One working record for all boards, zero before the first and never cleared.
   MessageAreaRecord working{};
   MessageBoardRecord board;
-  uint64_t boards = CountRecords(run.MessageBoardFile);
+  PETREL_TRY_ASSIGN(uint64_t boards, CountRecords(run.MessageBoardFile));
   for (uint64_t i = 0; i < boards; ++i) {
-    CheckIo(platform::ReadRecord(run.MessageBoardFile, i, board));
+    PETREL_TRY(platform::ReadRecord(run.MessageBoardFile, i, board));
     FillMessageArea(working, board, i == 0, run.Status, run.Sysop);
     if (!InHudsonBase(board, baseKey)) continue;
     // The file has room for Hudson boards 1..200 only. A board numbered 0 or above
@@ -78,5 +79,6 @@ void BuildMessageAreaConfig(ConverterRun& run) {
     if (number < 1 || number > MessageArea::Count) continue;
     platform::WriteRecordAt(file, number - 1u, working);
   }
-  CheckIo(platform::CloseOutputFile(file));
+  PETREL_TRY(platform::CloseOutputFile(file));
+  return {};
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/error_or.h"
 #include "converter/converter_run.h"
 #include "records/mboards_dat.h"
 #include "records/msgcfg_dat.h"
@@ -27,4 +28,4 @@ bool InHudsonBase(const MessageBoardRecord& board, std::string_view baseKey);
 
 // Creates StartDir + "MSGCFG.DAT", writes the progress line, 200 empty areas and the
 // converted boards, and closes the file.
-void BuildMessageAreaConfig(ConverterRun& run);
+ErrorOr<void> BuildMessageAreaConfig(ConverterRun& run);

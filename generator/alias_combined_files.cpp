@@ -3,7 +3,6 @@
 #include <string>
 
 #include "common/common_routines.h"
-#include "common/screen.h"
 #include "platform/dos_file.h"
 
 void BuildAliasRecord(AliasRecord& record, const HostUserRecord& user) {
@@ -18,29 +17,31 @@ void BuildCombinedRecord(CombinedRecord& record, const MailScanRecord& scan) {
   Set(record, Combined::LastArea, 1);
 }
 
-void ReadMailScanRecord(MailScanRecord& record, const HostStatusRecord& status,
-                        uint16_t userNumber) {
+ErrorOr<void> ReadMailScanRecord(MailScanRecord& record, const HostStatusRecord& status,
+                                 uint16_t userNumber) {
   std::string path = JoinDirectory(LocateDataFile(status, "MZSCAN.DAT"), "MZSCAN.DAT");
   platform::RecordFile file;
-  CheckIo(platform::OpenRecordFile(file, path, MailScan::Size));
-  CheckIo(platform::ReadRecord(file, userNumber, record));
-  platform::CloseRecordFile(file);
+  PETREL_TRY(platform::OpenRecordFile(file, path, MailScan::Size));
+  PETREL_TRY(platform::ReadRecord(file, userNumber, record));
+  return {};
 }
 
 namespace {
-void WriteTwice(std::span<const uint8_t> record, std::string_view dir, std::string_view name) {
+ErrorOr<void> WriteTwice(std::span<const uint8_t> record, std::string_view dir,
+                         std::string_view name) {
   platform::OutputFile file;
-  CheckIo(platform::CreateOutputFile(file, JoinDirectory(dir, name), record.size()));
+  PETREL_TRY(platform::CreateOutputFile(file, JoinDirectory(dir, name), record.size()));
   platform::WriteNextRecord(file, record);
   platform::WriteNextRecord(file, record);
-  CheckIo(platform::CloseOutputFile(file));
+  PETREL_TRY(platform::CloseOutputFile(file));
+  return {};
 }
 }  // namespace
 
-void WriteAliasFile(const AliasRecord& record, std::string_view dir) {
-  WriteTwice(record, dir, "ALIAS.BBS");
+ErrorOr<void> WriteAliasFile(const AliasRecord& record, std::string_view dir) {
+  return WriteTwice(record, dir, "ALIAS.BBS");
 }
 
-void WriteCombinedFile(const CombinedRecord& record, std::string_view dir) {
-  WriteTwice(record, dir, "Combined.BBS");
+ErrorOr<void> WriteCombinedFile(const CombinedRecord& record, std::string_view dir) {
+  return WriteTwice(record, dir, "Combined.BBS");
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/error_or.h"
 #include "records/alias_bbs.h"
 #include "records/combined_bbs.h"
 #include "records/mzscan_dat.h"
@@ -20,14 +21,14 @@ void BuildAliasRecord(AliasRecord& record, const HostUserRecord& user);
 void BuildCombinedRecord(CombinedRecord& record, const MailScanRecord& scan);
 
 // Reads record `userNumber` of MZSCAN.DAT in the data directory that LocateDataFile
-// names. A file that cannot be opened, or ends before the record, takes the run-time
-// error stop.
-void ReadMailScanRecord(MailScanRecord& record, const HostStatusRecord& status,
-                        uint16_t userNumber);
+// names. A file that cannot be opened, or ends before the record, fails with its DOS
+// number.
+ErrorOr<void> ReadMailScanRecord(MailScanRecord& record, const HostStatusRecord& status,
+                                 uint16_t userNumber);
 
 // Create (or empty) dir + "ALIAS.BBS" / dir + "Combined.BBS" and write the record
 // twice; each file is built in memory and written in one write at close. An existing
 // file of another case ("combined.bbs") keeps its spelling; a new one is spelt as
 // given here.
-void WriteAliasFile(const AliasRecord& record, std::string_view dir);
-void WriteCombinedFile(const CombinedRecord& record, std::string_view dir);
+ErrorOr<void> WriteAliasFile(const AliasRecord& record, std::string_view dir);
+ErrorOr<void> WriteCombinedFile(const CombinedRecord& record, std::string_view dir);

@@ -1,20 +1,20 @@
 #include "generator/call_facts.h"
 
 #include "common/common_routines.h"
-#include "common/screen.h"
 
 std::string CallerLogKey(std::string_view userNumberText) {
   return "#" + std::string(userNumberText);
 }
 
-void OpenCallerLog(platform::InputStream& log, const HostStatusRecord& status) {
+ErrorOr<void> OpenCallerLog(platform::InputStream& log, const HostStatusRecord& status) {
   std::string path = JoinDirectory(LocateDataFile(status, "Callers.Log"), "Callers.Log");
-  CheckIo(platform::OpenInputStream(log, path));
+  PETREL_TRY(platform::OpenInputStream(log, path));
+  return {};
 }
 
-int32_t SettleConnectSpeed(int32_t speedParameter, std::string_view key,
-                           platform::InputStream& log) {
-  int32_t speed = FindConnectSpeed(speedParameter, key, log);
+ErrorOr<int32_t> SettleConnectSpeed(int32_t speedParameter, std::string_view key,
+                                    platform::InputStream& log) {
+  ErrorOr<int32_t> speed = FindConnectSpeed(speedParameter, key, log);
   platform::CloseInputStream(log);
   return speed;
 }

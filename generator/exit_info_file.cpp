@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "common/common_routines.h"
-#include "common/screen.h"
 #include "platform/dos_file.h"
 
 uint16_t StoredConnectSpeed(int32_t speed) {
@@ -103,9 +102,10 @@ void BuildExitInfoRecord(ExitInfoRecord& record, const HostStatusRecord& status,
 
 BoardUserRecord UserPart(const ExitInfoRecord& record) { return Get(record, ExitInfo::User); }
 
-void WriteExitInfoFile(const ExitInfoRecord& record, std::string_view dir) {
+ErrorOr<void> WriteExitInfoFile(const ExitInfoRecord& record, std::string_view dir) {
   platform::OutputFile file;
-  CheckIo(platform::CreateOutputFile(file, JoinDirectory(dir, "EXITINFO.BBS"), ExitInfo::Size));
+  PETREL_TRY(platform::CreateOutputFile(file, JoinDirectory(dir, "EXITINFO.BBS"), ExitInfo::Size));
   platform::WriteNextRecord(file, record);
-  CheckIo(platform::CloseOutputFile(file));
+  PETREL_TRY(platform::CloseOutputFile(file));
+  return {};
 }

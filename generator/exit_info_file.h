@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/error_or.h"
 #include "records/exitinfo_bbs.h"
 #include "records/status_dat.h"
 #include "records/user_lst.h"
@@ -50,6 +51,6 @@ void BuildExitInfoRecord(ExitInfoRecord& record, const HostStatusRecord& status,
 BoardUserRecord UserPart(const ExitInfoRecord& record);
 
 // Creates (or empties) dir + "EXITINFO.BBS" and writes the one record; the file is
-// built in memory and reaches the disk in one write at close. A failure takes the
-// run-time error stop.
-void WriteExitInfoFile(const ExitInfoRecord& record, std::string_view dir);
+// built in memory and reaches the disk in one write at close. A failure is a fault
+// with its DOS number.
+ErrorOr<void> WriteExitInfoFile(const ExitInfoRecord& record, std::string_view dir);

@@ -2,6 +2,7 @@
 
 #include "common/board_config.h"
 #include "common/common_routines.h"
+#include "common/run_time_error.h"
 #include "common/screen.h"
 #include "generator/alias_combined_files.h"
 #include "generator/call_facts.h"
@@ -81,7 +82,11 @@ std::string Parameter(const std::vector<std::string>& params, size_t position) {
   return Cut255(params[position - 1]);
 }
 
-int RunGenerator(const std::vector<std::string>& params) {
+namespace {
+
+// The run after the parameters are read: every step in its order. A failure comes back
+// as its fault, for the one stop.
+ErrorOr<int> Generate(const std::vector<std::string>& params) {
   // Parameters 1, 4, 5 and 6 have no effect.
   int32_t timeParameter = ParseWholeNumber(Parameter(params, 2));
   std::string userNumberText = Parameter(params, 3);
@@ -117,18 +122,19 @@ int RunGenerator(const std::vector<std::string>& params) {
   }
 
   ScreenWriteLine("          Collecting System And User Information");
-  if (!ReadCallerData(gStatus, gUser, systemDir, userNumber)) {
+  PETREL_TRY_ASSIGN(bool callerRead, ReadCallerData(gStatus, gUser, systemDir, userNumber));
+  if (!callerRead) {
     ScreenWriteLine("    Problems Reading System Files.. Run CheckDisk and Contact Author");
     WaitMilliseconds(3000);
     return kExitNoCaller;
   }
 
   platform::InputStream callerLog;
-  OpenCallerLog(callerLog, gStatus);
+  PETREL_TRY(OpenCallerLog(callerLog, gStatus));
   ScreenWriteLine("    Building  QBBS Files Needed For Corvid");
-  ReadBoardConfig(gBoardConfig, configDir);
-  int32_t connectSpeed =
-      SettleConnectSpeed(speedParameter, CallerLogKey(userNumberText), callerLog);
+  PETREL_TRY(ReadBoardConfig(gBoardConfig, configDir));
+  PETREL_TRY_ASSIGN(int32_t connectSpeed,
+                    SettleConnectSpeed(speedParameter, CallerLogKey(userNumberText), callerLog));
 
   CallTexts texts;
   texts.lastOnDate = LastOnDateText(Get(gUser, HostUser::LastCallDate));
@@ -160,7 +166,7 @@ int RunGenerator(const std::vector<std::string>& params) {
               std::to_string(static_cast<int16_t>(Get(gExitInfo, ExitInfo::TimeLimit))));
   SummaryLine("    Alias Pointer = ", std::to_string(Get(written, BoardUser::AliasPointer)));
 
-  ReadMailScanRecord(gMailScan, gStatus, Get(gUser, HostUser::UserNumber));
+  PETREL_TRY(ReadMailScanRecord(gMailScan, gStatus, Get(gUser, HostUser::UserNumber)));
   BuildCombinedRecord(gCombined, gMailScan);
   BuildAliasRecord(gAlias, gUser);
 
@@ -175,13 +181,21 @@ int RunGenerator(const std::vector<std::string>& params) {
   // Nothing has been written before this point. Each file is built whole in memory
   // and closed before the next is opened.
   for (const std::string& dir : {configDir, messageBasePath}) {
-    WriteExitInfoFile(gExitInfo, dir);
-    WriteAliasFile(gAlias, dir);
-    WriteCombinedFile(gCombined, dir);
+    PETREL_TRY(WriteExitInfoFile(gExitInfo, dir));
+    PETREL_TRY(WriteAliasFile(gAlias, dir));
+    PETREL_TRY(WriteCombinedFile(gCombined, dir));
   }
 
   SummaryLine("    Alias Name    = ", Get(gAlias, AliasRec::Alias));
   ScreenWriteLine("    EXITINFO.BBS, ALIAS.BBS, And COMBINED.BBS Files Written");
   WaitMilliseconds(3000);
   return kExitWritten;
+}
+
+}  // namespace
+
+int RunGenerator(const std::vector<std::string>& params) {
+  ErrorOr<int> generated = Generate(params);
+  if (!generated.ok()) return RunTimeErrorStop(generated.fault());
+  return generated.value();
 }

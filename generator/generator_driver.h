@@ -24,5 +24,6 @@ int32_t ParseWholeNumber(std::string_view text);
 std::string Parameter(const std::vector<std::string>& params, size_t position);
 
 // The run, with the command-line parameters (without the program name). Answers the
-// exit code; the run-time error stop ends the process by itself.
+// exit code: one of those above, or a run-time error's number after its stop (the one
+// place a failure of the run is shown).
 int RunGenerator(const std::vector<std::string>& params);

@@ -5,6 +5,7 @@
 
 #include "common/cli_conventions.h"
 #include "common/common_routines.h"
+#include "common/run_time_error.h"
 #include "common/screen.h"
 #include "generator/generator_driver.h"
 #include "platform/console.h"
@@ -14,7 +15,9 @@ int main(int argc, char** argv) {
   if (HandleConventionalOptions(argc, argv, "petrel")) return 0;
   StartScreen();
   SetProgramName("petrel");
-  RequireCurrentDrive("petrel");
+  if (ErrorOr<void> onDrive = RequireCurrentDrive("petrel"); !onDrive.ok()) {
+    platform::ExitProcess(RunTimeErrorStop(onDrive.fault()));
+  }
   SetColourTextMode();
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/dos_file.h"
+#include "platform/fuzz_hooks.h"
 
 namespace platform {
 

@@ -70,9 +70,9 @@ const FileRead* FindFileRead(const struct stat& st) {
 // Opens the host file a DOS path leads to. A failure is reported as DOS reports it:
 // an invalid drive or a missing directory on the way is 3, a missing file 2, and a
 // directory where a file should be is 5.
-IoResult OpenNative(int& fd, std::string& nativePath, std::string_view dosPath, int flags,
-                    const char* operation) {
-  fd = -1;
+IoResult OpenNative(FileDescriptor& fd, std::string& nativePath, std::string_view dosPath,
+                    int flags, const char* operation) {
+  fd.reset();
   ResolvedPath resolved = ResolveDosPath(dosPath);
   nativePath = resolved.nativePath;
   if (resolved.dosError != 0) {
@@ -104,7 +104,7 @@ IoResult OpenNative(int& fd, std::string& nativePath, std::string_view dosPath, 
   }
   int fdFlags = fcntl(opened, F_GETFL);
   if (fdFlags != -1) fcntl(opened, F_SETFL, fdFlags & ~O_NONBLOCK);
-  fd = opened;
+  fd.reset(opened);
   NoteFileRead(st, dosPath, nativePath);
   return IoResult{};
 }
@@ -131,11 +131,12 @@ int PreadFull(int fd, uint64_t offset, std::span<uint8_t> out, size_t& got) {
 constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
 
 // The size of an open file (0 for a negative size, which no regular file has).
-IoResult SizeOf(int fd, const std::string& dosPath, const std::string& nativePath, uint64_t& size) {
+IoResult SizeOf(const FileDescriptor& fd, const std::string& dosPath, const std::string& nativePath,
+                uint64_t& size) {
   size = 0;
-  if (fd < 0) return NotOpen("size", dosPath, nativePath);
+  if (!fd.isOpen()) return NotOpen("size", dosPath, nativePath);
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (fstat(fd.get(), &st) != 0) {
     int err = errno;
     return Failure(DosErrorFromErrno(err, false), "size", dosPath, nativePath, NativeReason(err));
   }
@@ -144,6 +145,11 @@ IoResult SizeOf(int fd, const std::string& dosPath, const std::string& nativePat
 }
 
 }  // namespace
+
+void FileDescriptor::reset(int fd) {
+  if (fd_ >= 0 && fd_ != fd) close(fd_);
+  fd_ = fd;
+}
 
 // ---- Record files -----------------------------------------------------------------
 
@@ -165,14 +171,14 @@ IoResult RecordCount(RecordFile& file, uint64_t& count) {
 
 // Reads recordSize bytes (no more than `out` holds) of record n.
 IoResult ReadRecord(RecordFile& file, uint64_t n, std::span<uint8_t> out) {
-  if (file.fd < 0) return NotOpen("read", file.dosPath, file.nativePath);
+  if (!file.fd.isOpen()) return NotOpen("read", file.dosPath, file.nativePath);
   size_t want = std::min(out.size(), file.recordSize);
   if (file.recordSize > 0 && n > (kMaxOffset - file.recordSize) / file.recordSize) {
     return Failure(kReadPastEnd, "read", file.dosPath, file.nativePath,
                    "record " + std::to_string(n) + " lies beyond the end of the file");
   }
   size_t got = 0;
-  int err = PreadFull(file.fd, n * file.recordSize, out.first(want), got);
+  int err = PreadFull(file.fd.get(), n * file.recordSize, out.first(want), got);
   if (err != 0) {
     return Failure(DosErrorFromErrno(err, false), "read", file.dosPath, file.nativePath,
                    NativeReason(err));
@@ -185,10 +191,7 @@ IoResult ReadRecord(RecordFile& file, uint64_t n, std::span<uint8_t> out) {
   return IoResult{};
 }
 
-void CloseRecordFile(RecordFile& file) {
-  if (file.fd >= 0) close(file.fd);
-  file.fd = -1;
-}
+void CloseRecordFile(RecordFile& file) { file.fd.reset(); }
 
 // ---- Output files -----------------------------------------------------------------
 //
@@ -234,8 +237,7 @@ void ReleasePendingSlot(int slot) {
 
 // The temporary file of an output that will not be finished: closed and removed.
 void Abandon(OutputFile& file) {
-  if (file.fd >= 0) close(file.fd);
-  file.fd = -1;
+  file.fd.reset();
   if (!file.tempPath.empty()) unlink(file.tempPath.c_str());
   file.tempPath.clear();
   ReleasePendingSlot(file.pendingSlot);
@@ -262,6 +264,39 @@ void RemoveUnfinishedOutputs() {
     p.used = 0;
   }
 }
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : fd(std::move(other.fd)),
+      recordSize(other.recordSize),
+      position(other.position),
+      content(std::move(other.content)),
+      dosPath(std::move(other.dosPath)),
+      nativePath(std::move(other.nativePath)),
+      tempPath(std::move(other.tempPath)),
+      pendingSlot(other.pendingSlot) {
+  other.tempPath.clear();
+  other.pendingSlot = -1;
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this == &other) return *this;
+  Abandon(*this);
+  fd = std::move(other.fd);
+  recordSize = other.recordSize;
+  position = other.position;
+  content = std::move(other.content);
+  dosPath = std::move(other.dosPath);
+  nativePath = std::move(other.nativePath);
+  tempPath = std::move(other.tempPath);
+  pendingSlot = other.pendingSlot;
+  other.tempPath.clear();
+  other.pendingSlot = -1;
+  return *this;
+}
+
+// An output dropped before its close (a failure on the way) is abandoned: its new
+// file goes, the old one stays.
+OutputFile::~OutputFile() { Abandon(*this); }
 
 IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t recordSize) {
   Abandon(file);
@@ -348,7 +383,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
       }
       fchmod(fd, st.st_mode & 07777);
     }
-    file.fd = fd;
+    file.fd.reset(fd);
     file.tempPath = temp;
     file.pendingSlot = slot;
     return IoResult{};
@@ -392,11 +427,11 @@ void NoteInputFile(std::string_view dosPath) {
 void ForgetFilesRead() { gFilesRead.clear(); }
 
 IoResult CloseOutputFile(OutputFile& file) {
-  if (file.fd < 0) return NotOpen("write", file.dosPath, file.nativePath);
+  if (!file.fd.isOpen()) return NotOpen("write", file.dosPath, file.nativePath);
   IoResult result;
   size_t done = 0;
   while (done < file.content.size()) {
-    ssize_t n = write(file.fd, file.content.data() + done, file.content.size() - done);
+    ssize_t n = write(file.fd.get(), file.content.data() + done, file.content.size() - done);
     if (n < 0) {
       int err = errno;
       if (err == EINTR) continue;
@@ -414,7 +449,7 @@ IoResult CloseOutputFile(OutputFile& file) {
   }
   // The content is on the disk before the name shows it, so that even a crash of the
   // machine leaves the old file or the whole new one.
-  if (result.ok() && fsync(file.fd) != 0) {
+  if (result.ok() && fsync(file.fd.get()) != 0) {
     int err = errno;
     if (err != EINVAL && err != EROFS) {
       result = Failure(DosErrorFromErrno(err, true), "write", file.dosPath, file.nativePath,
@@ -422,8 +457,7 @@ IoResult CloseOutputFile(OutputFile& file) {
     }
   }
   // close() is not retried after EINTR: on Linux the descriptor is gone either way.
-  int fd = file.fd;
-  file.fd = -1;
+  int fd = file.fd.release();
   if (file.pendingSlot >= 0) gPending[file.pendingSlot].fd = -1;
   if (close(fd) != 0 && result.ok()) {
     int err = errno;
@@ -463,27 +497,12 @@ IoResult StreamSize(InputStream& stream, uint64_t& size) {
   return SizeOf(stream.fd, stream.dosPath, stream.nativePath, size);
 }
 
-IoResult ReadBlock(InputStream& stream, std::span<uint8_t> buffer, size_t& got) {
-  got = 0;
-  for (;;) {
-    ssize_t n = read(stream.fd, buffer.data(), buffer.size());
-    if (n >= 0) {
-      got = static_cast<size_t>(n);
-      return IoResult{};
-    }
-    int err = errno;
-    if (err == EINTR) continue;
-    return Failure(DosErrorFromErrno(err, false), "read", stream.dosPath, stream.nativePath,
-                   NativeReason(err));
-  }
-}
-
 IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> buffer, size_t& got) {
   got = 0;
-  if (stream.fd < 0) return NotOpen("read", stream.dosPath, stream.nativePath);
+  if (!stream.fd.isOpen()) return NotOpen("read", stream.dosPath, stream.nativePath);
   if (offset > kMaxOffset) return IoResult{};  // beyond any end: nothing there
   for (;;) {
-    ssize_t n = pread(stream.fd, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+    ssize_t n = pread(stream.fd.get(), buffer.data(), buffer.size(), static_cast<off_t>(offset));
     if (n >= 0) {
       got = static_cast<size_t>(n);
       return IoResult{};
@@ -495,9 +514,6 @@ IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> bu
   }
 }
 
-void CloseInputStream(InputStream& stream) {
-  if (stream.fd >= 0) close(stream.fd);
-  stream.fd = -1;
-}
+void CloseInputStream(InputStream& stream) { stream.fd.reset(); }
 
 }  // namespace platform

@@ -22,9 +22,40 @@
 
 namespace platform {
 
-// A file of fixed-size records, numbered from 0, opened for reading only.
+// An open descriptor that this object alone owns: moved, never copied, and closed
+// when the object goes (or on reset), so that no path of a run leaves one open.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) reset(other.release());
+    return *this;
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { reset(); }
+
+  int get() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
+  // Closes the descriptor held (if any) and holds `fd` instead.
+  void reset(int fd = -1);
+  // Gives the descriptor up without closing it.
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// A file of fixed-size records, numbered from 0, opened for reading only; closed when
+// the object goes.
 struct RecordFile {
-  int fd = -1;
+  FileDescriptor fd;
   size_t recordSize = 0;
   std::string dosPath, nativePath;
 };
@@ -38,8 +69,17 @@ IoResult ReadRecord(RecordFile& file, uint64_t n, std::span<uint8_t> out);
 void CloseRecordFile(RecordFile& file);
 
 // An output file: record or text content gathered in memory, written whole at close.
+// One that goes without CloseOutputFile (a failure on the way) removes its new file
+// and leaves the old one as it was.
 struct OutputFile {
-  int fd = -1;  // the new file beside the output
+  OutputFile() = default;
+  OutputFile(OutputFile&& other) noexcept;
+  OutputFile& operator=(OutputFile&& other) noexcept;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();
+
+  FileDescriptor fd;  // the new file beside the output
   size_t recordSize = 1;
   uint64_t position = 0;  // next record
   std::vector<uint8_t> content;
@@ -77,15 +117,14 @@ void ForgetFilesRead();
 // calls it.
 void RemoveUnfinishedOutputs();
 
-// An input byte stream (the caller log): read in large blocks, or at an offset.
+// An input byte stream (the caller log), read at an offset; closed when the object
+// goes.
 struct InputStream {
-  int fd = -1;
+  FileDescriptor fd;
   std::string dosPath, nativePath;
 };
 IoResult OpenInputStream(InputStream& stream, std::string_view dosPath);
 IoResult StreamSize(InputStream& stream, uint64_t& size);
-// Reads up to buffer.size() bytes from the current position; `got` 0 at the end.
-IoResult ReadBlock(InputStream& stream, std::span<uint8_t> buffer, size_t& got);
 // Reads up to buffer.size() bytes at `offset` (does not move the position).
 IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> buffer, size_t& got);
 void CloseInputStream(InputStream& stream);

@@ -74,11 +74,11 @@ TEST(CommonRoutines, TextTidying) {
   EXPECT_EQ(DirectoryText(""), "\\");
   EXPECT_EQ(DirectoryText("c:\\tag"), "C:\\TAG\\");
   EXPECT_EQ(DirectoryText("C:\\TAG\\"), "C:\\TAG\\");
-  EXPECT_EQ(IntText(0), "0");
-  EXPECT_EQ(IntText(65535), "65535");
-  EXPECT_EQ(IntText(2.5), "3");
-  EXPECT_EQ(IntText(-2.5), "-3");
-  EXPECT_EQ(IntText(2.4999), "2");
+  EXPECT_EQ(IntText(0).value(), "0");
+  EXPECT_EQ(IntText(65535).value(), "65535");
+  EXPECT_EQ(IntText(2.5).value(), "3");
+  EXPECT_EQ(IntText(-2.5).value(), "-3");
+  EXPECT_EQ(IntText(2.4999).value(), "2");
   EXPECT_EQ(Cut255(std::string(300, 'x')).size(), 255u);
   EXPECT_FALSE(DesqviewPresent());
   EXPECT_FALSE(SharePresent());
@@ -113,8 +113,15 @@ TEST(CommonRoutines, DirectoryRuleWithAndWithoutTheCut) {
   EXPECT_EQ(DirectoryText(std::string(300, 'a')), std::string(255, 'A'));
 }
 
-TEST(CommonRoutinesDeathTest, IntTextOutsideThe32BitRangeStopsWithError201) {
-  EXPECT_EXIT(IntText(3e9), testing::ExitedWithCode(201), "");
+TEST(CommonRoutines, IntTextOutsideThe32BitRangeFailsWithError201) {
+  for (double value : {3e9, -3e9, 2147483647.5}) {
+    ErrorOr<std::string> text = IntText(value);
+    ASSERT_FALSE(text.ok()) << value;
+    EXPECT_EQ(text.fault().code, 201);
+    EXPECT_FALSE(text.fault().io.has_value());  // no file to name
+  }
+  EXPECT_EQ(IntText(2147483647.0).value(), "2147483647");
+  EXPECT_EQ(IntText(-2147483648.0).value(), "-2147483648");
 }
 
 // A status record whose three data directories are DOS paths on drive C:.

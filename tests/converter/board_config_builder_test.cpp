@@ -32,7 +32,7 @@ ByteVec Filled(const QuickCfgInputs& in) {
   board.run.ShareLoaded = in.shareLoaded;
   BoardConfigRecord record;
   record.fill(0xAA);  // the builder starts from zero whatever the buffer held
-  FillBoardConfig(record, board.run);
+  EXPECT_TRUE(FillBoardConfig(record, board.run).ok());
   return ByteVec(record.begin(), record.end());
 }
 

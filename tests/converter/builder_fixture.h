@@ -45,7 +45,9 @@ struct BuilderBoard {
     ASSERT_TRUE(platform::OpenRecordFile(run.ModemFile, dir / "tag/MODEM.DAT", 4372).ok());
     ASSERT_TRUE(platform::OpenRecordFile(run.MessageBoardFile, dir / "tag/MBOARDS.DAT", 505).ok());
     ASSERT_TRUE(platform::OpenRecordFile(run.UserFile, dir / "tag/USER.LST", 585).ok());
-    if (users.size() >= 2 * 585) ReadBoardUsers(run);
+    if (users.size() >= 2 * 585) {
+      EXPECT_TRUE(ReadBoardUsers(run).ok());
+    }
   }
 };
 

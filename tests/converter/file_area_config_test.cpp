@@ -69,7 +69,7 @@ TEST_P(FileAreaTest, AreasThenEmptyRecords) {
   if (c.partialTail) records.push_back(ByteVec(131, 0x55));
   WriteFile(board.dir / "tag/FBOARDS.DAT", Join(records));
 
-  BuildFileAreaConfig(board.run);
+  ASSERT_TRUE(BuildFileAreaConfig(board.run).ok());
 
   ByteVec got = ReadFile(board.dir / "out/FILECFG.DAT");
   ASSERT_EQ(got.size(), c.records * 234);

@@ -252,7 +252,7 @@ TEST_P(MessageAreaTest, WholeFile) {
       status, ModemBytes({}), Join(records),
       Join({UserBytes({"Zero", 1, {0x04, 0, 0, 0}}), UserBytes({"One", 40, {0x02, 0x08, 0, 0}})}));
   board.run.MessageBaseDir = c.messageBaseDir;
-  BuildMessageAreaConfig(board.run);
+  ASSERT_TRUE(BuildMessageAreaConfig(board.run).ok());
 
   ByteVec expected(200 * 148, 0);
   for (const auto& [k, area] : c.areas) {

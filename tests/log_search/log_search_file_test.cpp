@@ -78,7 +78,7 @@ TEST(CallerLogFile, SameAnswersAsThePlainReading) {
       EXPECT_EQ(caller_log::SearchLog(1234, "#12", file.Read(), file.Size(), block), plain)
           << "log " << n << ": backward, block " << block;
     }
-    EXPECT_EQ(FindConnectSpeed(1234, "#12", file.stream), plain) << "log " << n;
+    EXPECT_EQ(FindConnectSpeed(1234, "#12", file.stream).value(), plain) << "log " << n;
     platform::CloseInputStream(file.stream);
   }
 }

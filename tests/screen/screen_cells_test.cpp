@@ -242,10 +242,4 @@ TEST(ScreenWait, ZeroReturnsAtOnceAndOtherwiseSleeps) {
   EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(t2 - t1).count(), 120);
 }
 
-TEST(ScreenIo, CheckIoOfASuccessDoesNothing) {
-  platform::IoResult ok;
-  CheckIo(ok);  // returns: the test goes on
-  SUCCEED();
-}
-
 }  // namespace
