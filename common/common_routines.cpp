@@ -3,7 +3,8 @@
 #include <cmath>
 
 #include "platform/console.h"
-#include "platform/dos_path.h"
+#include "platform/drive_table.h"
+#include "platform/find_first.h"
 
 std::string Cut255(std::string_view text) { return std::string(text.substr(0, kMaxText)); }
 

@@ -6,6 +6,7 @@
 #include "common/screen.h"
 #include "converter/tag_files.h"
 #include "platform/dos_file.h"
+#include "platform/output_file.h"
 #include "records/mboards_dat.h"
 #include "records/modem_dat.h"
 

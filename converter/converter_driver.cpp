@@ -1,5 +1,8 @@
 #include "converter/converter_driver.h"
 
+#include <string>
+#include <string_view>
+
 #include "common/common_routines.h"
 #include "common/run_time_error.h"
 #include "common/screen.h"
@@ -8,7 +11,7 @@
 #include "converter/limits_file.h"
 #include "converter/message_area_config.h"
 #include "converter/tag_files.h"
-#include "platform/dos_path.h"
+#include "platform/drive_table.h"
 #include "records/mboards_dat.h"
 #include "records/modem_dat.h"
 
@@ -27,36 +30,40 @@ void ShowRefusal(std::string_view line1, std::string_view line2 = {}) {
   WaitMilliseconds(kMessagePause);
 }
 
-std::string AskSystemDir() {
-  for (;;) {
-    ClearScreen();
-    ScreenWrite("Please Enter Path To STATUS.DAT =-> ");
-    std::string dir = InputLine();
-    if (dir.empty()) {
-      ShowRefusal("Please Enter  A Path To STATUS.DAT .. And I Know It Ain't BLANK!");
-      continue;
-    }
-    dir = DirectoryText(Backslashes(dir));  // checked, compared and stored with "\"
-    if (!DirExists(dir)) {
-      ShowRefusal(dir + " Is an Invalid Directory Please Try Again!");
-      continue;
-    }
-    if (!FileExists(Cut255(dir + "STATUS.DAT"))) {
-      ShowRefusal(dir + " Does Not Contain STATUS.DAT.." + "Check and Try Again!");
-      continue;
-    }
-    return dir;
-  }
-}
+// One of the two questions of the dialogue: the prompt, the refusal of a blank answer
+// (one or two lines), the file the directory must hold (only looked for, never
+// opened) and what a directory without it is told.
+struct DirectoryQuestion {
+  std::string_view prompt;
+  std::string_view blankLine1, blankLine2;
+  std::string_view requiredFile;
+  std::string_view lacksFile;  // after the directory: " Does Not Contain ..".
+};
 
-std::string AskMessageBaseDir() {
+constexpr DirectoryQuestion kSystemDirQuestion = {
+    "Please Enter Path To STATUS.DAT =-> ",
+    "Please Enter  A Path To STATUS.DAT .. And I Know It Ain't BLANK!",
+    {},
+    "STATUS.DAT",
+    " Does Not Contain STATUS.DAT..",
+};
+constexpr DirectoryQuestion kMessageBaseDirQuestion = {
+    "Please Enter Path To Your Hudson Message Base =-> ",
+    "Please Enter Path To Hudson Base And I Know It Ain't BLANK!",
+    "Please Check Path For MsgInfo.Dat And Try Again..",
+    "MSGINFO.BBS",
+    " Does Not Contain Hudson Base Files..",
+};
+
+// Asks until the answer is a directory that holds the question's file; the answer
+// upper case, with "\" for "/" and one "\" at the end.
+std::string AskDirectory(const DirectoryQuestion& question) {
   for (;;) {
     ClearScreen();
-    ScreenWrite("Please Enter Path To Your Hudson Message Base =-> ");
+    ScreenWrite(question.prompt);
     std::string dir = InputLine();
     if (dir.empty()) {
-      ShowRefusal("Please Enter Path To Hudson Base And I Know It Ain't BLANK!",
-                  "Please Check Path For MsgInfo.Dat And Try Again..");
+      ShowRefusal(question.blankLine1, question.blankLine2);
       continue;
     }
     dir = DirectoryText(Backslashes(dir));  // checked, compared and stored with "\"
@@ -64,9 +71,8 @@ std::string AskMessageBaseDir() {
       ShowRefusal(dir + " Is an Invalid Directory Please Try Again!");
       continue;
     }
-    // MSGINFO.BBS is only tested for existence, never opened.
-    if (!FileExists(Cut255(dir + "MSGINFO.BBS"))) {
-      ShowRefusal(dir + " Does Not Contain Hudson Base Files.." + "Check and Try Again!");
+    if (!FileExists(Cut255(dir + std::string(question.requiredFile)))) {
+      ShowRefusal(dir + std::string(question.lacksFile) + "Check and Try Again!");
       continue;
     }
     return dir;
@@ -105,8 +111,8 @@ ErrorOr<void> Convert() {
   if (DesqviewPresent()) DirectScreenWrites = false;
   std::string currentDirectory = platform::CurrentDosDirectory();
 
-  run.SystemDir = AskSystemDir();
-  run.MessageBaseDir = AskMessageBaseDir();
+  run.SystemDir = AskDirectory(kSystemDirQuestion);
+  run.MessageBaseDir = AskDirectory(kMessageBaseDirQuestion);
   run.StartDir = StartDirectory(currentDirectory);
 
   PETREL_TRY(OpenTagFiles(run));

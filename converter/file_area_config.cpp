@@ -5,6 +5,7 @@
 #include "converter/board_conversions.h"
 #include "converter/tag_files.h"
 #include "platform/dos_file.h"
+#include "platform/output_file.h"
 
 void FillFileArea(FileAreaRecord& area, const FileBoardRecord& board,
                   const HostUserRecord& userZero, const HostUserRecord& userOne) {

@@ -2,7 +2,7 @@
 
 #include "common/common_routines.h"
 #include "common/screen.h"
-#include "platform/dos_file.h"
+#include "platform/output_file.h"
 
 ErrorOr<std::string> LimitsLine(const HostStatusRecord& status, unsigned level) {
   PETREL_TRY_ASSIGN(std::string levelText, IntText(level));

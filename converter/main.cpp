@@ -2,10 +2,11 @@
 // configuration files in the directory it is started from.
 #include "common/cli_conventions.h"
 #include "converter/converter_driver.h"
+#include "converter/petrelset_usage.h"
 #include "platform/console.h"
 
 int main(int argc, char** argv) {
   // --help or --version as the only argument print and end; nothing else changes.
-  if (HandleConventionalOptions(argc, argv, "petrelset")) return 0;
+  if (HandleConventionalOptions(argc, argv, "petrelset", PetrelsetUsage())) return 0;
   platform::ExitProcess(RunConverter());
 }

@@ -4,6 +4,7 @@
 
 #include "common/common_routines.h"
 #include "platform/dos_file.h"
+#include "platform/output_file.h"
 
 void BuildAliasRecord(AliasRecord& record, const HostUserRecord& user) {
   record.fill(0);

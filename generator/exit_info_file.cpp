@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/common_routines.h"
-#include "platform/dos_file.h"
+#include "platform/output_file.h"
 
 uint16_t StoredConnectSpeed(int32_t speed) {
   if (speed > 65535) return 65535;

@@ -8,11 +8,12 @@
 #include "common/run_time_error.h"
 #include "common/screen.h"
 #include "generator/generator_driver.h"
+#include "generator/petrel_usage.h"
 #include "platform/console.h"
 
 int main(int argc, char** argv) {
   // --help or --version as the only argument print and end; nothing else changes.
-  if (HandleConventionalOptions(argc, argv, "petrel")) return 0;
+  if (HandleConventionalOptions(argc, argv, "petrel", PetrelUsage())) return 0;
   StartScreen();
   SetProgramName("petrel");
   if (ErrorOr<void> onDrive = RequireCurrentDrive("petrel"); !onDrive.ok()) {

@@ -22,6 +22,22 @@
 
 namespace {
 
+// The usage text, which --help prints and a command line without a file gets.
+constexpr std::string_view kInspectUsage =
+    "Usage: petrel-inspect FILE...\n"
+    "\n"
+    "Shows the main fields of the files petrelset and petrel write, so a sysop can see\n"
+    "what the door gets. Files are host paths; they are recognised by name, without\n"
+    "regard to case: QUICKCFG.DAT, MSGCFG.DAT, FILECFG.DAT, LIMITS.CTL, EXITINFO.BBS,\n"
+    "ALIAS.BBS and COMBINED.BBS.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0    every file was shown\n"
+    "  1    a file could not be read, was too short, or has a name not known\n"
+    "  2    no file was named\n"
+    "\n"
+    "Example: petrel-inspect /srv/bbs/QBBS/EXITINFO.BBS /srv/bbs/QBBS/QUICKCFG.DAT\n";
+
 using FileBytes = std::vector<uint8_t>;
 
 bool ReadNativeFile(const std::string& path, FileBytes& bytes) {
@@ -341,10 +357,9 @@ bool Inspect(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (HandleConventionalOptions(argc, argv, "petrel-inspect")) return 0;
+  if (HandleConventionalOptions(argc, argv, "petrel-inspect", kInspectUsage)) return 0;
   if (argc < 2) {
-    std::string usage = UsageText("petrel-inspect");
-    std::fputs(usage.c_str(), stderr);
+    std::fwrite(kInspectUsage.data(), 1, kInspectUsage.size(), stderr);
     return 2;
   }
   bool ok = true;

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "platform/dos_path.h"
+#include "platform/drive_table.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "converter/converter_run.h"
 #include "converter/tag_files.h"
-#include "platform/dos_path.h"
+#include "platform/drive_table.h"
 #include "tests/converter/converter_fixtures.h"
 
 namespace converter_fixtures {

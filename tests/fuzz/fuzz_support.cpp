@@ -15,7 +15,7 @@
 #include "common/screen_fuzz_hooks.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
-#include "platform/dos_path.h"
+#include "platform/drive_table.h"
 #include "platform/fuzz_hooks.h"
 
 namespace fuzz_support {

@@ -6,7 +6,7 @@
 
 #include "generator/alias_combined_files.h"
 #include "generator/caller_data_reader.h"
-#include "platform/dos_path.h"
+#include "platform/drive_table.h"
 #include "tests/generator/generator_fixtures.h"
 
 using namespace generator_fixtures;

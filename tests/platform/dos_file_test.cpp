@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_file.h"
+#include "platform/output_file.h"
 #include "tests/platform/platform_fixture.h"
 #include "tests/support/test_support.h"
 

@@ -6,10 +6,19 @@
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/drive_table.h"
+#include "platform/find_first.h"
 #include "tests/platform/platform_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+// The letter of the current directory as DOS reports it; 0 when there is no current
+// drive.
+char CurrentDriveLetter() {
+  std::string dir = platform::CurrentDosDirectory();
+  return dir.empty() ? 0 : dir[0];
+}
 
 using platform_test::DriveFixture;
 using testing_support::MakeDirs;
@@ -78,7 +87,7 @@ TEST_F(PlatformDriveTableTest, CurrentDriveIsTheLongestCoveringRoot) {
   };
   for (const CurrentCase& c : cases) {
     ChangeTo(At(c.cwd));
-    EXPECT_EQ(platform::CurrentDrive(), c.drive) << c.cwd;
+    EXPECT_EQ(CurrentDriveLetter(), c.drive) << c.cwd;
     EXPECT_EQ(platform::CurrentDosDirectory(), c.dosDirectory) << c.cwd;
   }
 }
@@ -92,7 +101,7 @@ TEST_F(PlatformDriveTableTest, UncoveredOrRemovedDirectoryHasNoCurrentDrive) {
   WriteFile(At("Other/Dir/QUICKCFG.DAT"), std::string("x"));
   SetDrives("D=" + At("bbs"));
   ChangeTo(At("Other/Dir"));
-  EXPECT_EQ(platform::CurrentDrive(), 0);
+  EXPECT_EQ(CurrentDriveLetter(), 0);
   EXPECT_EQ(platform::CurrentDosDirectory(), "");
   EXPECT_EQ(platform::CurrentDirectoryProblem(),
             "the current directory " + At("Other/Dir") +
@@ -110,9 +119,9 @@ TEST_F(PlatformDriveTableTest, UncoveredOrRemovedDirectoryHasNoCurrentDrive) {
   // Removed under the program: the directory it was is still named.
   MakeDirs(At("bbs/Gone"));
   ChangeTo(At("bbs/Gone"));
-  EXPECT_EQ(platform::CurrentDrive(), 'D');
+  EXPECT_EQ(CurrentDriveLetter(), 'D');
   ASSERT_EQ(rmdir(At("bbs/Gone").c_str()), 0);
-  EXPECT_EQ(platform::CurrentDrive(), 0);
+  EXPECT_EQ(CurrentDriveLetter(), 0);
   EXPECT_EQ(platform::CurrentDirectoryProblem(),
             "the current directory " + At("bbs/Gone") +
                 " no longer exists (PETREL_DRIVES D=" + At("bbs") + ")");
@@ -122,7 +131,7 @@ TEST_F(PlatformDriveTableTest, UncoveredOrRemovedDirectoryHasNoCurrentDrive) {
   ChangeTo(At("Other/Dir"));
   unsetenv("PETREL_DRIVES");
   platform::ReloadDriveTable();
-  EXPECT_EQ(platform::CurrentDrive(), 'C');
+  EXPECT_EQ(CurrentDriveLetter(), 'C');
   std::string expected = "C:" + At("Other/Dir");
   for (char& ch : expected)
     if (ch == '/') ch = '\\';

@@ -1,0 +1,7 @@
+// petrel's usage text, which --help prints.
+#pragma once
+
+#include <string>
+
+// What petrel does, its parameters, its exit codes and the files it reads and writes.
+std::string PetrelUsage();

@@ -1,0 +1,104 @@
+// DOS find-first: the directory resolved as any DOS path, the last component matched
+// against its entries with DOS wildcards.
+#include "platform/find_first.h"
+
+#include <dirent.h>
+
+#include <string>
+
+#include "platform/dos_path_internal.h"
+
+namespace platform {
+
+namespace {
+
+bool HasWildcard(std::string_view s) {
+  return s.find('*') != std::string_view::npos || s.find('?') != std::string_view::npos;
+}
+
+// One part (name or extension) against its pattern: "*" any run, "?" any one
+// character; "?" at the end of the part may also match nothing, as in DOS
+// ("FILE????" matches "FILE").
+bool MatchPart(std::string_view pattern, std::string_view text) {
+  size_t p = 0, t = 0;
+  size_t starP = std::string_view::npos, starT = 0;
+  while (t < text.size()) {
+    if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starT = t;
+    } else if (p < pattern.size() &&
+               (pattern[p] == '?' || UpperAscii(pattern[p]) == UpperAscii(text[t]))) {
+      ++p;
+      ++t;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      t = ++starT;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && (pattern[p] == '*' || pattern[p] == '?')) ++p;
+  return p == pattern.size();
+}
+
+// Name and extension: split at the last ".". "." and ".." are names without extension.
+void SplitName(std::string_view name, std::string_view& base, std::string_view& ext) {
+  size_t dot = name.rfind('.');
+  if (name == "." || name == ".." || dot == std::string_view::npos) {
+    base = name;
+    ext = std::string_view();
+    return;
+  }
+  base = name.substr(0, dot);
+  ext = name.substr(dot + 1);
+}
+
+}  // namespace
+
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  if (!HasWildcard(pattern)) return EqualIgnoringCase(pattern, name);
+  std::string_view pBase, pExt, nBase, nExt;
+  SplitName(pattern, pBase, pExt);
+  SplitName(name, nBase, nExt);
+  return MatchPart(pBase, nBase) && MatchPart(pExt, nExt);
+}
+
+bool FindFirst(std::string_view dosPattern) {
+  dosPattern = UpToNul(dosPattern);
+  // The last component is what is searched for; the rest names the directory.
+  std::string_view rest = dosPattern;
+  size_t prefix = (rest.size() >= 2 && rest[1] == ':') ? 2 : 0;
+  size_t lastSep = rest.find_last_of(kDosSeparators);
+  size_t nameStart = lastSep == std::string_view::npos || lastSep < prefix ? prefix : lastSep + 1;
+  std::string_view name = rest.substr(nameStart);
+  if (name.empty()) return false;
+  // The directory: the current one for a bare name, "X:." for "X:NAME".
+  std::string dirText(rest.substr(0, nameStart));
+  if (dirText.empty() || (dirText.size() == 2 && dirText[1] == ':')) dirText.push_back('.');
+
+  DosPathDetail dir = ResolveDosPathDetail(dirText);
+  if (dir.dosError != 0 || !IsDirectory(dir.nativePath)) return false;
+  bool atRoot = dir.components.empty();
+
+  if (name == "." || name == "..") return !atRoot;
+  if (!HasWildcard(name)) {
+    return MatchEntry(dir.nativePath, std::string(name)).has_value();
+  }
+  // "." and ".." are entries of every directory but a drive's root.
+  if (!atRoot && (WildcardMatch(name, ".") || WildcardMatch(name, ".."))) return true;
+  DIR* d = opendir(dir.nativePath.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (dirent* entry = readdir(d)) {
+    std::string_view candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    if (WildcardMatch(name, candidate)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+}  // namespace platform
