@@ -1,7 +1,7 @@
 // Times FindConnectSpeed on a caller log: best wall time of N warm runs, throughput,
 // and the peak resident memory of one search run in a child process.
 //
-//   log_search_bench FILE KEY SPEED [RUNS] [best|avx2|sse2|scalar|forward] [BLOCK]
+//   log_search_bench FILE KEY SPEED [RUNS] [best|avx2|sse2|neon|scalar|forward] [BLOCK]
 //
 // Prints one line: size=... kernel=... result=... best_s=... gb_s=... rss_kb=...
 // (rss_kb: the child's peak RSS in KiB; compare it with a run on an empty log).
@@ -62,9 +62,9 @@ int32_t SearchOnce(const std::string& path, const std::string& key, int32_t spee
 
 int main(int argc, char** argv) {
   if (argc < 4) {
-    std::fprintf(
-        stderr,
-        "usage: log_search_bench FILE KEY SPEED [RUNS] [best|avx2|sse2|scalar|forward] [BLOCK]\n");
+    std::fprintf(stderr,
+                 "usage: log_search_bench FILE KEY SPEED [RUNS] "
+                 "[best|avx2|sse2|neon|scalar|forward] [BLOCK]\n");
     return 2;
   }
   const std::string path = argv[1];
@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
   const std::string kernel = argc > 5 ? argv[5] : "best";
   if (kernel == "avx2") gKernel = caller_log::Kernel::Avx2;
   if (kernel == "sse2") gKernel = caller_log::Kernel::Sse2;
+  if (kernel == "neon") gKernel = caller_log::Kernel::Neon;
   if (kernel == "scalar") gKernel = caller_log::Kernel::Scalar;
   if (kernel == "forward") gForward = true;  // the forward search, best kernel
   if (!caller_log::KernelRuns(gKernel)) {

@@ -36,4 +36,11 @@ if(PETREL_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
+# A cross-build (cmake/toolchains/) is packaged for the machine it was built for, under
+# Debian's name for it; its programs are linked statically and depend on no library.
+if(PETREL_DEBIAN_ARCHITECTURE)
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PETREL_DEBIAN_ARCHITECTURE})
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+endif()
 include(CPack)

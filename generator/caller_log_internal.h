@@ -37,7 +37,7 @@ int32_t FindConnectSpeedPlain(int32_t speedParameter, std::string_view key,
 // signed byte: the leads among others) or by its second byte and then its third byte
 // or a byte below `below[2]`. Past the key's end a place is open: 0x7F and below 127
 // take any byte.
-enum class Kernel { Best, Scalar, Sse2, Avx2 };
+enum class Kernel { Best, Scalar, Sse2, Avx2, Neon };
 struct Pattern {
   uint8_t key[3];
   int8_t below[3];

@@ -1,6 +1,6 @@
 // The vector pass of the caller-log search, written once over the vector width with
-// the compiler's vector types and built for SSE2 (every x86-64 processor) and for
-// AVX2 (taken when the processor has it), beside a plain byte loop.
+// the compiler's vector types and built for SSE2 (every x86-64 processor), for AVX2
+// (taken when the processor has it) and for ARM's NEON, beside a plain byte loop.
 //
 // A byte is flagged when it is a Ctrl-Z or may start the key. A stripped line holds
 // the key only where its first character stands raw and each next raw byte is the
@@ -11,8 +11,19 @@
 // flag exactly.
 #include <cstring>
 
+// The vector kernels: SSE2 and AVX2 on x86-64, NEON on little-endian ARM (64-bit,
+// and 32-bit where the processor has it); elsewhere the byte loop alone.
 #if defined(__x86_64__)
 #include <emmintrin.h>
+#define PETREL_VECTOR_KERNELS 1
+#elif (defined(__aarch64__) || defined(__arm__)) && !defined(__ARM_BIG_ENDIAN)
+#include <arm_neon.h>
+#if !defined(__aarch64__) && !defined(__ARM_NEON)
+#include <sys/auxv.h>
+#endif
+#define PETREL_VECTOR_KERNELS 1
+#else
+#define PETREL_VECTOR_KERNELS 0
 #endif
 
 #include "generator/caller_log_internal.h"
@@ -40,21 +51,61 @@ size_t FindScalar(const uint8_t* b, size_t from, size_t to, const Pattern& k, ui
   return to;
 }
 
+#if PETREL_VECTOR_KERNELS
+
 #if defined(__x86_64__)
 
+#define PETREL_KERNEL inline __attribute__((always_inline))
+
 // Bit i for byte i of 16 bytes that are each 0 or 0xFF.
-__attribute__((always_inline)) inline uint64_t Bits16(const void* m) {
+PETREL_KERNEL uint64_t Bits16(const uint8_t* m) {
   __m128i v;
   std::memcpy(&v, m, 16);
   return static_cast<uint32_t>(_mm_movemask_epi8(v));
 }
+PETREL_KERNEL uint64_t Bits64(const uint8_t* m) {
+  return Bits16(m) | Bits16(m + 16) << 16 | Bits16(m + 32) << 32 | Bits16(m + 48) << 48;
+}
+PETREL_KERNEL bool Any16(const uint8_t* m) { return Bits16(m) != 0; }
+
+#else  // NEON
+
+// On 32-bit ARM the NEON code is built for NEON whatever the build's baseline, and
+// taken only when the processor has it (NeonRuns).
+#if defined(__aarch64__) || defined(__ARM_NEON)
+#define PETREL_KERNEL inline __attribute__((always_inline))
+#else
+#define PETREL_KERNEL inline __attribute__((always_inline, target("fpu=neon")))
+#endif
+
+// Bit i for byte i of 64 bytes that are each 0 or 0xFF: each byte keeps its bit of
+// its group of eight, and pairwise sums gather each group into one byte, in order.
+PETREL_KERNEL uint64_t Bits64(const uint8_t* m) {
+  const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  uint8x16_t t[4];
+  for (size_t i = 0; i < 4; ++i) t[i] = vandq_u8(vld1q_u8(m + 16 * i), weights);
+#if defined(__aarch64__)
+  const uint8x16_t quads = vpaddq_u8(vpaddq_u8(t[0], t[1]), vpaddq_u8(t[2], t[3]));
+  return vgetq_lane_u64(vreinterpretq_u64_u8(vpaddq_u8(quads, quads)), 0);
+#else
+  uint8x8_t pairs[4];
+  for (size_t i = 0; i < 4; ++i) pairs[i] = vpadd_u8(vget_low_u8(t[i]), vget_high_u8(t[i]));
+  const uint8x8_t quads0 = vpadd_u8(pairs[0], pairs[1]), quads1 = vpadd_u8(pairs[2], pairs[3]);
+  return vget_lane_u64(vreinterpret_u64_u8(vpadd_u8(quads0, quads1)), 0);
+#endif
+}
+PETREL_KERNEL bool Any16(const uint8_t* m) {
+  const uint8x16_t v = vld1q_u8(m);
+  return vget_lane_u64(vreinterpret_u64_u8(vorr_u8(vget_low_u8(v), vget_high_u8(v))), 0) != 0;
+}
+
+#endif
 
 // The flags of p[0..128), W bytes at a time, as two masks; p[128] and p[129] are read
 // too. False, with the masks unset, when there is none: testing 128 bytes at once
 // costs as much as flagging 32.
 template <size_t W>
-__attribute__((always_inline)) inline bool Flags128(const uint8_t* p, const Pattern& k,
-                                                    uint64_t masks[2]) {
+PETREL_KERNEL bool Flags128(const uint8_t* p, const Pattern& k, uint64_t masks[2]) {
   typedef uint8_t V __attribute__((vector_size(W)));
   typedef int8_t S __attribute__((vector_size(W)));
   typedef uint8_t V16 __attribute__((vector_size(16)));
@@ -66,7 +117,7 @@ __attribute__((always_inline)) inline bool Flags128(const uint8_t* p, const Patt
     std::memcpy(&v, p + i * W, W);
     std::memcpy(&n1, p + i * W + 1, W);
     std::memcpy(&n2, p + i * W + 2, W);
-#if !defined(__clang__)
+#if defined(__x86_64__) && !defined(__clang__)
     // Each byte loaded once: without this g++ loads them again for every comparison,
     // and the loads, not the comparisons, set the pace.
     asm("" : "+x"(v), "+x"(n1), "+x"(n2));
@@ -82,17 +133,16 @@ __attribute__((always_inline)) inline bool Flags128(const uint8_t* p, const Patt
     std::memcpy(&part, reinterpret_cast<const uint8_t*>(&any) + i, 16);
     folded |= part;
   }
-  if (Bits16(&folded) == 0) return false;
+  if (!Any16(reinterpret_cast<const uint8_t*>(&folded))) return false;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(flag);
-  for (size_t m = 0; m < 2; ++m, bytes += 64)
-    masks[m] = Bits16(bytes) | Bits16(bytes + 16) << 16 | Bits16(bytes + 32) << 32 |
-               Bits16(bytes + 48) << 48;
+  masks[0] = Bits64(bytes);
+  masks[1] = Bits64(bytes + 64);
   return true;
 }
 
 template <size_t W>
-__attribute__((always_inline)) inline size_t Find(const uint8_t* b, size_t from, size_t to,
-                                                  const Pattern& pattern, uint64_t& flags) {
+PETREL_KERNEL size_t Find(const uint8_t* b, size_t from, size_t to, const Pattern& pattern,
+                          uint64_t& flags) {
   const Pattern k = pattern;  // held in registers, not loaded again after each store
   uint64_t masks[2];
   for (size_t lo = from; lo < to; lo += 128) {
@@ -104,6 +154,8 @@ __attribute__((always_inline)) inline size_t Find(const uint8_t* b, size_t from,
   return to;
 }
 
+#if defined(__x86_64__)
+
 size_t FindSse2(const uint8_t* b, size_t from, size_t to, const Pattern& k, uint64_t& flags) {
   return Find<16>(b, from, to, k, flags);
 }
@@ -113,7 +165,24 @@ __attribute__((target("avx2"))) size_t FindAvx2(const uint8_t* b, size_t from, s
   return Find<32>(b, from, to, k, flags);
 }
 
-#endif  // __x86_64__
+#else
+
+#if defined(__aarch64__) || defined(__ARM_NEON)
+bool NeonRuns() { return true; }  // every 64-bit ARM processor has it
+size_t FindNeon(const uint8_t* b, size_t from, size_t to, const Pattern& k, uint64_t& flags) {
+  return Find<16>(b, from, to, k, flags);
+}
+#else
+bool NeonRuns() { return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0; }
+__attribute__((target("fpu=neon"))) size_t FindNeon(const uint8_t* b, size_t from, size_t to,
+                                                    const Pattern& k, uint64_t& flags) {
+  return Find<16>(b, from, to, k, flags);
+}
+#endif
+
+#endif
+
+#endif  // PETREL_VECTOR_KERNELS
 
 }  // namespace
 
@@ -133,6 +202,10 @@ FindFlags KernelFor(Kernel kernel) {
   if (kernel == Kernel::Best) return avx2 ? FindAvx2 : FindSse2;
   if (kernel == Kernel::Avx2) return avx2 ? FindAvx2 : nullptr;
   if (kernel == Kernel::Sse2) return FindSse2;
+#elif PETREL_VECTOR_KERNELS
+  const bool neon = NeonRuns();
+  if (kernel == Kernel::Best) return neon ? FindNeon : FindScalar;
+  if (kernel == Kernel::Neon) return neon ? FindNeon : nullptr;
 #else
   if (kernel == Kernel::Best) return FindScalar;
 #endif

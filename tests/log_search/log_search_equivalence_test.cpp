@@ -6,7 +6,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <fstream>
 
 #include <random>
 #include <string>
@@ -330,6 +332,38 @@ TEST(CallerLogKernels, FlagTheSameBytesAsTheByteLoop) {
       }
     }
   }
+}
+
+#if defined(__arm__) && !defined(__aarch64__)
+// Whether the processor has NEON, as the kernel tells the program: bit 12 of the
+// hardware capabilities (AT_HWCAP, 16) in /proc/self/auxv.
+bool ProcessorHasNeon() {
+  std::ifstream auxv("/proc/self/auxv", std::ios::binary);
+  uint32_t entry[2];
+  while (auxv.read(reinterpret_cast<char*>(entry), sizeof entry))
+    if (entry[0] == 16) return (entry[1] & (1u << 12)) != 0;
+  ADD_FAILURE() << "no AT_HWCAP in /proc/self/auxv";
+  return false;
+}
+#endif
+
+// The search takes the best vector kernel the processor runs: AVX2 where it has it,
+// else SSE2, on x86-64; NEON on every 64-bit ARM processor and on the 32-bit ones that
+// have it; the byte loop on a 32-bit ARM processor without NEON (run so by
+// LogSearchWithoutNeon) and on any other machine.
+TEST(CallerLogKernels, BestIsTheVectorKernelTheProcessorRuns) {
+#if defined(__x86_64__)
+  const Kernel want = __builtin_cpu_supports("avx2") ? Kernel::Avx2 : Kernel::Sse2;
+#elif defined(__aarch64__) && !defined(__AARCH64EB__)
+  const Kernel want = Kernel::Neon;
+#elif defined(__arm__) && !defined(__ARMEB__)
+  const Kernel want = ProcessorHasNeon() ? Kernel::Neon : Kernel::Scalar;
+#else
+  const Kernel want = Kernel::Scalar;
+#endif
+  ASSERT_TRUE(caller_log::KernelRuns(want)) << static_cast<int>(want);
+  EXPECT_EQ(caller_log::KernelFor(Kernel::Best), caller_log::KernelFor(want));
+  EXPECT_EQ(caller_log::KernelRuns(Kernel::Neon), want == Kernel::Neon);
 }
 
 // The byte loop flags every place a stripped line could hold the key from: each

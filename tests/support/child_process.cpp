@@ -57,6 +57,38 @@ bool DropTo(uid_t uid, gid_t gid) {
   return setgroups(0, nullptr) == 0 && setgid(gid) == 0 && setuid(uid) == 0;
 }
 
+#ifdef PETREL_TEST_EMULATOR
+// The ELF machine of a program file, 0 when it is none (a script, say). Plain calls
+// only: it runs in the child, after fork.
+unsigned ElfMachine(const char* path) {
+  unsigned char head[20];
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const ssize_t n = read(fd, head, sizeof head);
+  close(fd);
+  if (n != sizeof head || head[0] != 0x7F || head[1] != 'E' || head[2] != 'L' || head[3] != 'F')
+    return 0;
+  return head[18] | unsigned{head[19]} << 8;
+}
+#endif
+
+// Cross-built, the tests themselves run under an emulator, and the kernel cannot
+// start a program of their machine: such a program (an installed one, say) is run
+// through the emulator. The tree's own programs are run by scripts that do the same
+// (emulated/ in the build), so that programs they are handed to can start them too.
+void Exec(const std::string& binary, std::vector<char*>& argv) {
+#ifdef PETREL_TEST_EMULATOR
+  const unsigned machine = ElfMachine(binary.c_str());
+  if (machine != 0 && machine == ElfMachine("/proc/self/exe")) {
+    argv.insert(argv.begin(), const_cast<char*>(PETREL_TEST_EMULATOR));
+    argv[1] = const_cast<char*>(binary.c_str());
+    execv(PETREL_TEST_EMULATOR, argv.data());
+    return;
+  }
+#endif
+  execv(binary.c_str(), argv.data());
+}
+
 // In the child, after its standard files are in place.
 [[noreturn]] void ExecChild(const std::string& binary, const ChildOptions& options) {
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
@@ -74,7 +106,7 @@ bool DropTo(uid_t uid, gid_t gid) {
   for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
   if (options.dropPrivileges && geteuid() == 0 && !DropTo(65534, 65534)) _exit(125);
   std::vector<char*> argv = Argv(binary, options.args);
-  execv(binary.c_str(), argv.data());
+  Exec(binary, argv);
   _exit(127);
 }
 
@@ -104,6 +136,12 @@ bool WaitingInTheKernel(pid_t pid) {
   if (call.empty()) return true;
   if (call[0] < '0' || call[0] > '9') return false;
   long number = std::strtol(call.c_str(), nullptr, 10);
+#if defined(PETREL_TEST_EMULATOR) && defined(PETREL_TEST_HOST_X86_64)
+  // Under the emulator the process that sleeps is the emulator, in the system calls of
+  // the machine it runs on: read, poll, select, nanosleep, clock_nanosleep, pselect6
+  // and ppoll of x86-64.
+  static const std::set<long> kWaits = {0, 7, 23, 35, 230, 270, 271};
+#else
   static const std::set<long> kWaits = {
       SYS_read,      SYS_pselect6, SYS_ppoll, SYS_clock_nanosleep,
 #ifdef SYS_poll
@@ -116,6 +154,7 @@ bool WaitingInTheKernel(pid_t pid) {
       SYS_nanosleep,
 #endif
   };
+#endif
   return kWaits.count(number) != 0;
 }
 
@@ -307,7 +346,7 @@ void BackgroundChild::Start(const std::string& binary, const Options& options) {
     dup2(log, 1);
     dup2(log, 2);
     if (options.uid != static_cast<uid_t>(-1) && !DropTo(options.uid, options.gid)) _exit(125);
-    execv(binary.c_str(), argv.data());
+    Exec(binary, argv);
     _exit(127);
   }
 }
