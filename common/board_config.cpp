@@ -5,10 +5,10 @@
 #include "common/common_routines.h"
 #include "platform/dos_file.h"
 
-ErrorOr<void> ReadBoardConfig(BoardConfigRecord& record, std::string_view configDir) {
+ErrorOr<void> ReadQbbsConfig(QbbsConfigRecord& record, std::string_view configDir) {
   std::string path = JoinDirectory(configDir, "QUICKCFG.DAT");
   platform::RecordFile file;
-  PETREL_TRY(platform::OpenRecordFile(file, path, BoardConfig::Size));
+  PETREL_TRY(platform::OpenRecordFile(file, path, QbbsConfig::Size));
   PETREL_TRY(platform::ReadRecord(file, 0, record));
   return {};
 }

@@ -9,4 +9,4 @@
 
 // Reads record 0 of `configDir` + "QUICKCFG.DAT"; a file shorter than one record or
 // one that cannot be opened fails with its run-time error.
-ErrorOr<void> ReadBoardConfig(BoardConfigRecord& record, std::string_view configDir);
+ErrorOr<void> ReadQbbsConfig(QbbsConfigRecord& record, std::string_view configDir);

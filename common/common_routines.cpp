@@ -19,7 +19,7 @@ std::string UpCaseStr(std::string_view text) {
 
 bool FileExists(std::string_view name) { return platform::FindFirst(name); }
 
-void ConvertAccess(AccessLevel& access, uint8_t level, const FlagLetters& letters) {
+void ConvertAccess(QbbsAccess& access, uint8_t level, const FlagLetters& letters) {
   access.Security = level;
   access.Flags = SecurityFlags{};
   access.Flags[0] = 0x01;
@@ -30,14 +30,14 @@ void ConvertAccess(AccessLevel& access, uint8_t level, const FlagLetters& letter
   }
 }
 
-std::string LocateDataFile(const HostStatusRecord& status, std::string_view fileName) {
+std::string LocateDataFile(const TagStatusRecord& status, std::string_view fileName) {
   std::string result;
-  std::string dir1(DirectoryUpToNul(Get(status, HostStatus::DataDir1)));
-  std::string dir2(DirectoryUpToNul(Get(status, HostStatus::DataDir2)));
+  std::string dir1(DirectoryUpToNul(Get(status, TagStatus::DataDir1)));
+  std::string dir2(DirectoryUpToNul(Get(status, TagStatus::DataDir2)));
   if (FileExists(Cut255(JoinDirectory(dir1, fileName)))) result = dir1;
   if (FileExists(Cut255(JoinDirectory(dir2, fileName)))) result = dir2;
-  if (Get(status, HostStatus::DataDir3Enabled) != 0) {
-    std::string dir3(DirectoryUpToNul(Get(status, HostStatus::DataDir3)));
+  if (Get(status, TagStatus::DataDir3Enabled) != 0) {
+    std::string dir3(DirectoryUpToNul(Get(status, TagStatus::DataDir3)));
     if (FileExists(Cut255(JoinDirectory(dir3, fileName)))) result = dir3;
   }
   return result;

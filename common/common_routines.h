@@ -1,6 +1,6 @@
 // The small routines both programs share: text tidying, the existence test, access
 // conversion, the data-file search, decimal, date and time text, and the two probes
-// of the DOS environment. All are stateless; texts are CountedStrings of capacity 255
+// of the DOS environment. All are stateless; texts are counted strings of capacity 255
 // (longer results are cut to 255 characters).
 #pragma once
 
@@ -25,10 +25,10 @@ std::string UpCaseStr(std::string_view text);
 // (a directory counts; wildcards match any entry); false for every failure.
 bool FileExists(std::string_view name);
 // Security := level; flag bit 0 always set; letter L sets flag bit (L - 'A' + 1).
-void ConvertAccess(AccessLevel& access, uint8_t level, const FlagLetters& letters);
+void ConvertAccess(QbbsAccess& access, uint8_t level, const FlagLetters& letters);
 // The last of DataDir1, DataDir2 and (when enabled) DataDir3 that holds the file,
 // as stored up to its first NUL; empty when none does.
-std::string LocateDataFile(const HostStatusRecord& status, std::string_view fileName);
+std::string LocateDataFile(const TagStatusRecord& status, std::string_view fileName);
 // Rounded to the nearest whole number (halves away from zero), in decimal.
 // A value outside the 32-bit signed range fails with run-time error 201.
 ErrorOr<std::string> IntText(double value);

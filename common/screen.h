@@ -54,7 +54,7 @@ bool KeyTypedAhead();
 // PC key's scan code); ESC with nothing after it within 30 ms is the key 27.
 uint8_t GetKeyCode();
 
-// ScreenOutput: writes bytes with the per-byte rules (BEL, BS, CR, LF, wrap, scroll).
+// Writes bytes with the per-byte rules (BEL, BS, CR, LF, wrap, scroll).
 void ScreenWrite(std::string_view text);
 // Writes the text and CR LF, in one write call.
 void ScreenWriteLine(std::string_view text = {});

@@ -8,9 +8,9 @@
 #include "records/quickcfg_dat.h"
 
 // Fills `record` (which it first clears) from the run's inputs. It is the first to
-// need USER.LST records 0 and 1 and reads them into the run (ReadBoardUsers), for the
+// need USER.LST records 0 and 1 and reads them into the run (ReadSysopAndNewUser), for the
 // builders after it.
-ErrorOr<void> FillBoardConfig(BoardConfigRecord& record, ConverterRun& run);
+ErrorOr<void> FillQbbsConfig(QbbsConfigRecord& record, ConverterRun& run);
 // Writes the progress line, fills the record and writes QUICKCFG.DAT under its bare
 // name in the current directory (the start directory); the file is closed when done.
-ErrorOr<void> BuildBoardConfig(ConverterRun& run);
+ErrorOr<void> BuildQbbsConfig(ConverterRun& run);

@@ -18,6 +18,6 @@ std::string RemoveColourCodes(std::string_view text) {
   return out;
 }
 
-void LetterAccess(AccessLevel& access, uint8_t level, char letter) {
+void LetterAccess(QbbsAccess& access, uint8_t level, char letter) {
   ConvertAccess(access, level, LetterSet(letter));
 }

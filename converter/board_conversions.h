@@ -1,6 +1,6 @@
 // The two conversions the builders apply to TAG board fields: removing TAG colour
 // codes from a text, and turning a board's level and one access letter into an
-// AccessLevel.
+// QbbsAccess.
 #pragma once
 
 #include <cstdint>
@@ -16,4 +16,4 @@ std::string RemoveColourCodes(std::string_view text);
 // The one-letter form of ConvertAccess: the access of a level and the set holding the
 // one letter (a capital A..Z sets flag bit letter - 'A' + 1; any other character adds
 // nothing).
-void LetterAccess(AccessLevel& access, uint8_t level, char letter);
+void LetterAccess(QbbsAccess& access, uint8_t level, char letter);

@@ -84,7 +84,7 @@ std::string AskDirectory(const DirectoryQuestion& question) {
 ErrorOr<void> OpenTagFiles(ConverterRun& run) {
   platform::RecordFile statusFile;
   PETREL_TRY(
-      platform::OpenRecordFile(statusFile, Cut255(run.SystemDir + "STATUS.DAT"), HostStatus::Size));
+      platform::OpenRecordFile(statusFile, Cut255(run.SystemDir + "STATUS.DAT"), TagStatus::Size));
   PETREL_TRY(platform::ReadRecord(statusFile, 0, run.Status));
   platform::CloseRecordFile(statusFile);
 
@@ -93,9 +93,9 @@ ErrorOr<void> OpenTagFiles(ConverterRun& run) {
   std::string modemPath = TagFileDosPath(run, "MODEM.DAT");
   std::string boardsPath = TagFileDosPath(run, "MBOARDS.DAT");
   std::string usersPath = TagFileDosPath(run, "USER.LST");
-  PETREL_TRY(platform::OpenRecordFile(run.MessageBoardFile, boardsPath, MessageBoard::Size));
-  PETREL_TRY(platform::OpenRecordFile(run.ModemFile, modemPath, ModemRecordFields::Size));
-  PETREL_TRY(platform::OpenRecordFile(run.UserFile, usersPath, HostUser::Size));
+  PETREL_TRY(platform::OpenRecordFile(run.MessageBoardFile, boardsPath, TagMessageBoard::Size));
+  PETREL_TRY(platform::OpenRecordFile(run.ModemFile, modemPath, TagModem::Size));
+  PETREL_TRY(platform::OpenRecordFile(run.UserFile, usersPath, TagUser::Size));
   // MSGINFO.BBS is only looked for, but no output may replace it either.
   platform::NoteInputFile(Cut255(run.MessageBaseDir + "MSGINFO.BBS"));
   return {};
@@ -117,7 +117,7 @@ ErrorOr<void> Convert() {
 
   PETREL_TRY(OpenTagFiles(run));
 
-  PETREL_TRY(BuildBoardConfig(run));
+  PETREL_TRY(BuildQbbsConfig(run));
   PETREL_TRY(BuildMessageAreaConfig(run));
   PETREL_TRY(BuildFileAreaConfig(run));
   PETREL_TRY(BuildLimitsFile(run));

@@ -14,11 +14,11 @@ struct ConverterRun {
   std::string SystemDir;       // TAG system directory, upper case, ending in "\"
   std::string MessageBaseDir;  // Hudson message base directory, upper case, ending in "\"
   bool ShareLoaded = false;
-  HostStatusRecord Status{};
+  TagStatusRecord Status{};
   // USER.LST records 1 (the sysop) and 0 (the new-user template), read once by
-  // ReadBoardUsers when the first builder needs them.
-  HostUserRecord Sysop{};
-  HostUserRecord NewUserTemplate{};
+  // ReadSysopAndNewUser when the first builder needs them.
+  TagUserRecord Sysop{};
+  TagUserRecord NewUserTemplate{};
   // TAG's files, opened for reading only and kept open until the run ends.
   platform::RecordFile ModemFile;         // MODEM.DAT, 4372-byte records
   platform::RecordFile MessageBoardFile;  // MBOARDS.DAT, 505-byte records

@@ -13,8 +13,8 @@
 #include "records/user_lst.h"
 
 // Fills every field of the file area from one board (nothing carries over).
-void FillFileArea(FileAreaRecord& area, const FileBoardRecord& board,
-                  const HostUserRecord& userZero, const HostUserRecord& userOne);
+void FillFileArea(QbbsFileAreaRecord& area, const TagFileBoardRecord& board,
+                  const TagUserRecord& userZero, const TagUserRecord& userOne);
 
 // Creates StartDir + "FILECFG.DAT", opens FBOARDS.DAT through TagFileDosPath, writes
 // the progress line, the file areas and the empty records, and closes both files.

@@ -4,9 +4,9 @@
 #include "common/screen.h"
 #include "platform/output_file.h"
 
-ErrorOr<std::string> LimitsLine(const HostStatusRecord& status, unsigned level) {
+ErrorOr<std::string> LimitsLine(const TagStatusRecord& status, unsigned level) {
   PETREL_TRY_ASSIGN(std::string levelText, IntText(level));
-  PETREL_TRY_ASSIGN(std::string limitText, IntText(Get(status, HostStatus::LevelLimits.At(level))));
+  PETREL_TRY_ASSIGN(std::string limitText, IntText(Get(status, TagStatus::LevelLimits.At(level))));
   return levelText + " " + limitText + " 300";
 }
 
@@ -15,7 +15,7 @@ ErrorOr<void> BuildLimitsFile(const ConverterRun& run) {
   PETREL_TRY(platform::CreateOutputFile(file, run.StartDir + "LIMITS.CTL"));
   ScreenWriteLine();
   ScreenWriteLine("Building LIMITS.CTL.......");
-  for (unsigned k = 0; k < HostStatus::LevelLimits.count; ++k) {
+  for (unsigned k = 0; k < TagStatus::LevelLimits.count; ++k) {
     PETREL_TRY_ASSIGN(std::string line, LimitsLine(run.Status, k));
     platform::WriteTextLine(file, line);
   }

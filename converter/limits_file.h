@@ -9,6 +9,6 @@
 #include "records/status_dat.h"
 
 // Line k of LIMITS.CTL, without its line end.
-ErrorOr<std::string> LimitsLine(const HostStatusRecord& status, unsigned level);
+ErrorOr<std::string> LimitsLine(const TagStatusRecord& status, unsigned level);
 // Creates StartDir + "LIMITS.CTL", writes the progress line and the 256 lines, closes it.
 ErrorOr<void> BuildLimitsFile(const ConverterRun& run);

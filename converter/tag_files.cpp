@@ -8,7 +8,7 @@ std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName) {
   return Cut255(JoinDirectory(LocateDataFile(run.Status, fileName), fileName));
 }
 
-ErrorOr<void> ReadBoardUsers(ConverterRun& run) {
+ErrorOr<void> ReadSysopAndNewUser(ConverterRun& run) {
   PETREL_TRY(platform::ReadRecord(run.UserFile, 1, run.Sysop));
   PETREL_TRY(platform::ReadRecord(run.UserFile, 0, run.NewUserTemplate));
   return {};

@@ -17,7 +17,7 @@ std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName);
 
 // Reads USER.LST records 1 and 0, in that order, into run.Sysop and
 // run.NewUserTemplate; a record not there in full fails with error 100.
-ErrorOr<void> ReadBoardUsers(ConverterRun& run);
+ErrorOr<void> ReadSysopAndNewUser(ConverterRun& run);
 
 // The number of whole records of an open file (a trailing partial record is not one).
 ErrorOr<uint64_t> CountRecords(platform::RecordFile& file);

@@ -6,23 +6,23 @@
 #include "platform/dos_file.h"
 #include "platform/output_file.h"
 
-void BuildAliasRecord(AliasRecord& record, const HostUserRecord& user) {
+void BuildAliasRecord(QbbsAliasRecord& record, const TagUserRecord& user) {
   record.fill(0);
-  Set(record, AliasRec::Alias, Get(user, HostUser::Alias));
+  Set(record, QbbsAlias::Alias, Get(user, TagUser::Alias));
 }
 
-void BuildCombinedRecord(CombinedRecord& record, const MailScanRecord& scan) {
+void BuildCombinedRecord(QbbsCombinedRecord& record, const TagMailScanRecord& scan) {
   record.fill(1);
-  for (uint16_t k = 1; k <= Combined::ScanSwitches.size; ++k)
-    record[Combined::ScanSwitches.offset + k - 1] = TestScanBit(scan, k - 1) ? 1 : 0;
-  Set(record, Combined::LastArea, 1);
+  for (uint16_t k = 1; k <= QbbsCombined::ScanSwitches.size; ++k)
+    record[QbbsCombined::ScanSwitches.offset + k - 1] = TestScanBit(scan, k - 1) ? 1 : 0;
+  Set(record, QbbsCombined::LastArea, 1);
 }
 
-ErrorOr<void> ReadMailScanRecord(MailScanRecord& record, const HostStatusRecord& status,
+ErrorOr<void> ReadMailScanRecord(TagMailScanRecord& record, const TagStatusRecord& status,
                                  uint16_t userNumber) {
   std::string path = JoinDirectory(LocateDataFile(status, "MZSCAN.DAT"), "MZSCAN.DAT");
   platform::RecordFile file;
-  PETREL_TRY(platform::OpenRecordFile(file, path, MailScan::Size));
+  PETREL_TRY(platform::OpenRecordFile(file, path, TagMailScan::Size));
   PETREL_TRY(platform::ReadRecord(file, userNumber, record));
   return {};
 }
@@ -39,10 +39,10 @@ ErrorOr<void> WriteTwice(std::span<const uint8_t> record, std::string_view dir,
 }
 }  // namespace
 
-ErrorOr<void> WriteAliasFile(const AliasRecord& record, std::string_view dir) {
+ErrorOr<void> WriteAliasFile(const QbbsAliasRecord& record, std::string_view dir) {
   return WriteTwice(record, dir, "ALIAS.BBS");
 }
 
-ErrorOr<void> WriteCombinedFile(const CombinedRecord& record, std::string_view dir) {
+ErrorOr<void> WriteCombinedFile(const QbbsCombinedRecord& record, std::string_view dir) {
   return WriteTwice(record, dir, "Combined.BBS");
 }

@@ -16,19 +16,19 @@
 #include "records/user_lst.h"
 
 // The caller's alias, cut to 35 characters.
-void BuildAliasRecord(AliasRecord& record, const HostUserRecord& user);
+void BuildAliasRecord(QbbsAliasRecord& record, const TagUserRecord& user);
 // All 200 switches 1, then areas 1..199 from bits 0..198 of the scan record.
-void BuildCombinedRecord(CombinedRecord& record, const MailScanRecord& scan);
+void BuildCombinedRecord(QbbsCombinedRecord& record, const TagMailScanRecord& scan);
 
 // Reads record `userNumber` of MZSCAN.DAT in the data directory that LocateDataFile
 // names. A file that cannot be opened, or ends before the record, fails with its DOS
 // number.
-ErrorOr<void> ReadMailScanRecord(MailScanRecord& record, const HostStatusRecord& status,
+ErrorOr<void> ReadMailScanRecord(TagMailScanRecord& record, const TagStatusRecord& status,
                                  uint16_t userNumber);
 
 // Create (or empty) dir + "ALIAS.BBS" / dir + "Combined.BBS" and write the record
 // twice; each file is built in memory and written in one write at close. An existing
 // file of another case ("combined.bbs") keeps its spelling; a new one is spelt as
 // given here.
-ErrorOr<void> WriteAliasFile(const AliasRecord& record, std::string_view dir);
-ErrorOr<void> WriteCombinedFile(const CombinedRecord& record, std::string_view dir);
+ErrorOr<void> WriteAliasFile(const QbbsAliasRecord& record, std::string_view dir);
+ErrorOr<void> WriteCombinedFile(const QbbsCombinedRecord& record, std::string_view dir);

@@ -6,7 +6,7 @@ std::string CallerLogKey(std::string_view userNumberText) {
   return "#" + std::string(userNumberText);
 }
 
-ErrorOr<void> OpenCallerLog(platform::InputStream& log, const HostStatusRecord& status) {
+ErrorOr<void> OpenCallerLog(platform::InputStream& log, const TagStatusRecord& status) {
   std::string path = JoinDirectory(LocateDataFile(status, "Callers.Log"), "Callers.Log");
   PETREL_TRY(platform::OpenInputStream(log, path));
   return {};

@@ -19,7 +19,7 @@ std::string CallerLogKey(std::string_view userNumberText);
 
 // Opens the data directory's "Callers.Log" for reading (on every run, also when it
 // will not be read). A log that cannot be opened fails with its DOS number.
-ErrorOr<void> OpenCallerLog(platform::InputStream& log, const HostStatusRecord& status);
+ErrorOr<void> OpenCallerLog(platform::InputStream& log, const TagStatusRecord& status);
 // The connect speed from parameter 7 and the open log (FindConnectSpeed); the log is
 // closed afterwards.
 ErrorOr<int32_t> SettleConnectSpeed(int32_t speedParameter, std::string_view key,

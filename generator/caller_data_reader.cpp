@@ -5,14 +5,14 @@
 #include "common/common_routines.h"
 #include "platform/dos_file.h"
 
-ErrorOr<bool> ReadCallerData(HostStatusRecord& status, HostUserRecord& user,
+ErrorOr<bool> ReadCallerData(TagStatusRecord& status, TagUserRecord& user,
                              std::string_view systemDir, int32_t recordNumber) {
   std::string dir = WithTrailingBackslash(systemDir);
 
   std::string statusPath = dir + "STATUS.DAT";
   if (!FileExists(statusPath)) return false;
   platform::RecordFile statusFile;
-  PETREL_TRY(platform::OpenRecordFile(statusFile, statusPath, HostStatus::Size));
+  PETREL_TRY(platform::OpenRecordFile(statusFile, statusPath, TagStatus::Size));
   PETREL_TRY(platform::ReadRecord(statusFile, 0, status));
   platform::CloseRecordFile(statusFile);
 
@@ -21,7 +21,7 @@ ErrorOr<bool> ReadCallerData(HostStatusRecord& status, HostUserRecord& user,
   std::string userPath = JoinDirectory(LocateDataFile(status, "USER.LST"), "USER.LST");
   if (!FileExists(userPath)) return false;
   platform::RecordFile userFile;
-  PETREL_TRY(platform::OpenRecordFile(userFile, userPath, HostUser::Size));
+  PETREL_TRY(platform::OpenRecordFile(userFile, userPath, TagUser::Size));
   uint64_t count = 0;
   PETREL_TRY(platform::RecordCount(userFile, count));
   // The count does not fit its 16-bit signed number.

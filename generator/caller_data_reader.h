@@ -16,5 +16,5 @@
 // record count is 16-bit signed too: a file of more than 32767 records fails with
 // run-time error 201 before any user record is read. Every other file failure is a
 // fault with its DOS number.
-ErrorOr<bool> ReadCallerData(HostStatusRecord& status, HostUserRecord& user,
+ErrorOr<bool> ReadCallerData(TagStatusRecord& status, TagUserRecord& user,
                              std::string_view systemDir, int32_t recordNumber);

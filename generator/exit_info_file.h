@@ -38,19 +38,19 @@ struct CallTexts {
 };
 
 // Fills the caller's user record from the USER.LST record and the connect speed.
-void BuildBoardUserRecord(BoardUserRecord& record, const HostUserRecord& user, int32_t connectSpeed,
-                          const CallTexts& texts);
+void BuildQbbsUserRecord(QbbsUserRecord& record, const TagUserRecord& user, int32_t connectSpeed,
+                         const CallTexts& texts);
 
-// Fills the whole ExitInfoRecord. loginDate is MM/DD/YY, loginTime HH:MM.
-void BuildExitInfoRecord(ExitInfoRecord& record, const HostStatusRecord& status,
-                         const HostUserRecord& user, const BoardUserRecord& boardUser,
+// Fills the whole QbbsExitInfoRecord. loginDate is MM/DD/YY, loginTime HH:MM.
+void BuildExitInfoRecord(QbbsExitInfoRecord& record, const TagStatusRecord& status,
+                         const TagUserRecord& user, const QbbsUserRecord& boardUser,
                          int32_t connectSpeed, int16_t timeLimit, std::string_view loginDate,
                          std::string_view loginTime);
 
-// The user record inside an ExitInfoRecord, for the summary lines.
-BoardUserRecord UserPart(const ExitInfoRecord& record);
+// The user record inside an QbbsExitInfoRecord, for the summary lines.
+QbbsUserRecord UserPart(const QbbsExitInfoRecord& record);
 
 // Creates (or empties) dir + "EXITINFO.BBS" and writes the one record; the file is
 // built in memory and reaches the disk in one write at close. A failure is a fault
 // with its DOS number.
-ErrorOr<void> WriteExitInfoFile(const ExitInfoRecord& record, std::string_view dir);
+ErrorOr<void> WriteExitInfoFile(const QbbsExitInfoRecord& record, std::string_view dir);

@@ -23,14 +23,14 @@ int HexDigit(char c) {
 }
 
 // The run's records live for the whole run, as the board's program-wide storage.
-HostStatusRecord gStatus;
-HostUserRecord gUser;
-BoardConfigRecord gBoardConfig;
-BoardUserRecord gBoardUser;
-ExitInfoRecord gExitInfo;
-AliasRecord gAlias;
-CombinedRecord gCombined;
-MailScanRecord gMailScan;
+TagStatusRecord gStatus;
+TagUserRecord gUser;
+QbbsConfigRecord gQbbsConfig;
+QbbsUserRecord gQbbsUser;
+QbbsExitInfoRecord gExitInfo;
+QbbsAliasRecord gAlias;
+QbbsCombinedRecord gCombined;
+TagMailScanRecord gMailScan;
 
 // The credit lines name the project, not a person; there is no FIDO address or
 // support line to give, so those say "none".
@@ -132,41 +132,41 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
   platform::InputStream callerLog;
   PETREL_TRY(OpenCallerLog(callerLog, gStatus));
   ScreenWriteLine("    Building  QBBS Files Needed For Corvid");
-  PETREL_TRY(ReadBoardConfig(gBoardConfig, configDir));
+  PETREL_TRY(ReadQbbsConfig(gQbbsConfig, configDir));
   PETREL_TRY_ASSIGN(int32_t connectSpeed,
                     SettleConnectSpeed(speedParameter, CallerLogKey(userNumberText), callerLog));
 
   CallTexts texts;
-  texts.lastOnDate = LastOnDateText(Get(gUser, HostUser::LastCallDate));
-  texts.lastOnTime = LastOnTimeText(Get(gUser, HostUser::LastCallTime));
-  texts.city = CityText(Get(gUser, HostUser::CityState));
-  BuildBoardUserRecord(gBoardUser, gUser, connectSpeed, texts);
+  texts.lastOnDate = LastOnDateText(Get(gUser, TagUser::LastCallDate));
+  texts.lastOnTime = LastOnTimeText(Get(gUser, TagUser::LastCallTime));
+  texts.city = CityText(Get(gUser, TagUser::CityState));
+  BuildQbbsUserRecord(gQbbsUser, gUser, connectSpeed, texts);
 
   // The clock is read once: date and time of the same moment.
   platform::LocalDateTime now = platform::Now();
-  BuildExitInfoRecord(gExitInfo, gStatus, gUser, gBoardUser, connectSpeed, TimeLimit(timeParameter),
+  BuildExitInfoRecord(gExitInfo, gStatus, gUser, gQbbsUser, connectSpeed, TimeLimit(timeParameter),
                       LoginDateText(now), LoginTimeText(now));
 
   // The summary shows the records as they will be written. The connect speed line
   // shows the real speed; the 16-bit field holds it saturated (StoredConnectSpeed).
-  BoardSystemInfoRecord system = Get(gExitInfo, ExitInfo::SystemInfo);
-  BoardTimeLogRecord timeLog = Get(gExitInfo, ExitInfo::TimeLog);
-  BoardUserRecord written = UserPart(gExitInfo);
+  QbbsSystemInfoRecord system = Get(gExitInfo, QbbsExitInfo::SystemInfo);
+  QbbsTimeLogRecord timeLog = Get(gExitInfo, QbbsExitInfo::TimeLog);
+  QbbsUserRecord written = UserPart(gExitInfo);
   SummaryLine("    Connect Speed = ", std::to_string(connectSpeed));
-  SummaryLine("    Last Caller   = ", Get(system, BoardSystemInfo::LastCaller));
-  SummaryLine("    Start Date    = ", Get(timeLog, BoardTimeLog::StartDate));
-  SummaryLine("    User Name     = ", Get(written, BoardUser::Name));
-  SummaryLine("    User City     = ", Get(written, BoardUser::City));
-  SummaryLine("    Home Phone    = ", Get(written, BoardUser::HomePhone));
-  SummaryLine("    Data Phone    = ", Get(written, BoardUser::DataPhone));
-  SummaryLine("    Security Level= ", std::to_string(Get(written, BoardUser::SecurityLevel)));
-  SummaryLine("    Last Date On  = ", Get(written, BoardUser::LastDateOn));
-  SummaryLine("    Last Time On  = ", Get(written, BoardUser::LastTimeOn));
+  SummaryLine("    Last Caller   = ", Get(system, QbbsSystemInfo::LastCaller));
+  SummaryLine("    Start Date    = ", Get(timeLog, QbbsTimeLog::StartDate));
+  SummaryLine("    User Name     = ", Get(written, QbbsUser::Name));
+  SummaryLine("    User City     = ", Get(written, QbbsUser::City));
+  SummaryLine("    Home Phone    = ", Get(written, QbbsUser::HomePhone));
+  SummaryLine("    Data Phone    = ", Get(written, QbbsUser::DataPhone));
+  SummaryLine("    Security Level= ", std::to_string(Get(written, QbbsUser::SecurityLevel)));
+  SummaryLine("    Last Date On  = ", Get(written, QbbsUser::LastDateOn));
+  SummaryLine("    Last Time On  = ", Get(written, QbbsUser::LastTimeOn));
   SummaryLine("    Time Left     = ",
-              std::to_string(static_cast<int16_t>(Get(gExitInfo, ExitInfo::TimeLimit))));
-  SummaryLine("    Alias Pointer = ", std::to_string(Get(written, BoardUser::AliasPointer)));
+              std::to_string(static_cast<int16_t>(Get(gExitInfo, QbbsExitInfo::TimeLimit))));
+  SummaryLine("    Alias Pointer = ", std::to_string(Get(written, QbbsUser::AliasPointer)));
 
-  PETREL_TRY(ReadMailScanRecord(gMailScan, gStatus, Get(gUser, HostUser::UserNumber)));
+  PETREL_TRY(ReadMailScanRecord(gMailScan, gStatus, Get(gUser, TagUser::UserNumber)));
   BuildCombinedRecord(gCombined, gMailScan);
   BuildAliasRecord(gAlias, gUser);
 
@@ -175,7 +175,7 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
   // directory parameters do, so the files go into that directory and not beside it.
   // The path ends at its first NUL (a tool that pads the field with NULs, or leaves
   // a name after one); an empty path stays empty (the current directory).
-  std::string messageBasePath(DirectoryUpToNul(Get(gBoardConfig, BoardConfig::MessageBasePath)));
+  std::string messageBasePath(DirectoryUpToNul(Get(gQbbsConfig, QbbsConfig::MessageBasePath)));
   if (!messageBasePath.empty()) messageBasePath = DirectoryText(messageBasePath);
 
   // Nothing has been written before this point. Each file is built whole in memory
@@ -186,7 +186,7 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
     PETREL_TRY(WriteCombinedFile(gCombined, dir));
   }
 
-  SummaryLine("    Alias Name    = ", Get(gAlias, AliasRec::Alias));
+  SummaryLine("    Alias Name    = ", Get(gAlias, QbbsAlias::Alias));
   ScreenWriteLine("    EXITINFO.BBS, ALIAS.BBS, And COMBINED.BBS Files Written");
   WaitMilliseconds(3000);
   return kExitWritten;

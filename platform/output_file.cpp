@@ -135,47 +135,47 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
   }
   ResolvedPath resolved = ResolveDosPath(dosPath);
   file.nativePath = resolved.nativePath;
-  const std::string& host = resolved.nativePath;
+  const std::string& native = resolved.nativePath;
   if (resolved.dosError != 0) {
-    return Failure(resolved.dosError, "create", dosPath, host, resolved.reason);
+    return Failure(resolved.dosError, "create", dosPath, native, resolved.reason);
   }
 
   // What stands at the name now decides whether it may be replaced.
   struct stat st;
-  bool exists = lstat(host.c_str(), &st) == 0;
+  bool exists = lstat(native.c_str(), &st) == 0;
   if (!exists) {
     int err = errno;
     if (err != ENOENT) {
-      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, host, NativeReason(err));
+      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, native, NativeReason(err));
     }
     if (!resolved.parentExists) {
-      return Failure(kPathNotFound, "create", dosPath, host, NativeReason(ENOENT));
+      return Failure(kPathNotFound, "create", dosPath, native, NativeReason(ENOENT));
     }
   } else {
     if (!S_ISREG(st.st_mode)) {
-      return Failure(kAccessDenied, "create", dosPath, host, NotRegularReason(st.st_mode));
+      return Failure(kAccessDenied, "create", dosPath, native, NotRegularReason(st.st_mode));
     }
     // An output never lands on a file the run reads (a directory text that leads to
     // it, a hard link, a directory reached by a link): the board's files stay as they are.
     if (const FileRead* read = FindFileRead(st)) {
-      return Failure(kAccessDenied, "create", dosPath, host,
+      return Failure(kAccessDenied, "create", dosPath, native,
                      "it is the file " + read->dosPath + " (host path " + read->nativePath +
                          "), which this run reads; an output never replaces a file read");
     }
     // The existing file must be one this user may write, as an open for writing
     // would find (read-only, a read-only file system, a busy program file).
-    int probe = open(host.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int probe = open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (probe < 0) {
       int err = errno;
       int dos = err == ELOOP ? kAccessDenied : DosErrorFromOpenErrno(err);
-      return Failure(dos, "create", dosPath, host, NativeReason(err));
+      return Failure(dos, "create", dosPath, native, NativeReason(err));
     }
     close(probe);
   }
 
-  size_t slash = host.rfind('/');
-  std::string dir = slash == 0 ? std::string("/") : host.substr(0, slash);
-  std::string base = host.substr(slash + 1);
+  size_t slash = native.rfind('/');
+  std::string dir = slash == 0 ? std::string("/") : native.substr(0, slash);
+  std::string base = native.substr(slash + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = (dir == "/" ? std::string() : dir) + "/.petrel-" + std::to_string(getpid()) +
                        "-" + std::to_string(++gTemporaryCounter) + "-" + base;
@@ -183,7 +183,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
     // clean-up does not know of.
     int slot = ClaimPendingSlot(temp);
     if (slot < 0) {
-      return Failure(kTooManyOpenFiles, "create", dosPath, host,
+      return Failure(kTooManyOpenFiles, "create", dosPath, native,
                      "too many output files open at once");
     }
     int fd;
@@ -194,7 +194,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
       int err = errno;
       ReleasePendingSlot(slot);
       if (err == EEXIST) continue;
-      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, host, NativeReason(err));
+      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, native, NativeReason(err));
     }
     gPending[slot].fd = fd;
     if (exists) {
@@ -210,7 +210,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
     file.pendingSlot = slot;
     return IoResult{};
   }
-  return Failure(kAccessDenied, "create", dosPath, host, NativeReason(EEXIST));
+  return Failure(kAccessDenied, "create", dosPath, native, NativeReason(EEXIST));
 }
 
 // The record takes recordSize bytes at n * recordSize: a longer span is cut, a

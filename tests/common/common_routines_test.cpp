@@ -30,7 +30,7 @@ TEST(CommonRoutines, ConvertAccessSetsBitZeroAndEachLetterOneAbove) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    AccessLevel a;
+    QbbsAccess a;
     a.Flags = {0xEE, 0xEE, 0xEE, 0xEE};  // stale bits must be cleared
     ConvertAccess(a, c.level, c.letters);
     EXPECT_EQ(a.Security, c.security);
@@ -125,9 +125,9 @@ TEST(CommonRoutines, IntTextOutsideThe32BitRangeFailsWithError201) {
 }
 
 // A status record whose three data directories are DOS paths on drive C:.
-HostStatusRecord StatusWithDirs(const std::string& d1, const std::string& d2, const std::string& d3,
-                                bool dir3Enabled) {
-  HostStatusRecord s{};
+TagStatusRecord StatusWithDirs(const std::string& d1, const std::string& d2, const std::string& d3,
+                               bool dir3Enabled) {
+  TagStatusRecord s{};
   auto put = [&](size_t off, const std::string& t) {
     s[off] = static_cast<uint8_t>(t.size());
     for (size_t i = 0; i < t.size(); ++i) s[off + 1 + i] = static_cast<uint8_t>(t[i]);
@@ -161,7 +161,7 @@ TEST(CommonRoutines, LocateDataFilePrefersTheLaterDirectory) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    HostStatusRecord s = StatusWithDirs("C:\\d1\\", "C:\\d2\\", "C:\\D3\\", c.enabled);
+    TagStatusRecord s = StatusWithDirs("C:\\d1\\", "C:\\d2\\", "C:\\D3\\", c.enabled);
     EXPECT_EQ(LocateDataFile(s, c.file), c.expected) << c.file << " " << c.enabled;
   }
   EXPECT_TRUE(FileExists("C:\\D1\\USER.LST"));
@@ -217,13 +217,13 @@ TEST(CommonRoutines, LocateDataFileTakesEachDirectoryUpToItsNul) {
   WriteFile(board / "d1/USER.LST", "1");
   WriteFile(board / "d2/MZSCAN.DAT", "2");
   WriteFile(board / "d3/CALLERS.LOG", "3");
-  HostStatusRecord s = StatusWithDirs("C:\\d1\\\0ZZ"s, "C:\\d2\\" + std::string(40, '\0'),
-                                      "c:/d3/\0\\..\\d1\\"s, true);
+  TagStatusRecord s = StatusWithDirs("C:\\d1\\\0ZZ"s, "C:\\d2\\" + std::string(40, '\0'),
+                                     "c:/d3/\0\\..\\d1\\"s, true);
   EXPECT_EQ(LocateDataFile(s, "USER.LST"), "C:\\d1\\");
   EXPECT_EQ(LocateDataFile(s, "MZSCAN.DAT"), "C:\\d2\\");
   EXPECT_EQ(LocateDataFile(s, "Callers.Log"), "c:/d3/");
   // A NUL first: the empty directory, the current one, which holds none of them.
-  HostStatusRecord empty = StatusWithDirs("\0C:\\d1\\"s, "\0"s, "\0c:\\d3\\"s, true);
+  TagStatusRecord empty = StatusWithDirs("\0C:\\d1\\"s, "\0"s, "\0c:\\d3\\"s, true);
   EXPECT_EQ(LocateDataFile(empty, "USER.LST"), "");
   unsetenv("PETREL_DRIVES");
   platform::ReloadDriveTable();

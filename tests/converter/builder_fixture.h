@@ -46,7 +46,7 @@ struct BuilderBoard {
     ASSERT_TRUE(platform::OpenRecordFile(run.MessageBoardFile, dir / "tag/MBOARDS.DAT", 505).ok());
     ASSERT_TRUE(platform::OpenRecordFile(run.UserFile, dir / "tag/USER.LST", 585).ok());
     if (users.size() >= 2 * 585) {
-      EXPECT_TRUE(ReadBoardUsers(run).ok());
+      EXPECT_TRUE(ReadSysopAndNewUser(run).ok());
     }
   }
 };

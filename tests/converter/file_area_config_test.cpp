@@ -98,14 +98,14 @@ TEST(FileArea, LiteralFields) {
   f.level = 20;
   f.letter = 'C';
   f.byte131 = 0x01;
-  FileBoardRecord board;
+  TagFileBoardRecord board;
   ByteVec bytes = FileBoardBytes(f);
   std::copy(bytes.begin(), bytes.end(), board.begin());
-  HostUserRecord zero, one;
+  TagUserRecord zero, one;
   ByteVec z = UserBytes(kUserZero), o = UserBytes(kUserOne);
   std::copy(z.begin(), z.end(), zero.begin());
   std::copy(o.begin(), o.end(), one.begin());
-  FileAreaRecord area;
+  QbbsFileAreaRecord area;
   area.fill(0xEE);
   FillFileArea(area, board, zero, one);
   EXPECT_EQ(area[0], 7);

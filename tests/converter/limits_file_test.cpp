@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LimitsTest,
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Limits, LiteralLines) {
-  HostStatusRecord status{};
+  TagStatusRecord status{};
   status[3685 + 20] = 60;  // level 10
   status[3685 + 510] = 0xFF;
   status[3685 + 511] = 0xFF;  // level 255

@@ -39,7 +39,7 @@ std::vector<std::string> CommandLine(const std::string& text) {
   return params;
 }
 
-// Full sizes of the drop files: one ExitInfoRecord; two alias and two combined records.
+// Full sizes of the drop files: one QbbsExitInfoRecord; two alias and two combined records.
 size_t DropFileSize(const std::string& name) {
   if (name == "EXITINFO.BBS") return 644;
   if (name == "ALIAS.BBS") return 72;

@@ -60,12 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   // clang-format off
   static const Output kOutputs[] = {
-      {"QUICKCFG.DAT", [](const std::string& b) { return b.size() == BoardConfig::Size; }},
+      {"QUICKCFG.DAT", [](const std::string& b) { return b.size() == QbbsConfig::Size; }},
       {"MSGCFG.DAT",
-       [](const std::string& b) { return b.size() == MessageArea::Count * MessageArea::Size; }},
+       [](const std::string& b) { return b.size() == QbbsMessageArea::Count * QbbsMessageArea::Size; }},
       {"FILECFG.DAT",
        [](const std::string& b) {
-         return b.size() % FileArea::Size == 0 && b.size() >= FileArea::MinimumCount * FileArea::Size;
+         return b.size() % QbbsFileArea::Size == 0 && b.size() >= QbbsFileArea::MinimumCount * QbbsFileArea::Size;
        }},
       {"LIMITS.CTL", WholeLimits},
   };

@@ -71,8 +71,8 @@ class ReaderTest : public ::testing::Test {
   TempDir dir_;
   std::filesystem::path oldCwd_;
   StatusFixture status_;
-  HostStatusRecord statusRecord_{};
-  HostUserRecord user_{};
+  TagStatusRecord statusRecord_{};
+  TagUserRecord user_{};
 };
 
 }  // namespace
@@ -216,11 +216,11 @@ TEST_F(ReaderTest, MailScanRecordOfTheUserNumber) {
   scan[384] = 0x01;
   scan[384 + 127] = 0x80;
   WriteFile(dir_ / "tag/data1/mzscan.dat", scan);
-  MailScanRecord record;
+  TagMailScanRecord record;
   ErrorOr<void> read = ReadMailScanRecord(
       record,
       [this] {
-        HostStatusRecord s{};
+        TagStatusRecord s{};
         ByteVec b = StatusBytes(status_);
         std::copy(b.begin(), b.end(), s.begin());
         return s;
@@ -235,10 +235,10 @@ TEST_F(ReaderTest, MailScanRecordOfTheUserNumber) {
 TEST_F(ReaderTest, MailScanEndingBeforeTheRecordFailsWith100) {
   WriteStatus();
   WriteFile(dir_ / "tag/data1/mzscan.dat", ByteVec(3 * 128 + 127, 0));
-  HostStatusRecord s{};
+  TagStatusRecord s{};
   ByteVec b = StatusBytes(status_);
   std::copy(b.begin(), b.end(), s.begin());
-  MailScanRecord record;
+  TagMailScanRecord record;
   ErrorOr<void> read = ReadMailScanRecord(record, s, 3);
   ASSERT_FALSE(read.ok());
   EXPECT_EQ(read.fault().code, 100);

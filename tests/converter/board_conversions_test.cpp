@@ -48,7 +48,7 @@ class LetterAccessTest : public ::testing::TestWithParam<LetterCase> {};
 
 TEST_P(LetterAccessTest, SetsLevelBitZeroAndTheLettersBit) {
   const LetterCase& c = GetParam();
-  AccessLevel access;
+  QbbsAccess access;
   access.Security = 0xFFFF;
   access.Flags = {0xFF, 0xFF, 0xFF, 0xFF};  // every earlier bit is cleared
   LetterAccess(access, c.level, c.letter);
