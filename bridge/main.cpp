@@ -2,38 +2,30 @@
 // directories (DOS paths through PETREL_DRIVES) and runs petrel for each call that a
 // board inside DOSBox or dosemu hands over, answering with petrel's exit code and
 // screen.
-#include <limits.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "bridge/check.h"
 #include "bridge/server.h"
 #include "common/cli_conventions.h"
+#include "platform/child_process.h"
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: petrel-bridge [--petrel PROGRAM] DIR...\n"
+    "Usage: petrel-bridge [--petrel PROGRAM] [--check] DIR...\n"
     "Serves the configuration directories DIR (DOS paths such as C:\\QBBS\\NODE1, one per\n"
     "node, resolved through PETREL_DRIVES) for PETREL.COM: runs petrel for each call\n"
     "and answers with its exit code and screen. Runs until SIGTERM or SIGINT, then\n"
     "finishes the calls under way and ends with exit code 0.\n"
     "The petrel run is PROGRAM, else $PETREL_BRIDGE_PETREL, else the petrel next to\n"
     "this program.\n"
+    "--check: says for each DIR whether it is ready to be served (on a drive, writable,\n"
+    "QUICKCFG.DAT there, no other bridge serving it) and whether petrel runs, then ends:\n"
+    "exit code 0 when everything is ready, 1 when not.\n"
     "Exit codes: 0 stopped by a signal, 2 a wrong command line or no petrel to run.\n";
-
-// The petrel installed next to this program.
-std::string PetrelBesideMe() {
-  char self[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  if (n <= 0) return "petrel";
-  std::string path(self, static_cast<size_t>(n));
-  size_t slash = path.rfind('/');
-  return path.substr(0, slash + 1) + "petrel";
-}
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "petrel-bridge: %s\n%.*s", problem.c_str(), static_cast<int>(kUsage.size()),
@@ -55,12 +47,15 @@ int main(int argc, char** argv) {
   }
   bridge::ServeOptions options;
   const char* fromEnv = std::getenv("PETREL_BRIDGE_PETREL");
-  options.petrel = fromEnv && *fromEnv ? fromEnv : PetrelBesideMe();
+  options.petrel = fromEnv && *fromEnv ? fromEnv : platform::ProgramBesideSelf("petrel");
+  bool check = false;
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--petrel") {
       if (i + 1 >= argc) return Usage("--petrel needs a program");
       options.petrel = argv[++i];
+    } else if (arg == "--check") {
+      check = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Usage("unknown option " + std::string(arg));
     } else {
@@ -68,12 +63,14 @@ int main(int argc, char** argv) {
     }
   }
   if (options.nodeDirs.empty()) return Usage("no directory to serve");
-  if (options.petrel.find('/') == std::string::npos) options.petrel = "./" + options.petrel;
-  char real[PATH_MAX];
-  if (realpath(options.petrel.c_str(), real) == nullptr || access(real, X_OK) != 0) {
-    std::fprintf(stderr, "petrel-bridge: %s: no petrel program to run\n", options.petrel.c_str());
+  if (check) return bridge::Check(options.petrel, options.nodeDirs);
+  std::string reason;
+  std::string program = platform::RunnableProgram(options.petrel, reason);
+  if (program.empty()) {
+    std::fprintf(stderr, "petrel-bridge: %s: no petrel program to run (%s)\n",
+                 options.petrel.c_str(), reason.c_str());
     return 2;
   }
-  options.petrel = real;
+  options.petrel = program;
   return bridge::Serve(options);
 }

@@ -1,32 +1,47 @@
 #include "bridge/server.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <memory>
 #include <optional>
 
 #include "bridge/protocol.h"
+#include "bridge/request_place.h"
+#include "platform/child_process.h"
+#include "platform/directory_hold.h"
+#include "platform/directory_watch.h"
 #include "platform/dos_path.h"
-
-extern char** environ;
+#include "platform/file_identity.h"
+#include "platform/held_files.h"
+#include "platform/stop_signal.h"
+#include "platform/wait_set.h"
 
 namespace bridge {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
 
-// How often each node directory is looked at for a request.
-constexpr int kPollMilliseconds = 50;
+// How often a node directory that cannot tell of a new file is looked at by name.
+constexpr milliseconds kPollInterval{50};
+// Looks due this close together are taken in one wake-up.
+constexpr milliseconds kLookSlack{10};
+// How often a node directory that tells of new files is looked at all the same (a
+// change the system did not report; a network drive that reports only its own).
+constexpr milliseconds kWatchedLookInterval{1000};
+// How often the node directory itself is looked up again by its DOS path (made since,
+// replaced by a link, removed).
+constexpr milliseconds kNodeCheckInterval{1000};
+// How often that look goes through the DOS path from the drive's root, name by name
+// (in between, the host path found last is checked to lead to the directory held).
+constexpr milliseconds kFullNodeCheckInterval{10000};
+// How often a node that is only polled looks for the request spelled in another case
+// (a full read of the directory; DOS writes the name in upper case).
+constexpr milliseconds kCaseBlindInterval{10000};
+// Refusals of one node: at most one line in this time, the rest counted.
+constexpr milliseconds kRefusalLineInterval{1000};
 // More screen than this from petrel is not kept (it shows a screenful).
 constexpr size_t kMaxScreenBytes = 64 * 1024;
 // A request whose file is older than its wait and this margin is a call long gone.
@@ -34,55 +49,48 @@ constexpr int kStaleMarginSeconds = 2;
 // The wait of a request too malformed to say its own: PETREL.COM's default.
 constexpr int kDefaultWaitSeconds = 15;
 
-volatile sig_atomic_t gStop = 0;
-void OnStopSignal(int) { gStop = 1; }
-
 // What tells one request file from another with the same name.
 struct FileKey {
-  ino_t inode = 0;
-  int64_t mtimeNs = 0;
-  off_t size = 0;
+  uint64_t inode = 0;
+  int64_t modifiedNs = 0;
+  uint64_t size = 0;
   bool operator==(const FileKey&) const = default;
 };
 
-FileKey KeyOf(const struct stat& st) {
-  return {st.st_ino, int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec, st.st_size};
-}
+FileKey KeyOf(const platform::EntryFacts& f) { return {f.inode, f.modifiedNs, f.size}; }
 
 struct Node {
-  std::string dos;                // "C:\QBBS\NODE1\"
-  std::string host;               // its host directory, no trailing "/"
-  std::optional<FileKey> served;  // the request file last taken
+  std::string dos;   // "C:\QBBS\NODE1\"
+  std::string host;  // its host directory as last resolved
+  platform::DirectoryHold hold;
+  platform::DirectoryWatch watch;
+  std::string problem;  // what keeps it from being served, as last logged
+  Clock::time_point nextNodeCheck, nextFullCheck, nextLook, nextCaseBlindLook;
+  bool lookNow = true;
+  std::string requestName = kRequestName;  // its spelling in the directory
+  std::optional<FileKey> served;           // the request file last taken
+  std::optional<FileKey> notRegular;       // the odd entry at the request's name last logged
+  std::optional<FileKey> answerNotRegular;
   // The call under way.
-  bool busy = false;
-  pid_t pid = -1;
-  int outFd = -1;
+  std::unique_ptr<platform::ChildProcess> child;
   std::string screen;
   std::string identity, user;
   FileKey key;
   Clock::time_point start;
+  // Refusals not yet logged, and when the last refusal line was.
+  int refusalsUnlogged = 0;
+  std::optional<Clock::time_point> lastRefusalLine;
+  bool busy() const { return child != nullptr; }
 };
-
-// Bytes of untrusted text made safe for one log line.
-std::string Printable(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b >= 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 void Log(const std::string& line) {
   std::string out = "petrel-bridge: " + line + "\n";
-  ssize_t ignored = write(2, out.data(), out.size());
-  (void)ignored;
+  std::fwrite(out.data(), 1, out.size(), stderr);
+  std::fflush(stderr);
+}
+
+double SecondsSince(Clock::time_point t) {
+  return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
 std::string StripSlash(std::string p) {
@@ -90,180 +98,187 @@ std::string StripSlash(std::string p) {
   return p;
 }
 
-std::string NativeOf(const std::string& dosPath, int* dosError = nullptr) {
-  platform::ResolvedPath r = platform::ResolveDosPath(dosPath);
-  if (dosError) *dosError = r.dosError;
-  return StripSlash(r.nativePath);
+std::string CallName(const Node& node) { return node.dos + " call " + node.identity; }
+
+// Says once what keeps the node from being served (again when it changes).
+void SetProblem(Node& node, const std::string& problem) {
+  if (problem != node.problem && !problem.empty()) Log(node.dos + ": " + problem);
+  node.problem = problem;
 }
 
-bool IsDirectory(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-double SecondsSince(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-// The request file of the node: its host path and key, when there is one.
-bool FindRequest(const Node& node, std::string& path, FileKey& key) {
-  int dosError = 0;
-  path = NativeOf(node.dos + kRequestName, &dosError);
-  struct stat st;
-  if (dosError != 0 || lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-  key = KeyOf(st);
+// Looks the node directory up again by its DOS path and makes sure the bridge holds
+// the very directory it names, on a drive. False when it is not to be served now.
+bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
+  if (!full && node.hold.held()) {
+    // The host path found last time, when it still leads to the directory held: a
+    // look that reads no directory (resolving the DOS path may, for a name the host
+    // spells in another case).
+    std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.host);
+    if (real && !real->dosPath.empty() && real->identity == node.hold.identity()) return true;
+  }
+  platform::ResolvedPath resolved = platform::ResolveDosPath(node.dos);
+  if (resolved.dosError != 0) {
+    node.hold.Release();
+    SetProblem(node, "not on a drive of PETREL_DRIVES (" + resolved.reason + "); not served");
+    return false;
+  }
+  node.host = StripSlash(resolved.nativePath);
+  std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.host);
+  if (!real) {
+    node.hold.Release();
+    node.watch.Stop();
+    SetProblem(node, "no such directory (" + node.host + "); served once it exists");
+    return false;
+  }
+  if (real->dosPath.empty()) {
+    node.hold.Release();
+    node.watch.Stop();
+    SetProblem(node, Printable(node.host) + " leads to " + Printable(real->nativePath) +
+                         ", on no drive of PETREL_DRIVES; not served");
+    return false;
+  }
+  const platform::FileIdentity& id = real->identity;
+  if (node.hold.held() && node.hold.identity() == id) return true;
+  if (node.hold.held())
+    Log(node.dos + ": now names another directory (" + Printable(real->nativePath) + ")");
+  node.hold.Release();
+  node.watch.Stop();
+  for (const Node& other : nodes)
+    if (&other != &node && other.hold.held() && other.hold.identity() == id) {
+      SetProblem(node, "the same directory as " + other.dos + ", served once as that");
+      return false;
+    }
+  std::string reason;
+  switch (node.hold.Take(real->nativePath, reason)) {
+    case platform::HoldResult::kHeld: break;
+    case platform::HoldResult::kHeldElsewhere:
+      SetProblem(node, "another petrel-bridge already serves " + Printable(real->nativePath) +
+                           "; left to it");
+      return false;
+    case platform::HoldResult::kNoDirectory:
+      SetProblem(node, "no such directory (" + node.host + "); served once it exists");
+      return false;
+    case platform::HoldResult::kNotLockable:
+      // Served all the same, as before there were holds; the sysop is told.
+      Log(node.dos + ": cannot be held exclusively (" + reason +
+          "); served, but another bridge on it would not be noticed");
+      if (node.hold.Take(real->nativePath, reason, false) != platform::HoldResult::kHeld ||
+          !(node.hold.identity() == id)) {
+        node.hold.Release();
+        return false;
+      }
+      break;
+    case platform::HoldResult::kFailed:
+      SetProblem(node, "cannot open " + Printable(real->nativePath) + ": " + reason +
+                           "; tried again every second");
+      return false;
+  }
+  // A half answer of an earlier run.
+  platform::RemoveEntry(node.hold, kAnswerTempName);
+  std::string watchReason;
+  bool watched = node.watch.Start(node.hold, watchReason);
+  std::string writable = platform::WritableProblem(node.hold);
+  node.problem.clear();
+  node.lookNow = true;
+  if (!writable.empty())
+    Log(node.dos + ": directory not writable (" + Printable(real->nativePath) + "): " + writable);
+  else
+    Log("serving " + node.dos + " (" + Printable(real->nativePath) + ")" +
+        (watched ? "" : "; looked at every 50 ms (" + watchReason + ")"));
   return true;
 }
 
 // The request is still there, the same file that was taken.
 bool StillRequested(const Node& node) {
-  std::string path;
-  FileKey key;
-  return FindRequest(node, path, key) && key == node.key;
+  platform::EntryFacts f = platform::LookAtEntry(node.hold, node.requestName);
+  return f.kind == platform::EntryKind::kRegular && KeyOf(f) == node.key;
 }
 
-bool ReadSmallFile(const std::string& path, size_t limit, std::string& out) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return false;
-  out.clear();
-  char buf[1024];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-    if (out.size() > limit) break;
+// Writes the answer into a file the bridge creates itself and moves it over
+// PETREL.ANS, so the DOS side never opens half an answer. Nothing is written once the
+// caller has withdrawn the request. Answers what became of it, for the log line.
+std::string Answer(Node& node, int exitCode, const std::string& screen) {
+  if (!StillRequested(node)) return "not answered: the request was withdrawn";
+  // What stands at the answer's names is never opened; anything odd there is said.
+  for (const char* name : {kAnswerTempName, kAnswerName}) {
+    platform::EntryKind kind = platform::LookAtEntry(node.hold, name).kind;
+    if (kind != platform::EntryKind::kNone && kind != platform::EntryKind::kRegular)
+      Log(node.dos + ": " + name + " is " + platform::EntryKindName(kind) +
+          ", not a regular file: never opened");
   }
-  close(fd);
-  return true;
+  std::string reason;
+  if (!platform::WriteNewFileAndMove(node.hold, kAnswerTempName, kAnswerName,
+                                     FormatAnswer(node.identity, exitCode, screen), reason))
+    return "the answer could not be written: " + Printable(reason);
+  return "answered";
 }
 
-// Writes the answer whole: a temporary name first, then renamed over PETREL.ANS, so
-// the DOS side never opens half an answer. Nothing is written once the caller has
-// withdrawn the request.
-bool Answer(Node& node, int exitCode, const std::string& screen) {
-  if (!StillRequested(node)) return false;
-  std::string bytes = FormatAnswer(node.identity, exitCode, screen);
-  std::string temp = node.host + "/" + kAnswerTempName;
-  std::string final = node.host + "/" + kAnswerName;
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    Log(node.dos + ": cannot write " + temp + ": " + std::strerror(errno));
-    return false;
+void LogRefusal(Node& node, const std::string& line) {
+  auto now = Clock::now();
+  if (node.lastRefusalLine && now - *node.lastRefusalLine < kRefusalLineInterval) {
+    ++node.refusalsUnlogged;
+    return;
   }
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (close(fd) != 0) ok = false;
-  if (!ok || rename(temp.c_str(), final.c_str()) != 0) {
-    Log(node.dos + ": cannot write " + final + ": " + std::strerror(errno));
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
+  std::string more;
+  if (node.refusalsUnlogged > 0)
+    more = " (" + std::to_string(node.refusalsUnlogged) + " more refused since the last line)";
+  Log(line + more);
+  node.refusalsUnlogged = 0;
+  node.lastRefusalLine = now;
+}
+
+// The count of refusals not yet logged, once their second is over.
+void FlushRefusals(Node& node) {
+  if (node.refusalsUnlogged == 0 || !node.lastRefusalLine ||
+      Clock::now() - *node.lastRefusalLine < kRefusalLineInterval)
+    return;
+  Log(node.dos + ": " + std::to_string(node.refusalsUnlogged) +
+      " more requests refused since the last line");
+  node.refusalsUnlogged = 0;
+  node.lastRefusalLine = Clock::now();
 }
 
 void Refuse(Node& node, const std::string& reason) {
   std::string screen = "petrel-bridge: request refused: " + reason + "\r\n";
-  bool answered = Answer(node, kExitRefused, screen);
-  Log(node.dos + " call " + node.identity + ": refused: " + reason +
-      (answered ? "" : " (request withdrawn, no answer)"));
+  std::string outcome = Answer(node, kExitRefused, screen);
+  LogRefusal(node, CallName(node) + ": refused: " + reason + "; " + outcome);
 }
 
-// Starts petrel for the request; false (with `error`) when it cannot be started.
-bool StartPetrel(Node& node, const std::string& petrel, const std::vector<std::string>& params,
-                 const std::string& cwd, std::string& error) {
-  int out[2], report[2];
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    error = std::string("pipe: ") + std::strerror(errno);
-    return false;
+void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel) {
+  platform::EntryFacts facts = platform::LookAtEntry(node.hold, node.requestName);
+  if (facts.kind == platform::EntryKind::kNone) {
+    node.requestName = kRequestName;
+    node.notRegular.reset();
+    return;
   }
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    error = std::string("pipe: ") + std::strerror(errno);
-    close(out[0]);
-    close(out[1]);
-    return false;
+  if (facts.kind != platform::EntryKind::kRegular) {
+    // Never opened (a FIFO or a device would hold the bridge up); said once for each.
+    if (node.notRegular != KeyOf(facts))
+      Log(node.dos + ": " + node.requestName + " is " + platform::EntryKindName(facts.kind) +
+          ", not a regular file: not read (served again once it is gone)");
+    node.notRegular = KeyOf(facts);
+    return;
   }
-  std::vector<std::string> args;
-  args.push_back(petrel);
-  args.insert(args.end(), params.begin(), params.end());
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  node.notRegular.reset();
+  if (node.served && *node.served == KeyOf(facts)) return;
 
-  pid_t pid = fork();
-  if (pid == 0) {
-    // Only async-signal-safe calls from here on.
-    setpgid(0, 0);
-    int in = open("/dev/null", O_RDONLY);
-    int failure = 0;
-    if (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0)
-      failure = errno;
-    else if (chdir(cwd.c_str()) != 0)
-      failure = errno;
-    if (failure == 0) {
-      struct sigaction dfl {};
-      dfl.sa_handler = SIG_DFL;
-      sigaction(SIGINT, &dfl, nullptr);
-      sigaction(SIGTERM, &dfl, nullptr);
-      sigaction(SIGPIPE, &dfl, nullptr);
-      execve(argv[0], argv.data(), environ);
-      failure = errno;
-    }
-    ssize_t ignored = write(report[1], &failure, sizeof failure);
-    (void)ignored;
-    _exit(127);
+  // The node directory is looked up again for each request: it may have been
+  // replaced by a link since, or moved.
+  if (!CheckNode(node, nodes)) return;
+  std::string file, reason;
+  if (!platform::ReadRegularFile(node.hold, node.requestName, kMaxRequestBytes, file, facts,
+                                 reason)) {
+    Log(node.dos + ": cannot read the request: " + Printable(reason));
+    node.served = KeyOf(facts);
+    return;
   }
-  close(out[1]);
-  close(report[1]);
-  if (pid < 0) {
-    error = std::string("fork: ") + std::strerror(errno);
-    close(out[0]);
-    close(report[0]);
-    return false;
-  }
-  setpgid(pid, pid);
-  fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
-  int failure = 0;
-  ssize_t n;
-  do n = read(report[0], &failure, sizeof failure);
-  while (n < 0 && errno == EINTR);
-  close(report[0]);
-  if (n == sizeof failure) {
-    waitpid(pid, nullptr, 0);
-    close(out[0]);
-    error = "cannot run " + petrel + ": " + std::strerror(failure);
-    return false;
-  }
-  node.busy = true;
-  node.pid = pid;
-  node.outFd = out[0];
-  node.screen.clear();
-  return true;
-}
-
-void TakeRequest(Node& node, const std::string& petrel) {
-  // Looked up again each time: the directory may have been made since the start.
-  node.host = NativeOf(node.dos);
-  std::string path;
-  FileKey key;
-  if (!FindRequest(node, path, key) || (node.served && *node.served == key)) return;
-  std::string file;
-  if (!ReadSmallFile(path, kMaxRequestBytes, file)) return;
-  node.served = key;
-  node.key = key;
+  node.served = KeyOf(facts);
+  node.key = KeyOf(facts);
   std::optional<std::string> identity = RequestIdentity(file);
   if (!identity) {
-    unlink(path.c_str());
-    Log(node.dos + ": removed " + kRequestName + ", which is no request (it holds no identity)");
+    platform::RemoveEntry(node.hold, node.requestName);
+    Log(node.dos + ": removed " + node.requestName +
+        ", which is no request (it holds no identity)");
     return;
   }
   node.identity = *identity;
@@ -271,166 +286,177 @@ void TakeRequest(Node& node, const std::string& petrel) {
 
   // An answer to this very request, from an earlier run of the bridge.
   std::string earlier;
-  if (ReadSmallFile(node.host + "/" + kAnswerName, 64, earlier) &&
-      RequestIdentity(earlier) == identity)
+  platform::EntryFacts earlierFacts;
+  if (platform::ReadRegularFile(node.hold, kAnswerName, 64, earlier, earlierFacts, reason) &&
+      RequestIdentity(earlier) == identity) {
+    Log(CallName(node) + ": already answered (its " + kAnswerName +
+        " is still there, for the DOS side to read); not run again");
     return;
+  }
 
   std::string error;
   std::optional<Request> request = ParseRequest(file, error);
   // A call long gone (the DOS side was stopped before it could take its request
   // back) is neither run nor answered, malformed or not.
   int wait = request ? request->waitSeconds : kDefaultWaitSeconds;
-  struct stat st;
-  if (stat(path.c_str(), &st) == 0 &&
-      time(nullptr) - st.st_mtim.tv_sec > wait + kStaleMarginSeconds) {
-    unlink(path.c_str());
-    Log(node.dos + " call " + node.identity + ": removed, older than its wait of " +
-        std::to_string(wait) + " s (a call long gone)");
+  if (facts.ageSeconds > wait + kStaleMarginSeconds) {
+    platform::RemoveEntry(node.hold, node.requestName);
+    Log(CallName(node) + ": removed, older than its wait of " + std::to_string(wait) +
+        " s (a call long gone)");
     return;
   }
   if (!request) {
     Refuse(node, error);
     return;
   }
-
-  int dosError = 0;
-  std::string cwd = NativeOf(request->currentDirectory, &dosError);
-  if (dosError != 0 || !IsDirectory(cwd)) {
-    Refuse(node, "the current directory " + Printable(request->currentDirectory) +
-                     " is no directory of the drives in PETREL_DRIVES");
+  RequestPlace place = CheckRequestPlace(*request, node.dos, node.hold.identity());
+  if (!place.allowed) {
+    Refuse(node, place.refusal);
     return;
   }
-  std::vector<std::string> params = SplitTail(request->tail);
-  std::string configDir = AbsoluteDosPath(DirectoryText(params.size() >= 8 ? params[7] : ""),
-                                          request->currentDirectory);
-  std::string configNative = NativeOf(configDir, &dosError);
-  if (dosError != 0 || configNative != node.host) {
-    Refuse(node, "the configuration directory " + Printable(configDir) + " is not " + node.dos +
-                     ", where the request lies");
-    return;
-  }
-  node.user = params.size() >= 3 ? params[2] : "";
+  node.user = place.parameters.size() >= 3 ? place.parameters[2] : "";
   node.start = Clock::now();
-  if (!StartPetrel(node, petrel, params, cwd, error)) {
-    std::string screen = "petrel-bridge: " + error + "\r\n";
-    bool answered = Answer(node, kExitNotRun, screen);
-    Log(node.dos + " call " + node.identity + " user " + Printable(node.user) + ": " + error +
-        (answered ? "" : " (request withdrawn, no answer)"));
+  node.screen.clear();
+  auto child = std::make_unique<platform::ChildProcess>();
+  // PETREL.COM keeps the screen up on the board's side: petrel itself does not pause.
+  if (!child->Start(petrel, place.parameters, place.workingDirectory, {{"PETREL_PAUSE", "0"}},
+                    error, &place.workingIdentity)) {
+    std::string outcome = Answer(node, kExitNotRun, "petrel-bridge: " + error + "\r\n");
+    Log(CallName(node) + " user " + Printable(node.user) + ": " + error + "; " + outcome);
+    return;
   }
+  node.child = std::move(child);
 }
 
-void FinishCall(Node& node, int status) {
+void FinishCall(Node& node, const platform::ChildOutcome& ended) {
   int exitCode;
   std::string outcome;
-  if (WIFEXITED(status)) {
-    exitCode = WEXITSTATUS(status);
+  if (ended.exited) {
+    exitCode = ended.code;
     outcome = "exit " + std::to_string(exitCode);
   } else {
     exitCode = kExitNotRun;
-    outcome = "petrel ended by signal " + std::to_string(WTERMSIG(status)) + ", answered " +
+    outcome = "petrel ended by signal " + std::to_string(ended.signal) + ", answered " +
               std::to_string(exitCode);
   }
-  std::string screen = TranscriptToCp437(node.screen);
-  bool answered = Answer(node, exitCode, screen);
+  std::string answered = Answer(node, exitCode, TranscriptToCp437(node.screen));
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", SecondsSince(node.start));
-  Log(node.dos + " call " + node.identity + " user " + Printable(node.user) + ": " + outcome +
-      " in " + seconds + (answered ? "" : " (request withdrawn, no answer)"));
-  node.busy = false;
-  node.pid = -1;
+  Log(CallName(node) + " user " + Printable(node.user) + ": " + outcome + " in " + seconds + "; " +
+      answered);
+  node.child.reset();
 }
 
-void StartUpCheck(Node& node) {
-  std::string temp = node.host + "/" + kAnswerTempName;
-  unlink(temp.c_str());  // a half answer of an earlier run
-  if (!IsDirectory(node.host)) {
-    Log(node.dos + ": no such directory (" + node.host + "); served once it exists");
-  } else if (access(node.host.c_str(), W_OK) != 0) {
-    Log(node.dos + ": directory not writable (" + node.host + "): " + std::strerror(errno));
-  } else {
-    Log("serving " + node.dos + " (" + node.host + ")");
-  }
+// The node directory as served: "C:\QBBS\NODE1\", whatever the spelling given.
+std::string NodeText(const std::string& given) {
+  std::string spelled = given;
+  for (char& c : spelled)
+    if (c == '/') c = '\\';
+  return DirectoryText(spelled);
 }
 
 }  // namespace
 
-int Serve(const ServeOptions& options) {
-  struct sigaction sa {};
-  sa.sa_handler = OnStopSignal;
-  sigemptyset(&sa.sa_mask);
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-
-  std::vector<Node> nodes;
-  for (const std::string& dir : options.nodeDirs) {
-    Node node;
-    std::string spelled = dir;
-    for (char& c : spelled)
-      if (c == '/') c = '\\';
-    node.dos = DirectoryText(spelled);
-    int dosError = 0;
-    node.host = NativeOf(node.dos, &dosError);
-    if (dosError != 0 || node.dos.size() < 3 || node.dos[1] != ':' || node.dos[2] != '\\') {
-      Log(node.dos + ": not a full DOS path on a drive of PETREL_DRIVES; not served");
+std::vector<std::string> ServedNodeTexts(const std::vector<std::string>& given,
+                                         std::vector<std::string>& problems) {
+  std::vector<std::string> texts;
+  for (const std::string& dir : given) {
+    std::string text = NodeText(dir);
+    if (text.size() < 3 || text[1] != ':' || text[2] != '\\' ||
+        platform::ResolveDosPath(text).dosError != 0) {
+      problems.push_back(Printable(text) + ": not a full DOS path on a drive of PETREL_DRIVES");
       continue;
     }
-    StartUpCheck(node);
+    if (std::find(texts.begin(), texts.end(), text) != texts.end()) {
+      problems.push_back(Printable(text) + ": named twice, served once");
+      continue;
+    }
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+int Serve(const ServeOptions& options) {
+  platform::CatchStopRequests();
+  std::vector<std::string> problems;
+  std::vector<Node> nodes;
+  for (const std::string& text : ServedNodeTexts(options.nodeDirs, problems)) {
+    Node node;
+    node.dos = text;
     nodes.push_back(std::move(node));
   }
+  for (const std::string& p : problems)
+    Log(p + (p.find("twice") == std::string::npos ? "; not served" : ""));
+  for (Node& node : nodes) CheckNode(node, nodes);
   Log("running " + options.petrel + "; SIGTERM or SIGINT ends the service");
 
   for (;;) {
-    bool anyBusy = false;
-    for (Node& node : nodes) anyBusy = anyBusy || node.busy;
-    if (gStop && !anyBusy) break;
-    if (!gStop)
-      for (Node& node : nodes)
-        if (!node.busy) TakeRequest(node, options.petrel);
-
-    std::vector<pollfd> fds;
-    std::vector<Node*> owners;
-    for (Node& node : nodes)
-      if (node.busy && node.outFd >= 0) {
-        fds.push_back({node.outFd, POLLIN, 0});
-        owners.push_back(&node);
+    bool anyBusy = std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return n.busy(); });
+    bool stopping = platform::StopRequested();
+    if (stopping && !anyBusy) break;
+    auto now = Clock::now();
+    for (Node& node : nodes) {
+      FlushRefusals(node);
+      if (stopping || node.busy()) continue;
+      if (now >= node.nextNodeCheck) {
+        node.nextNodeCheck = now + kNodeCheckInterval;
+        bool full = now >= node.nextFullCheck;
+        if (full) node.nextFullCheck = now + kFullNodeCheckInterval;
+        if (!CheckNode(node, nodes, full)) continue;
       }
-    if (fds.empty()) {
-      usleep(kPollMilliseconds * 1000);
-    } else if (poll(fds.data(), fds.size(), kPollMilliseconds) > 0) {
-      for (size_t i = 0; i < fds.size(); ++i) {
-        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        Node& node = *owners[i];
-        char buf[4096];
-        ssize_t n = read(node.outFd, buf, sizeof buf);
-        if (n > 0) {
-          if (node.screen.size() < kMaxScreenBytes)
-            node.screen.append(
-                buf, std::min(static_cast<size_t>(n), kMaxScreenBytes - node.screen.size()));
-        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-          close(node.outFd);
-          node.outFd = -1;
-        }
+      if (!node.hold.held()) continue;
+      if (!node.watch.Notifies() && now >= node.nextCaseBlindLook) {
+        node.nextCaseBlindLook = now + kCaseBlindInterval;
+        if (platform::LookAtEntry(node.hold, kRequestName).kind == platform::EntryKind::kNone)
+          if (std::optional<std::string> spelled =
+                  platform::FindEntryIgnoringCase(node.hold, kRequestName))
+            node.requestName = *spelled;
+        node.lookNow = true;
+      }
+      // Looks due within a few milliseconds are taken together: one wake-up for all.
+      if (node.lookNow || now + kLookSlack >= node.nextLook) {
+        node.lookNow = false;
+        node.nextLook = now + (node.watch.Notifies() ? kWatchedLookInterval : kPollInterval);
+        TakeRequest(node, nodes, options.petrel);
       }
     }
-    for (Node& node : nodes) {
-      if (!node.busy) continue;
-      int status = 0;
+
+    // Idle until a node's directory tells of a change, a call's output comes, or the
+    // next look is due.
+    platform::WaitSet waits;
+    std::vector<size_t> watchAt(nodes.size()), outputAt(nodes.size());
+    auto next = Clock::now() + kNodeCheckInterval;
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      Node& node = nodes[i];
+      watchAt[i] = waits.Add(node.watch.nativeHandle());
+      outputAt[i] = waits.Add(node.busy() ? node.child->outputHandle() : -1);
+      if (node.busy())
+        next = std::min(next, Clock::now() + kPollInterval);
+      else if (node.hold.held())
+        next = std::min(next, node.nextLook);
+    }
+    auto timeout = std::chrono::duration_cast<milliseconds>(next - Clock::now()).count();
+    waits.Wait(static_cast<int>(std::clamp<long long>(timeout, 0, kNodeCheckInterval.count())));
+
+    for (size_t i = 0; i < nodes.size(); ++i) {
+      Node& node = nodes[i];
+      if (waits.Ready(watchAt[i])) {
+        std::vector<std::string> spellings;
+        bool missed = node.watch.TakeEvents(kRequestName, spellings);
+        if (missed) node.nextNodeCheck = node.nextFullCheck = Clock::now();
+        if (!spellings.empty() || missed) node.lookNow = true;
+        if (std::find(spellings.begin(), spellings.end(), node.requestName) == spellings.end() &&
+            !spellings.empty() &&
+            platform::LookAtEntry(node.hold, node.requestName).kind == platform::EntryKind::kNone)
+          node.requestName = spellings.front();
+      }
+      if (!node.busy()) continue;
+      if (waits.Ready(outputAt[i])) node.child->ReadOutput(node.screen, kMaxScreenBytes);
+      platform::ChildOutcome ended;
       // Reaped once its screen is read to the end (or it closed it and ended).
-      if (node.outFd >= 0) {
-        if (waitpid(node.pid, &status, WNOHANG) != node.pid) continue;
-        // Ended: what is left in the pipe belongs to the screen.
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(node.outFd, buf, sizeof buf)) > 0)
-          if (node.screen.size() < kMaxScreenBytes)
-            node.screen.append(
-                buf, std::min(static_cast<size_t>(n), kMaxScreenBytes - node.screen.size()));
-        close(node.outFd);
-        node.outFd = -1;
-        FinishCall(node, status);
-      } else if (waitpid(node.pid, &status, WNOHANG) == node.pid) {
-        FinishCall(node, status);
+      if (node.child->Ended(ended)) {
+        while (node.child->ReadOutput(node.screen, kMaxScreenBytes)) {}
+        FinishCall(node, ended);
       }
     }
   }

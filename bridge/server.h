@@ -1,5 +1,6 @@
-// The bridge's service: watches each node directory for a request, runs petrel for it
-// as a child process and answers with petrel's exit code and screen.
+// The bridge's service: holds each node directory, is told of (or looks for) a
+// request there, runs petrel for it as a child process and answers with petrel's exit
+// code and screen.
 #pragma once
 
 #include <string>
@@ -11,6 +12,11 @@ struct ServeOptions {
   std::string petrel;                 // the petrel program to run
   std::vector<std::string> nodeDirs;  // DOS paths, as given
 };
+
+// The node directories as served ("C:\QBBS\NODE1\"), each once, from those given;
+// what is wrong with the others goes into `problems`, one line each.
+std::vector<std::string> ServedNodeTexts(const std::vector<std::string>& given,
+                                         std::vector<std::string>& problems);
 
 // Runs until SIGTERM or SIGINT, then finishes the calls under way and answers 0.
 int Serve(const ServeOptions& options);

@@ -1,33 +1,65 @@
-# Installation and the Debian package.
+# Installation and the packages.
 #   cmake --install build --prefix /usr/local   programs, inspector and manual pages
 #   (cd build && cpack)                         petrel_<version>_<arch>.deb
+#   (cd build-win && cpack)                     petrel-<version>-win64.zip (a Windows build)
+
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/packaging-windows.cmake)
+  return()
+endif()
 
 # The package's version is the project's, as --version prints it (common/CMakeLists.txt).
 include(GNUInstallDirs)
-# The manual pages carry the same version.
+# The maintainer named in the package and its changelog; -DPETREL_MAINTAINER="Name
+# <address>" names another.
+set(PETREL_MAINTAINER "Petrel developers <petrel@example.org>"
+    CACHE STRING "The maintainer of the Debian package, a name and an address")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+# The manual pages carry the same version; the places of the installed files they
+# name are filled in at install time, with the prefix of that install.
+set(PETREL_DOCDIR %PETREL_DOCDIR%)
+set(PETREL_UNITDIR %PETREL_UNITDIR%)
 foreach(page petrel petrelset petrel-inspect petrel-bridge)
   configure_file(${PROJECT_SOURCE_DIR}/man/${page}.1.in ${PROJECT_BINARY_DIR}/man/${page}.1 @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
+# The compressed manual pages and the service unit petrel-bridge@.service, whose
+# ExecStart names the installed bridge by its full path (cmake/install_time.cmake).
+install(CODE "
+  set(PETREL_BUILD_DIR \"${PROJECT_BINARY_DIR}\")
+  set(PETREL_SOURCE_DIR \"${PROJECT_SOURCE_DIR}\")
+  set(PETREL_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(PETREL_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
+  set(PETREL_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/install_time.cmake\")")
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The package's copyright file and changelog, as Debian keeps them
+# (share/doc/petrel/copyright, changelog.gz; the changelog is compressed at install
+# time).
+install(FILES ${PROJECT_SOURCE_DIR}/cmake/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME petrel)
 set(CPACK_PACKAGE_VENDOR "Petrel developers")
-set(CPACK_PACKAGE_CONTACT "Petrel developers")
+set(CPACK_PACKAGE_CONTACT "${PETREL_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "Run a QuickBBS-format door (Corvid) on a TAG bulletin board")
+# Lines of at most 80 characters, as Debian's tools want them.
 set(CPACK_PACKAGE_DESCRIPTION
-  "petrelset converts a TAG board's configuration into QuickBBS 2.75 configuration
-files once; petrel runs for every caller and writes the QuickBBS drop files
-EXITINFO.BBS, ALIAS.BBS and COMBINED.BBS that the door reads. petrel-inspect shows
-what those files hold. The programs run natively on the host of a board kept in
-DOSBox or dosemu, with PETREL_DRIVES mapping its drive letters; the board's door
-step reaches petrel through PETREL.COM and the petrel-bridge service.")
+  "petrelset converts a TAG board's configuration into QuickBBS 2.75
+configuration files once; petrel runs for every caller and writes the
+QuickBBS drop files EXITINFO.BBS, ALIAS.BBS and COMBINED.BBS that the door
+reads. petrel-inspect shows what those files hold. The programs run
+natively on the host of a board kept in DOSBox or dosemu, with
+PETREL_DRIVES mapping its drive letters; the board's door step reaches
+petrel through PETREL.COM and the petrel-bridge service.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The package is staged with DESTDIR, so the install sees its real prefix (/usr),
+# which the unit and the manual pages name.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Petrel developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${PETREL_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION comm)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 find_program(PETREL_DPKG_SHLIBDEPS dpkg-shlibdeps)

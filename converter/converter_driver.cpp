@@ -11,6 +11,7 @@
 #include "converter/limits_file.h"
 #include "converter/message_area_config.h"
 #include "converter/tag_files.h"
+#include "platform/console.h"
 #include "platform/drive_table.h"
 #include "records/mboards_dat.h"
 #include "records/modem_dat.h"
@@ -21,23 +22,39 @@ constexpr uint16_t kMessagePause = 2000;
 
 // A refused answer: the message in yellow on black on a cleared screen, then the
 // pause. The colours stay yellow on black for the rest of the run.
-void ShowRefusal(std::string_view line1, std::string_view line2 = {}) {
+void ShowRefusal(std::string_view line1, std::string_view line2 = {},
+                 std::string_view diagnostic = {}) {
   ClearScreen();
   SetTextColour(14);
   SetBackgroundColour(0);
   ScreenWriteLine(line1);
   if (!line2.empty()) ScreenWriteLine(line2);
+  // Before the pause, so that it shows on a terminal until the screen is cleared.
+  if (!diagnostic.empty()) platform::WriteStderrLine(diagnostic);
   WaitMilliseconds(kMessagePause);
+}
+
+// A refused answer that begins with "/" is most likely a path of the Linux side
+// (where the board's drive lies), not one of the board: besides the refusal, one plain
+// line on standard error says what the question wants. Empty for any other answer.
+std::string LinuxPathLine(std::string_view typed, std::string_view example) {
+  if (typed.empty() || typed[0] != '/') return {};
+  return "petrelset: " + std::string(typed) +
+         " looks like a path of this machine; the answer is a DOS path of the board, "
+         "such as " +
+         std::string(example);
 }
 
 // One of the two questions of the dialogue: the prompt, the refusal of a blank answer
 // (one or two lines), the file the directory must hold (only looked for, never
-// opened) and what a directory without it is told.
+// opened), what a directory without it is told, and the example a Linux path is
+// answered with.
 struct DirectoryQuestion {
   std::string_view prompt;
   std::string_view blankLine1, blankLine2;
   std::string_view requiredFile;
   std::string_view lacksFile;  // after the directory: " Does Not Contain ..".
+  std::string_view example;
 };
 
 constexpr DirectoryQuestion kSystemDirQuestion = {
@@ -46,6 +63,7 @@ constexpr DirectoryQuestion kSystemDirQuestion = {
     {},
     "STATUS.DAT",
     " Does Not Contain STATUS.DAT..",
+    "C:\\TAG",
 };
 constexpr DirectoryQuestion kMessageBaseDirQuestion = {
     "Please Enter Path To Your Hudson Message Base =-> ",
@@ -53,6 +71,7 @@ constexpr DirectoryQuestion kMessageBaseDirQuestion = {
     "Please Check Path For MsgInfo.Dat And Try Again..",
     "MSGINFO.BBS",
     " Does Not Contain Hudson Base Files..",
+    "C:\\QBBS\\MSGBASE",
 };
 
 // Asks until the answer is a directory that holds the question's file; the answer
@@ -66,13 +85,16 @@ std::string AskDirectory(const DirectoryQuestion& question) {
       ShowRefusal(question.blankLine1, question.blankLine2);
       continue;
     }
+    const std::string typed = dir;
     dir = DirectoryText(Backslashes(dir));  // checked, compared and stored with "\"
     if (!DirExists(dir)) {
-      ShowRefusal(dir + " Is an Invalid Directory Please Try Again!");
+      ShowRefusal(dir + " Is an Invalid Directory Please Try Again!", {},
+                  LinuxPathLine(typed, question.example));
       continue;
     }
     if (!FileExists(Cut255(dir + std::string(question.requiredFile)))) {
-      ShowRefusal(dir + std::string(question.lacksFile) + "Check and Try Again!");
+      ShowRefusal(dir + std::string(question.lacksFile) + "Check and Try Again!", {},
+                  LinuxPathLine(typed, question.example));
       continue;
     }
     return dir;

@@ -8,7 +8,8 @@
 ; the files.
 ;
 ; Errorlevels of its own: 250 no answer within the wait (PETRELWAIT seconds in the
-; DOS environment, 1 to 999, default 15), 253 the request could not be written,
+; DOS environment, 1 to 999, default 15), 252 an answer without a valid exit code,
+; 253 the request could not be written,
 ; 255 Ctrl-Break while waiting.
 ;
 ; nasm -f bin -o PETREL.COM petrel.asm       (8086, real mode, DOS 2 or later)
@@ -19,6 +20,7 @@
 DEFAULT_WAIT    equ     15
 SHOW_TICKS      equ     55              ; three seconds at 18.2 ticks a second
 ERR_NO_ANSWER   equ     250
+ERR_BAD_ANSWER  equ     252             ; as the bridge's own "petrel not run"
 ERR_NO_REQUEST  equ     253
 ERR_BREAK       equ     255
 HEADER_SIZE     equ     25              ; "PETREL 1",CRLF, 8 hex,CRLF, 3 digits,CRLF
@@ -112,8 +114,17 @@ slash_done:
         mov     si, magic
         mov     cx, MAGIC_LEN
         rep     movsb
-        mov     ah, 0                   ; identity: the BIOS tick count
-        int     1Ah
+        ; identity: the BIOS tick count, read from the BIOS data area (INT 1Ah
+        ; function 0 would also clear the midnight flag that DOS needs to advance
+        ; its date)
+        push    es
+        mov     ax, 40h
+        mov     es, ax
+        cli
+        mov     dx, [es:6Ch]
+        mov     cx, [es:6Eh]
+        sti
+        pop     es
         mov     ax, cx
         call    put_hex4
         mov     ax, dx
@@ -295,18 +306,25 @@ try_answer:
         mov     cx, MAGIC_LEN + 10
         repe    cmpsb
         jne     not_ours
-        xor     ax, ax                  ; the exit code, three digits
+        ; The answer is for this call. Its exit code: three decimal digits from
+        ; 000 to 255 and CR LF; anything else is no valid answer.
+        xor     ax, ax
         mov     cx, 3
-        mov     bl, 10
 digit:
-        mov     dl, [si]
-        sub     dl, '0'
-        cmp     dl, 9
-        ja      not_ours
-        mul     bl
-        add     al, dl
+        mov     bl, [si]
+        sub     bl, '0'
+        cmp     bl, 9
+        ja      bad_answer
+        mov     bh, 10
+        mul     bh                      ; AL is at most 99 here: AX at most 990
+        add     al, bl
+        adc     ah, 0
         inc     si
         loop    digit
+        or      ah, ah
+        jnz     bad_answer
+        cmp     word [si], 0A0Dh
+        jne     bad_answer
         mov     [exit_code], al
 copy_screen:
         mov     ah, 3Fh
@@ -326,6 +344,16 @@ screen_done:
         int     21h
         call    withdraw
         mov     al, [exit_code]
+        jmp     show_and_exit
+bad_answer:
+        mov     ah, 3Eh
+        mov     bx, [handle]
+        int     21h
+        call    withdraw
+        mov     dx, msg_bad_answer
+        mov     cx, MSG_BAD_ANSWER_LEN
+        call    print
+        mov     al, ERR_BAD_ANSWER
         jmp     show_and_exit
 not_ours:
         mov     ah, 3Eh
@@ -607,6 +635,8 @@ WAIT_NAME_LEN   equ     $ - wait_name
 msg_break       db      "^C", 13, 10
 msg_no_request  db      "PETREL: cannot write the request for petrel-bridge into "
 MSG_NO_REQUEST_LEN equ  $ - msg_no_request
+msg_bad_answer  db      "PETREL: the answer of petrel-bridge holds no exit code from 000 to 255.", 13, 10
+MSG_BAD_ANSWER_LEN equ  $ - msg_bad_answer
 msg_timeout1    db      "PETREL: no answer from petrel-bridge within "
 MSG_TIMEOUT1_LEN equ    $ - msg_timeout1
 msg_timeout2    db      " seconds; the call is withdrawn.", 13, 10

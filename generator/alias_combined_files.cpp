@@ -44,5 +44,5 @@ ErrorOr<void> WriteAliasFile(const QbbsAliasRecord& record, std::string_view dir
 }
 
 ErrorOr<void> WriteCombinedFile(const QbbsCombinedRecord& record, std::string_view dir) {
-  return WriteTwice(record, dir, "Combined.BBS");
+  return WriteTwice(record, dir, "COMBINED.BBS");
 }

@@ -26,7 +26,7 @@ void BuildCombinedRecord(QbbsCombinedRecord& record, const TagMailScanRecord& sc
 ErrorOr<void> ReadMailScanRecord(TagMailScanRecord& record, const TagStatusRecord& status,
                                  uint16_t userNumber);
 
-// Create (or empty) dir + "ALIAS.BBS" / dir + "Combined.BBS" and write the record
+// Create (or empty) dir + "ALIAS.BBS" / dir + "COMBINED.BBS" and write the record
 // twice; each file is built in memory and written in one write at close. An existing
 // file of another case ("combined.bbs") keeps its spelling; a new one is spelt as
 // given here.

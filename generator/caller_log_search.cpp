@@ -78,16 +78,23 @@ bool MayStartKey(const uint8_t* b, size_t f, size_t end, std::string_view key) {
   return j == key.size();
 }
 
+// The last CR in b[0..n), or nullptr (a line is at most 256 bytes: a plain loop).
+const uint8_t* LastCR(const uint8_t* b, size_t n) {
+  while (n > 0) {
+    if (b[--n] == kCR) return b + n;
+  }
+  return nullptr;
+}
+
 // Judges the line holding b[f] (log offset base + f), b[..end) held, unless b[f] lies
 // past its kept part or the line was judged last.
 void JudgeFlag(const uint8_t* b, int64_t base, size_t f, size_t end, std::string_view key,
                Result& r) {
   const int64_t at = base + static_cast<int64_t>(f);
   const int64_t from = std::max<int64_t>(at - static_cast<int64_t>(kMaxLine) - 1, 0);
-  const void* cr = memrchr(b + (from - base), kCR, static_cast<size_t>(at - from));
+  const uint8_t* cr = LastCR(b + (from - base), static_cast<size_t>(at - from));
   if (cr == nullptr && from > 0) return;  // the line starts 255 or more bytes back
-  size_t s = cr == nullptr ? static_cast<size_t>(-base)
-                           : static_cast<size_t>(static_cast<const uint8_t*>(cr) - b) + 1;
+  size_t s = cr == nullptr ? static_cast<size_t>(-base) : static_cast<size_t>(cr - b) + 1;
   if (cr != nullptr && b[s] == kLF) ++s;  // s <= f + 1
   if (s > f || f - s >= kMaxLine || base + static_cast<int64_t>(s) == r.judged) return;
   r.judged = base + static_cast<int64_t>(s);

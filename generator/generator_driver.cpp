@@ -32,6 +32,14 @@ QbbsAliasRecord gAlias;
 QbbsCombinedRecord gCombined;
 TagMailScanRecord gMailScan;
 
+bool gPauses = true;
+
+// The three seconds in which the sysop or caller reads what the run showed; left out
+// when whoever shows the screen keeps it up itself.
+void Pause() {
+  if (gPauses) WaitMilliseconds(3000);
+}
+
 // The credit lines name the project, not a person; there is no FIDO address or
 // support line to give, so those say "none".
 void Banner() {
@@ -82,6 +90,8 @@ std::string Parameter(const std::vector<std::string>& params, size_t position) {
   return Cut255(params[position - 1]);
 }
 
+void SetPauses(bool on) { gPauses = on; }
+
 namespace {
 
 // The run after the parameters are read: every step in its order. A failure comes back
@@ -109,14 +119,14 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
     ScreenWriteLine(configDir + "QUICKCFG.DAT - Does Not Exist!.. -");
     ScreenWriteLine("Check The Path.. Or Make Sure You Have Executed The");
     ScreenWriteLine("Petrelset Program.. QUICKCFG.DAT Contains Need Information!");
-    WaitMilliseconds(3000);
+    Pause();
     StopTone();
     return kExitNoBoardConfig;
   }
   if (!FileExists(systemDir + "STATUS.DAT")) {
     StartTone(2000);
     ScreenWriteLine(systemDir + "STATUS.DAT Does Not Exist!.. Check Path And Try Again");
-    WaitMilliseconds(3000);
+    Pause();
     StopTone();
     return kExitNoStatus;
   }
@@ -125,7 +135,7 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
   PETREL_TRY_ASSIGN(bool callerRead, ReadCallerData(gStatus, gUser, systemDir, userNumber));
   if (!callerRead) {
     ScreenWriteLine("    Problems Reading System Files.. Run CheckDisk and Contact Author");
-    WaitMilliseconds(3000);
+    Pause();
     return kExitNoCaller;
   }
 
@@ -188,7 +198,7 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
 
   SummaryLine("    Alias Name    = ", Get(gAlias, QbbsAlias::Alias));
   ScreenWriteLine("    EXITINFO.BBS, ALIAS.BBS, And COMBINED.BBS Files Written");
-  WaitMilliseconds(3000);
+  Pause();
   return kExitWritten;
 }
 

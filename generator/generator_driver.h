@@ -23,6 +23,10 @@ int32_t ParseWholeNumber(std::string_view text);
 // an absent parameter is the empty text.
 std::string Parameter(const std::vector<std::string>& params, size_t position);
 
+// Whether the run pauses three seconds after its last screen line (it does unless
+// told otherwise).
+void SetPauses(bool on);
+
 // The run, with the command-line parameters (without the program name). Answers the
 // exit code: one of those above, or a run-time error's number after its stop (the one
 // place a failure of the run is shown).

@@ -1,5 +1,6 @@
 // petrel: writes the QuickBBS drop files for the caller the TAG board names on the
 // command line, then ends with the exit code the board acts on.
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
     platform::ExitProcess(RunTimeErrorStop(onDrive.fault()));
   }
   SetColourTextMode();
+  // PETREL_PAUSE=0: whoever runs petrel keeps its screen up (petrel-bridge sets it,
+  // since PETREL.COM shows the screen for the three seconds on the board's side).
+  const char* pause = std::getenv("PETREL_PAUSE");
+  if (pause != nullptr && std::string(pause) == "0") SetPauses(false);
   std::vector<std::string> params;
   for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
   platform::ExitProcess(RunGenerator(params));

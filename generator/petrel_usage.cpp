@@ -33,7 +33,7 @@ constexpr std::string_view kPetrelFiles =
     "\n"
     "Files read: QUICKCFG.DAT (CONFIGDIR), STATUS.DAT (TAGDIR), and USER.LST,\n"
     "Callers.Log and MZSCAN.DAT (the data directories STATUS.DAT names).\n"
-    "Files written: EXITINFO.BBS, ALIAS.BBS and Combined.BBS.\n"
+    "Files written: EXITINFO.BBS, ALIAS.BBS and COMBINED.BBS.\n"
     "\n"
     "Example: petrel 1 60 2 x x x 14400 C:\\QBBS C:\\TAG\n";
 

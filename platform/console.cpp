@@ -77,23 +77,6 @@ bool StdinIsTerminal() { return isatty(0) == 1; }
 
 void WriteStdout(std::string_view bytes) { WriteAll(1, bytes.data(), bytes.size()); }
 
-std::string Printable(std::string_view text) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b >= 0x7F) {
-      out += "\\x";
-      out += kDigits[b >> 4];
-      out += kDigits[b & 0x0F];
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
-
 void WriteStderrLine(std::string_view line) {
   std::string text = Printable(line);
   text += '\n';

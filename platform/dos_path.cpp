@@ -10,7 +10,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include "platform/dos_path_internal.h"
+#include "platform/dos_path_pieces.h"
 
 namespace platform {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "platform/dos_errors.h"
-#include "platform/dos_path_internal.h"
+#include "platform/dos_path_pieces.h"
 
 namespace platform {
 
@@ -64,12 +64,6 @@ std::vector<DriveEntry>& TableStorage() {
 }
 bool gTableLoaded = false;
 
-bool RootCovers(const std::string& root, const std::string& path) {
-  if (root == "/") return !path.empty() && path[0] == '/';
-  if (path.size() < root.size() || path.compare(0, root.size(), root) != 0) return false;
-  return path.size() == root.size() || path[root.size()] == '/';
-}
-
 }  // namespace
 
 std::string NativeCurrentDirectory() {
@@ -89,16 +83,27 @@ const DriveEntry* FindDrive(char letter) {
   return nullptr;
 }
 
+bool RootCovers(const std::string& root, const std::string& path) {
+  if (root == "/") return !path.empty() && path[0] == '/';
+  if (path.size() < root.size() || path.compare(0, root.size(), root) != 0) return false;
+  return path.size() == root.size() || path[root.size()] == '/';
+}
+
+const DriveEntry* DriveCovering(const std::string& nativePath) {
+  const DriveEntry* best = nullptr;
+  for (const DriveEntry& e : DriveTable()) {
+    if (RootCovers(e.root, nativePath) && (best == nullptr || e.root.size() > best->root.size())) {
+      best = &e;
+    }
+  }
+  return best;
+}
+
 CurrentPlace FindCurrentPlace() {
   CurrentPlace place;
   std::string cwd = NativeCurrentDirectory();
   if (cwd.empty() || cwd[0] != '/') return place;
-  const DriveEntry* best = nullptr;
-  for (const DriveEntry& e : DriveTable()) {
-    if (RootCovers(e.root, cwd) && (best == nullptr || e.root.size() > best->root.size())) {
-      best = &e;
-    }
-  }
+  const DriveEntry* best = DriveCovering(cwd);
   if (best == nullptr) return place;
   place.known = true;
   place.letter = best->letter;

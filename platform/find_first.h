@@ -1,4 +1,5 @@
-// DOS find-first on the native file system, and the DOS wildcard match it uses.
+// DOS find-first on the native file system, and the DOS wildcard match it uses
+// (dos_wildcard.cpp, the same on every side).
 #pragma once
 
 #include <string_view>
@@ -11,6 +12,8 @@ namespace platform {
 // drive, missing path, no entry) answers false.
 bool FindFirst(std::string_view dosPattern);
 
+// True when the text holds a DOS wildcard, "*" or "?".
+bool HasWildcard(std::string_view text);
 // DOS wildcard match of one name against one pattern, ignoring ASCII case.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 

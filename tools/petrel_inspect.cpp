@@ -13,6 +13,7 @@
 
 #include "common/cli_conventions.h"
 #include "common/common_routines.h"
+#include "platform/native_path.h"
 #include "records/alias_bbs.h"
 #include "records/byte_record.h"
 #include "records/combined_bbs.h"
@@ -49,9 +50,8 @@ bool ReadNativeFile(const std::string& path, FileBytes& bytes) {
 }
 
 std::string UpperBaseName(std::string_view path) {
-  size_t slash = path.find_last_of('/');
   // A name longer than 255 characters is none of the files known, cut or not.
-  return UpCaseStr(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  return UpCaseStr(platform::NativeFileName(path));
 }
 
 // A stored text as the inspector shows it: control codes in caret notation (^X),

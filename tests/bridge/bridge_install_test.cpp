@@ -19,13 +19,15 @@ TEST(BridgeInstall, InstalledFilesAndTheBridgeFindsPetrelBesideIt) {
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
   for (const char* file :
        {"bin/petrel-bridge", "bin/petrel", "share/petrel/dos/PETREL.COM",
-        "share/man/man1/petrel-bridge.1", "lib/systemd/system/petrel-bridge.service",
+        "share/man/man1/petrel-bridge.1.gz", "lib/systemd/system/petrel-bridge@.service",
         "share/doc/petrel/PROTOCOL.md", "share/doc/petrel/petrel-bridge.default"})
     EXPECT_TRUE(PathExists(prefix / file)) << file;
   EXPECT_EQ(ReadFile(prefix / "share/petrel/dos/PETREL.COM"), ReadFile(PETREL_COM_PATH));
-  auto unitBytes = ReadFile(prefix / "lib/systemd/system/petrel-bridge.service");
+  auto unitBytes = ReadFile(prefix / "lib/systemd/system/petrel-bridge@.service");
   std::string unit(unitBytes.begin(), unitBytes.end());
-  EXPECT_NE(unit.find("ExecStart=petrel-bridge $PETREL_BRIDGE_DIRS\n"), std::string::npos);
+  EXPECT_NE(unit.find("\nExecStart=" + prefix.path() + "/bin/petrel-bridge $PETREL_BRIDGE_DIRS\n"),
+            std::string::npos)
+      << unit;
 
   // A node directory without QUICKCFG.DAT: the installed petrel answers exit code 1.
   testing_support::MakeDirs(board / "NODE");

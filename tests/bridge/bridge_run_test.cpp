@@ -31,28 +31,7 @@ std::string Hex(const std::string& s) {
   return out;
 }
 
-// Drive C: is the temporary directory, with node directories NODE1 and NODE2 and a
-// subdirectory SUB; the bridge serves NODE1 and NODE2 and runs the stand-in.
-struct Board {
-  TempDir dir;
-  BridgeProcess bridge;
-  std::map<std::string, std::string> env;
-  Board() {
-    for (const char* d : {"NODE1", "NODE2", "SUB", "TAG"}) testing_support::MakeDirs(dir / d);
-    env["PETREL_DRIVES"] = "C=" + dir.path();
-    env["FAKE_PETREL_MARK"] = dir / "RAN";
-  }
-  void Start(std::vector<std::string> nodes = {"C:\\NODE1", "c:\\node2"}) {
-    std::vector<std::string> args = {"--petrel", FAKE_PETREL_BIN};
-    args.insert(args.end(), nodes.begin(), nodes.end());
-    bridge.Start(args, env, dir / "bridge.log");
-    ASSERT_TRUE(bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << bridge.Log();
-  }
-  std::string Answer(const std::string& node = "NODE1") {
-    EXPECT_TRUE(bridge_test::WaitForFile(dir / (node + "/PETREL.ANS"), 10000)) << bridge.Log();
-    return Text(ReadFile(dir / (node + "/PETREL.ANS")));
-  }
-};
+using bridge_test::Board;
 
 const char kGlyphLine[] = "\xE1\x01\x7F\xDB\xAB\r?\r\n";
 
@@ -144,6 +123,7 @@ TEST(BridgeRun, BadRequestsAreAnsweredWithTheReasonAndNeverRun) {
         << b.bridge.Log();
     fs::remove(b.dir / "NODE1/PETREL.ANS");
     fs::remove(b.dir / "NODE1/PETREL.REQ");
+    usleep(1050 * 1000);  // refusals of one node are logged at most once a second
   }
   // A file without an identity is no request of ours: removed, never answered.
   testing_support::WriteFile(b.dir / "NODE1/PETREL.REQ", std::string("rm -rf /\r\n"));
@@ -242,6 +222,11 @@ TEST(BridgeRun, AStartedBridgeTakesNoRequestOrAnswerOfAnEarlierRun) {
   EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.ANS"));
   EXPECT_EQ(bridge_test::ProtocolFilesIn(b.dir / "SUB"), std::vector<std::string>{});
   EXPECT_EQ(Text(ReadFile(b.dir / "NODE2/PETREL.ANS")), earlier);
+  EXPECT_TRUE(
+      b.bridge.WaitForLog("C:\\NODE2\\ call 0000BBBB: already answered (its PETREL.ANS "
+                          "is still there, for the DOS side to read); not run again\n",
+                          2000))
+      << b.bridge.Log();
   EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE2/PETREL.ATM"));
   EXPECT_FALSE(testing_support::PathExists(b.dir / "RAN"));
   EXPECT_EQ(b.bridge.Stop(), 0);
@@ -260,7 +245,7 @@ TEST(BridgeRun, AWithdrawnCallGetsNoAnswerAndAStopFinishesTheCallsUnderWay) {
   EXPECT_EQ(b.bridge.Stop(SIGTERM), 0);
   std::string log = b.bridge.Log();
   EXPECT_NE(log.find("C:\\NODE1\\ call 0000CCCC user 2: exit 7 in "), std::string::npos) << log;
-  EXPECT_NE(log.find("(request withdrawn, no answer)"), std::string::npos) << log;
+  EXPECT_NE(log.find("; not answered: the request was withdrawn\n"), std::string::npos) << log;
   EXPECT_NE(log.find("C:\\NODE2\\ call 0000DDDD user 3: exit 7 in "), std::string::npos) << log;
   EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.ANS"));
   EXPECT_EQ(Text(ReadFile(b.dir / "NODE2/PETREL.ANS")).substr(0, 25),
@@ -304,7 +289,7 @@ TEST(BridgeRun, AWrongCommandLineEndsWithExitCode2) {
   help.args = {"--help"};
   testing_support::RunResult r = testing_support::RunProgram(PETREL_BRIDGE_BIN, help);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out.rfind("Usage: petrel-bridge [--petrel PROGRAM] DIR...\n", 0), 0u);
+  EXPECT_EQ(r.out.rfind("Usage: petrel-bridge [--petrel PROGRAM] [--check] DIR...\n", 0), 0u);
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "tests/support/test_support.h"
 
 namespace bridge_test {
@@ -101,6 +103,25 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
   }
   closedir(proc);
   return children;
+}
+
+Board::Board() {
+  for (const char* d : {"NODE1", "NODE2", "SUB", "TAG"}) testing_support::MakeDirs(dir / d);
+  env["PETREL_DRIVES"] = "C=" + dir.path();
+  env["FAKE_PETREL_MARK"] = dir / "RAN";
+}
+
+void Board::Start(std::vector<std::string> nodes) {
+  std::vector<std::string> args = {"--petrel", FAKE_PETREL_BIN};
+  args.insert(args.end(), nodes.begin(), nodes.end());
+  bridge.Start(args, env, dir / "bridge.log");
+  ASSERT_TRUE(bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << bridge.Log();
+}
+
+std::string Board::Answer(const std::string& node) {
+  EXPECT_TRUE(WaitForFile(dir / (node + "/PETREL.ANS"), 10000)) << bridge.Log();
+  testing_support::ByteVec b = testing_support::ReadFile(dir / (node + "/PETREL.ANS"));
+  return std::string(b.begin(), b.end());
 }
 
 }  // namespace bridge_test

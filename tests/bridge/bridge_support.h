@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/child_process.h"
+#include "tests/support/test_support.h"
 
 namespace bridge_test {
 
@@ -56,5 +57,18 @@ bool WaitForFile(const std::string& path, int ms);
 std::vector<std::string> ProtocolFilesIn(const std::string& dir);
 // Children of the process (from /proc).
 std::vector<pid_t> ChildrenOf(pid_t parent);
+
+// Drive C: is the temporary directory, with node directories NODE1 and NODE2 and a
+// subdirectory SUB; the bridge serves NODE1 and NODE2 and runs the stand-in for
+// petrel (fake_petrel).
+struct Board {
+  testing_support::TempDir dir;
+  BridgeProcess bridge;
+  std::map<std::string, std::string> env;
+  Board();
+  void Start(std::vector<std::string> nodes = {"C:\\NODE1", "c:\\node2"});
+  // The answer in the node's directory, once there (10 s at most).
+  std::string Answer(const std::string& node = "NODE1");
+};
 
 }  // namespace bridge_test

@@ -3,7 +3,10 @@
 // CP437 glyphs as petrel's transcript writes them, and ends with exit code 7.
 // FAKE_PETREL_SLEEP_MS makes it take that long; FAKE_PETREL_MARK names a file it
 // creates, so a test can tell whether it ran at all; FAKE_PETREL_SCREEN names a file
-// whose bytes it shows instead of all that, as they are.
+// whose bytes it shows instead of all that, as they are; FAKE_PETREL_DONE names a file
+// it creates at its very end, so a test can tell whether it ran to the end;
+// FAKE_PETREL_COUNT names a file it adds one line to at its start, so a test can count
+// its runs.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -15,6 +18,11 @@
 int main(int argc, char** argv) {
   if (const char* mark = std::getenv("FAKE_PETREL_MARK"))
     close(open(mark, O_WRONLY | O_CREAT, 0644));
+  if (const char* count = std::getenv("FAKE_PETREL_COUNT")) {
+    int fd = open(count, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (fd >= 0 && write(fd, "run\n", 4) != 4) return 97;
+    close(fd);
+  }
   if (const char* screen = std::getenv("FAKE_PETREL_SCREEN")) {
     FILE* f = std::fopen(screen, "rb");
     if (!f) return 98;
@@ -38,5 +46,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   if (const char* ms = std::getenv("FAKE_PETREL_SLEEP_MS"))
     usleep(static_cast<useconds_t>(std::atoi(ms)) * 1000);
+  if (const char* done = std::getenv("FAKE_PETREL_DONE"))
+    close(open(done, O_WRONLY | O_CREAT, 0644));
   return 7;
 }

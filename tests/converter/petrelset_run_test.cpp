@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 
@@ -351,6 +352,35 @@ TEST(PetrelsetDialogue, SecondPromptRefusals) {
   ExpectUnchanged(b, before);
 }
 
+// An answer that begins with "/" and is refused is most likely a path of this
+// machine: the refusal stays as it is, and one line on standard error says that the
+// answer is a DOS path of the board. "/tag" is such a path too (C:\TAG, from the
+// drive's root) and is taken; a refused DOS path gets no such line.
+TEST(PetrelsetDialogue, ARefusedLinuxPathGetsALineOnStandardError) {
+  Board b;
+  b.Write();
+  TagState before = CaptureInputs(b);
+  RunResult r = b.Run("/srv/bbs/TAG\n/msgs\nc:\\nowhere\n/tag\n/srv/bbs/QBBS/MSGBASE\nc:\\msgs\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, kAskStatus + "/srv/bbs/TAG" +
+                       "\\SRV\\BBS\\TAG\\ Is an Invalid Directory Please Try Again!\n" +
+                       kAskStatus + "/msgs" +
+                       "\\MSGS\\ Does Not Contain STATUS.DAT..Check and Try Again!\n" + kAskStatus +
+                       "c:\\nowhere" + "C:\\NOWHERE\\ Is an Invalid Directory Please Try Again!\n" +
+                       kAskStatus + "/tag" + kAskBase + "/srv/bbs/QBBS/MSGBASE" +
+                       "\\SRV\\BBS\\QBBS\\MSGBASE\\ Is an Invalid Directory Please Try Again!\n" +
+                       kAskBase + "c:\\msgs" + kBuildAndReport);
+  EXPECT_EQ(r.err,
+            "petrelset: /srv/bbs/TAG looks like a path of this machine; the answer is a DOS "
+            "path of the board, such as C:\\TAG\n"
+            "petrelset: /msgs looks like a path of this machine; the answer is a DOS path of "
+            "the board, such as C:\\TAG\n"
+            "petrelset: /srv/bbs/QBBS/MSGBASE looks like a path of this machine; the answer "
+            "is a DOS path of the board, such as C:\\QBBS\\MSGBASE\n");
+  EXPECT_EQ(ReadFile(b.dir / "qbbs/QUICKCFG.DAT").size(), 2084u);
+  ExpectUnchanged(b, before);
+}
+
 // A run that stops: the exit code, the stop line, and which output files exist.
 struct StopCase {
   const char* label;
@@ -521,7 +551,8 @@ TEST(PetrelsetBoards, ReadOnlyBoard) {
   if (geteuid() == 0 && access("/usr/bin/setpriv", X_OK) == 0) {
     // root ignores permission bits: run as nobody, who can't write the board's files.
     r = b.Run(b.SystemAnswer() + "\n" + b.BaseAnswer() + "\n", {}, "/usr/bin/setpriv",
-              {"--reuid=65534", "--regid=65534", "--clear-groups", PETRELSET_BIN});
+              {"--reuid=65534", "--regid=65534", "--clear-groups",
+               testing_support::ReachableByAnyUser(PETRELSET_BIN)});
   } else {
     r = b.RunAnswers();
   }

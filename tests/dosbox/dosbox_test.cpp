@@ -8,12 +8,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -86,7 +89,8 @@ class DosBox {
   DosBox(std::string scratch, std::string driveC)
       : scratch_(std::move(scratch)), driveC_(std::move(driveC)) {}
 
-  // Writes C:\RUN.BAT and C:\PETREL.COM (and BRK.COM, SCR.COM) and starts DOSBox on it.
+  // Writes C:\RUN.BAT and C:\PETREL.COM (and BRK.COM, SCR.COM, FLG.COM) and starts
+  // DOSBox on it.
   void Start(const std::vector<std::string>& batch) {
     std::string dosbox = FindDosBox();
     ASSERT_FALSE(dosbox.empty())
@@ -100,6 +104,9 @@ class DosBox {
     ByteVec scr = ReadFile(SCR_COM_PATH);
     ASSERT_FALSE(scr.empty()) << "SCR.COM not built: install nasm";
     WriteFile(driveC_ + "/SCR.COM", scr);
+    ByteVec flg = ReadFile(FLG_COM_PATH);
+    ASSERT_FALSE(flg.empty()) << "FLG.COM not built: install nasm";
+    WriteFile(driveC_ + "/FLG.COM", flg);
     WriteFile(driveC_ + "/RUN.BAT", Batch(batch));
     testing_support::MakeDirs(scratch_ + "/home");
     std::string conf = scratch_ + "/dosbox.conf";
@@ -167,10 +174,13 @@ struct BoardInDosBox {
   DosBox dosbox{scratch.path(), board.dir.path()};
   BoardInDosBox() { board.Write(); }
   std::string C() const { return board.dir.path(); }
-  void StartBridge(const std::vector<std::string>& nodes = {"C:\\QBBS"}) {
-    std::vector<std::string> args = {"--petrel", PETREL_BIN};
+  void StartBridge(const std::vector<std::string>& nodes = {"C:\\QBBS"},
+                   const std::string& petrel = PETREL_BIN,
+                   std::map<std::string, std::string> env = {}) {
+    std::vector<std::string> args = {"--petrel", petrel};
     args.insert(args.end(), nodes.begin(), nodes.end());
-    bridge.Start(args, {{"PETREL_DRIVES", "C=" + C()}}, scratch / "bridge.log");
+    env["PETREL_DRIVES"] = "C=" + C();
+    bridge.Start(args, env, scratch / "bridge.log");
     ASSERT_TRUE(bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << bridge.Log();
   }
 };
@@ -211,8 +221,7 @@ std::string DosScreenOf(const std::string& transcript) {
 // Drop files of both directories; EXITINFO.BBS with its login time and date (bytes
 // 420 to 434, from the clock) blanked.
 faults::Tree DropFiles(const std::string& board) {
-  faults::Tree files =
-      faults::FilesNamed(board, {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS", "Combined.BBS"});
+  faults::Tree files = faults::FilesNamed(board, {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"});
   for (auto& [name, bytes] : files)
     if (fs::path(name).filename() == "EXITINFO.BBS" && bytes.size() >= 435)
       for (size_t i = 420; i < 435; ++i) bytes[i] = 0;
@@ -241,7 +250,7 @@ TEST(DosBoxDoorStep, DropFilesScreenAndErrorlevelAsADirectRun) {
   exitInfo.timeLimit = 45;
   faults::ExpectExitInfo(ReadFile(b.C() + "/qbbs/EXITINFO.BBS"), exitInfo);
   EXPECT_EQ(ReadFile(b.C() + "/hudson/ALIAS.BBS"), faults::ExpectedAlias(b.board.user.alias));
-  EXPECT_EQ(ReadFile(b.C() + "/hudson/Combined.BBS"), faults::ExpectedCombined({1, 3}));
+  EXPECT_EQ(ReadFile(b.C() + "/hudson/COMBINED.BBS"), faults::ExpectedCombined({1, 3}));
   // Nothing of the call is left behind, and the board's files are as they were.
   EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
   EXPECT_EQ(b.board.Inputs(), direct.Inputs());
@@ -401,7 +410,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DosBoxDoorStep, ABridgeKilledMidCallEndsTheWaitAsNoAnswer) {
   BoardInDosBox b;
-  b.StartBridge();
+  // A petrel that takes two seconds, so that the kill comes while it runs.
+  b.StartBridge({"C:\\QBBS"}, FAKE_PETREL_BIN, {{"FAKE_PETREL_SLEEP_MS", "2000"}});
   b.dosbox.Start(DoorStep(kCommandLine, {"SET PETRELWAIT=6"}));
   // Killed as soon as petrel runs for the call.
   auto until = Clock::now() + std::chrono::seconds(60);
@@ -415,15 +425,16 @@ TEST(DosBoxDoorStep, ABridgeKilledMidCallEndsTheWaitAsNoAnswer) {
 
 TEST(DosBoxDoorStep, CtrlBreakWhileWaitingWithdrawsTheCall) {
   BoardInDosBox b;
-  b.StartBridge();
-  // BRK.COM runs PETREL.COM and sends it Ctrl-Break a second later, while petrel (three
-  // seconds) still runs on the host.
+  b.StartBridge({"C:\\QBBS"}, FAKE_PETREL_BIN, {{"FAKE_PETREL_SLEEP_MS", "3000"}});
+  // BRK.COM runs PETREL.COM and sends it Ctrl-Break a second later, while petrel (here
+  // one that takes three seconds) still runs on the host.
   DosBoxRun run = b.dosbox.Run(DoorStep("BRK -x 45 2 - - - 2400 c:\\qbbs c:\\tag"));
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(Errorlevel(b.C()), "255");
   EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")), "^C\r\n");
   // petrel finishes on the host; the bridge finds the call withdrawn and answers nothing.
-  EXPECT_TRUE(b.bridge.WaitForLog("(request withdrawn, no answer)", 20000)) << b.bridge.Log();
+  EXPECT_TRUE(b.bridge.WaitForLog("not answered: the request was withdrawn", 20000))
+      << b.bridge.Log();
   EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
@@ -609,32 +620,130 @@ TEST(DosBoxScreen, ACallersNameWithControlCodesLeavesTheBoardsScreenAlone) {
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 
-// How long a call takes through PETREL.COM and the bridge beyond petrel's own time,
-// against two yardsticks of the same run: DOSBox that only starts and ends, and
-// petrel run directly.
+// How long a door step through PETREL.COM and the bridge takes against DOSBox that
+// only starts and ends, in the same run, and how soon the answer follows the request
+// (both seen from the host). The caller waits the three seconds PETREL.COM keeps the
+// screen up, and little more: petrel itself does not pause when the bridge runs it.
+// Three rounds of each, taken in turn; the fastest of each counts (the machine is
+// shared, and the least disturbed round is the truest).
 TEST(DosBoxDoorStep, TheBridgeAddsLittleToACall) {
-  faults::PetrelBoard direct;
-  direct.Write();
-  auto t0 = Clock::now();
-  faults::ChildResult d = faults::RunChild(PETREL_BIN, direct.Options());
-  double petrelSeconds = SecondsSince(t0);
-  ASSERT_EQ(d.exitCode, 0);
-
   testing_support::TempDir emptyScratch, emptyC;
   DosBox empty(emptyScratch.path(), emptyC.path());
-  double dosboxSeconds = empty.Run({"echo x > C:\\OUT.TXT"}).seconds;
-
   BoardInDosBox b;
   b.StartBridge();
-  DosBoxRun run = b.dosbox.Run(DoorStep(kCommandLine));
-  ASSERT_EQ(Errorlevel(b.C()), "0");
-  double overhead = run.seconds - dosboxSeconds - petrelSeconds - 3.0;  // 3 s: the screen kept up
+  double dosboxSeconds = 1e9, doorSeconds = 1e9, latency = 1e9;
+  for (int round = 0; round < 3; ++round) {
+    dosboxSeconds = std::min(dosboxSeconds, empty.Run({"echo x > C:\\OUT.TXT"}).seconds);
+    std::atomic<bool> done{false};
+    std::optional<Clock::time_point> requested, answered;
+    std::thread watcher([&] {
+      while (!done) {
+        auto now = Clock::now();
+        if (!requested && testing_support::PathExists(b.C() + "/qbbs/PETREL.REQ")) requested = now;
+        if (requested && !answered && testing_support::PathExists(b.C() + "/qbbs/PETREL.ANS"))
+          answered = now;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    });
+    DosBoxRun run = b.dosbox.Run(DoorStep(kCommandLine));
+    done = true;
+    watcher.join();
+    ASSERT_EQ(Errorlevel(b.C()), "0");
+    ASSERT_TRUE(requested && answered) << b.bridge.Log();
+    doorSeconds = std::min(doorSeconds, run.seconds);
+    latency = std::min(latency, std::chrono::duration<double>(*answered - *requested).count());
+  }
+  double beyond = doorSeconds - dosboxSeconds;
   std::printf(
-      "petrel alone %.2f s; DOSBox alone %.2f s; door step through the bridge %.2f s; "
-      "beyond petrel, DOSBox and the 3 s on screen: %.2f s\n",
-      petrelSeconds, dosboxSeconds, run.seconds, overhead);
-  RecordProperty("overhead_ms", static_cast<int>(overhead * 1000));
-  EXPECT_LT(overhead, 1.5);
+      "DOSBox alone %.2f s; door step through the bridge %.2f s, %.2f s beyond DOSBox alone; "
+      "answer %.3f s after the request (fastest of three)\n",
+      dosboxSeconds, doorSeconds, beyond, latency);
+  RecordProperty("beyond_dosbox_ms", static_cast<int>(beyond * 1000));
+  RecordProperty("answer_latency_ms", static_cast<int>(latency * 1000));
+  EXPECT_LT(beyond, 3.3);
+  EXPECT_LT(latency, 0.3);
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+// The errorlevel written to C:\<file> as "ok" when it is exactly `n`, else "bad".
+std::vector<std::string> CheckErrorlevel(const std::string& file, int n) {
+  std::string tag = file.substr(0, file.find('.'));
+  std::vector<std::string> lines;
+  if (n < 255) lines.push_back("if errorlevel " + std::to_string(n + 1) + " goto " + tag + "bad");
+  lines.push_back("if errorlevel " + std::to_string(n) + " goto " + tag + "ok");
+  lines.push_back(":" + tag + "bad");
+  lines.push_back("echo bad> C:\\" + file);
+  lines.push_back("goto " + tag + "done");
+  lines.push_back(":" + tag + "ok");
+  lines.push_back("echo ok> C:\\" + file);
+  lines.push_back(":" + tag + "done");
+  return lines;
+}
+
+// PETREL.COM takes from an answer to its call only an exit code of three decimal
+// digits from 000 to 255 followed by CR LF; any other answer ends the call with
+// errorlevel 252 and a line saying so (never with the code cut to a byte: 999 is not
+// 231). The host side here is the test itself, answering each call with its case.
+TEST(DosBoxDoorStep, AnAnswerWithoutAnExitCodeFrom000To255EndsWith252) {
+  const std::string bad =
+      "PETREL: the answer of petrel-bridge holds no exit code from 000 to 255.\r\n";
+  struct Case {
+    const char* code;  // the answer's third line and what follows it
+    int errorlevel;
+  } cases[] = {{"000\r\n", 0},   {"254\r\n", 254}, {"255\r\n", 255}, {"256\r\n", 252},
+               {"999\r\n", 252}, {"25x\r\n", 252}, {"-01\r\n", 252}, {"007xy", 252}};
+  BoardInDosBox b;
+  std::vector<std::string> batch = {"@echo off"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string n = std::to_string(i);
+    batch.push_back(std::string(kCommandLine) + " > C:\\OUT" + n + ".TXT");
+    for (const std::string& l : CheckErrorlevel("EL" + n + ".TXT", cases[i].errorlevel))
+      batch.push_back(l);
+  }
+  std::atomic<bool> done{false};
+  std::thread standIn([&] {
+    std::string last;
+    size_t next = 0;
+    const std::string dir = b.C() + "/qbbs";
+    while (!done && next < std::size(cases)) {
+      std::string request = Text(ReadFile(dir + "/PETREL.REQ"));
+      if (request.size() >= 18 && request.substr(10, 8) != last) {
+        last = request.substr(10, 8);
+        WriteFile(dir + "/PETREL.ATM", "PETREL 1\r\n" + last + "\r\n" + cases[next].code +
+                                           "screen " + std::to_string(next) + "\r\n");
+        fs::rename(dir + "/PETREL.ATM", dir + "/PETREL.ANS");
+        ++next;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  DosBoxRun run = b.dosbox.Run(batch);
+  done = true;
+  standIn.join();
+  EXPECT_EQ(run.exitCode, 0);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string n = std::to_string(i);
+    std::string screen = Text(ReadFile(b.C() + "/OUT" + n + ".TXT"));
+    EXPECT_EQ(Text(ReadFile(b.C() + "/EL" + n + ".TXT")), "ok\r\n")
+        << cases[i].code << " should give " << cases[i].errorlevel << "; screen: " << screen;
+    EXPECT_EQ(screen, cases[i].errorlevel == 252 ? bad : "screen " + n + "\r\n") << cases[i].code;
+  }
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
+}
+
+// The BIOS midnight flag, which DOS needs to advance its date, is still set after a
+// door step: PETREL.COM reads the tick count from the BIOS data area, not through INT
+// 1Ah function 0, which clears it (FLG.COM hooks INT 1Ah to clear it as a PC BIOS does).
+TEST(DosBoxDoorStep, TheMidnightFlagSurvivesADoorStep) {
+  BoardInDosBox b;
+  b.StartBridge();
+  std::vector<std::string> batch = {"FLG -x 45 2 - - - 2400 c:\\qbbs c:\\tag > C:\\OUT.TXT"};
+  for (const std::string& l : CheckErrorlevel("FLAG.TXT", 1)) batch.push_back(l);
+  DosBoxRun run = b.dosbox.Run(batch);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(Text(ReadFile(b.C() + "/OUT.TXT")).find("Files Written"), std::string::npos)
+      << Text(ReadFile(b.C() + "/OUT.TXT"));
+  EXPECT_EQ(Text(ReadFile(b.C() + "/FLAG.TXT")), "ok\r\n");
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 

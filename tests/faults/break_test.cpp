@@ -108,7 +108,7 @@ TEST_P(PetrelBreak, DuringTheLogSearchLeavesEarlierDropFiles) {
   fs::resize_file(log, 4ull << 30);
   const std::string earlier = "drop file of the caller before";
   for (const char* dir : {"qbbs", "hudson"})
-    for (const char* f : {"EXITINFO.BBS", "ALIAS.BBS", "Combined.BBS"})
+    for (const char* f : {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"})
       testing_support::WriteFile(board.dir / (std::string(dir) + "/" + f), earlier + " " + f);
   testing_support::TempDir aside;
   fs::rename(log, aside / "callers.log");

@@ -70,7 +70,7 @@ Tree ChangedOutputs(const Tree& before, const std::string& dir,
 // The drop files of the usual caller in `dir` (a path below the board; "" is its root).
 std::vector<std::string> DropFiles(const std::string& dir) {
   std::string p = dir.empty() ? "" : dir + "/";
-  return {p + "EXITINFO.BBS", p + "ALIAS.BBS", p + "Combined.BBS"};
+  return {p + "EXITINFO.BBS", p + "ALIAS.BBS", p + "COMBINED.BBS"};
 }
 
 void ExpectUsualDropFiles(const Tree& written, const std::string& dir) {

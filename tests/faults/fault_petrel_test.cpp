@@ -25,7 +25,7 @@ using faults::Tree;
 using testing_support::ByteVec;
 using testing_support::ReadFile;
 
-const std::vector<std::string> kDropFiles = {"EXITINFO.BBS", "ALIAS.BBS", "Combined.BBS"};
+const std::vector<std::string> kDropFiles = {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"};
 
 // The three drop files of the usual caller, as written by a whole run.
 void ExpectDropFiles(const std::string& dir, uint16_t speed = 2400) {
@@ -34,7 +34,7 @@ void ExpectDropFiles(const std::string& dir, uint16_t speed = 2400) {
   want.timeLimit = 45;
   faults::ExpectExitInfo(ReadFile(dir + "/EXITINFO.BBS"), want);
   EXPECT_EQ(ReadFile(dir + "/ALIAS.BBS"), faults::ExpectedAlias("Stormy Petrel"));
-  EXPECT_EQ(ReadFile(dir + "/Combined.BBS"), faults::ExpectedCombined({1, 3}));
+  EXPECT_EQ(ReadFile(dir + "/COMBINED.BBS"), faults::ExpectedCombined({1, 3}));
 }
 
 struct OutputFault {
@@ -74,7 +74,7 @@ void ExpectStillALinkToOutside(const std::string& link) {
 }
 
 std::vector<std::string> All(const std::string& dir) {
-  return {dir + "/EXITINFO.BBS", dir + "/ALIAS.BBS", dir + "/Combined.BBS"};
+  return {dir + "/EXITINFO.BBS", dir + "/ALIAS.BBS", dir + "/COMBINED.BBS"};
 }
 
 // clang-format off
@@ -84,8 +84,8 @@ const OutputFault kOutputFaults[] = {
      "cannot create C:\\QBBS\\EXITINFO.BBS", {}, nullptr},
     {"DirectoryWhereTheLastMessageBaseFileGoes", nullptr,
      [](PetrelBoard& b) { fs::create_directories(b.dir / "hudson/combined.bbs"); }, false, 5,
-     "cannot create C:\\HUDSON\\Combined.BBS",
-     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/Combined.BBS", "hudson/EXITINFO.BBS",
+     "cannot create C:\\HUDSON\\COMBINED.BBS",
+     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/COMBINED.BBS", "hudson/EXITINFO.BBS",
       "hudson/ALIAS.BBS"},
      nullptr},
     {"ReadOnlyDropFileInTheMessageBase", nullptr,
@@ -95,21 +95,21 @@ const OutputFault kOutputFaults[] = {
        chmod((b.dir / "hudson/EXITINFO.BBS").c_str(), 0444);
      },
      true, 5, "cannot create C:\\HUDSON\\EXITINFO.BBS",
-     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/Combined.BBS"},
+     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/COMBINED.BBS"},
      [](PetrelBoard& b) {
        EXPECT_EQ(ReadFile(b.dir / "hudson/EXITINFO.BBS"), ByteVec({'o', 'l', 'd'}));
      },
      {"hudson/EXITINFO.BBS"}},
     {"MissingMessageBaseDirectory", [](PetrelBoard& b) { b.messageBasePath = "C:\\NOWHERE\\"; },
      nullptr, false, 3, "cannot create C:\\NOWHERE\\EXITINFO.BBS",
-     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/Combined.BBS"}, nullptr},
+     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/COMBINED.BBS"}, nullptr},
     {"MessageBaseThroughARegularFile",
      [](PetrelBoard& b) { b.messageBasePath = "C:\\TAG\\STATUS.DAT\\"; }, nullptr, false, 3,
      "cannot create C:\\TAG\\STATUS.DAT\\EXITINFO.BBS",
-     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/Combined.BBS"}, nullptr},
+     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/COMBINED.BBS"}, nullptr},
     {"MessageBaseOnAnInvalidDrive", [](PetrelBoard& b) { b.messageBasePath = "Q:\\HUDSON\\"; },
      nullptr, false, 3, "cannot create Q:\\HUDSON\\EXITINFO.BBS",
-     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/Combined.BBS"}, nullptr},
+     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/COMBINED.BBS"}, nullptr},
     // The message base on a file system that the previous caller's EXITINFO.BBS
     // fills: the new one does not fit, and the old one stays whole.
     {"DiskFullInTheMessageBase", nullptr,
@@ -117,7 +117,7 @@ const OutputFault kOutputFaults[] = {
        testing_support::WriteFile(b.dir / "hudson/EXITINFO.BBS", std::string(4096, 'p'));
      },
      false, 101, "cannot write C:\\HUDSON\\EXITINFO.BBS",
-     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/Combined.BBS"},
+     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/COMBINED.BBS"},
      [](PetrelBoard& b) {
        EXPECT_EQ(ReadFile(b.dir / "hudson/EXITINFO.BBS"), ByteVec(4096, 'p'));
      },
@@ -141,16 +141,16 @@ const OutputFault kOutputFaults[] = {
     {"LinkAtAMessageBaseDropFile", nullptr,
      [](PetrelBoard& b) { fs::create_symlink(OutsideFile(), b.dir / "hudson/alias.bbs"); },
      false, 5, "cannot create C:\\HUDSON\\ALIAS.BBS",
-     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/Combined.BBS", "hudson/EXITINFO.BBS"},
+     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/COMBINED.BBS", "hudson/EXITINFO.BBS"},
      [](PetrelBoard& b) { ExpectStillALinkToOutside(b.dir / "hudson/alias.bbs"); }, {}},
     // A link to nothing: the file it names is not created either.
     {"DanglingLinkAtADropFile", nullptr,
      [](PetrelBoard& b) {
-       fs::create_symlink(OutsideFile() + ".none", b.dir / "qbbs/Combined.BBS");
+       fs::create_symlink(OutsideFile() + ".none", b.dir / "qbbs/COMBINED.BBS");
      },
-     false, 5, "cannot create C:\\QBBS\\Combined.BBS", {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS"},
+     false, 5, "cannot create C:\\QBBS\\COMBINED.BBS", {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS"},
      [](PetrelBoard& b) {
-       EXPECT_TRUE(fs::is_symlink(b.dir / "qbbs/Combined.BBS"));
+       EXPECT_TRUE(fs::is_symlink(b.dir / "qbbs/COMBINED.BBS"));
        EXPECT_FALSE(fs::exists(OutsideFile() + ".none"));
      },
      {}},

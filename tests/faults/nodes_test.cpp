@@ -159,7 +159,7 @@ TEST(PetrelNodes, SixteenAtOnceShareTheMessageBaseWithoutTornFiles) {
 
   const char* roundsText = std::getenv("PETREL_NODE_ROUNDS");
   int rounds = roundsText != nullptr && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 3;
-  const std::vector<std::string> names = {"EXITINFO.BBS", "ALIAS.BBS", "Combined.BBS"};
+  const std::vector<std::string> names = {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"};
   for (int round = 0; round < rounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::vector<pid_t> pids;
@@ -186,7 +186,7 @@ TEST(PetrelNodes, SixteenAtOnceShareTheMessageBaseWithoutTornFiles) {
       want.userNumber445 = static_cast<uint16_t>(k);
       faults::ExpectExitInfo(files["EXITINFO.BBS"], want);
       EXPECT_EQ(files["ALIAS.BBS"], faults::ExpectedAlias(Caller(k).alias)) << "node " << k;
-      EXPECT_EQ(files["Combined.BBS"], faults::ExpectedCombined({k + 1})) << "node " << k;
+      EXPECT_EQ(files["COMBINED.BBS"], faults::ExpectedCombined({k + 1})) << "node " << k;
       nodeFiles.push_back(std::move(files));
     }
     // The shared directory: each file is the whole file of one node.

@@ -96,7 +96,7 @@ TEST_P(AtAPrompt, PetrelEndsInTheFinalPauseWithItsFilesWhole) {
     EXPECT_EQ(ReadFile(board.dir / (std::string(dir) + "/EXITINFO.BBS")).size(), 644u) << dir;
     EXPECT_EQ(ReadFile(board.dir / (std::string(dir) + "/ALIAS.BBS")),
               faults::ExpectedAlias("Stormy Petrel"));
-    EXPECT_EQ(ReadFile(board.dir / (std::string(dir) + "/Combined.BBS")),
+    EXPECT_EQ(ReadFile(board.dir / (std::string(dir) + "/COMBINED.BBS")),
               faults::ExpectedCombined({1, 3}));
   }
   EXPECT_EQ(faults::LeftoverTemporaries(board.dir.path()), std::vector<std::string>{});
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, AtAPrompt, ::testing::ValuesIn(kSignals),
 // summary line before them): each drop file is the earlier caller's or the whole new
 // one, never a part, and nothing else is left in the directories.
 TEST(SignalAtAnyMoment, PetrelDropFilesAreWholeOrAsTheyWere) {
-  const std::vector<std::string> names = {"EXITINFO.BBS", "ALIAS.BBS", "Combined.BBS"};
+  const std::vector<std::string> names = {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"};
   int newFiles = 0, earlierFiles = 0;
   for (int delayUs : {0, 100, 200, 400, 700, 1000, 1500, 2500, 4000, 8000}) {
     SCOPED_TRACE("delay " + std::to_string(delayUs) + " us");
@@ -194,7 +194,7 @@ TEST(ClosedOutput, PetrelWritesItsDropFilesAndEndsZero) {
   EXPECT_EQ(r.out.size(), 10u);
   for (const char* dir : {"qbbs", "hudson"}) {
     EXPECT_EQ(ReadFile(board.dir / (std::string(dir) + "/EXITINFO.BBS")).size(), 644u) << dir;
-    EXPECT_EQ(ReadFile(board.dir / (std::string(dir) + "/Combined.BBS")),
+    EXPECT_EQ(ReadFile(board.dir / (std::string(dir) + "/COMBINED.BBS")),
               faults::ExpectedCombined({1, 3}));
   }
 }

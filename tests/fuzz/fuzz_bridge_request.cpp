@@ -1,15 +1,30 @@
 // petrel-bridge's reading of what comes from inside the emulator: a request file of
 // any bytes is either refused with a reason or holds only what a DOS command line
 // can (identity, wait, current directory and tail within their limits, no control
-// bytes), and its parameters have no blanks. The way back from a transcript never
-// grows beyond two bytes per input byte, and a CP437 text written as UTF-8 glyphs
-// comes back byte for byte.
+// bytes), and its parameters have no blanks. A request that is let run for node
+// C:\NODE1\ of a small drive full of links (into the other node, off the drive) runs
+// in a directory on the drive free of links, from where petrel's own reading of its
+// parameter 8 is node 1 itself, on disk. The way back from a transcript never grows
+// beyond two bytes per input byte, and a CP437 text written as UTF-8 glyphs comes
+// back byte for byte.
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 
 #include "bridge/protocol.h"
+#include "bridge/request_place.h"
+#include "common/common_routines.h"
 #include "common/cp437.h"
+#include "platform/dos_path.h"
+#include "platform/drive_table.h"
+#include "platform/file_identity.h"
 
 namespace {
 
@@ -30,9 +45,56 @@ void AppendUtf8(std::string& out, uint16_t cp) {
   }
 }
 
+// Drive C: of the place check: NODE1 and NODE2 (with MSGBASE), SUB, and links
+// NODE1/L to NODE2/MSGBASE, NODE1/N to NODE2, NODE1/SELF to NODE1, SUB/OUT off the
+// drive, NODE2/BACK to NODE1. Made once, in a new temporary directory.
+struct Drive {
+  std::string root;
+  platform::FileIdentity node1;
+  Drive() {
+    namespace fs = std::filesystem;
+    char base[] = "/tmp/petrel-fuzz-bridge-XXXXXX";
+    if (mkdtemp(base) == nullptr) std::abort();
+    char real[PATH_MAX];
+    if (realpath(base, real) == nullptr) std::abort();
+    std::string top = real;
+    root = top + "/c";
+    for (const char* d : {"/c/NODE1", "/c/NODE2/MSGBASE", "/c/SUB", "/c/Node3", "/off"})
+      fs::create_directories(top + d);
+    fs::create_directory_symlink(root + "/NODE2/MSGBASE", root + "/NODE1/L");
+    fs::create_directory_symlink(root + "/NODE2", root + "/NODE1/N");
+    fs::create_directory_symlink(root + "/NODE1", root + "/NODE1/SELF");
+    fs::create_directory_symlink(top + "/off", root + "/SUB/OUT");
+    fs::create_directory_symlink("../NODE1", root + "/NODE2/BACK");
+    setenv("PETREL_DRIVES", ("C=" + root + ";D=" + root + "/SUB").c_str(), 1);
+    platform::ReloadDriveTable();
+    node1 = *platform::DirectoryIdentity(root + "/NODE1");
+  }
+};
+
+// What petrel itself makes of parameter 8 when it runs in `workingDirectory`: the
+// directory that holds the QUICKCFG.DAT it reads, on disk.
+std::optional<platform::FileIdentity> PetrelsConfigurationDirectory(
+    const std::string& workingDirectory, const std::string& parameter8) {
+  int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  Check(back >= 0);
+  Check(chdir(workingDirectory.c_str()) == 0);
+  platform::ResolvedPath config =
+      platform::ResolveDosPath(DirectoryText(parameter8) + "QUICKCFG.DAT");
+  std::optional<platform::FileIdentity> id;
+  if (config.dosError == 0) {
+    std::string dir = config.nativePath.substr(0, config.nativePath.rfind('/'));
+    id = platform::DirectoryIdentity(dir.empty() ? "/" : dir);
+  }
+  Check(fchdir(back) == 0);
+  close(back);
+  return id;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Drive drive;
   std::string input(reinterpret_cast<const char*>(data), size);
 
   std::string error;
@@ -51,6 +113,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string absolute =
         bridge::AbsoluteDosPath(bridge::DirectoryText(request->tail), request->currentDirectory);
     Check(absolute.size() >= 2 && absolute[1] == ':');
+
+    bridge::RequestPlace place = bridge::CheckRequestPlace(*request, "C:\\NODE1\\", drive.node1);
+    if (place.allowed) {
+      Check(place.refusal.empty());
+      // On the drive, free of links, and from there petrel reads node 1's QUICKCFG.DAT.
+      const std::string& wd = place.workingDirectory;
+      Check(wd.compare(0, drive.root.size(), drive.root) == 0 &&
+            (wd.size() == drive.root.size() || wd[drive.root.size()] == '/'));
+      char real[PATH_MAX];
+      Check(realpath(wd.c_str(), real) != nullptr && wd == real);
+      std::string parameter8 = place.parameters.size() >= 8 ? place.parameters[7] : "";
+      std::optional<platform::FileIdentity> config = PetrelsConfigurationDirectory(wd, parameter8);
+      Check(config && *config == drive.node1);
+    } else {
+      Check(!place.refusal.empty());
+      for (char c : place.refusal) Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+    }
   } else {
     Check(!error.empty());
   }

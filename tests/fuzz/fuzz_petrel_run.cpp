@@ -43,7 +43,7 @@ std::vector<std::string> CommandLine(const std::string& text) {
 size_t DropFileSize(const std::string& name) {
   if (name == "EXITINFO.BBS") return 644;
   if (name == "ALIAS.BBS") return 72;
-  if (name == "Combined.BBS") return 400;
+  if (name == "COMBINED.BBS") return 400;
   return 0;
 }
 

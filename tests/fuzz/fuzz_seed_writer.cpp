@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/fuzz_bridge_seeds.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/generator/generator_fixtures.h"
 #include "tests/support/tag_board.h"
@@ -306,5 +307,7 @@ int main(int argc, char** argv) {
        {"C:\\TAG\\data\\user.lst", "c:..\\..\\..\\etc", "\\QBBS\\*.*", "D:\\one\\TWO\\THREE.TXT",
         "X:\\FOO", "E:\\", "..\\..\\noext", "C:\\*.*|A.B.C", "FILE????|FILE"})
     Seed(dir, "fuzz_dos_path", std::to_string(std::hash<std::string>{}(t)), t);
+  for (const auto& [name, bytes] : fuzz_seeds::BridgeRequestSeeds())
+    Seed(dir, "fuzz_bridge_request", name, bytes);
   return 0;
 }

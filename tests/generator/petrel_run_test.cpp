@@ -2,7 +2,10 @@
 // Each case is its own ctest (every run pauses three seconds at its end).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 
@@ -277,11 +280,11 @@ TEST(PetrelRun, LocalCallerAllSixFilesByteForByte) {
   EXPECT_EQ(ReadFile(board.dir / "qbbs/combined.bbs"), combined);
   ExpectExitInfo(ReadFile(board.dir / "hudson/EXITINFO.BBS"), want, before, after);
   EXPECT_EQ(ReadFile(board.dir / "hudson/ALIAS.BBS"), alias);
-  EXPECT_EQ(ReadFile(board.dir / "hudson/Combined.BBS"), combined);
+  EXPECT_EQ(ReadFile(board.dir / "hudson/COMBINED.BBS"), combined);
   EXPECT_EQ(ReadFile(board.dir / "qbbs/exitinfo.bbs"), ReadFile(board.dir / "hudson/EXITINFO.BBS"));
 
   EXPECT_FALSE(PathExists(board.dir / "qbbs/EXITINFO.BBS"));
-  EXPECT_FALSE(PathExists(board.dir / "qbbs/Combined.BBS"));
+  EXPECT_FALSE(PathExists(board.dir / "qbbs/COMBINED.BBS"));
   EXPECT_EQ(InputsOf(board), inputs);  // TAG's files and QUICKCFG.DAT unchanged
   EXPECT_EQ(SnapshotTree(board.dir.path()).size(), inputs.size() + 6);
 }
@@ -461,7 +464,7 @@ TEST_P(PetrelMessageBasePath, GetsItsFilesWithOrWithoutTheTrailingBackslash) {
   EXPECT_EQ(r.out, kBanner + kCollecting + kBuilding + Summary("0", "45") + kWritten);
   auto after = SnapshotTree(board.dir.path());
   std::string second = c.nativeDir.empty() ? "" : c.nativeDir + "/";
-  for (const char* name : {"EXITINFO.BBS", "ALIAS.BBS", "Combined.BBS"}) {
+  for (const char* name : {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"}) {
     ASSERT_TRUE(after.count(second + name)) << second + name;
     EXPECT_EQ(after[second + name], after["qbbs/" + std::string(name)]) << name;
   }
@@ -521,7 +524,7 @@ TEST(PetrelRun, MessageBasePathEqualToTheConfigurationDirectory) {
   want.u148 = 14;
   ExpectExitInfo(ReadFile(board.dir / "qbbs/EXITINFO.BBS"), want, before, after);
   EXPECT_EQ(ReadFile(board.dir / "qbbs/ALIAS.BBS"), AliasBytes("Stormy Petrel"));
-  EXPECT_EQ(ReadFile(board.dir / "qbbs/Combined.BBS"), CombinedBytes({200}));
+  EXPECT_EQ(ReadFile(board.dir / "qbbs/COMBINED.BBS"), CombinedBytes({200}));
   EXPECT_TRUE(std::filesystem::is_empty(board.dir / "hudson"));
 }
 
@@ -544,7 +547,7 @@ TEST(PetrelRun, MessageBasePathThatDoesNotExist) {
   want.u148 = 14;
   ExpectExitInfo(ReadFile(board.dir / "qbbs/EXITINFO.BBS"), want, before, after);
   EXPECT_EQ(ReadFile(board.dir / "qbbs/ALIAS.BBS"), AliasBytes("Stormy Petrel"));
-  EXPECT_EQ(ReadFile(board.dir / "qbbs/Combined.BBS"), CombinedBytes({200}));
+  EXPECT_EQ(ReadFile(board.dir / "qbbs/COMBINED.BBS"), CombinedBytes({200}));
   EXPECT_FALSE(PathExists(board.dir / "nowhere"));
 }
 
@@ -608,4 +611,122 @@ TEST(PetrelRun, ShortBoardConfigStopsWith100) {
   EXPECT_EQ(r.out.rfind(kBanner + kCollecting + kBuilding + "Runtime error 100 at ", 0), 0u)
       << r.out;
   EXPECT_EQ(SnapshotTree(board.dir.path()), before);
+}
+
+// --- a native door that wants lower-case names -----------------------------------------
+
+namespace {
+
+const char* const kDropNames[] = {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"};
+
+std::string Lower(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+}  // namespace
+
+// The lower-case names as symbolic links to the upper-case files, made once in both
+// directories after the upper-case files: every call's files reach the door by the
+// lower-case names, the links stay links, and what the door writes back through
+// exitinfo.bbs (in place, as a door kit does) lands in EXITINFO.BBS for the board.
+TEST(PetrelLowerCaseNames, SymbolicLinksLeadTheDoorToEveryCallsFiles) {
+  namespace fs = std::filesystem;
+  Board board;
+  board.Write();
+  for (const char* dir : {"qbbs", "hudson"})
+    for (const char* name : kDropNames) {
+      WriteFile(board.dir / (std::string(dir) + "/" + name), ByteVec());  // touch
+      fs::create_symlink(name, board.dir / (std::string(dir) + "/" + Lower(name)));
+    }
+  for (const char* limit : {"45", "30"}) {
+    RunResult r = board.Run(Board::Args(limit, "2", "0"));
+    ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+    for (const char* dir : {"qbbs", "hudson"})
+      for (const char* name : kDropNames) {
+        const std::string upper = board.dir / (std::string(dir) + "/" + name);
+        const std::string lower = board.dir / (std::string(dir) + "/" + Lower(name));
+        EXPECT_TRUE(fs::is_symlink(lower)) << lower;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(upper))) << upper;
+        EXPECT_FALSE(ReadFile(upper).empty()) << upper;
+        EXPECT_EQ(ReadFile(lower), ReadFile(upper)) << lower << " after the call of " << limit;
+      }
+    // This call's time limit, at offset 435 of EXITINFO.BBS, by the lower-case name.
+    ByteVec exitInfo = ReadFile(board.dir / "qbbs/exitinfo.bbs");
+    ASSERT_GE(exitInfo.size(), 437u);
+    EXPECT_EQ(exitInfo[435] | exitInfo[436] << 8, std::stoi(limit));
+
+    // The door writes EXITINFO.BBS back through its lower-case name.
+    ByteVec doorsBytes(exitInfo.size(), 0x5A);
+    std::FILE* f = std::fopen((board.dir / "qbbs/exitinfo.bbs").c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(doorsBytes.data(), 1, doorsBytes.size(), f), doorsBytes.size());
+    std::fclose(f);
+    EXPECT_EQ(ReadFile(board.dir / "qbbs/EXITINFO.BBS"), doorsBytes);
+  }
+}
+
+// A hard link instead keeps the old file when petrel renames the new one over the
+// upper-case name: the door would read the previous caller's files.
+TEST(PetrelLowerCaseNames, AHardLinkKeepsThePreviousFile) {
+  Board board;
+  board.Write();
+  const ByteVec previous(1000, 0x77);
+  WriteFile(board.dir / "qbbs/EXITINFO.BBS", previous);
+  ASSERT_EQ(
+      link((board.dir / "qbbs/EXITINFO.BBS").c_str(), (board.dir / "qbbs/exitinfo.bbs").c_str()),
+      0);
+  RunResult r = board.Run(Board::Args("45", "2", "0"));
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_EQ(ReadFile(board.dir / "qbbs/exitinfo.bbs"), previous);
+  EXPECT_NE(ReadFile(board.dir / "qbbs/EXITINFO.BBS"), previous);
+}
+
+// petrel pauses three seconds after its last screen line, at a terminal or not, unless
+// PETREL_PAUSE is 0 (what petrel-bridge sets, since PETREL.COM keeps the screen up on
+// the board). The screen and the exit code are the same either way.
+TEST(PetrelRun, ThePauseIsLeftOutOnlyForPetrelPause0) {
+  Board board;
+  board.Write();
+  struct Case {
+    const char* pause;  // PETREL_PAUSE, or nullptr for unset
+    testing_support::Input input;
+    bool missingConfig;  // the error path: QUICKCFG.DAT missing
+    bool pauses;
+  } cases[] = {
+      {nullptr, testing_support::Input::kPipeThenClose, false, true},
+      {nullptr, testing_support::Input::kTerminal, false, true},
+      {"1", testing_support::Input::kPipeThenClose, false, true},
+      {"", testing_support::Input::kPipeThenClose, false, true},
+      {"0", testing_support::Input::kPipeThenClose, false, false},
+      {"0", testing_support::Input::kTerminal, false, false},
+      {"0", testing_support::Input::kPipeThenClose, true, false},
+      {nullptr, testing_support::Input::kPipeThenClose, true, true},
+  };
+  std::string plainScreen;
+  for (const Case& c : cases) {
+    RunOptions options;
+    options.args = Board::Args("45", "2", "0", c.missingConfig ? "c:\\tag" : "c:\\qbbs");
+    options.env["PETREL_DRIVES"] = "C=" + board.dir.path();
+    if (c.pause)
+      options.env["PETREL_PAUSE"] = c.pause;
+    else
+      options.unsetEnv = {"PETREL_PAUSE"};
+    options.cwd = board.dir.path();
+    options.inputMode = c.input;
+    RunResult r = RunProgram(PETREL_BIN, options);
+    std::string what = std::string("PETREL_PAUSE=") + (c.pause ? c.pause : "(unset)") +
+                       (c.input == testing_support::Input::kTerminal ? " at a terminal" : "") +
+                       (c.missingConfig ? ", QUICKCFG.DAT missing" : "");
+    EXPECT_EQ(r.exitCode, c.missingConfig ? 1 : 0) << what << r.err;
+    if (c.pauses)
+      EXPECT_GE(r.elapsedMs, 2950) << what;
+    else
+      EXPECT_LT(r.elapsedMs, 2000) << what;
+    if (!c.missingConfig && c.input == testing_support::Input::kPipeThenClose) {
+      if (plainScreen.empty()) plainScreen = r.out;
+      EXPECT_EQ(r.out, plainScreen) << what;
+    }
+  }
+  EXPECT_NE(plainScreen.find("Files Written"), std::string::npos) << plainScreen;
 }

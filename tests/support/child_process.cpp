@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,11 +14,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/windows_programs.h"
 
 namespace testing_support {
 
@@ -105,6 +110,7 @@ void Exec(const std::string& binary, std::vector<char*>& argv) {
   for (const auto& name : options.unsetEnv) unsetenv(name.c_str());
   for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
   if (options.dropPrivileges && geteuid() == 0 && !DropTo(65534, 65534)) _exit(125);
+  ExecWindowsProgram(binary, options.args);
   std::vector<char*> argv = Argv(binary, options.args);
   Exec(binary, argv);
   _exit(127);
@@ -123,6 +129,53 @@ std::string ReadProcFile(const std::string& path) {
 }  // namespace
 
 bool RunningAsRoot() { return geteuid() == 0; }
+
+namespace {
+
+// The directory of the copies, removed at exit by the process that made it.
+struct ProgramCopies {
+  std::string dir;
+  pid_t owner = -1;
+  std::map<std::string, std::string> copies;  // program -> its copy
+  std::mutex lock;
+  ~ProgramCopies() {
+    if (!dir.empty() && getpid() == owner) {
+      std::error_code ec;
+      std::filesystem::remove_all(dir, ec);
+    }
+  }
+};
+
+ProgramCopies& Copies() {
+  static ProgramCopies copies;
+  return copies;
+}
+
+}  // namespace
+
+std::string ReachableByAnyUser(const std::string& binary) {
+  namespace fs = std::filesystem;
+  ProgramCopies& c = Copies();
+  std::lock_guard<std::mutex> hold(c.lock);
+  auto found = c.copies.find(binary);
+  if (found != c.copies.end()) return found->second;
+  if (c.dir.empty()) {
+    char tmpl[] = "/tmp/petrel-programs-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp /tmp/petrel-programs-XXXXXX");
+    if (chmod(tmpl, 0755) != 0) throw std::runtime_error(std::string("chmod ") + tmpl);
+    c.dir = tmpl;
+    c.owner = getpid();
+  }
+  // Each copy in a directory of its own keeps the program's own name (argv[0]).
+  const std::string sub = c.dir + "/" + std::to_string(c.copies.size());
+  const std::string to = sub + "/" + fs::path(binary).filename().string();
+  fs::create_directory(sub);
+  fs::permissions(sub, fs::perms(0755));
+  fs::copy_file(binary, to, fs::copy_options::overwrite_existing);
+  fs::permissions(to, fs::perms(0755));
+  c.copies[binary] = to;
+  return to;
+}
 
 bool WaitingInTheKernel(pid_t pid) {
   const std::string proc = "/proc/" + std::to_string(pid);
@@ -158,8 +211,10 @@ bool WaitingInTheKernel(pid_t pid) {
   return kWaits.count(number) != 0;
 }
 
-ChildResult RunChild(const std::string& binary, const ChildOptions& options) {
+ChildResult RunChild(const std::string& program, const ChildOptions& options) {
   ChildResult result;
+  const std::string binary =
+      options.dropPrivileges && RunningAsRoot() ? ReachableByAnyUser(program) : program;
   signal(SIGPIPE, SIG_IGN);
   const bool terminal = options.inputMode == Input::kTerminal;
   int inPipe[2] = {-1, -1}, outPipe[2] = {-1, -1}, errPipe[2];
@@ -322,6 +377,10 @@ ChildResult RunChild(const std::string& binary, const ChildOptions& options) {
   close(errPipe[0]);
   result.maxRssKb = usage.ru_maxrss;
   result.exitCode = StatusCode(status);
+  if (TestingWindowsPrograms()) {
+    result.err = LinuxPathsIn(result.err);
+    if (NamesHostPathsOnItsOutput(binary)) result.out = LinuxPathsIn(result.out);
+  }
   return result;
 }
 
@@ -332,7 +391,9 @@ BackgroundChild::~BackgroundChild() {
   }
 }
 
-void BackgroundChild::Start(const std::string& binary, const Options& options) {
+void BackgroundChild::Start(const std::string& program, const Options& options) {
+  const std::string binary =
+      options.uid != static_cast<uid_t>(-1) ? ReachableByAnyUser(program) : program;
   std::vector<char*> argv = Argv(binary, options.args);
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -346,6 +407,7 @@ void BackgroundChild::Start(const std::string& binary, const Options& options) {
     dup2(log, 1);
     dup2(log, 2);
     if (options.uid != static_cast<uid_t>(-1) && !DropTo(options.uid, options.gid)) _exit(125);
+    ExecWindowsProgram(binary, options.args);
     Exec(binary, argv);
     _exit(127);
   }

@@ -87,6 +87,13 @@ inline RunResult RunProgram(const std::string& binary, const RunOptions& options
 // True when the tests run as root (CI), which ignores permission bits.
 bool RunningAsRoot();
 
+// A copy of the program `binary` that any user can run: the build may lie in a
+// directory no other user can enter (a clone in /root or in a 0700 home), so a child
+// that drops to user 65534 runs the copy instead. The copies live in one directory of
+// their own under /tmp (mode 0755), made at the first call and removed when the test
+// process ends; a program is copied once per process.
+std::string ReachableByAnyUser(const std::string& binary);
+
 // True while the process sleeps waiting for input or time: in a read, poll, select or
 // sleep (from /proc/PID/stat and /proc/PID/syscall; asleep at all where the kernel
 // offers no syscall file).

@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    {"Usage: petrel P1 TIME RECORD P4 P5 P6 SPEED CONFIGDIR TAGDIR", "CONFIGDIR",
                     "TAGDIR", "QUICKCFG.DAT", "STATUS.DAT", "USER.LST", "Callers.Log", "MZSCAN.DAT",
-                    "EXITINFO.BBS", "ALIAS.BBS", "Combined.BBS", "  1    QUICKCFG.DAT is missing",
+                    "EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS", "  1    QUICKCFG.DAT is missing",
                     "  2    STATUS.DAT is missing", "  3    the caller could not be read",
                     "  255  Ctrl-Break", "101 disk full", "PETREL_DRIVES",
                     "petrel 1 60 2 x x x 14400 C:\\QBBS C:\\TAG"}},

@@ -18,7 +18,7 @@ TEST(Demo, RunsAndEndsZero) {
         "    EXITINFO.BBS, ALIAS.BBS, And COMBINED.BBS Files Written",
         "petrel ended with exit code 0", "Message base path      \"C:\\QBBS\\MSGBASE\\\"",
         "Sysop name             \"Dana Whitfield\"", "Connect speed          14400",
-        "Combined.BBS: the same bytes as in C:\\QBBS"})
+        "COMBINED.BBS: the same bytes as in C:\\QBBS"})
     EXPECT_NE(r.out.find(text), std::string::npos) << text << "\n" << r.out;
 }
 

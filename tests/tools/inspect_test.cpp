@@ -270,7 +270,7 @@ TEST(InspectSampleBoard, ReadsBackWhatTheProgramsWrote) {
 
   const std::string q = dir / "QBBS/";
   auto r = RunInspect({q + "QUICKCFG.DAT", q + "MSGCFG.DAT", q + "FILECFG.DAT", q + "LIMITS.CTL",
-                       q + "EXITINFO.BBS", q + "ALIAS.BBS", q + "Combined.BBS",
+                       q + "EXITINFO.BBS", q + "ALIAS.BBS", q + "COMBINED.BBS",
                        q + "MSGBASE/EXITINFO.BBS"});
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   for (const char* line : {

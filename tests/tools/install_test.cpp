@@ -20,8 +20,8 @@ TEST(Install, PutsProgramsAndManualPagesUnderThePrefixAndTheyRun) {
   ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
 
   for (const char* file :
-       {"bin/petrel", "bin/petrelset", "bin/petrel-inspect", "share/man/man1/petrel.1",
-        "share/man/man1/petrelset.1", "share/man/man1/petrel-inspect.1"})
+       {"bin/petrel", "bin/petrelset", "bin/petrel-inspect", "share/man/man1/petrel.1.gz",
+        "share/man/man1/petrelset.1.gz", "share/man/man1/petrel-inspect.1.gz"})
     EXPECT_TRUE(PathExists(prefix / file)) << file;
 
   const std::string version = PETREL_EXPECTED_VERSION;

@@ -1,0 +1,58 @@
+#include "bridge/request_place.h"
+
+#include <cstdio>
+#include <optional>
+
+#include "platform/dos_path.h"
+
+namespace bridge {
+
+std::string Printable(std::string_view s) {
+  std::string out;
+  for (char c : s) {
+    auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b >= 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+RequestPlace CheckRequestPlace(const Request& request, const std::string& nodeDos,
+                               const platform::FileIdentity& node) {
+  RequestPlace place;
+  // petrel's own current directory is where the host's current directory really is:
+  // the request's directory with every link on the way followed.
+  platform::ResolvedPath cwd = platform::ResolveDosPath(request.currentDirectory);
+  std::optional<platform::RealDirectory> real;
+  if (cwd.dosError == 0) real = platform::RealDirectoryOf(cwd.nativePath);
+  if (!real || real->dosPath.empty()) {
+    place.refusal = "the current directory " + Printable(request.currentDirectory) +
+                    " is no directory of the drives in PETREL_DRIVES";
+    return place;
+  }
+  place.parameters = SplitTail(request.tail);
+  // Parameter 8 as petrel takes it, made absolute against that real directory (so a
+  // ".." climbs from where petrel will be, not from the name the request gave).
+  std::string configDir = AbsoluteDosPath(
+      DirectoryText(place.parameters.size() >= 8 ? place.parameters[7] : ""), real->dosPath);
+  platform::ResolvedPath config = platform::ResolveDosPath(configDir);
+  std::optional<platform::FileIdentity> configId;
+  if (config.dosError == 0) configId = platform::DirectoryIdentity(config.nativePath);
+  if (!configId || !(*configId == node)) {
+    std::string seen = configDir;
+    place.refusal = "the configuration directory " + Printable(seen) + " is not " +
+                    Printable(nodeDos) + ", where the request lies";
+    return place;
+  }
+  place.allowed = true;
+  place.workingDirectory = real->nativePath;
+  place.workingIdentity = real->identity;
+  return place;
+}
+
+}  // namespace bridge

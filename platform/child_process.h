@@ -1,0 +1,67 @@
+// Running another program as a child: its standard output captured, standard input
+// empty, in a process group of its own (a Ctrl-C at the service's terminal does not
+// reach it), and ended when this process ends, however it ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/file_identity.h"
+
+namespace platform {
+
+struct ChildOutcome {
+  bool exited = false;  // ended by itself with `code`
+  int code = 0;
+  int signal = 0;  // else the signal that ended it
+};
+
+class ChildProcess {
+ public:
+  ChildProcess() = default;
+  ChildProcess(const ChildProcess&) = delete;
+  ChildProcess& operator=(const ChildProcess&) = delete;
+  // A child still running when its ChildProcess goes is killed and reaped.
+  ~ChildProcess();
+
+  // Starts `program` (an absolute path) with `args` (no shell), in
+  // `workingDirectory`, with this process's environment plus `environment` set on
+  // top. Standard error stays this process's. With `expectedDirectory` the child
+  // starts only when the working directory it entered is that very directory on disk
+  // (it may have been swapped for another since it was looked at). False with
+  // `error` when it could not be started.
+  bool Start(const std::string& program, const std::vector<std::string>& args,
+             const std::string& workingDirectory,
+             const std::vector<std::pair<std::string, std::string>>& environment,
+             std::string& error, const FileIdentity* expectedDirectory = nullptr);
+  bool running() const { return pid_ > 0; }
+
+  // Appends what its output holds now, without waiting, while `out` is shorter than
+  // `limit` (the rest is read and dropped). False once the output has ended.
+  bool ReadOutput(std::string& out, size_t limit);
+  bool outputOpen() const { return output_ >= 0; }
+
+  // True once it has ended (it is reaped then), with how.
+  bool Ended(ChildOutcome& outcome);
+
+  // Ends it and everything in its process group at once, and reaps it.
+  void Kill();
+
+  // What a wait_set waits on: its output; -1 once that has ended.
+  intptr_t outputHandle() const { return output_; }
+
+ private:
+  intptr_t pid_ = -1;
+  intptr_t output_ = -1;
+};
+
+// The program `name` in the directory of this process's own program file.
+std::string ProgramBesideSelf(const std::string& name);
+
+// `program` made absolute with every link followed, when it is a file this process
+// may run; empty otherwise, with `reason`.
+std::string RunnableProgram(const std::string& program, std::string& reason);
+
+}  // namespace platform

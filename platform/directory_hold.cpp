@@ -1,0 +1,68 @@
+#include "platform/directory_hold.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace platform {
+
+DirectoryHold::DirectoryHold(DirectoryHold&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), identity_(other.identity_) {}
+
+DirectoryHold& DirectoryHold::operator=(DirectoryHold&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = std::exchange(other.handle_, -1);
+    identity_ = other.identity_;
+  }
+  return *this;
+}
+
+HoldResult DirectoryHold::Take(const std::string& nativePath, std::string& reason, bool exclusive) {
+  Release();
+  // O_DIRECTORY: a FIFO or device at the name is never opened, so never waited on.
+  int fd = open(nativePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    int e = errno;
+    reason = std::strerror(e);
+    return e == ENOENT || e == ENOTDIR ? HoldResult::kNoDirectory : HoldResult::kFailed;
+  }
+  if (exclusive) {
+    int r;
+    do r = flock(fd, LOCK_EX | LOCK_NB);
+    while (r != 0 && errno == EINTR);
+    if (r != 0) {
+      int e = errno;
+      close(fd);
+      reason = std::strerror(e);
+      return e == EWOULDBLOCK ? HoldResult::kHeldElsewhere : HoldResult::kNotLockable;
+    }
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    reason = std::strerror(errno);
+    close(fd);
+    return HoldResult::kFailed;
+  }
+  identity_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  handle_ = fd;
+  return HoldResult::kHeld;
+}
+
+void DirectoryHold::Release() {
+  if (handle_ >= 0) close(static_cast<int>(handle_));  // the lock goes with the descriptor
+  handle_ = -1;
+  identity_ = {};
+}
+
+HoldResult ProbeHold(const std::string& nativePath, std::string& reason) {
+  DirectoryHold probe;
+  return probe.Take(nativePath, reason);
+}
+
+}  // namespace platform

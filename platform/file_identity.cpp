@@ -1,0 +1,49 @@
+#include "platform/file_identity.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos_path_pieces.h"
+#include "platform/drive_table.h"
+
+namespace platform {
+
+std::optional<FileIdentity> DirectoryIdentity(const std::string& nativePath) {
+  struct stat st;
+  if (stat(nativePath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+std::optional<RealDirectory> RealDirectoryOf(const std::string& nativePath) {
+  char buffer[PATH_MAX];
+  if (realpath(nativePath.c_str(), buffer) == nullptr) return std::nullopt;
+  RealDirectory real;
+  real.nativePath = buffer;
+  // The identity of what is really there: the directory opened, and the system's own
+  // name for what was opened still the link-free path (so no link was put in its way
+  // in the meantime).
+  int fd = open(real.nativePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  char opened[PATH_MAX];
+  ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), opened, sizeof opened - 1);
+  bool same = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && n > 0 &&
+              std::string(opened, static_cast<size_t>(n)) == real.nativePath;
+  close(fd);
+  if (!same) return std::nullopt;
+  real.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  const DriveEntry* best = DriveCovering(real.nativePath);
+  if (best == nullptr) return real;
+  real.dosPath = std::string{best->letter, ':', '\\'};
+  std::string rest = real.nativePath.substr(best->root == "/" ? 1 : best->root.size());
+  if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
+  for (char& c : rest)
+    if (c == '/') c = '\\';
+  real.dosPath += rest;
+  return real;
+}
+
+}  // namespace platform

@@ -1,0 +1,183 @@
+#include "platform/held_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+int Fd(const DirectoryHold& dir) { return static_cast<int>(dir.nativeHandle()); }
+
+EntryKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kRegular;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  if (S_ISLNK(mode)) return EntryKind::kLink;
+  if (S_ISFIFO(mode)) return EntryKind::kFifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return EntryKind::kDevice;
+  if (S_ISSOCK(mode)) return EntryKind::kSocket;
+  return EntryKind::kUnknown;
+}
+
+EntryFacts FactsOf(const struct stat& st) {
+  EntryFacts f;
+  f.kind = KindOf(st.st_mode);
+  f.inode = static_cast<uint64_t>(st.st_ino);
+  f.modifiedNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  f.size = static_cast<uint64_t>(st.st_size);
+  f.ageSeconds = static_cast<int64_t>(time(nullptr)) - int64_t{st.st_mtim.tv_sec};
+  return f;
+}
+
+bool EqualIgnoringCase(const char* a, const std::string& b) {
+  size_t i = 0;
+  for (; a[i] != '\0' && i < b.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
+    if (x != y) return false;
+  }
+  return a[i] == '\0' && i == b.size();
+}
+
+}  // namespace
+
+const char* EntryKindName(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::kNone: return "nothing";
+    case EntryKind::kRegular: return "a regular file";
+    case EntryKind::kDirectory: return "a directory";
+    case EntryKind::kLink: return "a symbolic link";
+    case EntryKind::kFifo: return "a FIFO";
+    case EntryKind::kDevice: return "a device";
+    case EntryKind::kSocket: return "a socket";
+    case EntryKind::kUnknown: break;
+  }
+  return "no regular file";
+}
+
+EntryFacts LookAtEntry(const DirectoryHold& dir, const std::string& name) {
+  struct stat st;
+  if (!dir.held() || fstatat(Fd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  return FactsOf(st);
+}
+
+bool ReadRegularFile(const DirectoryHold& dir, const std::string& name, size_t limit,
+                     std::string& content, EntryFacts& facts, std::string& reason) {
+  content.clear();
+  facts = LookAtEntry(dir, name);
+  if (facts.kind != EntryKind::kRegular) {
+    reason = name + " is " + EntryKindName(facts.kind);
+    return false;
+  }
+  // O_NONBLOCK and O_NOCTTY: should the name be swapped for a FIFO or a device after
+  // the look, the open still returns at once and takes no terminal; the fstat below
+  // then refuses it.
+  int fd = openat(Fd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = name + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    reason = name + " is " + EntryKindName(KindOf(st.st_mode));
+    close(fd);
+    return false;
+  }
+  facts = FactsOf(st);
+  char buf[1024];
+  while (content.size() <= limit) {
+    size_t want = std::min(sizeof buf, limit + 1 - content.size());
+    ssize_t n = read(fd, buf, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = name + ": " + std::strerror(errno);
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    content.append(buf, static_cast<size_t>(n));
+  }
+  close(fd);
+  return true;
+}
+
+bool RemoveEntry(const DirectoryHold& dir, const std::string& name) {
+  return dir.held() && unlinkat(Fd(dir), name.c_str(), 0) == 0;
+}
+
+bool WriteNewFileAndMove(const DirectoryHold& dir, const std::string& tempName,
+                         const std::string& finalName, const std::string& bytes,
+                         std::string& reason) {
+  if (!dir.held()) {
+    reason = "the directory is not held";
+    return false;
+  }
+  // Whatever stands at the temporary name (a left-over, a hard link to another file,
+  // a FIFO) is removed, never opened: the answer goes into a new inode.
+  unlinkat(Fd(dir), tempName.c_str(), 0);
+  int fd = openat(Fd(dir), tempName.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    reason = tempName + ": " + std::strerror(errno);
+    return false;
+  }
+  size_t done = 0;
+  int failure = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failure = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (close(fd) != 0 && failure == 0) failure = errno;
+  if (failure != 0) {
+    reason = tempName + ": " + std::strerror(failure);
+    unlinkat(Fd(dir), tempName.c_str(), 0);
+    return false;
+  }
+  if (renameat(Fd(dir), tempName.c_str(), Fd(dir), finalName.c_str()) != 0) {
+    reason = finalName + ": " + std::strerror(errno);
+    unlinkat(Fd(dir), tempName.c_str(), 0);
+    return false;
+  }
+  return true;
+}
+
+std::optional<std::string> FindEntryIgnoringCase(const DirectoryHold& dir,
+                                                 const std::string& name) {
+  if (!dir.held()) return std::nullopt;
+  struct stat st;
+  if (fstatat(Fd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
+  int fd = openat(Fd(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  DIR* d = fdopendir(fd);
+  if (d == nullptr) {
+    close(fd);
+    return std::nullopt;
+  }
+  std::optional<std::string> best;
+  while (dirent* e = readdir(d))
+    if (EqualIgnoringCase(e->d_name, name) && (!best || std::string(e->d_name) < *best))
+      best = std::string(e->d_name);
+  closedir(d);
+  return best;
+}
+
+std::string WritableProblem(const DirectoryHold& dir) {
+  if (!dir.held()) return "the directory is not held";
+  if (faccessat(Fd(dir), ".", W_OK | X_OK, AT_EACCESS) != 0) return std::strerror(errno);
+  return {};
+}
+
+}  // namespace platform

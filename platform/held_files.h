@@ -1,0 +1,55 @@
+// Files looked up by name in a held directory (directory_hold), for a service that
+// shares the directory with programs it does not trust: nothing here follows a link
+// at the name, waits on a FIFO or device, or writes into a file it did not just create
+// itself.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/directory_hold.h"
+
+namespace platform {
+
+enum class EntryKind { kNone, kRegular, kDirectory, kLink, kFifo, kDevice, kSocket, kUnknown };
+
+// "a FIFO", "a directory", ... for a log line.
+const char* EntryKindName(EntryKind kind);
+
+struct EntryFacts {
+  EntryKind kind = EntryKind::kNone;
+  uint64_t inode = 0;
+  int64_t modifiedNs = 0;  // last change of its content
+  uint64_t size = 0;
+  int64_t ageSeconds = 0;  // seconds since that change
+};
+
+// What stands at `name` (not followed when it is a link).
+EntryFacts LookAtEntry(const DirectoryHold& dir, const std::string& name);
+
+// Reads the regular file at `name`, at most `limit` + 1 bytes (so that a longer one
+// shows as longer). False with `reason` when it is no regular file, a link, or cannot
+// be read; `facts` are those of the file read.
+bool ReadRegularFile(const DirectoryHold& dir, const std::string& name, size_t limit,
+                     std::string& content, EntryFacts& facts, std::string& reason);
+
+// Removes the entry at `name` (never a directory); false when nothing was removed.
+bool RemoveEntry(const DirectoryHold& dir, const std::string& name);
+
+// Writes `bytes` into a file it creates itself at `tempName` (whatever stood there is
+// removed first; the creation fails rather than open an existing file), then moves it
+// to `finalName` in one step. False with `reason` (naming the file) otherwise, and no
+// temporary is left behind.
+bool WriteNewFileAndMove(const DirectoryHold& dir, const std::string& tempName,
+                         const std::string& finalName, const std::string& bytes,
+                         std::string& reason);
+
+// The spelling of an entry that matches `name` ignoring ASCII case (the exact name
+// first, else the first in byte order). Reads the whole directory: use it rarely.
+std::optional<std::string> FindEntryIgnoringCase(const DirectoryHold& dir, const std::string& name);
+
+// Empty when this process may create files in the directory; else why not.
+std::string WritableProblem(const DirectoryHold& dir);
+
+}  // namespace platform

@@ -1,0 +1,568 @@
+// Files named by DOS paths, on Windows. The board's own files are only ever opened
+// for reading (sharing reading, writing and deleting with every other program); an
+// output is written whole to a new file beside it, flushed to the disk, and moved
+// over the name (MoveFileExW, replacing it and writing through).
+//
+// The descriptors in the records of dos_file.h are C runtime descriptors over the
+// Windows handles (_open_osfhandle), closed with them.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "platform/dos_file.h"
+#include "platform/dos_path.h"
+#include "platform/output_file.h"
+#include "platform/windows/windows_text.h"
+
+namespace platform {
+
+namespace {
+
+IoResult Failure(int dosError, const char* operation, std::string_view dosPath,
+                 const std::string& nativePath, std::string reason) {
+  IoResult r;
+  r.dosError = dosError;
+  r.operation = operation;
+  r.dosPath = std::string(dosPath);
+  r.nativePath = nativePath;
+  r.reason = std::move(reason);
+  return r;
+}
+
+IoResult LastErrorFailure(const char* operation, std::string_view dosPath,
+                          const std::string& nativePath, bool open, bool writing) {
+  DWORD error = GetLastError();
+  int dos = open ? DosErrorFromWindowsOpenError(error) : DosErrorFromWindowsError(error, writing);
+  return Failure(dos, operation, dosPath, nativePath, WindowsReason(error));
+}
+
+HANDLE HandleOf(int fd) {
+  if (fd < 0) return INVALID_HANDLE_VALUE;
+  return reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+}
+
+// A descriptor that owns the handle; -1 (and the handle closed) when none is left.
+int DescriptorFor(HANDLE h, int flags) {
+  int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), flags | _O_BINARY);
+  if (fd < 0) CloseHandle(h);
+  return fd;
+}
+
+// The files this run has read, by what they are on the disk (the volume's serial number
+// and the file's index on it), so that no output ever replaces one of them, under
+// whatever name or link it is reached.
+struct FileRead {
+  DWORD volume;
+  uint64_t index;
+  std::string dosPath, nativePath;
+};
+std::vector<FileRead> gFilesRead;
+
+bool IdentityOf(HANDLE h, DWORD& volume, uint64_t& index) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  volume = info.dwVolumeSerialNumber;
+  index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+// The identity of the file at a Windows path, opened for no access at all (so that
+// no program's sharing refuses it).
+bool IdentityAt(const std::string& nativePath, DWORD& volume, uint64_t& index) {
+  HANDLE h = CreateFileW(ApiPath(nativePath).c_str(), 0,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool known = GetFileType(h) == FILE_TYPE_DISK && IdentityOf(h, volume, index);
+  CloseHandle(h);
+  return known;
+}
+
+void NoteFileRead(DWORD volume, uint64_t index, std::string_view dosPath,
+                  const std::string& nativePath) {
+  for (const FileRead& f : gFilesRead)
+    if (f.volume == volume && f.index == index) return;
+  gFilesRead.push_back({volume, index, std::string(dosPath), nativePath});
+}
+
+// The file read that this identity is, if any. One whose name no longer leads to it
+// was removed since and is no longer the run's.
+const FileRead* FindFileRead(DWORD volume, uint64_t index) {
+  for (const FileRead& f : gFilesRead) {
+    if (f.volume != volume || f.index != index) continue;
+    DWORD nowVolume = 0;
+    uint64_t nowIndex = 0;
+    if (IdentityAt(f.nativePath, nowVolume, nowIndex) && nowVolume == volume && nowIndex == index)
+      return &f;
+  }
+  return nullptr;
+}
+
+// Opens the file a DOS path leads to for reading. A failure is reported as DOS
+// reports it: an invalid drive or a missing directory on the way is 3, a missing
+// file 2, a directory or anything else but a file on a disk 5.
+IoResult OpenNative(FileDescriptor& fd, std::string& nativePath, std::string_view dosPath) {
+  fd.reset();
+  ResolvedPath resolved = ResolveDosPath(dosPath);
+  nativePath = resolved.nativePath;
+  if (resolved.dosError != 0) {
+    return Failure(resolved.dosError, "open", dosPath, nativePath, resolved.reason);
+  }
+  HANDLE h = CreateFileW(ApiPath(nativePath).c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    int dos = DosErrorFromWindowsOpenError(error);
+    if (error == ERROR_FILE_NOT_FOUND && !resolved.parentExists) dos = kPathNotFound;
+    return Failure(dos, "open", dosPath, nativePath, WindowsReason(error));
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileInformationByHandle(h, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    CloseHandle(h);
+    return Failure(kAccessDenied, "open", dosPath, nativePath, "not a regular file");
+  }
+  NoteFileRead(info.dwVolumeSerialNumber,
+               (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, dosPath,
+               nativePath);
+  fd.reset(DescriptorFor(h, _O_RDONLY));
+  if (!fd.isOpen())
+    return Failure(kTooManyOpenFiles, "open", dosPath, nativePath, "no descriptor left");
+  return IoResult{};
+}
+
+IoResult NotOpen(const char* operation, const std::string& dosPath, const std::string& nativePath) {
+  return Failure(kFileNotOpen, operation, dosPath, nativePath, "file not open");
+}
+
+// One read of up to `size` bytes at `offset`; the file's position is not used, so
+// reads at offsets may run on two threads at once. 0 bytes at or beyond the end.
+DWORD ReadOnceAt(HANDLE h, uint64_t offset, uint8_t* data, size_t size, DWORD& got) {
+  got = 0;
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  at.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (at.hEvent == nullptr) return GetLastError();
+  DWORD want = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+  DWORD error = ERROR_SUCCESS;
+  if (!ReadFile(h, data, want, nullptr, &at)) {
+    error = GetLastError();
+    if (error == ERROR_IO_PENDING) error = ERROR_SUCCESS;
+  }
+  if (error == ERROR_SUCCESS && !GetOverlappedResult(h, &at, &got, TRUE)) error = GetLastError();
+  CloseHandle(at.hEvent);
+  if (error == ERROR_HANDLE_EOF) error = ERROR_SUCCESS;
+  return error;
+}
+
+// Reads out.size() bytes at offset, or what there is; `got` is what was read.
+DWORD ReadAt(int fd, uint64_t offset, std::span<uint8_t> out, size_t& got) {
+  got = 0;
+  HANDLE h = HandleOf(fd);
+  while (got < out.size()) {
+    DWORD n = 0;
+    DWORD error = ReadOnceAt(h, offset + got, out.data() + got, out.size() - got, n);
+    if (error != ERROR_SUCCESS) return error;
+    if (n == 0) break;
+    got += n;
+  }
+  return ERROR_SUCCESS;
+}
+
+IoResult SizeOf(int fd, const std::string& dosPath, const std::string& nativePath, uint64_t& size) {
+  size = 0;
+  if (fd < 0) return NotOpen("size", dosPath, nativePath);
+  LARGE_INTEGER bytes{};
+  if (!GetFileSizeEx(HandleOf(fd), &bytes)) {
+    return LastErrorFailure("size", dosPath, nativePath, false, false);
+  }
+  if (bytes.QuadPart > 0) size = static_cast<uint64_t>(bytes.QuadPart);
+  return IoResult{};
+}
+
+constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+
+}  // namespace
+
+// ---- Record files -----------------------------------------------------------------
+
+IoResult OpenRecordFile(RecordFile& file, std::string_view dosPath, size_t recordSize) {
+  CloseRecordFile(file);
+  file.recordSize = recordSize;
+  file.dosPath = std::string(dosPath);
+  return OpenNative(file.fd, file.nativePath, dosPath);
+}
+
+IoResult RecordCount(RecordFile& file, uint64_t& count) {
+  count = 0;
+  uint64_t size = 0;
+  IoResult result = SizeOf(file.fd.get(), file.dosPath, file.nativePath, size);
+  if (result.ok() && file.recordSize > 0) count = size / file.recordSize;
+  return result;
+}
+
+IoResult ReadRecord(RecordFile& file, uint64_t n, std::span<uint8_t> out) {
+  if (!file.fd.isOpen()) return NotOpen("read", file.dosPath, file.nativePath);
+  size_t want = std::min(out.size(), file.recordSize);
+  if (file.recordSize > 0 && n > (kMaxOffset - file.recordSize) / file.recordSize) {
+    return Failure(kReadPastEnd, "read", file.dosPath, file.nativePath,
+                   "record " + std::to_string(n) + " lies beyond the end of the file");
+  }
+  size_t got = 0;
+  DWORD error = ReadAt(file.fd.get(), n * file.recordSize, out.first(want), got);
+  if (error != ERROR_SUCCESS) {
+    return Failure(DosErrorFromWindowsError(error, false), "read", file.dosPath, file.nativePath,
+                   WindowsReason(error));
+  }
+  if (got < want) {
+    return Failure(kReadPastEnd, "read", file.dosPath, file.nativePath,
+                   "record " + std::to_string(n) + " is not in the file in full (" +
+                       std::to_string(got) + " of " + std::to_string(want) + " bytes)");
+  }
+  return IoResult{};
+}
+
+void CloseRecordFile(RecordFile& file) { file.fd.reset(); }
+
+// ---- Output files -----------------------------------------------------------------
+//
+// The new files of outputs not yet closed are kept in a fixed table, which the exit
+// and the console's control handler (a thread of its own) walk without allocating.
+
+namespace {
+
+constexpr size_t kMaxDosPath = 255;
+constexpr int kPendingSlots = 8;
+constexpr size_t kPendingPathSize = 32768;
+
+struct PendingOutput {
+  std::atomic<int> used{0};
+  std::atomic<HANDLE> handle{INVALID_HANDLE_VALUE};
+  wchar_t path[kPendingPathSize] = {};
+};
+PendingOutput gPending[kPendingSlots];
+unsigned gTemporaryCounter = 0;
+
+int ClaimPendingSlot(const std::wstring& tempPath) {
+  if (tempPath.size() >= kPendingPathSize) return -1;
+  for (int i = 0; i < kPendingSlots; ++i) {
+    if (gPending[i].used.load()) continue;
+    std::memcpy(gPending[i].path, tempPath.c_str(), (tempPath.size() + 1) * sizeof(wchar_t));
+    gPending[i].handle = INVALID_HANDLE_VALUE;
+    gPending[i].used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void ReleasePendingSlot(int slot) {
+  if (slot < 0 || slot >= kPendingSlots) return;
+  gPending[slot].handle = INVALID_HANDLE_VALUE;
+  gPending[slot].used = 0;
+}
+
+void Abandon(OutputFile& file) {
+  file.fd.reset();
+  if (file.pendingSlot >= 0) gPending[file.pendingSlot].handle = INVALID_HANDLE_VALUE;
+  if (!file.tempPath.empty()) DeleteFileW(ApiPath(file.tempPath).c_str());
+  file.tempPath.clear();
+  ReleasePendingSlot(file.pendingSlot);
+  file.pendingSlot = -1;
+}
+
+// Another program that holds the old file open without letting it be deleted keeps
+// it from being replaced. Such a hold is mostly brief (a virus scanner, an indexer,
+// a door just closing it): the move is tried again for about a second.
+constexpr int kMoveTries = 20;
+constexpr DWORD kMovePauseMs = 50;
+
+bool Busy(DWORD error) {
+  return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED ||
+         error == ERROR_LOCK_VIOLATION;
+}
+
+}  // namespace
+
+void RemoveUnfinishedOutputs() {
+  for (PendingOutput& p : gPending) {
+    if (!p.used.load()) continue;
+    HANDLE h = p.handle.exchange(INVALID_HANDLE_VALUE);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    DeleteFileW(p.path);
+    p.used = 0;
+  }
+}
+
+OutputFile::OutputFile(OutputFile&& other) noexcept
+    : fd(std::move(other.fd)),
+      recordSize(other.recordSize),
+      position(other.position),
+      content(std::move(other.content)),
+      dosPath(std::move(other.dosPath)),
+      nativePath(std::move(other.nativePath)),
+      tempPath(std::move(other.tempPath)),
+      pendingSlot(other.pendingSlot) {
+  other.tempPath.clear();
+  other.pendingSlot = -1;
+}
+
+OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
+  if (this == &other) return *this;
+  Abandon(*this);
+  fd = std::move(other.fd);
+  recordSize = other.recordSize;
+  position = other.position;
+  content = std::move(other.content);
+  dosPath = std::move(other.dosPath);
+  nativePath = std::move(other.nativePath);
+  tempPath = std::move(other.tempPath);
+  pendingSlot = other.pendingSlot;
+  other.tempPath.clear();
+  other.pendingSlot = -1;
+  return *this;
+}
+
+// An output dropped before its close (a failure on the way) is abandoned: its new
+// file goes, the old one stays.
+OutputFile::~OutputFile() { Abandon(*this); }
+
+IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t recordSize) {
+  Abandon(file);
+  file.recordSize = recordSize;
+  file.position = 0;
+  file.content.clear();
+  file.dosPath = std::string(dosPath);
+  file.nativePath.clear();
+  std::string_view text = dosPath.substr(0, dosPath.find('\0'));
+  if (text.size() > kMaxDosPath) {
+    return Failure(kPathNotFound, "create", dosPath, "", "the path is longer than 255 characters");
+  }
+  ResolvedPath resolved = ResolveDosPath(dosPath);
+  file.nativePath = resolved.nativePath;
+  const std::string& host = resolved.nativePath;
+  if (resolved.dosError != 0) {
+    return Failure(resolved.dosError, "create", dosPath, host, resolved.reason);
+  }
+
+  DWORD attributes = GetFileAttributesW(ApiPath(host).c_str());
+  bool exists = attributes != INVALID_FILE_ATTRIBUTES;
+  if (!exists) {
+    DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, host,
+                     WindowsReason(error));
+    }
+    if (!resolved.parentExists) {
+      return Failure(kPathNotFound, "create", dosPath, host, WindowsReason(ERROR_PATH_NOT_FOUND));
+    }
+  } else {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      return Failure(kAccessDenied, "create", dosPath, host, "a directory");
+    }
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+      return Failure(kAccessDenied, "create", dosPath, host,
+                     "a symbolic link, which is not written through");
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+      return Failure(kAccessDenied, "create", dosPath, host, "the file is read-only");
+    }
+    // An output never lands on a file the run reads (a directory text that leads to
+    // it, a hard link): the board's files stay as they are.
+    DWORD volume = 0;
+    uint64_t index = 0;
+    if (IdentityAt(host, volume, index)) {
+      if (const FileRead* read = FindFileRead(volume, index)) {
+        return Failure(kAccessDenied, "create", dosPath, host,
+                       "it is the file " + read->dosPath + " (host path " + read->nativePath +
+                           "), which this run reads; an output never replaces a file read");
+      }
+    }
+    // The existing file must be one this user may write, as an open for writing
+    // would find. A program holding it open is met at the replacement.
+    HANDLE probe = CreateFileW(ApiPath(host).c_str(), GENERIC_WRITE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      if (error != ERROR_SHARING_VIOLATION) {
+        return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, host,
+                       WindowsReason(error));
+      }
+    } else {
+      CloseHandle(probe);
+    }
+  }
+
+  size_t slash = host.rfind('\\');
+  std::string dir = host.substr(0, slash);
+  std::string base = host.substr(slash + 1);
+  // The old file's hidden, system and archive marks carry over to the new one.
+  DWORD keep =
+      exists
+          ? (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE))
+          : 0;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = dir + "\\.petrel-" + std::to_string(GetCurrentProcessId()) + "-" +
+                       std::to_string(++gTemporaryCounter) + "-" + base;
+    std::wstring apiTemp = ApiPath(temp);
+    int slot = ClaimPendingSlot(apiTemp);
+    if (slot < 0) {
+      return Failure(kTooManyOpenFiles, "create", dosPath, host,
+                     "too many output files open at once");
+    }
+    HANDLE h = CreateFileW(apiTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                           keep != 0 ? keep : FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      ReleasePendingSlot(slot);
+      if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+      return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, host,
+                     WindowsReason(error));
+    }
+    gPending[slot].handle = h;
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+      gPending[slot].handle = INVALID_HANDLE_VALUE;
+      CloseHandle(h);
+      DeleteFileW(apiTemp.c_str());
+      ReleasePendingSlot(slot);
+      return Failure(kTooManyOpenFiles, "create", dosPath, host, "no descriptor left");
+    }
+    file.fd.reset(fd);
+    file.tempPath = temp;
+    file.pendingSlot = slot;
+    return IoResult{};
+  }
+  return Failure(kAccessDenied, "create", dosPath, host, WindowsReason(ERROR_FILE_EXISTS));
+}
+
+void WriteRecordAt(OutputFile& file, uint64_t n, std::span<const uint8_t> record) {
+  size_t size = file.recordSize;
+  size_t start = static_cast<size_t>(n) * size;
+  if (file.content.size() < start + size) file.content.resize(start + size, 0);
+  size_t copy = std::min(record.size(), size);
+  std::copy(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(copy),
+            file.content.begin() + static_cast<std::ptrdiff_t>(start));
+  std::fill(file.content.begin() + static_cast<std::ptrdiff_t>(start + copy),
+            file.content.begin() + static_cast<std::ptrdiff_t>(start + size), 0);
+  file.position = n + 1;
+}
+
+void WriteNextRecord(OutputFile& file, std::span<const uint8_t> record) {
+  WriteRecordAt(file, file.position, record);
+}
+
+void WriteTextLine(OutputFile& file, std::string_view line) {
+  file.content.insert(file.content.end(), line.begin(), line.end());
+  file.content.push_back('\r');
+  file.content.push_back('\n');
+  if (file.recordSize > 0) file.position = file.content.size() / file.recordSize;
+}
+
+void NoteInputFile(std::string_view dosPath) {
+  ResolvedPath resolved = ResolveDosPath(dosPath);
+  if (resolved.dosError != 0) return;
+  DWORD attributes = GetFileAttributesW(ApiPath(resolved.nativePath).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
+  DWORD volume = 0;
+  uint64_t index = 0;
+  if (IdentityAt(resolved.nativePath, volume, index))
+    NoteFileRead(volume, index, dosPath, resolved.nativePath);
+}
+
+void ForgetFilesRead() { gFilesRead.clear(); }
+
+IoResult CloseOutputFile(OutputFile& file) {
+  if (!file.fd.isOpen()) return NotOpen("write", file.dosPath, file.nativePath);
+  IoResult result;
+  HANDLE h = HandleOf(file.fd.get());
+  size_t done = 0;
+  while (done < file.content.size()) {
+    DWORD want = static_cast<DWORD>(std::min<size_t>(file.content.size() - done, 1u << 30));
+    DWORD n = 0;
+    if (!WriteFile(h, file.content.data() + done, want, &n, nullptr)) {
+      result = LastErrorFailure("write", file.dosPath, file.nativePath, false, true);
+      break;
+    }
+    if (n == 0) {
+      result = Failure(kDiskFull, "write", file.dosPath, file.nativePath,
+                       "written short (" + std::to_string(done) + " of " +
+                           std::to_string(file.content.size()) + " bytes)");
+      break;
+    }
+    done += n;
+  }
+  // The content is on the disk before the name shows it.
+  if (result.ok() && !FlushFileBuffers(h)) {
+    result = LastErrorFailure("write", file.dosPath, file.nativePath, false, true);
+  }
+  int fd = file.fd.release();
+  if (file.pendingSlot >= 0) gPending[file.pendingSlot].handle = INVALID_HANDLE_VALUE;
+  _close(fd);
+  if (result.ok()) {
+    std::wstring from = ApiPath(file.tempPath), to = ApiPath(file.nativePath);
+    for (int attempt = 1;; ++attempt) {
+      if (MoveFileExW(from.c_str(), to.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        break;
+      }
+      DWORD error = GetLastError();
+      if (Busy(error) && attempt < kMoveTries) {
+        Sleep(kMovePauseMs);
+        continue;
+      }
+      std::string reason = WindowsReason(error);
+      if (Busy(error)) reason += " (another program holds the file open)";
+      result = Failure(DosErrorFromWindowsOpenError(error), "replace", file.dosPath,
+                       file.nativePath, reason);
+      break;
+    }
+  }
+  if (result.ok()) {
+    ReleasePendingSlot(file.pendingSlot);
+    file.pendingSlot = -1;
+    file.tempPath.clear();
+  } else {
+    Abandon(file);
+  }
+  file.content.clear();
+  file.content.shrink_to_fit();
+  return result;
+}
+
+// ---- Input streams ----------------------------------------------------------------
+
+IoResult OpenInputStream(InputStream& stream, std::string_view dosPath) {
+  CloseInputStream(stream);
+  stream.dosPath = std::string(dosPath);
+  return OpenNative(stream.fd, stream.nativePath, dosPath);
+}
+
+IoResult StreamSize(InputStream& stream, uint64_t& size) {
+  return SizeOf(stream.fd.get(), stream.dosPath, stream.nativePath, size);
+}
+
+// The stream's position is the file pointer of its handle, which only this moves.
+IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> buffer, size_t& got) {
+  got = 0;
+  if (!stream.fd.isOpen()) return NotOpen("read", stream.dosPath, stream.nativePath);
+  if (offset > kMaxOffset) return IoResult{};
+  DWORD error = ReadAt(stream.fd.get(), offset, buffer, got);
+  if (error != ERROR_SUCCESS) {
+    return Failure(DosErrorFromWindowsError(error, false), "read", stream.dosPath,
+                   stream.nativePath, WindowsReason(error));
+  }
+  return IoResult{};
+}
+
+void CloseInputStream(InputStream& stream) { stream.fd.reset(); }
+
+}  // namespace platform

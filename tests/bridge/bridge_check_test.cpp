@@ -1,0 +1,97 @@
+// petrel-bridge --check: one line for each node a sysop can act on, a line for petrel
+// and for PETREL.COM, and exit code 0 only when every node is ready.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "tests/bridge/bridge_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bridge_test::BridgeProcess;
+using testing_support::TempDir;
+
+testing_support::RunResult Check(const std::string& driveC, std::vector<std::string> args) {
+  testing_support::RunOptions o;
+  o.args = {"--check"};
+  o.args.insert(o.args.end(), args.begin(), args.end());
+  o.env["PETREL_DRIVES"] = "C=" + driveC;
+  return testing_support::RunProgram(PETREL_BRIDGE_BIN, o);
+}
+
+TEST(BridgeCheck, EachNodeGetsALineASysopCanActOn) {
+  TempDir c, outside;
+  for (const char* d : {"READY", "EMPTY", "BUSY"}) testing_support::MakeDirs(c / d);
+  testing_support::WriteFile(c / "READY/QUICKCFG.DAT", std::string("x"));
+  testing_support::WriteFile(c / "BUSY/quickcfg.dat", std::string("x"));
+  testing_support::WriteFile(c / "PETREL.COM", std::string("x"));
+  fs::create_directory_symlink(outside.path(), c / "OFF");
+  BridgeProcess serving;
+  serving.Start({"--petrel", PETREL_BIN, "C:\\BUSY"}, {{"PETREL_DRIVES", "C=" + c.path()}},
+                c / "bridge.log");
+  ASSERT_TRUE(serving.WaitForLog("serving C:\\BUSY\\", 10000)) << serving.Log();
+
+  testing_support::RunResult ready = Check(c.path(), {"--petrel", PETREL_BIN, "C:\\READY"});
+  EXPECT_EQ(ready.exitCode, 0) << ready.out << ready.err;
+  EXPECT_EQ(ready.out, "C:\\READY\\ (" + c.path() + "/READY): ready\npetrel " +
+                           std::string(PETREL_BIN) + ": runs\nPETREL.COM: C:\\PETREL.COM\n" +
+                           "every node is ready\n");
+
+  testing_support::RunResult r =
+      Check(c.path(), {"--petrel", PETREL_BIN, "C:\\READY", "C:\\EMPTY", "C:\\BUSY", "C:\\MISSING",
+                       "C:\\OFF", "Q:\\NODE", "c:/ready/"});
+  EXPECT_EQ(r.exitCode, 1) << r.out;
+  for (const std::string& line :
+       std::vector<std::string>{"Q:\\NODE\\: not a full DOS path on a drive of PETREL_DRIVES\n",
+                                "C:\\READY\\: named twice, served once\n",
+                                "C:\\READY\\ (" + c.path() + "/READY): ready\n",
+                                "C:\\EMPTY\\ (" + c.path() +
+                                    "/EMPTY): not ready: no QUICKCFG.DAT there; run petrelset "
+                                    "in C:\\EMPTY\\\n",
+                                "C:\\BUSY\\ (" + c.path() +
+                                    "/BUSY): not ready: another petrel-bridge already serves "
+                                    "it (stop that one first, or leave it this node)\n",
+                                "C:\\MISSING\\ (" + c.path() +
+                                    "/MISSING): not ready: no such directory; make it (it "
+                                    "is where PETREL.COM writes the call)\n",
+                                "C:\\OFF\\ (" + c.path() + "/OFF): not ready: it leads to " +
+                                    outside.path() + ", on no drive of PETREL_DRIVES\n",
+                                "not every node is ready\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "in:\n" << r.out;
+  EXPECT_EQ(serving.Stop(), 0);
+
+  // A petrel that is not there, or does not answer as petrel: not ready.
+  testing_support::WriteFile(c / "notpetrel", std::string("#!/bin/sh\necho hello\n"));
+  fs::permissions(c / "notpetrel", fs::perms(0755));
+  for (const std::string& petrel : std::vector<std::string>{c / "nopetrel", c / "notpetrel"}) {
+    testing_support::RunResult p = Check(c.path(), {"--petrel", petrel, "C:\\READY"});
+    EXPECT_EQ(p.exitCode, 1) << p.out;
+    EXPECT_NE(p.out.find("petrel: not ready: "), std::string::npos) << p.out;
+  }
+}
+
+// As the user the service runs as: a node it cannot write is not ready.
+TEST(BridgeCheck, ANodeDirectoryTheBridgeCannotWriteIsNotReady) {
+  TempDir c;
+  fs::permissions(c.path(), fs::perms(0755));
+  testing_support::MakeDirs(c / "NODE");
+  testing_support::WriteFile(c / "NODE/QUICKCFG.DAT", std::string("x"));
+  fs::permissions(c / "NODE", fs::perms(0555));
+  testing_support::RunOptions o;
+  o.args = {"--check", "--petrel", PETREL_BIN, "C:\\NODE"};
+  o.env["PETREL_DRIVES"] = "C=" + c.path();
+  o.dropPrivileges = true;  // as root the bits would not count
+  testing_support::RunResult r = testing_support::RunProgram(PETREL_BRIDGE_BIN, o);
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("C:\\NODE\\ (" + c.path() +
+                       "/NODE): not ready: the bridge cannot write "
+                       "there (Permission denied); give its user write access\n"),
+            std::string::npos)
+      << r.out;
+  fs::permissions(c / "NODE", fs::perms(0755));
+}
+
+}  // namespace

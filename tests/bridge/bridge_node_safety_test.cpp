@@ -1,0 +1,441 @@
+// petrel-bridge against what anything that can write into a node directory may put
+// there (a program in the emulator, a sysop's mistake): FIFOs and links at the
+// protocol's names, links that lead a request into another node or off every drive,
+// two bridges on one node, a bridge killed mid-call, a flood of bad requests, and a
+// node directory of 100,000 files.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "tests/bridge/bridge_support.h"
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bridge_test::Board;
+using bridge_test::BridgeProcess;
+using bridge_test::PutRequest;
+using bridge_test::RequestText;
+using testing_support::PathExists;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using Clock = std::chrono::steady_clock;
+
+std::string Text(const testing_support::ByteVec& b) { return std::string(b.begin(), b.end()); }
+
+int Count(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+std::string Request(const std::string& id, const std::string& node = "C:\\NODE1",
+                    const std::string& cwd = "C:\\") {
+  return RequestText(id, cwd, " a 1 2 - - - 0 " + node + " C:\\TAG");
+}
+
+// Serves a request in the node and removes what the DOS side removes after it.
+void ExpectServed(Board& b, const std::string& node, const std::string& id) {
+  PutRequest(b.dir / node, Request(id, "C:\\" + node));
+  EXPECT_EQ(b.Answer(node).substr(0, 25), "PETREL 1\r\n" + id + "\r\n007\r\n") << b.bridge.Log();
+  fs::remove(b.dir / (node + "/PETREL.ANS"));
+  fs::remove(b.dir / (node + "/PETREL.REQ"));
+}
+
+// Seconds of CPU the process has spent, from the scheduler's own count in /proc (to
+// the nanosecond; the user and system times of /proc/PID/stat are counted in whole
+// clock ticks, which a process that wakes briefly and often is charged unevenly).
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  in >> ns;
+  return ns < 0 ? -1 : static_cast<double>(ns) / 1e9;
+}
+
+// Gone, or a zombie about to be reaped by whoever inherited it.
+bool ProcessGone(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  if (!in) return true;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  return close == std::string::npos || text.substr(close + 2, 1) == "Z" ||
+         text.substr(close + 2, 1) == "X";
+}
+
+// At PETREL.REQ: a FIFO (opening it for reading would wait for a writer), a link to
+// one, a directory. Each is said once and never opened; the node is served again once
+// it is gone, and the other node all along.
+TEST(BridgeNodeSafety, WhatIsNoRegularFileAtTheRequestsNameNeverHoldsTheBridgeUp) {
+  Board b;
+  b.Start();
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+      {"a symbolic link",
+       [&](const std::string& p) {
+         ASSERT_EQ(mkfifo((b.dir / "TAG/FIFO").c_str(), 0644), 0);
+         fs::create_symlink(b.dir / "TAG/FIFO", p);
+       }},
+      {"a directory", [](const std::string& p) { fs::create_directory(p); }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string at = b.dir / "NODE1/PETREL.REQ";
+    c.make(at);
+    std::string line = std::string("C:\\NODE1\\: PETREL.REQ is ") + c.what +
+                       ", not a regular file: not read (served again once it is gone)";
+    EXPECT_TRUE(b.bridge.WaitForLog(line, 3000)) << b.bridge.Log();
+    ExpectServed(b, "NODE2", "0000200" + std::to_string(++n));
+    usleep(1200 * 1000);  // the bridge looks at NODE1 again in the meantime
+    EXPECT_EQ(Count(b.bridge.Log(), line), 1) << b.bridge.Log();
+    fs::remove(at);
+    fs::remove(b.dir / "TAG/FIFO");
+    ExpectServed(b, "NODE1", "0000300" + std::to_string(n));
+  }
+  // FIFOs at the answer's names are removed or replaced, never opened.
+  ASSERT_EQ(mkfifo((b.dir / "NODE1/PETREL.ATM").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((b.dir / "NODE1/PETREL.ANS").c_str(), 0644), 0);
+  PutRequest(b.dir / "NODE1", Request("00004000"));
+  auto until = Clock::now() + std::chrono::seconds(10);
+  while (fs::is_fifo(b.dir / "NODE1/PETREL.ANS") && Clock::now() < until) usleep(10 * 1000);
+  EXPECT_EQ(b.Answer().substr(0, 25), "PETREL 1\r\n00004000\r\n007\r\n") << b.bridge.Log();
+  EXPECT_FALSE(PathExists(b.dir / "NODE1/PETREL.ATM"));
+  EXPECT_NE(b.bridge.Log().find("C:\\NODE1\\: PETREL.ATM is a FIFO, not a regular file: never "
+                                "opened\n"),
+            std::string::npos)
+      << b.bridge.Log();
+  EXPECT_NE(b.bridge.Log().find("C:\\NODE1\\: PETREL.ANS is a FIFO, not a regular file: "
+                                "never opened\n"),
+            std::string::npos)
+      << b.bridge.Log();
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+// Hard links at the answer's names to files elsewhere (the service may run as root):
+// the answer goes into a new file, and the files linked to keep their bytes.
+TEST(BridgeNodeSafety, TheAnswerIsWrittenIntoANewFileNeverThroughALink) {
+  Board b;
+  b.Start();
+  testing_support::WriteFile(b.dir / "TAG/SECRET", std::string("secret"));
+  testing_support::WriteFile(b.dir / "TAG/OTHER", std::string("other"));
+  fs::create_hard_link(b.dir / "TAG/SECRET", b.dir / "NODE1/PETREL.ATM");
+  fs::create_hard_link(b.dir / "TAG/OTHER", b.dir / "NODE1/PETREL.ANS");
+  PutRequest(b.dir / "NODE1", Request("00005000"));
+  // The old PETREL.ANS (a link to OTHER) stands until the new one replaces it.
+  auto until = Clock::now() + std::chrono::seconds(10);
+  while (Text(ReadFile(b.dir / "NODE1/PETREL.ANS")) == "other" && Clock::now() < until)
+    usleep(10 * 1000);
+  EXPECT_EQ(b.Answer().substr(0, 25), "PETREL 1\r\n00005000\r\n007\r\n") << b.bridge.Log();
+  EXPECT_EQ(Text(ReadFile(b.dir / "TAG/SECRET")), "secret");
+  EXPECT_EQ(Text(ReadFile(b.dir / "TAG/OTHER")), "other");
+  EXPECT_EQ(fs::hard_link_count(b.dir / "NODE1/PETREL.ANS"), 1u);
+  EXPECT_FALSE(PathExists(b.dir / "NODE1/PETREL.ATM"));
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+// Each outcome is named as it is: an answer that cannot be put in place (a directory
+// stands at PETREL.ANS) is said to be so, with the reason, for a run and for a refusal.
+TEST(BridgeNodeSafety, AnAnswerThatCannotBeWrittenIsLoggedWithTheReason) {
+  Board b;
+  b.Start();
+  testing_support::MakeDirs(b.dir / "NODE1/PETREL.ANS/x");
+  PutRequest(b.dir / "NODE1", Request("0000C001"));
+  EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\ call 0000C001 user 2: exit 7 in ", 5000))
+      << b.bridge.Log();
+  EXPECT_TRUE(
+      b.bridge.WaitForLog("; the answer could not be written: PETREL.ANS: Is a directory\n", 1000))
+      << b.bridge.Log();
+  fs::remove(b.dir / "NODE1/PETREL.REQ");
+  PutRequest(b.dir / "NODE1", Request("0000C002", "C:\\NODE2"));
+  EXPECT_TRUE(b.bridge.WaitForLog(
+      "C:\\NODE1\\ call 0000C002: refused: the configuration directory C:\\NODE2\\ is not "
+      "C:\\NODE1\\, where the request lies; the answer could not be written: PETREL.ANS: Is a "
+      "directory\n",
+      5000))
+      << b.bridge.Log();
+  EXPECT_EQ(b.bridge.Log().find("withdrawn"), std::string::npos) << b.bridge.Log();
+  EXPECT_FALSE(PathExists(b.dir / "NODE1/PETREL.ATM"));
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+// A request runs only where it lies: its configuration directory, resolved as petrel
+// resolves it from where petrel will really be, must be the node directory on disk,
+// and its current directory must lie on a drive once links are followed.
+TEST(BridgeNodeSafety, ARequestRunsOnlyInTheDirectoryItWasFoundIn) {
+  Board b;
+  TempDir outside;
+  testing_support::MakeDirs(b.dir / "NODE2/MSGBASE");
+  fs::create_directory_symlink(b.dir / "NODE2/MSGBASE", b.dir / "NODE1/L");
+  fs::create_directory_symlink(b.dir / "NODE2", b.dir / "NODE1/N");
+  fs::create_directory_symlink(outside.path(), b.dir / "SUB/OUT");
+  b.Start();
+  struct Case {
+    const char* current;
+    const char* parameter8;
+    bool runs;
+    const char* refusal;
+  } cases[] = {
+      // ".." from the link climbs to NODE2, where petrel would run.
+      {"C:\\NODE1\\L", "..", false,
+       "the configuration directory C:\\NODE2\\MSGBASE\\..\\ is not C:\\NODE1\\, where the "
+       "request lies"},
+      {"C:\\", "C:\\NODE1\\N", false,
+       "the configuration directory C:\\NODE1\\N\\ is not C:\\NODE1\\, where the request lies"},
+      {"C:\\SUB\\OUT", "C:\\NODE1", false,
+       "the current directory C:\\SUB\\OUT is no directory of the drives in PETREL_DRIVES"},
+      // A full configuration directory from the link is NODE1 itself.
+      {"C:\\NODE1\\L", "C:\\NODE1", true, nullptr},
+      {"C:\\", "C:\\NODE1\\L\\..", true, nullptr},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string id = "0000600" + std::to_string(++n);
+    fs::remove(b.dir / "RAN");
+    PutRequest(
+        b.dir / "NODE1",
+        RequestText(id, c.current, std::string(" a 1 2 - - - 0 ") + c.parameter8 + " C:\\TAG"));
+    std::string answer = b.Answer();
+    if (c.runs) {
+      EXPECT_EQ(answer.substr(0, 25), "PETREL 1\r\n" + id + "\r\n007\r\n") << c.current;
+    } else {
+      EXPECT_EQ(answer, "PETREL 1\r\n" + id +
+                            "\r\n251\r\npetrel-bridge: request refused: " + c.refusal + "\r\n");
+      EXPECT_FALSE(PathExists(b.dir / "RAN")) << c.current << " " << c.parameter8;
+    }
+    fs::remove(b.dir / "NODE1/PETREL.ANS");
+    fs::remove(b.dir / "NODE1/PETREL.REQ");
+  }
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.dir / "NODE2"), std::vector<std::string>{});
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(outside.path()), std::vector<std::string>{});
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+// A node directory that is a link out of every drive is not served, at the start or
+// when it is made one later; the bridge writes nothing there.
+TEST(BridgeNodeSafety, ANodeDirectoryThatLeadsOffEveryDriveIsNotServed) {
+  Board b;
+  TempDir outside, later;
+  b.env["FAKE_PETREL_COUNT"] = b.dir / "COUNT";
+  fs::create_directory_symlink(outside.path(), b.dir / "OUT");
+  b.Start({"C:\\NODE1", "C:\\NODE2", "C:\\OUT"});
+  EXPECT_TRUE(b.bridge.WaitForLog("C:\\OUT\\: " + b.dir.path() + "/OUT leads to " + outside.path() +
+                                      ", on no drive of PETREL_DRIVES; not served",
+                                  1000))
+      << b.bridge.Log();
+  PutRequest(outside.path(), Request("00007001", "C:\\OUT"));
+  // NODE2 is made a link off the drives while the bridge serves it.
+  fs::rename(b.dir / "NODE2", b.dir / "NODE2.OLD");
+  fs::create_directory_symlink(later.path(), b.dir / "NODE2");
+  PutRequest(later.path(), Request("00007002", "C:\\NODE2"));
+  EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE2\\: " + b.dir.path() + "/NODE2 leads to " +
+                                      later.path() + ", on no drive of PETREL_DRIVES; not served",
+                                  3000))
+      << b.bridge.Log();
+  ExpectServed(b, "NODE1", "00007003");
+  usleep(500 * 1000);
+  EXPECT_FALSE(PathExists(outside / "PETREL.ANS"));
+  EXPECT_FALSE(PathExists(later / "PETREL.ANS"));
+  EXPECT_EQ(Text(ReadFile(b.dir / "COUNT")), "run\n");  // NODE1's call only
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+// Two bridges on one node, or one directory named twice (in two spellings, or by a
+// link): each call runs once. The second bridge says so and takes the node over when
+// the first ends.
+TEST(BridgeNodeSafety, EachCallRunsOnce) {
+  Board b;
+  b.env["FAKE_PETREL_COUNT"] = b.dir / "COUNT";
+  fs::create_directory_symlink(b.dir / "NODE1", b.dir / "ALIAS");
+  b.Start({"C:\\NODE1", "c:/node1/", "C:\\ALIAS", "C:\\NODE2"});
+  std::string log = b.bridge.Log();
+  EXPECT_NE(log.find("petrel-bridge: C:\\NODE1\\: named twice, served once\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("petrel-bridge: C:\\ALIAS\\: the same directory as C:\\NODE1\\, served once "
+                     "as that\n"),
+            std::string::npos)
+      << log;
+  BridgeProcess second;
+  second.Start({"--petrel", FAKE_PETREL_BIN, "C:\\NODE1"}, b.env, b.dir / "second.log");
+  ASSERT_TRUE(second.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << second.Log();
+  EXPECT_NE(second.Log().find("petrel-bridge: C:\\NODE1\\: another petrel-bridge already serves " +
+                              b.dir.path() + "/NODE1; left to it\n"),
+            std::string::npos)
+      << second.Log();
+  ExpectServed(b, "NODE1", "00008001");
+  usleep(300 * 1000);
+  EXPECT_EQ(Text(ReadFile(b.dir / "COUNT")), "run\n");
+  // The first ends: the second serves NODE1 within its next look.
+  EXPECT_EQ(b.bridge.Stop(), 0);
+  EXPECT_TRUE(second.WaitForLog("serving C:\\NODE1\\", 3000)) << second.Log();
+  PutRequest(b.dir / "NODE1", Request("00008002"));
+  EXPECT_EQ(b.Answer().substr(0, 25), "PETREL 1\r\n00008002\r\n007\r\n") << second.Log();
+  EXPECT_EQ(Text(ReadFile(b.dir / "COUNT")), "run\nrun\n");
+  EXPECT_EQ(second.Stop(), 0);
+}
+
+// A bridge killed with SIGKILL takes its running petrel with it: nothing carries on
+// alone to write files for a call that the board counts as failed.
+TEST(BridgeNodeSafety, ABridgeKilledTakesItsPetrelWithIt) {
+  Board b;
+  b.env["FAKE_PETREL_SLEEP_MS"] = "1500";
+  b.env["FAKE_PETREL_DONE"] = b.dir / "DONE";
+  b.Start();
+  PutRequest(b.dir / "NODE1", Request("00009001"));
+  ASSERT_TRUE(bridge_test::WaitForFile(b.dir / "RAN", 5000)) << b.bridge.Log();
+  std::vector<pid_t> children = bridge_test::ChildrenOf(b.bridge.pid());
+  ASSERT_EQ(children.size(), 1u);
+  EXPECT_EQ(b.bridge.Stop(SIGKILL), 128 + SIGKILL);
+  auto until = Clock::now() + std::chrono::seconds(1);
+  while (!ProcessGone(children[0]) && Clock::now() < until) usleep(10 * 1000);
+  EXPECT_TRUE(ProcessGone(children[0]));
+  usleep(2000 * 1000);  // past the end of petrel's run, had it gone on
+  EXPECT_FALSE(PathExists(b.dir / "DONE"));
+  EXPECT_FALSE(PathExists(b.dir / "NODE1/PETREL.ANS"));
+}
+
+// Refusals of one node take at most one log line a second; the rest are counted, and
+// every refusal is in a line or a count.
+TEST(BridgeNodeSafety, RefusalsOfAFloodedNodeAreLoggedAtMostOnceASecond) {
+  Board b;
+  b.Start();
+  const int kRequests = 40;
+  auto start = Clock::now();
+  for (int i = 0; i < kRequests; ++i) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%08X", 0xA000 + i);
+    PutRequest(b.dir / "NODE1", Request(id, "C:\\NODE2"));
+    EXPECT_EQ(b.Answer().substr(0, 25), std::string("PETREL 1\r\n") + id + "\r\n251\r\n");
+    fs::remove(b.dir / "NODE1/PETREL.ANS");
+    fs::remove(b.dir / "NODE1/PETREL.REQ");
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  usleep(1200 * 1000);  // the count of the last second comes out
+  std::string log = b.bridge.Log();
+  int lines = Count(log, ": refused: ");
+  int counted = 0;
+  std::smatch m;
+  std::regex more("(\\d+) more (requests )?refused since the last line");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), more); it != std::sregex_iterator();
+       ++it)
+    counted += std::stoi((*it)[1]);
+  EXPECT_LE(lines, static_cast<int>(seconds) + 2) << log;
+  EXPECT_EQ(lines + counted, kRequests) << log;
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+// Where the system cannot tell of new files (here the bridge's user has no inotify
+// instance left, all taken by another program of that user), the bridge looks by name
+// every 50 ms: it says so, answers at once, and stays cheap over 100,000 files. The
+// bridge runs as a user of its own (uid 64999), so the test must run as root.
+TEST(BridgeNodeSafety, WithoutAWatchTheBridgeLooksByNameAndStaysCheap) {
+  PETREL_REQUIRE_REAL_CAUSE(geteuid() == 0, "needs root to run the bridge as a user of its own");
+  const uid_t user = 64999;
+  Board b;
+  fs::permissions(b.dir.path(), fs::perms(0755));
+  testing_support::MakeDirs(b.dir / "bin");
+  for (const char* bin : {PETREL_BRIDGE_BIN, FAKE_PETREL_BIN, INOTIFY_HOG_BIN}) {
+    fs::path to = b.dir / "bin" / fs::path(bin).filename();
+    fs::copy_file(bin, to);
+    fs::permissions(to, fs::perms(0755));
+  }
+  for (const char* node : {"NODE1", "NODE2"})
+    ASSERT_EQ(chown((b.dir / node).c_str(), user, user), 0);
+  for (int i = 0; i < 100000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/NODE1/F%06d.DAT", i);
+    std::FILE* f = std::fopen((b.dir.path() + name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  testing_support::BackgroundChild hog;
+  testing_support::BackgroundChild::Options hogOptions;
+  hogOptions.logPath = b.dir / "hog.log";
+  hogOptions.uid = user;
+  hogOptions.gid = user;
+  hog.Start(b.dir / "bin/inotify_hog", hogOptions);
+  ASSERT_TRUE(bridge_test::WaitForFile(b.dir / "hog.log", 5000));
+  auto until = Clock::now() + std::chrono::seconds(5);
+  while (Text(ReadFile(b.dir / "hog.log")).find("held") == std::string::npos &&
+         Clock::now() < until)
+    usleep(10 * 1000);
+  ASSERT_NE(Text(ReadFile(b.dir / "hog.log")).find("held"), std::string::npos);
+
+  b.env.erase("FAKE_PETREL_MARK");  // the drive's root is not the bridge's user's to write
+  b.bridge.RunAs(user, user);
+  b.bridge.Start({"--petrel", b.dir / "bin/fake_petrel", "C:\\NODE1", "C:\\NODE2"}, b.env,
+                 b.dir / "bridge.log", b.dir / "bin/petrel-bridge");
+  ASSERT_TRUE(b.bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << b.bridge.Log();
+  EXPECT_NE(b.bridge.Log().find("petrel-bridge: serving C:\\NODE1\\ (" + b.dir.path() +
+                                "/NODE1); looked at every 50 ms (inotify: Too many open files)\n"),
+            std::string::npos)
+      << b.bridge.Log();
+  usleep(500 * 1000);
+  double before = CpuSeconds(b.bridge.pid());
+  ASSERT_GE(before, 0) << "no /proc/PID/schedstat";
+  usleep(5000 * 1000);
+  double idle = CpuSeconds(b.bridge.pid()) - before;
+  std::printf("idle bridge over 100,000 files, looking by name: %.3f s of CPU in 5 s\n", idle);
+  RecordProperty("idle_cpu_polling_ms", static_cast<int>(idle * 1000));
+  EXPECT_LT(idle, 0.1);
+  for (const char* node : {"NODE1", "NODE2"}) {
+    auto start = Clock::now();
+    ExpectServed(b, node, std::string("0000D00") + node[4]);
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%s answered in %.3f s\n", node, seconds);
+    EXPECT_LT(seconds, 0.3) << node;
+  }
+  // Spelt in lower case, the request is found by the rarer look (every 10 s).
+  testing_support::WriteFile(b.dir / "NODE1/petrel.rqt", Request("0000D003"));
+  fs::rename(b.dir / "NODE1/petrel.rqt", b.dir / "NODE1/petrel.req");
+  EXPECT_TRUE(bridge_test::WaitForFile(b.dir / "NODE1/PETREL.ANS", 12000)) << b.bridge.Log();
+  EXPECT_EQ(b.bridge.Stop(), 0);
+  hog.Stop(SIGKILL);
+}
+
+// An idle bridge over a node directory of 100,000 files looks at the protocol's names
+// only: under 0.1 s of CPU in 5 s, and the calls of both nodes are answered at once.
+TEST(BridgeNodeSafety, AnIdleBridgeCostsLittleWhateverANodeDirectoryHolds) {
+  Board b;
+  for (int i = 0; i < 100000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/NODE1/F%06d.DAT", i);
+    std::FILE* f = std::fopen((b.dir.path() + name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  b.Start();
+  usleep(500 * 1000);
+  double before = CpuSeconds(b.bridge.pid());
+  ASSERT_GE(before, 0) << "no /proc/PID/schedstat";
+  usleep(5000 * 1000);
+  double idle = CpuSeconds(b.bridge.pid()) - before;
+  std::printf("idle bridge over 100,000 files: %.3f s of CPU in 5 s\n", idle);
+  RecordProperty("idle_cpu_ms", static_cast<int>(idle * 1000));
+  EXPECT_LT(idle, 0.1);
+  for (const char* node : {"NODE1", "NODE2"}) {
+    auto start = Clock::now();
+    ExpectServed(b, node, std::string("0000B00") + node[4]);
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%s answered in %.3f s\n", node, seconds);
+    EXPECT_LT(seconds, 0.3) << node;
+  }
+  // A request spelt in lower case (not as DOS writes it) is still found.
+  testing_support::WriteFile(b.dir / "NODE1/petrel.rqt", Request("0000B003"));
+  fs::rename(b.dir / "NODE1/petrel.rqt", b.dir / "NODE1/petrel.req");
+  EXPECT_EQ(b.Answer().substr(0, 25), "PETREL 1\r\n0000B003\r\n007\r\n") << b.bridge.Log();
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+}  // namespace

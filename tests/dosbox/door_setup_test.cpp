@@ -1,0 +1,254 @@
+// The README's door set-up, followed word for word: its commands, as the README
+// holds them, run by bash on the sample board with the programs installed from this
+// build, first for one node, then for two nodes calling at once, each board in a real,
+// headless DOSBox whose door step is the README's line. Every call must end with
+// errorlevel 0. Only the board's place (/srv/bbs) and the install's prefix (/usr) are
+// put in for the test's own; each command is looked up in the README first, so the
+// test fails when the README no longer says what it runs.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ByteVec;
+using testing_support::ReadFile;
+using testing_support::RunOptions;
+using testing_support::RunProgram;
+using testing_support::RunResult;
+using testing_support::WriteFile;
+
+std::string Text(const ByteVec& b) { return std::string(b.begin(), b.end()); }
+
+// The lines of the README from "Setting up a board" to the next section, each with its
+// leading blanks taken off.
+std::vector<std::string> SetUpLines() {
+  std::string readme = Text(ReadFile(PETREL_SOURCE_DIR "/README.md"));
+  size_t from = readme.find("## Setting up a board\n");
+  EXPECT_NE(from, std::string::npos) << "README.md has no section \"Setting up a board\"";
+  if (from == std::string::npos) return {};
+  size_t to = readme.find("\n## ", from + 1);
+  std::istringstream in(readme.substr(from, to - from));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    size_t text = line.find_first_not_of(' ');
+    lines.push_back(text == std::string::npos ? "" : line.substr(text));
+  }
+  return lines;
+}
+
+// Each command must be a line of the README's section, in this order, the lines of
+// one block following each other.
+void ExpectInTheReadme(const std::vector<std::string>& block) {
+  std::vector<std::string> lines = SetUpLines();
+  for (size_t i = 0; i + block.size() <= lines.size(); ++i)
+    if (std::equal(block.begin(), block.end(), lines.begin() + static_cast<long>(i))) return;
+  std::string shown;
+  for (const std::string& l : block) shown += "    " + l + "\n";
+  ADD_FAILURE() << "the README's board set-up does not hold these lines as one block:\n" << shown;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// Lines of a batch file, CR LF.
+std::string Batch(const std::vector<std::string>& lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+// A board's door step: the README's line, then its errorlevel written to C:\<file>, one
+// branch per value from the highest (DOSBox opens a line's redirection before it tests
+// the IF, so only the branch taken may write).
+std::string DoorStepBatch(const std::string& doorStep, const std::string& file) {
+  std::vector<std::string> lines = {doorStep};
+  std::string tag = file.substr(0, file.find('.'));
+  for (int n = 255; n >= 0; --n)
+    lines.push_back("if errorlevel " + std::to_string(n) + " goto " + tag + std::to_string(n));
+  for (int n = 255; n >= 0; --n) {
+    lines.push_back(":" + tag + std::to_string(n));
+    lines.push_back("echo " + std::to_string(n) + "> C:\\" + file);
+    lines.push_back("goto " + tag + "done");
+  }
+  lines.push_back(":" + tag + "done");
+  return Batch(lines);
+}
+
+// The sysop's DOSBox configuration for one board, headless: drive C: mounted, the
+// door step's batch file called, and DOSBox ended.
+std::string DosBoxConf(const std::string& driveC, const std::string& batch) {
+  return "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n[autoexec]\n"
+         "mount c \"" +
+         driveC + "\"\nc:\ncall " + batch + "\nexit\n";
+}
+
+std::string Errorlevel(const std::string& path) {
+  std::string s = Text(ReadFile(path));
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+// DOSBox: $PETREL_DOSBOX, else dosbox on the PATH.
+std::string FindDosBox() {
+  if (const char* e = std::getenv("PETREL_DOSBOX"); e && *e) return e;
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path ? path : "/usr/bin:/bin");
+  for (std::string dir; std::getline(dirs, dir, ':');)
+    if (access((dir + "/dosbox").c_str(), X_OK) == 0) return dir + "/dosbox";
+  return {};
+}
+
+// The sample board, the programs installed into a prefix of the test's own, and the
+// scratch place of DOSBox (its HOME).
+struct SampleBoard {
+  testing_support::TempDir dir;
+  std::string board = dir / "bbs";
+  std::string prefix = dir / "usr";
+  std::string tools = dir / "tools";
+
+  void SetUp() {
+    RunOptions make;
+    make.args = {board};
+    RunResult m = RunProgram(MAKE_SAMPLE_BOARD_BIN, make);
+    ASSERT_EQ(m.exitCode, 0) << m.out << m.err;
+    RunOptions install;
+    install.args = {"--install", PETREL_BUILD_DIR, "--prefix", prefix};
+    RunResult i = RunProgram(PETREL_CMAKE, install);
+    ASSERT_EQ(i.exitCode, 0) << i.out << i.err;
+    ASSERT_FALSE(ReadFile(prefix + "/share/petrel/dos/PETREL.COM").empty())
+        << "PETREL.COM not built: install nasm";
+    std::string dosbox = FindDosBox();
+    ASSERT_FALSE(dosbox.empty()) << "DOSBox not found: install Debian's dosbox";
+    testing_support::MakeDirs(tools);
+    testing_support::MakeDirs(dir / "home");
+    fs::create_symlink(dosbox, tools + "/dosbox");
+  }
+
+  // The commands, with the board and the prefix put in, run one after the other by
+  // bash from the board's directory.
+  RunResult Run(const std::vector<std::string>& commands) {
+    // The test's own lines: stop at a failing command, show each one run, and end
+    // whatever the commands left running when the script stops early.
+    std::string script = "set -ex\ntrap 'kill $(jobs -p) 2>/dev/null || true' EXIT\n";
+    for (const std::string& c : commands)
+      script += Replaced(Replaced(c, "/srv/bbs", board), "/usr/share/", prefix + "/share/") + "\n";
+    RunOptions o;
+    o.args = {"-c", script};
+    o.cwd = board;
+    const char* path = std::getenv("PATH");
+    o.env = {{"PATH", prefix + "/bin:" + tools + ":" + (path ? path : "/usr/bin:/bin")},
+             {"HOME", dir / "home"},
+             {"SDL_VIDEODRIVER", "dummy"},
+             {"SDL_AUDIODRIVER", "dummy"}};
+    o.unsetEnv = {"PETREL_DRIVES", "PETREL_BRIDGE_PETREL"};
+    o.timeoutSeconds = 180;
+    return RunProgram("/bin/bash", o);
+  }
+
+  ByteVec File(const std::string& relative) const { return ReadFile(board + "/" + relative); }
+};
+
+// The "Once" step: petrelset in C:\QBBS with the two answers piped in.
+const std::vector<std::string> kConvertOnce = {
+    "cd /srv/bbs/QBBS",
+    R"(printf 'C:\\TAG\nC:\\QBBS\\MSGBASE\n' | PETREL_DRIVES=C=/srv/bbs petrelset)"};
+
+const std::vector<std::string> kCopyPetrelCom = {"cp /usr/share/petrel/dos/PETREL.COM /srv/bbs/"};
+
+TEST(ReadmeDoorSetUp, OneNodeTheDirectoryWherePetrelsetRan) {
+  const std::string doorStep = R"(C:\PETREL.COM 1 60 2 x x x 14400 C:\QBBS C:\TAG)";
+  const std::vector<std::string> check = {
+      R"(PETREL_DRIVES=C=/srv/bbs petrel-bridge --check 'C:\QBBS')"};
+  const std::vector<std::string> bridgeAndDosBox = {
+      "export PETREL_DRIVES=C=/srv/bbs", R"(petrel-bridge 'C:\QBBS' & bridge=$!)",
+      "dosbox -conf /srv/bbs/dosbox.conf", "kill $bridge"};
+  for (const std::string& line : kConvertOnce) ExpectInTheReadme({line});
+  ExpectInTheReadme(kCopyPetrelCom);
+  ExpectInTheReadme({doorStep});
+  ExpectInTheReadme(check);
+  ExpectInTheReadme(bridgeAndDosBox);
+
+  SampleBoard b;
+  ASSERT_NO_FATAL_FAILURE(b.SetUp());
+  WriteFile(b.board + "/DOOR.BAT", DoorStepBatch(doorStep, "EL.TXT"));
+  WriteFile(b.board + "/dosbox.conf", DosBoxConf(b.board, "DOOR.BAT"));
+  std::vector<std::string> commands = kConvertOnce;
+  commands.insert(commands.end(), kCopyPetrelCom.begin(), kCopyPetrelCom.end());
+  commands.insert(commands.end(), check.begin(), check.end());
+  commands.insert(commands.end(), bridgeAndDosBox.begin(), bridgeAndDosBox.end());
+  RunResult r = b.Run(commands);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+
+  EXPECT_EQ(Errorlevel(b.board + "/EL.TXT"), "0") << r.out << r.err;
+  EXPECT_NE(r.err.find("C:\\QBBS\\"), std::string::npos) << r.err;  // the bridge's call line
+  for (const char* name : {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"}) {
+    EXPECT_FALSE(b.File(std::string("QBBS/") + name).empty()) << name;
+    EXPECT_EQ(b.File(std::string("QBBS/MSGBASE/") + name), b.File(std::string("QBBS/") + name))
+        << name;
+  }
+}
+
+TEST(ReadmeDoorSetUp, TwoNodesCallingAtOnce) {
+  const std::vector<std::string> convertEachNode = {
+      "mkdir -p /srv/bbs/QBBS/NODE1 /srv/bbs/QBBS/NODE2", "cd /srv/bbs/QBBS/NODE1",
+      R"(printf 'C:\\TAG\nC:\\QBBS\\MSGBASE\n' | PETREL_DRIVES=C=/srv/bbs petrelset)",
+      "cd /srv/bbs/QBBS/NODE2",
+      R"(printf 'C:\\TAG\nC:\\QBBS\\MSGBASE\n' | PETREL_DRIVES=C=/srv/bbs petrelset)"};
+  const std::vector<std::string> doorSteps = {
+      R"(C:\PETREL.COM 1 60 2 x x x 14400 C:\QBBS\NODE1 C:\TAG)",
+      R"(C:\PETREL.COM 1 60 3 x x x 14400 C:\QBBS\NODE2 C:\TAG)"};
+  const std::vector<std::string> check = {
+      R"(PETREL_DRIVES=C=/srv/bbs petrel-bridge --check 'C:\QBBS\NODE1' 'C:\QBBS\NODE2')"};
+  const std::vector<std::string> bridgeAndDosBoxes = {
+      "export PETREL_DRIVES=C=/srv/bbs",
+      R"(petrel-bridge 'C:\QBBS\NODE1' 'C:\QBBS\NODE2' & bridge=$!)",
+      "dosbox -conf /srv/bbs/node1.conf & node1=$!",
+      "dosbox -conf /srv/bbs/node2.conf",
+      "wait $node1",
+      "kill $bridge"};
+  ExpectInTheReadme(convertEachNode);
+  ExpectInTheReadme(kCopyPetrelCom);
+  ExpectInTheReadme(doorSteps);
+  ExpectInTheReadme(check);
+  ExpectInTheReadme(bridgeAndDosBoxes);
+
+  SampleBoard b;
+  ASSERT_NO_FATAL_FAILURE(b.SetUp());
+  WriteFile(b.board + "/NODE1.BAT", DoorStepBatch(doorSteps[0], "EL1.TXT"));
+  WriteFile(b.board + "/NODE2.BAT", DoorStepBatch(doorSteps[1], "EL2.TXT"));
+  WriteFile(b.board + "/node1.conf", DosBoxConf(b.board, "NODE1.BAT"));
+  WriteFile(b.board + "/node2.conf", DosBoxConf(b.board, "NODE2.BAT"));
+  std::vector<std::string> commands = convertEachNode;
+  commands.insert(commands.end(), kCopyPetrelCom.begin(), kCopyPetrelCom.end());
+  commands.insert(commands.end(), check.begin(), check.end());
+  commands.insert(commands.end(), bridgeAndDosBoxes.begin(), bridgeAndDosBoxes.end());
+  RunResult r = b.Run(commands);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+
+  EXPECT_EQ(Errorlevel(b.board + "/EL1.TXT"), "0") << r.out << r.err;
+  EXPECT_EQ(Errorlevel(b.board + "/EL2.TXT"), "0") << r.out << r.err;
+  // Each node's own copy is its own caller's (the alias differs); each file of the
+  // shared message base is whole, and one node's.
+  EXPECT_NE(b.File("QBBS/NODE1/ALIAS.BBS"), b.File("QBBS/NODE2/ALIAS.BBS"));
+  for (const char* name : {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"}) {
+    const std::string n = name;
+    ByteVec shared = b.File("QBBS/MSGBASE/" + n);
+    EXPECT_FALSE(b.File("QBBS/NODE1/" + n).empty()) << name;
+    EXPECT_FALSE(b.File("QBBS/NODE2/" + n).empty()) << name;
+    EXPECT_TRUE(shared == b.File("QBBS/NODE1/" + n) || shared == b.File("QBBS/NODE2/" + n)) << name;
+  }
+}
+
+}  // namespace

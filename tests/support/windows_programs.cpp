@@ -1,0 +1,150 @@
+#include "tests/support/windows_programs.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace testing_support {
+
+namespace {
+
+const char* WindowsBuild() {
+  const char* dir = std::getenv("PETREL_WINDOWS_PROGRAMS");
+  return dir != nullptr && dir[0] != '\0' ? dir : nullptr;
+}
+
+std::string BaseName(const std::string& path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where each program lies in the Windows build.
+std::string WindowsProgram(const std::string& binary) {
+  std::string name = BaseName(binary);
+  std::string dir = WindowsBuild();
+  if (name == "petrel") return dir + "/generator/petrel.exe";
+  if (name == "petrelset") return dir + "/converter/petrelset.exe";
+  if (name == "petrel-inspect") return dir + "/tools/petrel-inspect.exe";
+  return std::string();
+}
+
+// "X=/dir;Y=rel" with each Linux directory in Windows form. Unset, the Linux programs'
+// table is C=/, which is given as C=Z:\ (the Windows programs' own meaning of unset
+// is tested in their unit tests).
+std::string WindowsDriveTable(const char* table) {
+  if (table == nullptr || table[0] == '\0') return "C=Z:\\";
+  std::string out, rest = table;
+  for (;;) {
+    size_t end = rest.find(';');
+    std::string entry = rest.substr(0, end);
+    if (entry.size() >= 3 && entry[1] == '=' && entry[2] == '/') {
+      entry = entry.substr(0, 2) + WindowsPathOf(entry.substr(2));
+    }
+    out += entry;
+    if (end == std::string::npos) break;
+    out += ';';
+    rest = rest.substr(end + 1);
+  }
+  return out;
+}
+
+std::string MountNamespace(const std::string& proc) {
+  char buffer[128];
+  ssize_t n = readlink((proc + "/ns/mnt").c_str(), buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+// The process that started the test process (this child's parent): ctest, or a shell.
+std::string TestStarter() {
+  std::string stat;
+  if (FILE* f = std::fopen(("/proc/" + std::to_string(getppid()) + "/stat").c_str(), "r")) {
+    char buffer[512];
+    size_t n = std::fread(buffer, 1, sizeof buffer - 1, f);
+    stat.assign(buffer, n);
+    std::fclose(f);
+  }
+  size_t close = stat.rfind(')');
+  if (close == std::string::npos) return std::string();
+  // ") S PPID ..."
+  long starter = std::strtol(stat.c_str() + close + 4, nullptr, 10);
+  return starter > 0 ? "/proc/" + std::to_string(starter) : std::string();
+}
+
+// A test with a file system of its own (SmallDisk) runs in a mount namespace of its own;
+// wine's server, which opens the files, must run in it too, or it would not see that
+// file system. A wine prefix is served by one server, so such a test gets a prefix of
+// its own: a copy of the shared one (hard links, made at once), beside it.
+void UsePrefixOfThisNamespace() {
+  std::string ns = MountNamespace("/proc/self");
+  std::string starter = TestStarter();
+  if (ns.empty() || starter.empty() || ns == MountNamespace(starter)) return;
+  const char* shared = std::getenv("WINEPREFIX");
+  if (shared == nullptr || shared[0] == '\0') return;
+  std::string digits;
+  for (char c : ns)
+    if (c >= '0' && c <= '9') digits += c;
+  std::string own = std::string(shared) + "-ns/" + digits;
+  if (access(own.c_str(), F_OK) != 0) {
+    std::string temp = own + "." + std::to_string(getpid());
+    std::string command = "mkdir -p '" + std::string(shared) + "-ns' && cp -al '" + shared + "' '" +
+                          temp + "' && { mv -T '" + temp + "' '" + own +
+                          "' 2>/dev/null || rm -rf '" + temp + "'; }";
+    if (std::system(command.c_str()) != 0 || access(own.c_str(), F_OK) != 0) return;
+  }
+  setenv("WINEPREFIX", own.c_str(), 1);
+}
+
+}  // namespace
+
+bool TestingWindowsPrograms() { return WindowsBuild() != nullptr; }
+
+std::string WindowsPathOf(const std::string& linuxPath) {
+  std::string path = "Z:";
+  for (char c : linuxPath) path += c == '/' ? '\\' : c;
+  if (path == "Z:") path += '\\';
+  return path;
+}
+
+bool NamesHostPathsOnItsOutput(const std::string& binary) {
+  return BaseName(binary) == "petrel-inspect";
+}
+
+std::string LinuxPathsIn(const std::string& text) {
+  std::string out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text.compare(i, 3, "Z:\\") != 0) {
+      out += text[i++];
+      continue;
+    }
+    i += 2;
+    while (i < text.size() && std::strchr(" )\"',\n", text[i]) == nullptr) {
+      out += text[i] == '\\' ? '/' : text[i];
+      ++i;
+    }
+  }
+  return out;
+}
+
+void ExecWindowsProgram(const std::string& binary, const std::vector<std::string>& args) {
+  std::string exe = TestingWindowsPrograms() ? WindowsProgram(binary) : std::string();
+  if (exe.empty()) return;
+  setenv("PETREL_DRIVES", WindowsDriveTable(std::getenv("PETREL_DRIVES")).c_str(), 1);
+  if (std::getenv("WINEDEBUG") == nullptr) setenv("WINEDEBUG", "-all", 1);
+  UsePrefixOfThisNamespace();
+  // petrel-inspect takes host paths: a Windows program is given them in Windows form.
+  std::vector<std::string> given = args;
+  if (BaseName(binary) == "petrel-inspect") {
+    for (std::string& a : given)
+      if (!a.empty() && a[0] == '/') a = WindowsPathOf(a);
+  }
+  std::string wine = "wine";
+  std::vector<char*> argv = {wine.data(), exe.data()};
+  for (std::string& a : given) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  execvp("wine", argv.data());
+}
+
+}  // namespace testing_support

@@ -1,0 +1,190 @@
+// The drive table in Windows form and DOS paths on Windows directories.
+#include <windows.h>
+
+#include "platform/dos_path.h"
+#include "platform/drive_table.h"
+#include "platform/find_first.h"
+#include "platform/native_path.h"
+#include "tests/windows/windows_fixture.h"
+
+namespace windows_test {
+namespace {
+
+using PathTest = WindowsDirFixture;
+
+TEST_F(PathTest, DriveTableTakesWindowsDirectories) {
+  MakeDir(At("CD"));
+  ChangeTo(base_);
+  // Lower-case letter, a trailing "\", "/" for "\", a relative directory, a repeated
+  // letter and an entry without "X=" (ignored).
+  std::string table = "c=" + base_ + "\\;D=" + base_ + "/CD;C=X:\\other;junk;E=CD";
+  SetDrives(table.c_str());
+  const auto& drives = platform::DriveTable();
+  ASSERT_EQ(drives.size(), 3u);
+  EXPECT_EQ(drives[0].letter, 'C');
+  EXPECT_EQ(drives[0].root, base_);
+  EXPECT_EQ(drives[1].letter, 'D');
+  EXPECT_EQ(drives[1].root, base_ + "\\CD");
+  EXPECT_EQ(drives[2].letter, 'E');
+  EXPECT_EQ(drives[2].root, base_ + "\\CD");
+  // The longest root that covers the current directory is the current drive.
+  ChangeTo(At("CD"));
+  EXPECT_EQ(platform::CurrentDrive(), 'D');
+  EXPECT_EQ(platform::CurrentDosDirectory(), "D:\\");
+}
+
+TEST_F(PathTest, UnsetGivesEachLetterItsOwnWindowsDrive) {
+  for (const char* table : {static_cast<const char*>(nullptr), ""}) {
+    SetDrives(table);
+    const auto& drives = platform::DriveTable();
+    ASSERT_EQ(drives.size(), 26u);
+    EXPECT_EQ(drives[2].letter, 'C');
+    EXPECT_EQ(drives[2].root, "C:\\");
+    EXPECT_EQ(drives[25].root, "Z:\\");
+    MakeDir(At("QBBS"));
+    ChangeTo(At("QBBS"));
+    char letter = static_cast<char>(base_[0] & ~0x20);
+    EXPECT_EQ(platform::CurrentDrive(), letter);
+    EXPECT_EQ(platform::CurrentDosDirectory(), std::string(1, letter) + base_.substr(1) + "\\QBBS");
+    EXPECT_EQ(platform::CurrentDirectoryProblem(), "");
+  }
+}
+
+TEST_F(PathTest, NamesAreMatchedWithoutRegardToCaseAndKeepTheirSpelling) {
+  MakeDir(At("TaG"));
+  MakeDir(At("TaG\\Data"));
+  WriteBytes(At("TaG\\Data\\Status.Dat"), "x");
+  std::string table = "C=" + base_;
+  SetDrives(table.c_str());
+  ChangeTo(At("TaG"));
+  struct Case {
+    const char* dos;
+    std::string native;
+    bool parentExists;
+  } cases[] = {
+      {"C:\\TAG\\DATA\\STATUS.DAT", At("TaG\\Data\\Status.Dat"), true},
+      {"c:/tag/data/status.dat", At("TaG\\Data\\Status.Dat"), true},
+      {"C:\\TAG\\DATA\\EXITINFO.BBS", At("TaG\\Data\\EXITINFO.BBS"), true},
+      {"C:\\TAG\\NODIR\\X.BBS", At("TaG\\NODIR\\X.BBS"), false},
+      {"DATA\\STATUS.DAT", At("TaG\\Data\\Status.Dat"), true},  // the current directory
+      {"\\TAG\\DATA", At("TaG\\Data"), true},                   // the drive's root
+      {"C:DATA", At("TaG\\Data"), true},                        // the drive's current dir
+      {"C:\\..\\..\\TAG\\.\\DATA\\\\STATUS.DAT", At("TaG\\Data\\Status.Dat"), true},
+      {"C:\\TAG\\DATA\\STATUS.DAT\0\\..\\..", At("TaG\\Data\\Status.Dat"), true},
+  };
+  for (const Case& c : cases) {
+    platform::ResolvedPath r = platform::ResolveDosPath(c.dos);
+    EXPECT_EQ(r.dosError, 0) << c.dos << ": " << r.reason;
+    EXPECT_EQ(r.nativePath, c.native) << c.dos;
+    EXPECT_EQ(r.parentExists, c.parentExists) << c.dos;
+  }
+  EXPECT_EQ(platform::ResolveDosPath("Q:\\X").dosError, 3);
+}
+
+TEST_F(PathTest, WindowsNamesThatDosNeverMeantAreRefused) {
+  MakeDir(At("SUB"));
+  std::string table = "C=" + base_;
+  SetDrives(table.c_str());
+  ChangeTo(base_);
+  struct Case {
+    const char* dos;
+    int dosError;
+    std::string native;  // when no error
+  } cases[] = {
+      {"C:\\CON", 5, ""},           {"C:\\nul.txt", 5, ""},
+      {"C:\\COM1", 5, ""},          {"C:\\LPT9.DAT", 5, ""},
+      {"C:\\AUX\\X.BBS", 5, ""},    {"C:\\PRN ", 5, ""},
+      {"C:\\COM0", 0, At("COM0")},  {"C:\\CONFIG", 0, At("CONFIG")},
+      {"C:\\X.DAT:stream", 3, ""},  {"C:\\A|B", 3, ""},
+      {"C:\\A<B", 3, ""},           {"C:\\A\"B", 3, ""},
+      {"C:\\A*B", 3, ""},           {"C:\\A\x01", 3, ""},
+      {"C:\\NAME.", 0, At("NAME")}, {"C:\\SUB.\\N . ", 0, At("SUB\\N")},
+  };
+  for (const Case& c : cases) {
+    platform::ResolvedPath r = platform::ResolveDosPath(c.dos);
+    EXPECT_EQ(r.dosError, c.dosError) << c.dos << ": " << r.reason;
+    if (c.dosError == 0) {
+      EXPECT_EQ(r.nativePath, c.native) << c.dos;
+    } else {
+      EXPECT_FALSE(r.reason.empty()) << c.dos;
+    }
+  }
+}
+
+// A DOS name's bytes above 127 are code page 437, as the board's DOS shows them: byte
+// 81h is "\u00fc" in the Windows name, and back.
+TEST_F(PathTest, BytesAbove127AreCodePage437) {
+  MakeDir(At("M\xc3\xbcll"));  // "Müll" in UTF-8
+  std::string table = "C=" + base_;
+  SetDrives(table.c_str());
+  ChangeTo(At("M\xc3\xbcll"));
+  EXPECT_EQ(platform::CurrentDosDirectory(), "C:\\M\x81ll");
+  platform::ResolvedPath r = platform::ResolveDosPath("C:\\M\x81LL\\X.BBS");
+  EXPECT_EQ(r.dosError, 0) << r.reason;
+  EXPECT_EQ(r.nativePath, At("M\xc3\xbcll\\X.BBS"));
+  EXPECT_TRUE(r.parentExists);
+}
+
+TEST_F(PathTest, NoCurrentDriveIsReportedWithTheDirectoryAndTheTable) {
+  MakeDir(At("BBS"));
+  std::string table = "C=" + base_ + "\\BBS";
+  SetDrives(table.c_str());
+  ChangeTo(base_);
+  EXPECT_EQ(platform::CurrentDrive(), 0);
+  EXPECT_EQ(platform::CurrentDosDirectory(), "");
+  EXPECT_EQ(platform::CurrentDirectoryProblem(),
+            "the current directory " + base_ + " is on no drive of PETREL_DRIVES (" + table + ")");
+  EXPECT_EQ(platform::ResolveDosPath("X.DAT").dosError, 3);
+  EXPECT_EQ(platform::ResolveDosPath("C:X.DAT").dosError, 3);
+  EXPECT_EQ(platform::ResolveDosPath("C:\\X.DAT").dosError, 0);
+  // A name that only begins like the root is not below it.
+  MakeDir(At("BBS2"));
+  ChangeTo(At("BBS2"));
+  EXPECT_EQ(platform::CurrentDrive(), 0);
+}
+
+TEST_F(PathTest, FindFirstWithWildcardsAndDotEntries) {
+  MakeDir(At("Empty"));
+  MakeDir(At("Tag"));
+  WriteBytes(At("Tag\\Status.Dat"), "x");
+  std::string table = "C=" + base_ + "\\Tag;E=" + base_ + "\\Empty";
+  SetDrives(table.c_str());
+  ChangeTo(At("Tag"));
+  struct Case {
+    const char* pattern;
+    bool found;
+  } cases[] = {
+      {"C:\\STATUS.DAT", true}, {"C:\\status.*", true},    {"C:\\*.DA?", true},
+      {"C:\\*.BBS", false},     {"STATUS.DAT", true},      {"E:\\*.*", false},
+      {"E:\\.", false},         {"C:\\CON", false},        {"C:\\NUL", false},
+      {"Q:\\*.*", false},       {"C:\\NODIR\\*.*", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::FindFirst(c.pattern), c.found) << c.pattern;
+  MakeDir(At("Tag\\Sub"));
+  EXPECT_TRUE(platform::FindFirst("C:\\SUB\\*.*"));  // "." and ".." below a root
+  EXPECT_TRUE(platform::FindFirst("C:\\SUB\\.."));
+}
+
+}  // namespace
+}  // namespace windows_test
+
+namespace windows_test {
+namespace {
+
+TEST(NativePathTest, FileNameAfterEitherSeparatorOrTheDrive) {
+  struct Case {
+    const char* path;
+    const char* name;
+  } cases[] = {
+      {"D:\\BBS\\QBBS\\EXITINFO.BBS", "EXITINFO.BBS"},
+      {"D:/BBS/Alias.bbs", "Alias.bbs"},
+      {"D:Combined.BBS", "Combined.BBS"},
+      {"\\\\pc\\bbs\\QUICKCFG.DAT", "QUICKCFG.DAT"},
+      {"LIMITS.CTL", "LIMITS.CTL"},
+      {"D:\\BBS\\", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::NativeFileName(c.path), c.name) << c.path;
+}
+
+}  // namespace
+}  // namespace windows_test
