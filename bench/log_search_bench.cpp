@@ -19,6 +19,9 @@
 #include "generator/caller_log_internal.h"
 #include "platform/dos_file.h"
 
+using namespace common;
+using namespace generator;
+
 namespace {
 
 size_t gBlock = caller_log::kBlockSize;

@@ -12,6 +12,8 @@
 #include "common/cli_conventions.h"
 #include "platform/child_process.h"
 
+using namespace common;
+
 namespace {
 
 constexpr std::string_view kUsage =

@@ -4,6 +4,8 @@
 
 #include "common/cp437.h"
 
+using namespace common;
+
 namespace bridge {
 
 namespace {

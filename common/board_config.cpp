@@ -5,6 +5,10 @@
 #include "common/common_routines.h"
 #include "platform/dos_file.h"
 
+namespace common {
+
+using namespace records;
+
 ErrorOr<void> ReadQbbsConfig(QbbsConfigRecord& record, std::string_view configDir) {
   std::string path = JoinDirectory(configDir, "QUICKCFG.DAT");
   platform::RecordFile file;
@@ -12,3 +16,5 @@ ErrorOr<void> ReadQbbsConfig(QbbsConfigRecord& record, std::string_view configDi
   PETREL_TRY(platform::ReadRecord(file, 0, record));
   return {};
 }
+
+}  // namespace common

@@ -7,6 +7,10 @@
 #include "common/error_or.h"
 #include "records/quickcfg_dat.h"
 
+namespace common {
+
 // Reads record 0 of `configDir` + "QUICKCFG.DAT"; a file shorter than one record or
 // one that cannot be opened fails with its run-time error.
-ErrorOr<void> ReadQbbsConfig(QbbsConfigRecord& record, std::string_view configDir);
+ErrorOr<void> ReadQbbsConfig(records::QbbsConfigRecord& record, std::string_view configDir);
+
+}  // namespace common

@@ -8,6 +8,8 @@
 #error "PETREL_VERSION comes from the build (common/CMakeLists.txt)"
 #endif
 
+namespace common {
+
 std::string_view PetrelVersion() { return PETREL_VERSION; }
 
 std::string ProgramUsage(std::string_view ownPart, std::string_view closingPart) {
@@ -39,3 +41,5 @@ bool HandleConventionalOptions(int argc, char** argv, std::string_view program,
   std::fflush(stdout);
   return true;
 }
+
+}  // namespace common

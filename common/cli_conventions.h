@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace common {
+
 // The package version: the project's (project VERSION in CMakeLists.txt).
 std::string_view PetrelVersion();
 
@@ -37,3 +39,5 @@ std::string VersionText(std::string_view program);
 // other command line answers false and prints nothing.
 bool HandleConventionalOptions(int argc, char** argv, std::string_view program,
                                std::string_view usage);
+
+}  // namespace common

@@ -6,6 +6,10 @@
 #include "platform/drive_table.h"
 #include "platform/find_first.h"
 
+namespace common {
+
+using namespace records;
+
 std::string Cut255(std::string_view text) { return std::string(text.substr(0, kMaxText)); }
 
 std::string UpCaseStr(std::string_view text) {
@@ -117,3 +121,5 @@ ErrorOr<void> RequireCurrentDrive(std::string_view programName) {
   return RunTimeFault::Code(3, std::string(programName) + ": " + problem + "; run " +
                                    std::string(programName) + " from the board's tree");
 }
+
+}  // namespace common

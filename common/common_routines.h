@@ -13,6 +13,8 @@
 #include "records/status_dat.h"
 #include "records/user_lst.h"
 
+namespace common {
+
 // Capacity of the routines' string arguments and results.
 constexpr size_t kMaxText = 255;
 
@@ -25,10 +27,10 @@ std::string UpCaseStr(std::string_view text);
 // (a directory counts; wildcards match any entry); false for every failure.
 bool FileExists(std::string_view name);
 // Security := level; flag bit 0 always set; letter L sets flag bit (L - 'A' + 1).
-void ConvertAccess(QbbsAccess& access, uint8_t level, const FlagLetters& letters);
+void ConvertAccess(records::QbbsAccess& access, uint8_t level, const records::FlagLetters& letters);
 // The last of DataDir1, DataDir2 and (when enabled) DataDir3 that holds the file,
 // as stored up to its first NUL; empty when none does.
-std::string LocateDataFile(const TagStatusRecord& status, std::string_view fileName);
+std::string LocateDataFile(const records::TagStatusRecord& status, std::string_view fileName);
 // Rounded to the nearest whole number (halves away from zero), in decimal.
 // A value outside the 32-bit signed range fails with run-time error 201.
 ErrorOr<std::string> IntText(double value);
@@ -80,3 +82,5 @@ std::string DirectoryText(std::string_view text);
 // directory and the table, and the program stops with run-time error 3 before it
 // reads or writes anything: the fault carries that line.
 ErrorOr<void> RequireCurrentDrive(std::string_view programName);
+
+}  // namespace common

@@ -11,6 +11,8 @@
 
 #include "platform/dos_errors.h"
 
+namespace common {
+
 // Where a failure arose. std::source_location where the library has it; clang 14
 // with libstdc++ 12 lacks it, and there the compiler's own line builtin stands in
 // (only the line is used).
@@ -100,16 +102,20 @@ template <typename T> RunTimeFault FaultOf(ErrorOr<T>&& failed, RunTimeLocation)
 
 // Evaluates a platform answer or an ErrorOr<T>; a failure returns its fault from the
 // enclosing function (which answers an ErrorOr).
-#define PETREL_TRY(expr)                                                                         \
-  do {                                                                                           \
-    auto&& petrelTried_ = (expr);                                                                \
-    if (!petrelTried_.ok()) return FaultOf(std::move(petrelTried_), RunTimeLocation::current()); \
+#define PETREL_TRY(expr)                                                                       \
+  do {                                                                                         \
+    auto&& petrelTried_ = (expr);                                                              \
+    if (!petrelTried_.ok())                                                                    \
+      return ::common::FaultOf(std::move(petrelTried_), ::common::RunTimeLocation::current()); \
   } while (0)
 
 // PETREL_TRY of an ErrorOr<T> whose value is then moved into `target` (a declaration
 // such as `uint64_t count` or an existing variable).
-#define PETREL_TRY_ASSIGN(target, expr)                                                \
-  auto&& PETREL_TRY_NAME_(__LINE__) = (expr);                                          \
-  if (!PETREL_TRY_NAME_(__LINE__).ok())                                                \
-    return FaultOf(std::move(PETREL_TRY_NAME_(__LINE__)), RunTimeLocation::current()); \
+#define PETREL_TRY_ASSIGN(target, expr)                             \
+  auto&& PETREL_TRY_NAME_(__LINE__) = (expr);                       \
+  if (!PETREL_TRY_NAME_(__LINE__).ok())                             \
+    return ::common::FaultOf(std::move(PETREL_TRY_NAME_(__LINE__)), \
+                             ::common::RunTimeLocation::current()); \
   target = std::move(PETREL_TRY_NAME_(__LINE__)).value()
+
+}  // namespace common

@@ -5,6 +5,8 @@
 #include "common/screen_exit.h"
 #include "platform/console.h"
 
+namespace common {
+
 namespace {
 
 std::string gProgramName = "petrel";
@@ -46,3 +48,5 @@ int RunTimeErrorStop(const RunTimeFault& fault) {
   platform::WriteStdout(line);
   return fault.code;
 }
+
+}  // namespace common

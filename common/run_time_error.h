@@ -7,6 +7,8 @@
 
 #include "common/error_or.h"
 
+namespace common {
+
 // The program's name at the head of the diagnostic line on standard error ("petrel"
 // unless set).
 void SetProgramName(std::string_view name);
@@ -21,3 +23,5 @@ std::string FileFailureLine(const platform::IoResult& result);
 // output, LLLL the fault's source line in hexadecimal. Nothing may be written after it;
 // the caller ends the run with the code.
 int RunTimeErrorStop(const RunTimeFault& fault);
+
+}  // namespace common

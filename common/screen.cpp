@@ -20,6 +20,8 @@
 #include "common/screen_transcript.h"
 #include "platform/console.h"
 
+namespace common {
+
 uint8_t TextAttribute = 0x07;
 bool DirectScreenWrites = false;
 
@@ -209,3 +211,5 @@ const ScreenCell& ScreenCellAt(int column, int row) { return CellAt(gScreen.cell
 std::string ScreenRowText(int row) { return CellRowText(gScreen.cells, row); }
 int CursorColumn() { return gScreen.cells.column; }
 int CursorRow() { return gScreen.cells.row; }
+
+}  // namespace common

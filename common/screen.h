@@ -19,6 +19,8 @@
 
 #include "common/screen_cells.h"
 
+namespace common {
+
 // The colour of every character written: bits 0-3 foreground, 4-6 background, 7 blink.
 extern uint8_t TextAttribute;
 // True after start-up; false sends characters through the BIOS path. On this host both
@@ -64,3 +66,5 @@ const ScreenCell& ScreenCellAt(int column, int row);  // 1-based
 std::string ScreenRowText(int row);                   // 80 characters, 1-based row
 int CursorColumn();                                   // 1-based
 int CursorRow();                                      // 1-based
+
+}  // namespace common

@@ -3,6 +3,10 @@
 // only that build defines it.
 #pragma once
 
+namespace common {
+
 // Puts every piece of screen and keyboard state back as it is before start-up, so
 // that the harness can run a program again.
 void ResetScreenForFuzzing();
+
+}  // namespace common

@@ -10,6 +10,11 @@
 #include "records/mboards_dat.h"
 #include "records/modem_dat.h"
 
+namespace converter {
+
+using namespace records;
+using namespace common;
+
 namespace {
 
 // The long at MODEM.DAT offset 4116 goes into a word. Boards today lock their ports
@@ -170,3 +175,5 @@ ErrorOr<void> BuildQbbsConfig(ConverterRun& run) {
   PETREL_TRY(platform::CloseOutputFile(file));
   return {};
 }
+
+}  // namespace converter

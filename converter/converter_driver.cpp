@@ -16,6 +16,11 @@
 #include "records/mboards_dat.h"
 #include "records/modem_dat.h"
 
+namespace converter {
+
+using namespace records;
+using namespace common;
+
 namespace {
 
 constexpr uint16_t kMessagePause = 2000;
@@ -198,3 +203,5 @@ int RunConverter() {
   if (!converted.ok()) return RunTimeErrorStop(converted.fault());
   return 0;
 }
+
+}  // namespace converter

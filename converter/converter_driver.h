@@ -8,6 +8,8 @@
 
 #include "converter/converter_run.h"
 
+namespace converter {
+
 // Reads one line from the keyboard with echo; Enter ends it (and is not echoed).
 // Backspace removes the last character (BS, blank, BS); an extended key is ignored;
 // at most 255 characters are kept, those beyond are echoed only.
@@ -19,3 +21,5 @@ std::string StartDirectory(std::string_view currentDirectory);
 
 // The whole run: the exit code, 0, or the run-time error's number after its stop.
 int RunConverter();
+
+}  // namespace converter

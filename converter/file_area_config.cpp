@@ -7,6 +7,11 @@
 #include "platform/dos_file.h"
 #include "platform/output_file.h"
 
+namespace converter {
+
+using namespace records;
+using namespace common;
+
 void FillFileArea(QbbsFileAreaRecord& area, const TagFileBoardRecord& board,
                   const TagUserRecord& userZero, const TagUserRecord& userOne) {
   namespace A = QbbsFileArea;
@@ -56,3 +61,5 @@ ErrorOr<void> BuildFileAreaConfig(ConverterRun& run) {
   PETREL_TRY(platform::CloseOutputFile(file));
   return {};
 }
+
+}  // namespace converter

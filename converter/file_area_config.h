@@ -12,10 +12,14 @@
 #include "records/filecfg_dat.h"
 #include "records/user_lst.h"
 
+namespace converter {
+
 // Fills every field of the file area from one board (nothing carries over).
-void FillFileArea(QbbsFileAreaRecord& area, const TagFileBoardRecord& board,
-                  const TagUserRecord& userZero, const TagUserRecord& userOne);
+void FillFileArea(records::QbbsFileAreaRecord& area, const records::TagFileBoardRecord& board,
+                  const records::TagUserRecord& userZero, const records::TagUserRecord& userOne);
 
 // Creates StartDir + "FILECFG.DAT", opens FBOARDS.DAT through TagFileDosPath, writes
 // the progress line, the file areas and the empty records, and closes both files.
-ErrorOr<void> BuildFileAreaConfig(ConverterRun& run);
+common::ErrorOr<void> BuildFileAreaConfig(ConverterRun& run);
+
+}  // namespace converter

@@ -4,6 +4,11 @@
 #include "common/screen.h"
 #include "platform/output_file.h"
 
+namespace converter {
+
+using namespace records;
+using namespace common;
+
 ErrorOr<std::string> LimitsLine(const TagStatusRecord& status, unsigned level) {
   PETREL_TRY_ASSIGN(std::string levelText, IntText(level));
   PETREL_TRY_ASSIGN(std::string limitText, IntText(Get(status, TagStatus::LevelLimits.At(level))));
@@ -22,3 +27,5 @@ ErrorOr<void> BuildLimitsFile(const ConverterRun& run) {
   PETREL_TRY(platform::CloseOutputFile(file));
   return {};
 }
+
+}  // namespace converter

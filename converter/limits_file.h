@@ -8,7 +8,11 @@
 #include "converter/converter_run.h"
 #include "records/status_dat.h"
 
+namespace converter {
+
 // Line k of LIMITS.CTL, without its line end.
-ErrorOr<std::string> LimitsLine(const TagStatusRecord& status, unsigned level);
+common::ErrorOr<std::string> LimitsLine(const records::TagStatusRecord& status, unsigned level);
 // Creates StartDir + "LIMITS.CTL", writes the progress line and the 256 lines, closes it.
-ErrorOr<void> BuildLimitsFile(const ConverterRun& run);
+common::ErrorOr<void> BuildLimitsFile(const ConverterRun& run);
+
+}  // namespace converter

@@ -5,6 +5,10 @@
 #include "converter/petrelset_usage.h"
 #include "platform/console.h"
 
+using namespace records;
+using namespace common;
+using namespace converter;
+
 int main(int argc, char** argv) {
   // --help or --version as the only argument print and end; nothing else changes.
   if (HandleConventionalOptions(argc, argv, "petrelset", PetrelsetUsage())) return 0;

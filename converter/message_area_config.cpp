@@ -7,6 +7,11 @@
 #include "platform/dos_file.h"
 #include "platform/output_file.h"
 
+namespace converter {
+
+using namespace records;
+using namespace common;
+
 void FillMessageArea(QbbsMessageAreaRecord& working, const TagMessageBoardRecord& board,
                      bool firstRecord, const TagStatusRecord& status,
                      const TagUserRecord& userOne) {
@@ -84,3 +89,5 @@ ErrorOr<void> BuildMessageAreaConfig(ConverterRun& run) {
   PETREL_TRY(platform::CloseOutputFile(file));
   return {};
 }
+
+}  // namespace converter

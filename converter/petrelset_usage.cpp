@@ -4,6 +4,10 @@
 
 #include "common/cli_conventions.h"
 
+namespace converter {
+
+using namespace common;
+
 namespace {
 
 constexpr std::string_view kPetrelsetUsage =
@@ -33,3 +37,5 @@ constexpr std::string_view kPetrelsetExample =
 }  // namespace
 
 std::string PetrelsetUsage() { return ProgramUsage(kPetrelsetUsage, kPetrelsetExample); }
+
+}  // namespace converter

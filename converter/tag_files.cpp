@@ -2,6 +2,11 @@
 
 #include "common/common_routines.h"
 
+namespace converter {
+
+using namespace records;
+using namespace common;
+
 std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName) {
   std::string inSystemDir = Cut255(run.SystemDir + std::string(fileName));
   if (FileExists(inSystemDir)) return inSystemDir;
@@ -19,3 +24,5 @@ ErrorOr<uint64_t> CountRecords(platform::RecordFile& file) {
   PETREL_TRY(platform::RecordCount(file, count));
   return count;
 }
+
+}  // namespace converter

@@ -10,6 +10,8 @@
 #include "converter/converter_run.h"
 #include "platform/dos_file.h"
 
+namespace converter {
+
 // The DOS path a TAG data file is taken from: SystemDir + name when the system
 // directory holds it, otherwise the data directory the status record names for it +
 // name (the bare name, relative to the current directory, when none does).
@@ -17,7 +19,9 @@ std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName);
 
 // Reads USER.LST records 1 and 0, in that order, into run.Sysop and
 // run.NewUserTemplate; a record not there in full fails with error 100.
-ErrorOr<void> ReadSysopAndNewUser(ConverterRun& run);
+common::ErrorOr<void> ReadSysopAndNewUser(ConverterRun& run);
 
 // The number of whole records of an open file (a trailing partial record is not one).
-ErrorOr<uint64_t> CountRecords(platform::RecordFile& file);
+common::ErrorOr<uint64_t> CountRecords(platform::RecordFile& file);
+
+}  // namespace converter

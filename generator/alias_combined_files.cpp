@@ -6,6 +6,11 @@
 #include "platform/dos_file.h"
 #include "platform/output_file.h"
 
+namespace generator {
+
+using namespace records;
+using namespace common;
+
 void BuildAliasRecord(QbbsAliasRecord& record, const TagUserRecord& user) {
   record.fill(0);
   Set(record, QbbsAlias::Alias, Get(user, TagUser::Alias));
@@ -46,3 +51,5 @@ ErrorOr<void> WriteAliasFile(const QbbsAliasRecord& record, std::string_view dir
 ErrorOr<void> WriteCombinedFile(const QbbsCombinedRecord& record, std::string_view dir) {
   return WriteTwice(record, dir, "COMBINED.BBS");
 }
+
+}  // namespace generator

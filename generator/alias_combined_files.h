@@ -15,20 +15,27 @@
 #include "records/status_dat.h"
 #include "records/user_lst.h"
 
+namespace generator {
+
 // The caller's alias, cut to 35 characters.
-void BuildAliasRecord(QbbsAliasRecord& record, const TagUserRecord& user);
+void BuildAliasRecord(records::QbbsAliasRecord& record, const records::TagUserRecord& user);
 // All 200 switches 1, then areas 1..199 from bits 0..198 of the scan record.
-void BuildCombinedRecord(QbbsCombinedRecord& record, const TagMailScanRecord& scan);
+void BuildCombinedRecord(records::QbbsCombinedRecord& record,
+                         const records::TagMailScanRecord& scan);
 
 // Reads record `userNumber` of MZSCAN.DAT in the data directory that LocateDataFile
 // names. A file that cannot be opened, or ends before the record, fails with its DOS
 // number.
-ErrorOr<void> ReadMailScanRecord(TagMailScanRecord& record, const TagStatusRecord& status,
-                                 uint16_t userNumber);
+common::ErrorOr<void> ReadMailScanRecord(records::TagMailScanRecord& record,
+                                         const records::TagStatusRecord& status,
+                                         uint16_t userNumber);
 
 // Create (or empty) dir + "ALIAS.BBS" / dir + "COMBINED.BBS" and write the record
 // twice; each file is built in memory and written in one write at close. An existing
 // file of another case ("combined.bbs") keeps its spelling; a new one is spelt as
 // given here.
-ErrorOr<void> WriteAliasFile(const QbbsAliasRecord& record, std::string_view dir);
-ErrorOr<void> WriteCombinedFile(const QbbsCombinedRecord& record, std::string_view dir);
+common::ErrorOr<void> WriteAliasFile(const records::QbbsAliasRecord& record, std::string_view dir);
+common::ErrorOr<void> WriteCombinedFile(const records::QbbsCombinedRecord& record,
+                                        std::string_view dir);
+
+}  // namespace generator

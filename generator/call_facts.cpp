@@ -2,6 +2,11 @@
 
 #include "common/common_routines.h"
 
+namespace generator {
+
+using namespace records;
+using namespace common;
+
 std::string CallerLogKey(std::string_view userNumberText) {
   return "#" + std::string(userNumberText);
 }
@@ -53,3 +58,5 @@ std::string CityText(std::string_view cityState) {
   if (comma == std::string_view::npos) return {};
   return std::string(cityState.substr(0, comma < 25 ? comma : 25));
 }
+
+}  // namespace generator

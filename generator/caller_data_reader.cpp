@@ -5,6 +5,11 @@
 #include "common/common_routines.h"
 #include "platform/dos_file.h"
 
+namespace generator {
+
+using namespace records;
+using namespace common;
+
 ErrorOr<bool> ReadCallerData(TagStatusRecord& status, TagUserRecord& user,
                              std::string_view systemDir, int32_t recordNumber) {
   std::string dir = WithTrailingBackslash(systemDir);
@@ -32,3 +37,5 @@ ErrorOr<bool> ReadCallerData(TagStatusRecord& status, TagUserRecord& user,
   PETREL_TRY(platform::ReadRecord(userFile, static_cast<uint64_t>(recordNumber), user));
   return true;
 }
+
+}  // namespace generator

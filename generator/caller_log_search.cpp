@@ -29,6 +29,10 @@
 
 #include "generator/caller_log_internal.h"
 
+namespace generator {
+
+using namespace common;
+
 namespace caller_log {
 
 namespace {
@@ -254,3 +258,5 @@ ErrorOr<int32_t> FindConnectSpeed(int32_t speedParameter, std::string_view key,
   PETREL_TRY(std::move(failure));
   return speed;
 }
+
+}  // namespace generator

@@ -17,6 +17,8 @@
 #include "common/error_or.h"
 #include "platform/dos_file.h"
 
+namespace generator {
+
 struct SpeedMarker {
   std::string_view text;
   int32_t speed;
@@ -31,5 +33,7 @@ std::string StripControlCodes(std::string_view line);
 // speedParameter 0: the log is not read and the speed is 0. Otherwise the speed from
 // the log, or speedParameter when no line holds both the key and a marker. A read
 // failure is a fault with its DOS number.
-ErrorOr<int32_t> FindConnectSpeed(int32_t speedParameter, std::string_view key,
-                                  platform::InputStream& log);
+common::ErrorOr<int32_t> FindConnectSpeed(int32_t speedParameter, std::string_view key,
+                                          platform::InputStream& log);
+
+}  // namespace generator

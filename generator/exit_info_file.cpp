@@ -5,6 +5,11 @@
 #include "common/common_routines.h"
 #include "platform/output_file.h"
 
+namespace generator {
+
+using namespace records;
+using namespace common;
+
 uint16_t StoredConnectSpeed(int32_t speed) {
   if (speed > 65535) return 65535;
   if (speed < -32768) return static_cast<uint16_t>(-32768 & 0xFFFF);
@@ -113,3 +118,5 @@ ErrorOr<void> WriteExitInfoFile(const QbbsExitInfoRecord& record, std::string_vi
   PETREL_TRY(platform::CloseOutputFile(file));
   return {};
 }
+
+}  // namespace generator

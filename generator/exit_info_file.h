@@ -14,6 +14,8 @@
 #include "records/status_dat.h"
 #include "records/user_lst.h"
 
+namespace generator {
+
 // The connect speed as the 16-bit field at offset 0 holds it. Door kits read that
 // field as an unsigned word, so every speed from 0 to 65535 is stored as its exact
 // 16-bit pattern (38400 and 57600 read back exactly); a speed above 65535 is stored
@@ -38,19 +40,22 @@ struct CallTexts {
 };
 
 // Fills the caller's user record from the USER.LST record and the connect speed.
-void BuildQbbsUserRecord(QbbsUserRecord& record, const TagUserRecord& user, int32_t connectSpeed,
-                         const CallTexts& texts);
+void BuildQbbsUserRecord(records::QbbsUserRecord& record, const records::TagUserRecord& user,
+                         int32_t connectSpeed, const CallTexts& texts);
 
 // Fills the whole QbbsExitInfoRecord. loginDate is MM/DD/YY, loginTime HH:MM.
-void BuildExitInfoRecord(QbbsExitInfoRecord& record, const TagStatusRecord& status,
-                         const TagUserRecord& user, const QbbsUserRecord& boardUser,
-                         int32_t connectSpeed, int16_t timeLimit, std::string_view loginDate,
-                         std::string_view loginTime);
+void BuildExitInfoRecord(records::QbbsExitInfoRecord& record,
+                         const records::TagStatusRecord& status, const records::TagUserRecord& user,
+                         const records::QbbsUserRecord& boardUser, int32_t connectSpeed,
+                         int16_t timeLimit, std::string_view loginDate, std::string_view loginTime);
 
 // The user record inside an QbbsExitInfoRecord, for the summary lines.
-QbbsUserRecord UserPart(const QbbsExitInfoRecord& record);
+records::QbbsUserRecord UserPart(const records::QbbsExitInfoRecord& record);
 
 // Creates (or empties) dir + "EXITINFO.BBS" and writes the one record; the file is
 // built in memory and reaches the disk in one write at close. A failure is a fault
 // with its DOS number.
-ErrorOr<void> WriteExitInfoFile(const QbbsExitInfoRecord& record, std::string_view dir);
+common::ErrorOr<void> WriteExitInfoFile(const records::QbbsExitInfoRecord& record,
+                                        std::string_view dir);
+
+}  // namespace generator

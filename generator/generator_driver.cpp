@@ -13,6 +13,11 @@
 #include "records/status_dat.h"
 #include "records/user_lst.h"
 
+namespace generator {
+
+using namespace records;
+using namespace common;
+
 namespace {
 
 int HexDigit(char c) {
@@ -209,3 +214,5 @@ int RunGenerator(const std::vector<std::string>& params) {
   if (!generated.ok()) return RunTimeErrorStop(generated.fault());
   return generated.value();
 }
+
+}  // namespace generator

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace generator {
+
 // Exit codes of the run.
 constexpr int kExitWritten = 0;        // all drop files written
 constexpr int kExitNoBoardConfig = 1;  // QUICKCFG.DAT missing from the configuration directory
@@ -31,3 +33,5 @@ void SetPauses(bool on);
 // exit code: one of those above, or a run-time error's number after its stop (the one
 // place a failure of the run is shown).
 int RunGenerator(const std::vector<std::string>& params);
+
+}  // namespace generator

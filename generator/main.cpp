@@ -12,6 +12,10 @@
 #include "generator/petrel_usage.h"
 #include "platform/console.h"
 
+using namespace records;
+using namespace common;
+using namespace generator;
+
 int main(int argc, char** argv) {
   // --help or --version as the only argument print and end; nothing else changes.
   if (HandleConventionalOptions(argc, argv, "petrel", PetrelUsage())) return 0;

@@ -4,6 +4,10 @@
 
 #include "common/cli_conventions.h"
 
+namespace generator {
+
+using namespace common;
+
 namespace {
 
 constexpr std::string_view kPetrelUsage =
@@ -40,3 +44,5 @@ constexpr std::string_view kPetrelFiles =
 }  // namespace
 
 std::string PetrelUsage() { return ProgramUsage(kPetrelUsage, kPetrelFiles); }
+
+}  // namespace generator

@@ -3,5 +3,9 @@
 
 #include <string>
 
+namespace generator {
+
 // What petrel does, its parameters, its exit codes and the files it reads and writes.
 std::string PetrelUsage();
+
+}  // namespace generator

@@ -6,6 +6,8 @@
 
 #include "records/byte_record.h"
 
+namespace records {
+
 // One record of ALIAS.BBS, 36 bytes.
 namespace QbbsAlias {
 struct Format {
@@ -22,3 +24,5 @@ static_assert(Tiles<Format>(Alias));
 }  // namespace QbbsAlias
 
 using QbbsAliasRecord = Record<QbbsAlias::Format>;
+
+}  // namespace records

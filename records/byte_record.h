@@ -25,6 +25,8 @@
 #include <string_view>
 #include <type_traits>
 
+namespace records {
+
 using Bytes = std::span<uint8_t>;
 using ConstBytes = std::span<const uint8_t>;
 
@@ -295,3 +297,5 @@ template <typename F> Record<F> RecordFromBytes(ConstBytes bytes) {
   for (size_t i = 0; i < F::Size && i < bytes.size(); ++i) r[i] = bytes[i];
   return r;
 }
+
+}  // namespace records

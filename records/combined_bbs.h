@@ -7,6 +7,8 @@
 
 #include "records/byte_record.h"
 
+namespace records {
+
 // One record of COMBINED.BBS, 200 bytes: byte k - 1 is the switch of message area k,
 // 1 for selected. Bytes 0..198 follow bits 0..198 of the caller's TagMailScanRecord;
 // byte 199 (area 200) is always 1.
@@ -26,3 +28,5 @@ static_assert(Tiles<Format>(ScanSwitches, LastArea));
 }  // namespace QbbsCombined
 
 using QbbsCombinedRecord = Record<QbbsCombined::Format>;
+
+}  // namespace records

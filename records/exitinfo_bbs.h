@@ -10,6 +10,8 @@
 
 #include "records/byte_record.h"
 
+namespace records {
+
 // BoardSystemInfo: 168 bytes, at offset 2 of the QbbsExitInfoRecord.
 namespace QbbsSystemInfo {
 struct Format {
@@ -136,3 +138,5 @@ static_assert(Tiles<Format>(ConnectSpeed, SystemInfo, TimeLog, User, EventRecord
 }  // namespace QbbsExitInfo
 
 using QbbsExitInfoRecord = Record<QbbsExitInfo::Format>;
+
+}  // namespace records

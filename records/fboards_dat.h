@@ -7,6 +7,8 @@
 
 #include "records/byte_record.h"
 
+namespace records {
+
 namespace TagFileBoard {
 struct Format {
   static constexpr size_t Size = 132;
@@ -29,3 +31,5 @@ static_assert(Tiles<Format>(BoardName, BoardDir, OptionSet, SecurityLevel, Unrea
 }  // namespace TagFileBoard
 
 using TagFileBoardRecord = Record<TagFileBoard::Format>;
+
+}  // namespace records

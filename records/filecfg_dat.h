@@ -6,6 +6,8 @@
 
 #include "records/byte_record.h"
 
+namespace records {
+
 namespace QbbsFileArea {
 struct Format {
   static constexpr size_t Size = 234;
@@ -32,3 +34,5 @@ static_assert(Tiles<Format>(FileAreaName, Dir67, Dir134, Bool201, Bool202, Bool2
 }  // namespace QbbsFileArea
 
 using QbbsFileAreaRecord = Record<QbbsFileArea::Format>;
+
+}  // namespace records

@@ -7,6 +7,8 @@
 
 #include "records/byte_record.h"
 
+namespace records {
+
 namespace TagMessageBoard {
 struct Format {
   static constexpr size_t Size = 505;
@@ -41,3 +43,5 @@ static_assert(Tiles<Format>(BoardName, BoardType, BaseKind, HudsonBoard, BoardDi
 }  // namespace TagMessageBoard
 
 using TagMessageBoardRecord = Record<TagMessageBoard::Format>;
+
+}  // namespace records

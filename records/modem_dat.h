@@ -7,6 +7,8 @@
 
 #include "records/byte_record.h"
 
+namespace records {
+
 namespace TagModem {
 struct Format {
   static constexpr size_t Size = 4372;
@@ -30,3 +32,5 @@ static_assert(Tiles<Format>(Unread0, Byte66, Unread67, Text3466, Text3596, Unrea
 }  // namespace TagModem
 
 using TagModemRecord = Record<TagModem::Format>;
+
+}  // namespace records

@@ -6,6 +6,8 @@
 
 #include "records/byte_record.h"
 
+namespace records {
+
 namespace QbbsMessageArea {
 struct Format {
   static constexpr size_t Size = 148;
@@ -39,3 +41,5 @@ static_assert(Tiles<Format>(AreaName, AreaKind, Bool42, Bool43, Byte44, Byte45, 
 }  // namespace QbbsMessageArea
 
 using QbbsMessageAreaRecord = Record<QbbsMessageArea::Format>;
+
+}  // namespace records

@@ -8,6 +8,8 @@
 
 #include "records/byte_record.h"
 
+namespace records {
+
 namespace TagMailScan {
 struct Format {
   static constexpr size_t Size = 128;
@@ -30,3 +32,5 @@ inline bool TestScanBit(const TagMailScanRecord& record, uint16_t n) {
   if (n >= TagMailScan::BitCount) return false;
   return (record[n / 8] >> (n % 8)) & 1u;
 }
+
+}  // namespace records

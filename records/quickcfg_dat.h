@@ -8,6 +8,8 @@
 
 #include "records/byte_record.h"
 
+namespace records {
+
 namespace QbbsConfig {
 struct Format {
   static constexpr size_t Size = 2084;
@@ -113,3 +115,5 @@ static_assert(Tiles<Format>(
 }  // namespace QbbsConfig
 
 using QbbsConfigRecord = Record<QbbsConfig::Format>;
+
+}  // namespace records

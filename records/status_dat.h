@@ -9,6 +9,8 @@
 
 #include "records/byte_record.h"
 
+namespace records {
+
 namespace TagStatus {
 struct Format {
   static constexpr size_t Size = 6253;
@@ -56,3 +58,5 @@ static_assert(Tiles<Format>(DataDir2, Unread256, LastCallerName, Byte354, Unread
 }  // namespace TagStatus
 
 using TagStatusRecord = Record<TagStatus::Format>;
+
+}  // namespace records

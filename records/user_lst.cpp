@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace records {
+
 FlagLetters GetFlagLetters(const TagUserRecord& user) {
   ConstBytes b = Get(user, TagUser::AccessLetters);
   return FlagLetters{b[0], b[1], b[2], b[3]};
@@ -44,3 +46,5 @@ double DecodeReal6(ConstBytes six) {
   double value = std::ldexp(mantissa, static_cast<int>(six[0]) - 129 - 39);
   return (six[5] & 0x80) ? -value : value;
 }
+
+}  // namespace records

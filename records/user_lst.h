@@ -10,6 +10,8 @@
 
 #include "records/byte_record.h"
 
+namespace records {
+
 namespace TagUser {
 struct Format {
   static constexpr size_t Size = 585;
@@ -86,3 +88,5 @@ inline unsigned PackedSeconds(uint16_t w) { return 2u * (w & 0x1F); }
 // a 39-bit fraction, least significant byte first, bit 7 of byte 5 the sign.
 // Decoded exactly: every such value is representable as a double.
 double DecodeReal6(ConstBytes six);
+
+}  // namespace records

@@ -26,6 +26,8 @@
 #include "records/status_dat.h"
 #include "records/user_lst.h"
 
+using namespace records;
+
 namespace {
 
 namespace fs = std::filesystem;

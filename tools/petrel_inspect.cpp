@@ -22,6 +22,9 @@
 #include "records/msgcfg_dat.h"
 #include "records/quickcfg_dat.h"
 
+using namespace records;
+using namespace common;
+
 namespace {
 
 // The usage text, which --help prints and a command line without a file gets.

@@ -5,6 +5,8 @@
 #include "bridge/protocol.h"
 #include "common/cp437.h"
 
+using namespace common;
+
 namespace {
 
 using bridge::ParseRequest;

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+using namespace records;
+
 namespace {
 
 // Small record formats for the fields under test.

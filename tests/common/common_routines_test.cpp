@@ -7,6 +7,9 @@
 #include "platform/drive_table.h"
 #include "tests/support/test_support.h"
 
+using namespace records;
+using namespace common;
+
 namespace {
 
 using testing_support::TempDir;

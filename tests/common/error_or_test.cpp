@@ -7,6 +7,8 @@
 #include "common/error_or.h"
 #include "platform/dos_errors.h"
 
+using namespace common;
+
 namespace {
 
 platform::IoResult Failed(int dosError) {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace records;
+
 namespace {
 
 TEST(TagRecords, FieldOffsetsAreThoseOfTheFiles) {

@@ -8,6 +8,10 @@
 #include "converter/board_config_builder.h"
 #include "tests/converter/builder_fixture.h"
 
+using namespace records;
+using namespace common;
+using namespace converter;
+
 namespace {
 
 using namespace converter_fixtures;

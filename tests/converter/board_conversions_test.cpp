@@ -3,6 +3,9 @@
 
 #include "converter/board_conversions.h"
 
+using namespace records;
+using namespace converter;
+
 namespace {
 
 struct ColourCase {

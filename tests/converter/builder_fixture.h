@@ -17,7 +17,7 @@ namespace converter_fixtures {
 
 struct BuilderBoard {
   testing_support::TempDir dir;
-  ConverterRun run;
+  converter::ConverterRun run;
 
   BuilderBoard() {
     unsetenv("PETREL_DRIVES");
@@ -46,7 +46,7 @@ struct BuilderBoard {
     ASSERT_TRUE(platform::OpenRecordFile(run.MessageBoardFile, dir / "tag/MBOARDS.DAT", 505).ok());
     ASSERT_TRUE(platform::OpenRecordFile(run.UserFile, dir / "tag/USER.LST", 585).ok());
     if (users.size() >= 2 * 585) {
-      EXPECT_TRUE(ReadSysopAndNewUser(run).ok());
+      EXPECT_TRUE(converter::ReadSysopAndNewUser(run).ok());
     }
   }
 };

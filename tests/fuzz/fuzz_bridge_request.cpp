@@ -26,6 +26,9 @@
 #include "platform/drive_table.h"
 #include "platform/file_identity.h"
 
+using namespace records;
+using namespace common;
+
 namespace {
 
 void Check(bool ok) {

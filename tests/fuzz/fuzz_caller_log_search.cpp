@@ -18,6 +18,9 @@
 #include "generator/caller_log_internal.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace common;
+using namespace generator;
+
 namespace {
 
 using caller_log::Kernel;

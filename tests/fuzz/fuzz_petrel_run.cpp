@@ -19,6 +19,8 @@
 #include "tests/fuzz/fuzz_program_runs.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace generator;
+
 namespace {
 
 const std::vector<std::string> kUsualLine = {"-x", "45",   "2",        "-",      "-",

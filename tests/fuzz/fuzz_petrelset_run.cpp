@@ -18,6 +18,10 @@
 #include "tests/fuzz/fuzz_program_runs.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace records;
+using namespace common;
+using namespace converter;
+
 namespace {
 
 bool WholeLimits(const std::string& text) {

@@ -18,6 +18,8 @@
 #include "platform/drive_table.h"
 #include "platform/fuzz_hooks.h"
 
+using namespace common;
+
 namespace fuzz_support {
 
 namespace fs = std::filesystem;

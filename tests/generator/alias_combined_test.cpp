@@ -6,6 +6,10 @@
 #include "generator/alias_combined_files.h"
 #include "tests/generator/generator_fixtures.h"
 
+using namespace records;
+using namespace common;
+using namespace generator;
+
 using namespace generator_fixtures;
 using testing_support::ByteVec;
 

@@ -9,6 +9,10 @@
 #include "platform/drive_table.h"
 #include "tests/generator/generator_fixtures.h"
 
+using namespace records;
+using namespace common;
+using namespace generator;
+
 using namespace generator_fixtures;
 using testing_support::ByteVec;
 using testing_support::TempDir;

@@ -6,6 +6,10 @@
 #include "generator/exit_info_file.h"
 #include "tests/generator/generator_fixtures.h"
 
+using namespace records;
+using namespace common;
+using namespace generator;
+
 using namespace generator_fixtures;
 using testing_support::ByteVec;
 

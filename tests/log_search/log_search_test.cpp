@@ -9,6 +9,9 @@
 #include "tests/log_search/log_search_helpers.h"
 #include "tests/support/test_support.h"
 
+using namespace common;
+using namespace generator;
+
 namespace {
 
 using log_search_test::EveryReading;

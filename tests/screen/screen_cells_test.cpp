@@ -7,6 +7,8 @@
 
 #include "common/screen.h"
 
+using namespace common;
+
 namespace {
 
 // A fresh screen: light grey on black, blank, cursor home.

@@ -24,6 +24,8 @@
 #include "common/screen.h"
 #include "platform/console.h"
 
+using namespace common;
+
 namespace {
 
 void Report(const std::string& line) { platform::WriteStderrLine(line); }

@@ -9,6 +9,10 @@
 #include "generator/petrel_usage.h"
 #include "tests/tools/tools_fixtures.h"
 
+using namespace common;
+using namespace generator;
+using namespace converter;
+
 namespace {
 
 struct OptionCase {
