@@ -9,6 +9,7 @@
 #include "bridge/request_place.h"
 #include "bridge/server.h"
 #include "platform/child_process.h"
+#include "platform/console.h"
 #include "platform/directory_hold.h"
 #include "platform/dos_path.h"
 #include "platform/drive_table.h"
@@ -17,6 +18,8 @@
 #include "platform/held_files.h"
 
 namespace bridge {
+
+using platform::Printable;
 
 namespace {
 

@@ -124,14 +124,6 @@ std::vector<std::string> SplitTail(std::string_view tail) {
   return params;
 }
 
-std::string DirectoryText(std::string_view text) {
-  std::string s(text);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (s.empty() || s.back() != '\\') s += '\\';
-  return s;
-}
-
 std::string AbsoluteDosPath(std::string_view path, std::string_view currentDirectory) {
   char currentDrive = currentDirectory.empty() ? 'C' : currentDirectory[0];
   if (currentDrive >= 'a' && currentDrive <= 'z')

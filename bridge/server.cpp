@@ -8,7 +8,9 @@
 
 #include "bridge/protocol.h"
 #include "bridge/request_place.h"
+#include "common/common_routines.h"
 #include "platform/child_process.h"
+#include "platform/console.h"
 #include "platform/directory_hold.h"
 #include "platform/directory_watch.h"
 #include "platform/dos_path.h"
@@ -18,6 +20,8 @@
 #include "platform/wait_set.h"
 
 namespace bridge {
+
+using platform::Printable;
 
 namespace {
 
@@ -349,10 +353,7 @@ void FinishCall(Node& node, const platform::ChildOutcome& ended) {
 
 // The node directory as served: "C:\QBBS\NODE1\", whatever the spelling given.
 std::string NodeText(const std::string& given) {
-  std::string spelled = given;
-  for (char& c : spelled)
-    if (c == '/') c = '\\';
-  return DirectoryText(spelled);
+  return common::DirectoryText(common::Backslashes(given));
 }
 
 }  // namespace
