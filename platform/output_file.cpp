@@ -1,6 +1,7 @@
 // Output files named by DOS paths, written whole to a new file beside the output,
 // which then replaces it.
 #include "platform/output_file.h"
+#include "platform/output_file_internal.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -57,15 +58,6 @@ void ReleasePendingSlot(int slot) {
   gPending[slot].fd = -1;
 }
 
-// The temporary file of an output that will not be finished: closed and removed.
-void Abandon(OutputFile& file) {
-  file.fd.reset();
-  if (!file.tempPath.empty()) unlink(file.tempPath.c_str());
-  file.tempPath.clear();
-  ReleasePendingSlot(file.pendingSlot);
-  file.pendingSlot = -1;
-}
-
 // Flushes a directory's entries to the disk (the rename just made); a failure is not
 // the output's: its content is on the disk already.
 void SyncDirectory(const std::string& dir) {
@@ -77,6 +69,15 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
+// The temporary file of an output that will not be finished: closed and removed.
+void Abandon(OutputFile& file) {
+  file.fd.reset();
+  if (!file.tempPath.empty()) unlink(file.tempPath.c_str());
+  file.tempPath.clear();
+  ReleasePendingSlot(file.pendingSlot);
+  file.pendingSlot = -1;
+}
+
 void RemoveUnfinishedOutputs() {
   for (PendingOutput& p : gPending) {
     if (!p.used) continue;
@@ -86,39 +87,6 @@ void RemoveUnfinishedOutputs() {
     p.used = 0;
   }
 }
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd(std::move(other.fd)),
-      recordSize(other.recordSize),
-      position(other.position),
-      content(std::move(other.content)),
-      dosPath(std::move(other.dosPath)),
-      nativePath(std::move(other.nativePath)),
-      tempPath(std::move(other.tempPath)),
-      pendingSlot(other.pendingSlot) {
-  other.tempPath.clear();
-  other.pendingSlot = -1;
-}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this == &other) return *this;
-  Abandon(*this);
-  fd = std::move(other.fd);
-  recordSize = other.recordSize;
-  position = other.position;
-  content = std::move(other.content);
-  dosPath = std::move(other.dosPath);
-  nativePath = std::move(other.nativePath);
-  tempPath = std::move(other.tempPath);
-  pendingSlot = other.pendingSlot;
-  other.tempPath.clear();
-  other.pendingSlot = -1;
-  return *this;
-}
-
-// An output dropped before its close (a failure on the way) is abandoned: its new
-// file goes, the old one stays.
-OutputFile::~OutputFile() { Abandon(*this); }
 
 IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t recordSize) {
   Abandon(file);
@@ -211,31 +179,6 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
     return IoResult{};
   }
   return Failure(kAccessDenied, "create", dosPath, native, NativeReason(EEXIST));
-}
-
-// The record takes recordSize bytes at n * recordSize: a longer span is cut, a
-// shorter one is filled up with zero bytes.
-void WriteRecordAt(OutputFile& file, uint64_t n, std::span<const uint8_t> record) {
-  size_t size = file.recordSize;
-  size_t start = static_cast<size_t>(n) * size;
-  if (file.content.size() < start + size) file.content.resize(start + size, 0);
-  size_t copy = std::min(record.size(), size);
-  std::copy(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(copy),
-            file.content.begin() + static_cast<std::ptrdiff_t>(start));
-  std::fill(file.content.begin() + static_cast<std::ptrdiff_t>(start + copy),
-            file.content.begin() + static_cast<std::ptrdiff_t>(start + size), 0);
-  file.position = n + 1;
-}
-
-void WriteNextRecord(OutputFile& file, std::span<const uint8_t> record) {
-  WriteRecordAt(file, file.position, record);
-}
-
-void WriteTextLine(OutputFile& file, std::string_view line) {
-  file.content.insert(file.content.end(), line.begin(), line.end());
-  file.content.push_back('\r');
-  file.content.push_back('\n');
-  if (file.recordSize > 0) file.position = file.content.size() / file.recordSize;
 }
 
 IoResult CloseOutputFile(OutputFile& file) {

@@ -18,6 +18,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
 #include "platform/output_file.h"
+#include "platform/output_file_internal.h"
 #include "platform/windows/windows_text.h"
 
 namespace platform {
@@ -269,15 +270,6 @@ void ReleasePendingSlot(int slot) {
   gPending[slot].used = 0;
 }
 
-void Abandon(OutputFile& file) {
-  file.fd.reset();
-  if (file.pendingSlot >= 0) gPending[file.pendingSlot].handle = INVALID_HANDLE_VALUE;
-  if (!file.tempPath.empty()) DeleteFileW(ApiPath(file.tempPath).c_str());
-  file.tempPath.clear();
-  ReleasePendingSlot(file.pendingSlot);
-  file.pendingSlot = -1;
-}
-
 // Another program that holds the old file open without letting it be deleted keeps
 // it from being replaced. Such a hold is mostly brief (a virus scanner, an indexer,
 // a door just closing it): the move is tried again for about a second.
@@ -291,6 +283,15 @@ bool Busy(DWORD error) {
 
 }  // namespace
 
+void Abandon(OutputFile& file) {
+  file.fd.reset();
+  if (file.pendingSlot >= 0) gPending[file.pendingSlot].handle = INVALID_HANDLE_VALUE;
+  if (!file.tempPath.empty()) DeleteFileW(ApiPath(file.tempPath).c_str());
+  file.tempPath.clear();
+  ReleasePendingSlot(file.pendingSlot);
+  file.pendingSlot = -1;
+}
+
 void RemoveUnfinishedOutputs() {
   for (PendingOutput& p : gPending) {
     if (!p.used.load()) continue;
@@ -300,39 +301,6 @@ void RemoveUnfinishedOutputs() {
     p.used = 0;
   }
 }
-
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd(std::move(other.fd)),
-      recordSize(other.recordSize),
-      position(other.position),
-      content(std::move(other.content)),
-      dosPath(std::move(other.dosPath)),
-      nativePath(std::move(other.nativePath)),
-      tempPath(std::move(other.tempPath)),
-      pendingSlot(other.pendingSlot) {
-  other.tempPath.clear();
-  other.pendingSlot = -1;
-}
-
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this == &other) return *this;
-  Abandon(*this);
-  fd = std::move(other.fd);
-  recordSize = other.recordSize;
-  position = other.position;
-  content = std::move(other.content);
-  dosPath = std::move(other.dosPath);
-  nativePath = std::move(other.nativePath);
-  tempPath = std::move(other.tempPath);
-  pendingSlot = other.pendingSlot;
-  other.tempPath.clear();
-  other.pendingSlot = -1;
-  return *this;
-}
-
-// An output dropped before its close (a failure on the way) is abandoned: its new
-// file goes, the old one stays.
-OutputFile::~OutputFile() { Abandon(*this); }
 
 IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t recordSize) {
   Abandon(file);
@@ -442,29 +410,6 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
     return IoResult{};
   }
   return Failure(kAccessDenied, "create", dosPath, host, WindowsReason(ERROR_FILE_EXISTS));
-}
-
-void WriteRecordAt(OutputFile& file, uint64_t n, std::span<const uint8_t> record) {
-  size_t size = file.recordSize;
-  size_t start = static_cast<size_t>(n) * size;
-  if (file.content.size() < start + size) file.content.resize(start + size, 0);
-  size_t copy = std::min(record.size(), size);
-  std::copy(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(copy),
-            file.content.begin() + static_cast<std::ptrdiff_t>(start));
-  std::fill(file.content.begin() + static_cast<std::ptrdiff_t>(start + copy),
-            file.content.begin() + static_cast<std::ptrdiff_t>(start + size), 0);
-  file.position = n + 1;
-}
-
-void WriteNextRecord(OutputFile& file, std::span<const uint8_t> record) {
-  WriteRecordAt(file, file.position, record);
-}
-
-void WriteTextLine(OutputFile& file, std::string_view line) {
-  file.content.insert(file.content.end(), line.begin(), line.end());
-  file.content.push_back('\r');
-  file.content.push_back('\n');
-  if (file.recordSize > 0) file.position = file.content.size() / file.recordSize;
 }
 
 void NoteInputFile(std::string_view dosPath) {
