@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/cp437.h"
+#include "platform/ascii_case.h"
 
 using namespace common;
 
@@ -125,13 +126,10 @@ std::vector<std::string> SplitTail(std::string_view tail) {
 }
 
 std::string AbsoluteDosPath(std::string_view path, std::string_view currentDirectory) {
-  char currentDrive = currentDirectory.empty() ? 'C' : currentDirectory[0];
-  if (currentDrive >= 'a' && currentDrive <= 'z')
-    currentDrive = static_cast<char>(currentDrive - 32);
+  char currentDrive = platform::UpperAscii(currentDirectory.empty() ? 'C' : currentDirectory[0]);
   char drive = currentDrive;
   if (path.size() >= 2 && path[1] == ':') {
-    drive = path[0];
-    if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 32);
+    drive = platform::UpperAscii(path[0]);
     path.remove_prefix(2);
   }
   std::string out{drive, ':'};

@@ -64,8 +64,8 @@ struct FileKey {
 FileKey KeyOf(const platform::EntryFacts& f) { return {f.inode, f.modifiedNs, f.size}; }
 
 struct Node {
-  std::string dos;   // "C:\QBBS\NODE1\"
-  std::string host;  // its host directory as last resolved
+  std::string dos;     // "C:\QBBS\NODE1\"
+  std::string native;  // its host directory as last resolved
   platform::DirectoryHold hold;
   platform::DirectoryWatch watch;
   std::string problem;  // what keeps it from being served, as last logged
@@ -117,7 +117,7 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
     // The host path found last time, when it still leads to the directory held: a
     // look that reads no directory (resolving the DOS path may, for a name the host
     // spells in another case).
-    std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.host);
+    std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.native);
     if (real && !real->dosPath.empty() && real->identity == node.hold.identity()) return true;
   }
   platform::ResolvedPath resolved = platform::ResolveDosPath(node.dos);
@@ -126,18 +126,18 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
     SetProblem(node, "not on a drive of PETREL_DRIVES (" + resolved.reason + "); not served");
     return false;
   }
-  node.host = StripSlash(resolved.nativePath);
-  std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.host);
+  node.native = StripSlash(resolved.nativePath);
+  std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.native);
   if (!real) {
     node.hold.Release();
     node.watch.Stop();
-    SetProblem(node, "no such directory (" + node.host + "); served once it exists");
+    SetProblem(node, "no such directory (" + node.native + "); served once it exists");
     return false;
   }
   if (real->dosPath.empty()) {
     node.hold.Release();
     node.watch.Stop();
-    SetProblem(node, Printable(node.host) + " leads to " + Printable(real->nativePath) +
+    SetProblem(node, Printable(node.native) + " leads to " + Printable(real->nativePath) +
                          ", on no drive of PETREL_DRIVES; not served");
     return false;
   }
@@ -160,7 +160,7 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
                            "; left to it");
       return false;
     case platform::HoldResult::kNoDirectory:
-      SetProblem(node, "no such directory (" + node.host + "); served once it exists");
+      SetProblem(node, "no such directory (" + node.native + "); served once it exists");
       return false;
     case platform::HoldResult::kNotLockable:
       // Served all the same, as before there were holds; the sysop is told.

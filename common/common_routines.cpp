@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/drive_table.h"
 #include "platform/find_first.h"
@@ -14,10 +15,7 @@ std::string Cut255(std::string_view text) { return std::string(text.substr(0, kM
 
 std::string UpCaseStr(std::string_view text) {
   std::string out = Cut255(text);
-  for (char& c : out) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z') c = static_cast<char>(u - 32);
-  }
+  for (char& c : out) c = platform::UpperAscii(c);
   return out;
 }
 

@@ -10,21 +10,12 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_path_pieces.h"
 
 namespace platform {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
 
 // Splits a text into its components at any of `separators`, skipping empty ones:
 // a DOS path at "\\" or "/", a native path at "/".

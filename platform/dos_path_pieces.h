@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_path_internal.h"
 #include "platform/drive_table.h"
 
@@ -18,10 +19,6 @@ namespace platform {
 constexpr std::string_view kDosSeparators = "\\/";
 constexpr std::string_view kNativeSeparators = "/";
 bool IsSeparator(char c);  // a DOS separator
-
-// ASCII upper case (DOS names ignore case in ASCII only).
-char UpperAscii(char c);
-bool EqualIgnoringCase(std::string_view a, std::string_view b);
 
 // Splits a text into its components at any of `separators`, skipping empty ones:
 // a DOS path at kDosSeparators, a native path at kNativeSeparators.

@@ -315,53 +315,53 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
   }
   ResolvedPath resolved = ResolveDosPath(dosPath);
   file.nativePath = resolved.nativePath;
-  const std::string& host = resolved.nativePath;
+  const std::string& native = resolved.nativePath;
   if (resolved.dosError != 0) {
-    return Failure(resolved.dosError, "create", dosPath, host, resolved.reason);
+    return Failure(resolved.dosError, "create", dosPath, native, resolved.reason);
   }
 
-  DWORD attributes = GetFileAttributesW(ApiPath(host).c_str());
+  DWORD attributes = GetFileAttributesW(ApiPath(native).c_str());
   bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists) {
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-      return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, host,
+      return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, native,
                      WindowsReason(error));
     }
     if (!resolved.parentExists) {
-      return Failure(kPathNotFound, "create", dosPath, host, WindowsReason(ERROR_PATH_NOT_FOUND));
+      return Failure(kPathNotFound, "create", dosPath, native, WindowsReason(ERROR_PATH_NOT_FOUND));
     }
   } else {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      return Failure(kAccessDenied, "create", dosPath, host, "a directory");
+      return Failure(kAccessDenied, "create", dosPath, native, "a directory");
     }
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      return Failure(kAccessDenied, "create", dosPath, host,
+      return Failure(kAccessDenied, "create", dosPath, native,
                      "a symbolic link, which is not written through");
     }
     if (attributes & FILE_ATTRIBUTE_READONLY) {
-      return Failure(kAccessDenied, "create", dosPath, host, "the file is read-only");
+      return Failure(kAccessDenied, "create", dosPath, native, "the file is read-only");
     }
     // An output never lands on a file the run reads (a directory text that leads to
     // it, a hard link): the board's files stay as they are.
     DWORD volume = 0;
     uint64_t index = 0;
-    if (IdentityAt(host, volume, index)) {
+    if (IdentityAt(native, volume, index)) {
       if (const FileRead* read = FindFileRead(volume, index)) {
-        return Failure(kAccessDenied, "create", dosPath, host,
+        return Failure(kAccessDenied, "create", dosPath, native,
                        "it is the file " + read->dosPath + " (host path " + read->nativePath +
                            "), which this run reads; an output never replaces a file read");
       }
     }
     // The existing file must be one this user may write, as an open for writing
     // would find. A program holding it open is met at the replacement.
-    HANDLE probe = CreateFileW(ApiPath(host).c_str(), GENERIC_WRITE,
+    HANDLE probe = CreateFileW(ApiPath(native).c_str(), GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
       if (error != ERROR_SHARING_VIOLATION) {
-        return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, host,
+        return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, native,
                        WindowsReason(error));
       }
     } else {
@@ -369,9 +369,9 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
     }
   }
 
-  size_t slash = host.rfind('\\');
-  std::string dir = host.substr(0, slash);
-  std::string base = host.substr(slash + 1);
+  size_t slash = native.rfind('\\');
+  std::string dir = native.substr(0, slash);
+  std::string base = native.substr(slash + 1);
   // The old file's hidden, system and archive marks carry over to the new one.
   DWORD keep =
       exists
@@ -383,7 +383,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
     std::wstring apiTemp = ApiPath(temp);
     int slot = ClaimPendingSlot(apiTemp);
     if (slot < 0) {
-      return Failure(kTooManyOpenFiles, "create", dosPath, host,
+      return Failure(kTooManyOpenFiles, "create", dosPath, native,
                      "too many output files open at once");
     }
     HANDLE h = CreateFileW(apiTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -392,7 +392,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
       DWORD error = GetLastError();
       ReleasePendingSlot(slot);
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-      return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, host,
+      return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, native,
                      WindowsReason(error));
     }
     gPending[slot].handle = h;
@@ -402,14 +402,14 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
       CloseHandle(h);
       DeleteFileW(apiTemp.c_str());
       ReleasePendingSlot(slot);
-      return Failure(kTooManyOpenFiles, "create", dosPath, host, "no descriptor left");
+      return Failure(kTooManyOpenFiles, "create", dosPath, native, "no descriptor left");
     }
     file.fd.reset(fd);
     file.tempPath = temp;
     file.pendingSlot = slot;
     return IoResult{};
   }
-  return Failure(kAccessDenied, "create", dosPath, host, WindowsReason(ERROR_FILE_EXISTS));
+  return Failure(kAccessDenied, "create", dosPath, native, WindowsReason(ERROR_FILE_EXISTS));
 }
 
 void NoteInputFile(std::string_view dosPath) {

@@ -155,7 +155,7 @@ class PlatformResolveTest : public DriveFixture {
 struct ResolveCase {
   std::string cwd;  // below the temporary directory
   std::string dosPath;
-  std::string host;  // below the temporary directory
+  std::string native;  // below the temporary directory
   bool parentExists;
 };
 
@@ -183,7 +183,7 @@ TEST_F(PlatformResolveTest, PathFormsCaseAndDots) {
     ChangeTo(At(c.cwd));
     platform::ResolvedPath r = platform::ResolveDosPath(c.dosPath);
     EXPECT_EQ(r.dosError, 0) << c.dosPath;
-    EXPECT_EQ(r.nativePath, At(c.host)) << c.cwd << " " << c.dosPath;
+    EXPECT_EQ(r.nativePath, At(c.native)) << c.cwd << " " << c.dosPath;
     EXPECT_EQ(r.parentExists, c.parentExists) << c.cwd << " " << c.dosPath;
   }
 }
@@ -204,7 +204,7 @@ TEST_F(PlatformResolveTest, ExactSpellingWinsElseFirstInByteOrder) {
   WriteFile(At("d/Dirs/Data/f"), std::string("1"));
   struct Case {
     const char* dosPath;
-    const char* host;
+    const char* native;
   };
   const std::vector<Case> cases = {
       {"D:\\two\\user.lst", "d/two/user.lst"}, {"D:\\two\\User.lst", "d/two/User.lst"},
@@ -213,7 +213,7 @@ TEST_F(PlatformResolveTest, ExactSpellingWinsElseFirstInByteOrder) {
       {"D:\\DIRS\\data\\F", "d/Dirs/data/F"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::ResolveDosPath(c.dosPath).nativePath, At(c.host)) << c.dosPath;
+    EXPECT_EQ(platform::ResolveDosPath(c.dosPath).nativePath, At(c.native)) << c.dosPath;
   }
 }
 
