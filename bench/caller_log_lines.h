@@ -34,7 +34,8 @@ inline const char* const kActions[] = {"Logoff normal", "Carrier lost", "Time li
 inline std::string Line(Rng& rng, uint32_t caller) {
   char text[160];
   const uint32_t kind = rng.Below(10);
-  const SpeedMarker& marker = SpeedMarkerTable[2 + rng.Below(SpeedMarkerTable.size() - 2)];
+  const generator::SpeedMarker& marker =
+      generator::SpeedMarkerTable[2 + rng.Below(generator::SpeedMarkerTable.size() - 2)];
   int n;
   if (kind < 7) {
     n = std::snprintf(text, sizeof text, "%02u/%02u/93 %02u:%02u Node %u #%u %s of %s%s %s",

@@ -19,6 +19,9 @@
 #include "generator/caller_log_internal.h"
 #include "platform/dos_file.h"
 
+using namespace common;
+using namespace generator;
+
 namespace {
 
 size_t gBlock = caller_log::kBlockSize;
@@ -34,7 +37,12 @@ int32_t SearchOnce(const std::string& path, const std::string& key, int32_t spee
   }
   int32_t result;
   if (gKernel == caller_log::Kernel::Best && gBlock == caller_log::kBlockSize && !gForward) {
-    result = FindConnectSpeed(speed, key, stream);
+    ErrorOr<int32_t> found = FindConnectSpeed(speed, key, stream);
+    if (!found.ok()) {
+      std::fprintf(stderr, "cannot read %s: error %d\n", path.c_str(), found.fault().code);
+      std::exit(1);
+    }
+    result = found.value();
   } else {
     const caller_log::ReadAt read = [&stream](uint64_t offset, uint8_t* dst, size_t n) {
       size_t filled = 0, got = 1;

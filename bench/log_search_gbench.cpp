@@ -8,6 +8,9 @@
 #include "bench/caller_log_lines.h"
 #include "generator/caller_log_internal.h"
 
+using namespace common;
+using namespace generator;
+
 namespace {
 
 using caller_log::Kernel;

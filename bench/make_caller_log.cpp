@@ -12,6 +12,9 @@
 
 #include "bench/caller_log_lines.h"
 
+using namespace common;
+using namespace generator;
+
 namespace {
 
 uint64_t ParseSize(const char* text) {

@@ -9,12 +9,17 @@
 #include "bridge/request_place.h"
 #include "bridge/server.h"
 #include "platform/child_process.h"
+#include "platform/console.h"
 #include "platform/directory_hold.h"
 #include "platform/dos_path.h"
+#include "platform/drive_table.h"
 #include "platform/file_identity.h"
+#include "platform/find_first.h"
 #include "platform/held_files.h"
 
 namespace bridge {
+
+using platform::Printable;
 
 namespace {
 
@@ -58,10 +63,10 @@ int Check(const std::string& petrel, const std::vector<std::string>& nodeDirs) {
   }
   std::vector<std::pair<std::string, platform::FileIdentity>> seen;
   for (const std::string& dos : texts) {
-    std::string host = platform::ResolveDosPath(dos).nativePath;
-    while (host.size() > 1 && host.back() == '/') host.pop_back();
-    std::string head = dos + " (" + Printable(host) + "): ";
-    std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(host);
+    std::string native = platform::ResolveDosPath(dos).nativePath;
+    while (native.size() > 1 && native.back() == '/') native.pop_back();
+    std::string head = dos + " (" + Printable(native) + "): ";
+    std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(native);
     if (!real) {
       Say(head + "not ready: no such directory; make it (it is where PETREL.COM writes the call)");
       ready = false;

@@ -12,6 +12,8 @@
 #include "common/cli_conventions.h"
 #include "platform/child_process.h"
 
+using namespace common;
+
 namespace {
 
 constexpr std::string_view kUsage =
@@ -36,15 +38,8 @@ int Usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::string_view(argv[1]) == "--help") {
-    std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
-    return 0;
-  }
-  if (argc == 2 && std::string_view(argv[1]) == "--version") {
-    std::printf("petrel-bridge (Petrel) %.*s\n", static_cast<int>(PetrelVersion().size()),
-                PetrelVersion().data());
-    return 0;
-  }
+  // --help or --version as the only argument print and end, as in every program.
+  if (HandleConventionalOptions(argc, argv, "petrel-bridge", kUsage)) return 0;
   bridge::ServeOptions options;
   const char* fromEnv = std::getenv("PETREL_BRIDGE_PETREL");
   options.petrel = fromEnv && *fromEnv ? fromEnv : platform::ProgramBesideSelf("petrel");

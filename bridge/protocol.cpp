@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "common/cp437.h"
+#include "platform/ascii_case.h"
+
+using namespace common;
 
 namespace bridge {
 
@@ -122,22 +125,11 @@ std::vector<std::string> SplitTail(std::string_view tail) {
   return params;
 }
 
-std::string DirectoryText(std::string_view text) {
-  std::string s(text);
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  if (s.empty() || s.back() != '\\') s += '\\';
-  return s;
-}
-
 std::string AbsoluteDosPath(std::string_view path, std::string_view currentDirectory) {
-  char currentDrive = currentDirectory.empty() ? 'C' : currentDirectory[0];
-  if (currentDrive >= 'a' && currentDrive <= 'z')
-    currentDrive = static_cast<char>(currentDrive - 32);
+  char currentDrive = platform::UpperAscii(currentDirectory.empty() ? 'C' : currentDirectory[0]);
   char drive = currentDrive;
   if (path.size() >= 2 && path[1] == ':') {
-    drive = path[0];
-    if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 32);
+    drive = platform::UpperAscii(path[0]);
     path.remove_prefix(2);
   }
   std::string out{drive, ':'};

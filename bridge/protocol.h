@@ -46,10 +46,6 @@ std::optional<Request> ParseRequest(std::string_view file, std::string& error);
 // The parameters of a command tail, split at runs of blanks and tabs.
 std::vector<std::string> SplitTail(std::string_view tail);
 
-// A DOS directory text as petrel takes it: upper-cased (a..z only) with a trailing
-// "\" (an empty text becomes "\").
-std::string DirectoryText(std::string_view text);
-
 // `path` made absolute against the DOS current directory "X:\DIR": a path without a
 // drive gets the current drive, one without a leading "\" on the current drive gets
 // the current directory in front. "Y:NAME" on another drive starts at Y's root.

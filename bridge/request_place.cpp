@@ -3,24 +3,13 @@
 #include <cstdio>
 #include <optional>
 
+#include "common/common_routines.h"
+#include "platform/console.h"
 #include "platform/dos_path.h"
 
 namespace bridge {
 
-std::string Printable(std::string_view s) {
-  std::string out;
-  for (char c : s) {
-    auto b = static_cast<unsigned char>(c);
-    if (b < 0x20 || b >= 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
+using platform::Printable;
 
 RequestPlace CheckRequestPlace(const Request& request, const std::string& nodeDos,
                                const platform::FileIdentity& node) {
@@ -39,7 +28,8 @@ RequestPlace CheckRequestPlace(const Request& request, const std::string& nodeDo
   // Parameter 8 as petrel takes it, made absolute against that real directory (so a
   // ".." climbs from where petrel will be, not from the name the request gave).
   std::string configDir = AbsoluteDosPath(
-      DirectoryText(place.parameters.size() >= 8 ? place.parameters[7] : ""), real->dosPath);
+      common::DirectoryText(place.parameters.size() >= 8 ? place.parameters[7] : ""),
+      real->dosPath);
   platform::ResolvedPath config = platform::ResolveDosPath(configDir);
   std::optional<platform::FileIdentity> configId;
   if (config.dosError == 0) configId = platform::DirectoryIdentity(config.nativePath);

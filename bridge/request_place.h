@@ -24,8 +24,4 @@ struct RequestPlace {
 RequestPlace CheckRequestPlace(const Request& request, const std::string& nodeDos,
                                const platform::FileIdentity& node);
 
-// Bytes of untrusted text made safe for one log line: below 20h and from 7Fh as
-// "\xNN".
-std::string Printable(std::string_view s);
-
 }  // namespace bridge

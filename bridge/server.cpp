@@ -8,7 +8,9 @@
 
 #include "bridge/protocol.h"
 #include "bridge/request_place.h"
+#include "common/common_routines.h"
 #include "platform/child_process.h"
+#include "platform/console.h"
 #include "platform/directory_hold.h"
 #include "platform/directory_watch.h"
 #include "platform/dos_path.h"
@@ -18,6 +20,8 @@
 #include "platform/wait_set.h"
 
 namespace bridge {
+
+using platform::Printable;
 
 namespace {
 
@@ -60,8 +64,8 @@ struct FileKey {
 FileKey KeyOf(const platform::EntryFacts& f) { return {f.inode, f.modifiedNs, f.size}; }
 
 struct Node {
-  std::string dos;   // "C:\QBBS\NODE1\"
-  std::string host;  // its host directory as last resolved
+  std::string dos;     // "C:\QBBS\NODE1\"
+  std::string native;  // its host directory as last resolved
   platform::DirectoryHold hold;
   platform::DirectoryWatch watch;
   std::string problem;  // what keeps it from being served, as last logged
@@ -113,7 +117,7 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
     // The host path found last time, when it still leads to the directory held: a
     // look that reads no directory (resolving the DOS path may, for a name the host
     // spells in another case).
-    std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.host);
+    std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.native);
     if (real && !real->dosPath.empty() && real->identity == node.hold.identity()) return true;
   }
   platform::ResolvedPath resolved = platform::ResolveDosPath(node.dos);
@@ -122,18 +126,18 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
     SetProblem(node, "not on a drive of PETREL_DRIVES (" + resolved.reason + "); not served");
     return false;
   }
-  node.host = StripSlash(resolved.nativePath);
-  std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.host);
+  node.native = StripSlash(resolved.nativePath);
+  std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.native);
   if (!real) {
     node.hold.Release();
     node.watch.Stop();
-    SetProblem(node, "no such directory (" + node.host + "); served once it exists");
+    SetProblem(node, "no such directory (" + node.native + "); served once it exists");
     return false;
   }
   if (real->dosPath.empty()) {
     node.hold.Release();
     node.watch.Stop();
-    SetProblem(node, Printable(node.host) + " leads to " + Printable(real->nativePath) +
+    SetProblem(node, Printable(node.native) + " leads to " + Printable(real->nativePath) +
                          ", on no drive of PETREL_DRIVES; not served");
     return false;
   }
@@ -156,7 +160,7 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
                            "; left to it");
       return false;
     case platform::HoldResult::kNoDirectory:
-      SetProblem(node, "no such directory (" + node.host + "); served once it exists");
+      SetProblem(node, "no such directory (" + node.native + "); served once it exists");
       return false;
     case platform::HoldResult::kNotLockable:
       // Served all the same, as before there were holds; the sysop is told.
@@ -349,10 +353,7 @@ void FinishCall(Node& node, const platform::ChildOutcome& ended) {
 
 // The node directory as served: "C:\QBBS\NODE1\", whatever the spelling given.
 std::string NodeText(const std::string& given) {
-  std::string spelled = given;
-  for (char& c : spelled)
-    if (c == '/') c = '\\';
-  return DirectoryText(spelled);
+  return common::DirectoryText(common::Backslashes(given));
 }
 
 }  // namespace
@@ -376,8 +377,10 @@ std::vector<std::string> ServedNodeTexts(const std::vector<std::string>& given,
   return texts;
 }
 
-int Serve(const ServeOptions& options) {
-  platform::CatchStopRequests();
+namespace {
+
+// The nodes to serve, each checked once before the first look.
+std::vector<Node> StartNodes(const ServeOptions& options) {
   std::vector<std::string> problems;
   std::vector<Node> nodes;
   for (const std::string& text : ServedNodeTexts(options.nodeDirs, problems)) {
@@ -388,77 +391,108 @@ int Serve(const ServeOptions& options) {
   for (const std::string& p : problems)
     Log(p + (p.find("twice") == std::string::npos ? "; not served" : ""));
   for (Node& node : nodes) CheckNode(node, nodes);
-  Log("running " + options.petrel + "; SIGTERM or SIGINT ends the service");
+  return nodes;
+}
 
+// One round over the nodes that are not busy: the node checks that are due, the
+// case-blind look where no watch tells of new files, and the looks for a request that
+// are due (or asked for), which start the calls.
+void LookAtNodes(std::vector<Node>& nodes, bool stopping, const std::string& petrel) {
+  auto now = Clock::now();
+  for (Node& node : nodes) {
+    FlushRefusals(node);
+    if (stopping || node.busy()) continue;
+    if (now >= node.nextNodeCheck) {
+      node.nextNodeCheck = now + kNodeCheckInterval;
+      bool full = now >= node.nextFullCheck;
+      if (full) node.nextFullCheck = now + kFullNodeCheckInterval;
+      if (!CheckNode(node, nodes, full)) continue;
+    }
+    if (!node.hold.held()) continue;
+    if (!node.watch.Notifies() && now >= node.nextCaseBlindLook) {
+      node.nextCaseBlindLook = now + kCaseBlindInterval;
+      if (platform::LookAtEntry(node.hold, kRequestName).kind == platform::EntryKind::kNone)
+        if (std::optional<std::string> spelled =
+                platform::FindEntryIgnoringCase(node.hold, kRequestName))
+          node.requestName = *spelled;
+      node.lookNow = true;
+    }
+    // Looks due within a few milliseconds are taken together: one wake-up for all.
+    if (node.lookNow || now + kLookSlack >= node.nextLook) {
+      node.lookNow = false;
+      node.nextLook = now + (node.watch.Notifies() ? kWatchedLookInterval : kPollInterval);
+      TakeRequest(node, nodes, petrel);
+    }
+  }
+}
+
+// What the bridge waits on: each node's watch and each running call's output, at the
+// places `watchAt` and `outputAt` tell.
+struct Waits {
+  platform::WaitSet set;
+  std::vector<size_t> watchAt, outputAt;
+};
+
+// Idles until a node's directory tells of a change, a call's output comes, or the
+// next look is due.
+void WaitForWork(const std::vector<Node>& nodes, Waits& waits) {
+  waits.watchAt.assign(nodes.size(), 0);
+  waits.outputAt.assign(nodes.size(), 0);
+  auto next = Clock::now() + kNodeCheckInterval;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const Node& node = nodes[i];
+    waits.watchAt[i] = waits.set.Add(node.watch.nativeHandle());
+    waits.outputAt[i] = waits.set.Add(node.busy() ? node.child->outputHandle() : -1);
+    if (node.busy())
+      next = std::min(next, Clock::now() + kPollInterval);
+    else if (node.hold.held())
+      next = std::min(next, node.nextLook);
+  }
+  auto timeout = std::chrono::duration_cast<milliseconds>(next - Clock::now()).count();
+  waits.set.Wait(static_cast<int>(std::clamp<long long>(timeout, 0, kNodeCheckInterval.count())));
+}
+
+// What the wait brought: the new files a node's watch told of (a look is then due, and
+// the request's spelling is taken from them when the one known is gone), and the
+// running calls' output, each call finished once it ended and its screen is read.
+void TakeWhatCame(std::vector<Node>& nodes, const Waits& waits) {
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    Node& node = nodes[i];
+    if (waits.set.Ready(waits.watchAt[i])) {
+      std::vector<std::string> spellings;
+      bool missed = node.watch.TakeEvents(kRequestName, spellings);
+      if (missed) node.nextNodeCheck = node.nextFullCheck = Clock::now();
+      if (!spellings.empty() || missed) node.lookNow = true;
+      if (std::find(spellings.begin(), spellings.end(), node.requestName) == spellings.end() &&
+          !spellings.empty() &&
+          platform::LookAtEntry(node.hold, node.requestName).kind == platform::EntryKind::kNone)
+        node.requestName = spellings.front();
+    }
+    if (!node.busy()) continue;
+    if (waits.set.Ready(waits.outputAt[i])) node.child->ReadOutput(node.screen, kMaxScreenBytes);
+    platform::ChildOutcome ended;
+    // Reaped once its screen is read to the end (or it closed it and ended).
+    if (node.child->Ended(ended)) {
+      while (node.child->ReadOutput(node.screen, kMaxScreenBytes)) {}
+      FinishCall(node, ended);
+    }
+  }
+}
+
+}  // namespace
+
+int Serve(const ServeOptions& options) {
+  platform::CatchStopRequests();
+  std::vector<Node> nodes = StartNodes(options);
+  Log("running " + options.petrel + "; SIGTERM or SIGINT ends the service");
   for (;;) {
     bool anyBusy = std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return n.busy(); });
     bool stopping = platform::StopRequested();
     if (stopping && !anyBusy) break;
-    auto now = Clock::now();
-    for (Node& node : nodes) {
-      FlushRefusals(node);
-      if (stopping || node.busy()) continue;
-      if (now >= node.nextNodeCheck) {
-        node.nextNodeCheck = now + kNodeCheckInterval;
-        bool full = now >= node.nextFullCheck;
-        if (full) node.nextFullCheck = now + kFullNodeCheckInterval;
-        if (!CheckNode(node, nodes, full)) continue;
-      }
-      if (!node.hold.held()) continue;
-      if (!node.watch.Notifies() && now >= node.nextCaseBlindLook) {
-        node.nextCaseBlindLook = now + kCaseBlindInterval;
-        if (platform::LookAtEntry(node.hold, kRequestName).kind == platform::EntryKind::kNone)
-          if (std::optional<std::string> spelled =
-                  platform::FindEntryIgnoringCase(node.hold, kRequestName))
-            node.requestName = *spelled;
-        node.lookNow = true;
-      }
-      // Looks due within a few milliseconds are taken together: one wake-up for all.
-      if (node.lookNow || now + kLookSlack >= node.nextLook) {
-        node.lookNow = false;
-        node.nextLook = now + (node.watch.Notifies() ? kWatchedLookInterval : kPollInterval);
-        TakeRequest(node, nodes, options.petrel);
-      }
-    }
-
-    // Idle until a node's directory tells of a change, a call's output comes, or the
-    // next look is due.
-    platform::WaitSet waits;
-    std::vector<size_t> watchAt(nodes.size()), outputAt(nodes.size());
-    auto next = Clock::now() + kNodeCheckInterval;
-    for (size_t i = 0; i < nodes.size(); ++i) {
-      Node& node = nodes[i];
-      watchAt[i] = waits.Add(node.watch.nativeHandle());
-      outputAt[i] = waits.Add(node.busy() ? node.child->outputHandle() : -1);
-      if (node.busy())
-        next = std::min(next, Clock::now() + kPollInterval);
-      else if (node.hold.held())
-        next = std::min(next, node.nextLook);
-    }
-    auto timeout = std::chrono::duration_cast<milliseconds>(next - Clock::now()).count();
-    waits.Wait(static_cast<int>(std::clamp<long long>(timeout, 0, kNodeCheckInterval.count())));
-
-    for (size_t i = 0; i < nodes.size(); ++i) {
-      Node& node = nodes[i];
-      if (waits.Ready(watchAt[i])) {
-        std::vector<std::string> spellings;
-        bool missed = node.watch.TakeEvents(kRequestName, spellings);
-        if (missed) node.nextNodeCheck = node.nextFullCheck = Clock::now();
-        if (!spellings.empty() || missed) node.lookNow = true;
-        if (std::find(spellings.begin(), spellings.end(), node.requestName) == spellings.end() &&
-            !spellings.empty() &&
-            platform::LookAtEntry(node.hold, node.requestName).kind == platform::EntryKind::kNone)
-          node.requestName = spellings.front();
-      }
-      if (!node.busy()) continue;
-      if (waits.Ready(outputAt[i])) node.child->ReadOutput(node.screen, kMaxScreenBytes);
-      platform::ChildOutcome ended;
-      // Reaped once its screen is read to the end (or it closed it and ended).
-      if (node.child->Ended(ended)) {
-        while (node.child->ReadOutput(node.screen, kMaxScreenBytes)) {}
-        FinishCall(node, ended);
-      }
-    }
+    LookAtNodes(nodes, stopping, options.petrel);
+    Waits waits;
+    WaitForWork(nodes, waits);
+    TakeWhatCame(nodes, waits);
   }
   Log("stopped");
   return 0;

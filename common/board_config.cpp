@@ -3,13 +3,18 @@
 #include <string>
 
 #include "common/common_routines.h"
-#include "common/screen.h"
 #include "platform/dos_file.h"
 
-void ReadBoardConfig(BoardConfigRecord& record, std::string_view configDir) {
+namespace common {
+
+using namespace records;
+
+ErrorOr<void> ReadQbbsConfig(QbbsConfigRecord& record, std::string_view configDir) {
   std::string path = JoinDirectory(configDir, "QUICKCFG.DAT");
   platform::RecordFile file;
-  CheckIo(platform::OpenRecordFile(file, path, BoardConfig::Size));
-  CheckIo(platform::ReadRecord(file, 0, record));
-  platform::CloseRecordFile(file);
+  PETREL_TRY(platform::OpenRecordFile(file, path, QbbsConfig::Size));
+  PETREL_TRY(platform::ReadRecord(file, 0, record));
+  return {};
 }
+
+}  // namespace common

@@ -4,8 +4,13 @@
 
 #include <string_view>
 
+#include "common/error_or.h"
 #include "records/quickcfg_dat.h"
 
+namespace common {
+
 // Reads record 0 of `configDir` + "QUICKCFG.DAT"; a file shorter than one record or
-// one that cannot be opened stops the program with its run-time error.
-void ReadBoardConfig(BoardConfigRecord& record, std::string_view configDir);
+// one that cannot be opened fails with its run-time error.
+ErrorOr<void> ReadQbbsConfig(records::QbbsConfigRecord& record, std::string_view configDir);
+
+}  // namespace common

@@ -2,24 +2,26 @@
 
 #include <cmath>
 
-#include "common/screen.h"
+#include "platform/ascii_case.h"
 #include "platform/console.h"
-#include "platform/dos_path.h"
+#include "platform/drive_table.h"
+#include "platform/find_first.h"
+
+namespace common {
+
+using namespace records;
 
 std::string Cut255(std::string_view text) { return std::string(text.substr(0, kMaxText)); }
 
 std::string UpCaseStr(std::string_view text) {
   std::string out = Cut255(text);
-  for (char& c : out) {
-    unsigned char u = static_cast<unsigned char>(c);
-    if (u >= 'a' && u <= 'z') c = static_cast<char>(u - 32);
-  }
+  for (char& c : out) c = platform::UpperAscii(c);
   return out;
 }
 
 bool FileExists(std::string_view name) { return platform::FindFirst(name); }
 
-void ConvertAccess(AccessLevel& access, uint8_t level, const FlagLetters& letters) {
+void ConvertAccess(QbbsAccess& access, uint8_t level, const FlagLetters& letters) {
   access.Security = level;
   access.Flags = SecurityFlags{};
   access.Flags[0] = 0x01;
@@ -30,33 +32,33 @@ void ConvertAccess(AccessLevel& access, uint8_t level, const FlagLetters& letter
   }
 }
 
-std::string LocateDataFile(const HostStatusRecord& status, std::string_view fileName) {
+std::string LocateDataFile(const TagStatusRecord& status, std::string_view fileName) {
   std::string result;
-  std::string dir1(DirectoryUpToNul(Get(status, HostStatus::DataDir1)));
-  std::string dir2(DirectoryUpToNul(Get(status, HostStatus::DataDir2)));
+  std::string dir1(DirectoryUpToNul(Get(status, TagStatus::DataDir1)));
+  std::string dir2(DirectoryUpToNul(Get(status, TagStatus::DataDir2)));
   if (FileExists(Cut255(JoinDirectory(dir1, fileName)))) result = dir1;
   if (FileExists(Cut255(JoinDirectory(dir2, fileName)))) result = dir2;
-  if (Get(status, HostStatus::DataDir3Enabled) != 0) {
-    std::string dir3(DirectoryUpToNul(Get(status, HostStatus::DataDir3)));
+  if (Get(status, TagStatus::DataDir3Enabled) != 0) {
+    std::string dir3(DirectoryUpToNul(Get(status, TagStatus::DataDir3)));
     if (FileExists(Cut255(JoinDirectory(dir3, fileName)))) result = dir3;
   }
   return result;
 }
 
-std::string IntText(double value) {
+ErrorOr<std::string> IntText(double value) {
   double rounded = std::round(value);  // halves away from zero
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) RunTimeError(201);
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return RunTimeFault::Code(201);
   return std::to_string(static_cast<long long>(rounded));
 }
 
 std::string TwoDigitText(unsigned value) {
-  std::string t = IntText(value);
+  std::string t = std::to_string(value);
   return t.size() == 1 ? "0" + t : t;
 }
 
 std::string DateText(uint16_t date) {
   return TwoDigitText(PackedMonth(date)) + "/" + TwoDigitText(PackedDay(date)) + "/" +
-         IntText(PackedYear(date));
+         std::to_string(PackedYear(date));
 }
 
 std::string TimeText(uint16_t time) {
@@ -111,10 +113,11 @@ std::string DirectoryText(std::string_view text) {
   return WithTrailingBackslash255(UpCaseStr(text));
 }
 
-void RequireCurrentDrive(std::string_view programName) {
+ErrorOr<void> RequireCurrentDrive(std::string_view programName) {
   std::string problem = platform::CurrentDirectoryProblem();
-  if (problem.empty()) return;
-  platform::WriteStderrLine(std::string(programName) + ": " + problem + "; run " +
-                            std::string(programName) + " from the board's tree");
-  RunTimeError(3);
+  if (problem.empty()) return {};
+  return RunTimeFault::Code(3, std::string(programName) + ": " + problem + "; run " +
+                                   std::string(programName) + " from the board's tree");
 }
+
+}  // namespace common

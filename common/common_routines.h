@@ -1,6 +1,6 @@
 // The small routines both programs share: text tidying, the existence test, access
 // conversion, the data-file search, decimal, date and time text, and the two probes
-// of the DOS environment. All are stateless; texts are CountedStrings of capacity 255
+// of the DOS environment. All are stateless; texts are counted strings of capacity 255
 // (longer results are cut to 255 characters).
 #pragma once
 
@@ -8,9 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/error_or.h"
 #include "records/byte_record.h"
 #include "records/status_dat.h"
 #include "records/user_lst.h"
+
+namespace common {
 
 // Capacity of the routines' string arguments and results.
 constexpr size_t kMaxText = 255;
@@ -24,14 +27,16 @@ std::string UpCaseStr(std::string_view text);
 // (a directory counts; wildcards match any entry); false for every failure.
 bool FileExists(std::string_view name);
 // Security := level; flag bit 0 always set; letter L sets flag bit (L - 'A' + 1).
-void ConvertAccess(AccessLevel& access, uint8_t level, const FlagLetters& letters);
+void ConvertAccess(records::QbbsAccess& access, uint8_t level, const records::FlagLetters& letters);
 // The last of DataDir1, DataDir2 and (when enabled) DataDir3 that holds the file,
 // as stored up to its first NUL; empty when none does.
-std::string LocateDataFile(const HostStatusRecord& status, std::string_view fileName);
+std::string LocateDataFile(const records::TagStatusRecord& status, std::string_view fileName);
 // Rounded to the nearest whole number (halves away from zero), in decimal.
-// A value outside the 32-bit signed range stops the program with run-time error 201.
-std::string IntText(double value);
-// IntText with a "0" in front of a one-character result ("07", "12", "100").
+// A value outside the 32-bit signed range fails with run-time error 201.
+ErrorOr<std::string> IntText(double value);
+// The decimal text with a "0" in front of a one-character result ("07", "12", "100").
+// Its callers give the fields of packed date and time words, far inside IntText's
+// range.
 std::string TwoDigitText(unsigned value);
 // MM/DD/YYYY from a packed date word (year 1900 + field, not padded).
 std::string DateText(uint16_t date);
@@ -75,5 +80,7 @@ std::string DirectoryText(std::string_view text);
 // The start-up check of both programs: when the host's current directory lies on no
 // drive of PETREL_DRIVES, or no longer exists, one line on standard error names the
 // directory and the table, and the program stops with run-time error 3 before it
-// reads or writes anything.
-void RequireCurrentDrive(std::string_view programName);
+// reads or writes anything: the fault carries that line.
+ErrorOr<void> RequireCurrentDrive(std::string_view programName);
+
+}  // namespace common

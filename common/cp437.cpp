@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace common {
+
 namespace {
 
 // (code point, byte) for the bytes 128..255 and the glyphs of 0..31 and 127, sorted by
@@ -42,3 +44,5 @@ void AppendCp437Glyph(std::string& out, uint8_t byte) {
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
+
+}  // namespace common

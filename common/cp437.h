@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace common {
+
 // Unicode code points of the CP437 glyphs. 0 shows as a blank; 32..126 are ASCII.
 inline constexpr std::array<uint16_t, 256> kCp437 = [] {
   std::array<uint16_t, 256> t{};
@@ -43,3 +45,5 @@ int UnicodeToCp437(uint32_t codePoint);
 
 // Appends the glyph of the CP437 byte in UTF-8 (one to three bytes).
 void AppendCp437Glyph(std::string& out, uint8_t byte);
+
+}  // namespace common

@@ -2,6 +2,8 @@
 
 #include "platform/console.h"
 
+namespace common {
+
 namespace {
 
 int NextByte(Keyboard& keyboard) {
@@ -166,3 +168,5 @@ void DropKeys(Keyboard& keyboard) {
   keyboard.heldByte = kNoHeldByte;
   keyboard.pendingScanCode = -1;
 }
+
+}  // namespace common

@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace common {
+
 constexpr int kNoHeldByte = -3;
 constexpr int kKeyEndOfInput = -1;   // ReadKey: standard input has ended
 constexpr int kKeyInterrupted = -2;  // ReadKey: the wait was interrupted (SIGINT)
@@ -34,3 +36,5 @@ int TakePendingScanCode(Keyboard& keyboard);
 int ReadKey(Keyboard& keyboard);
 // Forgets the key read ahead and the pending scan code (Ctrl-Break empties the buffer).
 void DropKeys(Keyboard& keyboard);
+
+}  // namespace common

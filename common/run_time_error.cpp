@@ -5,6 +5,8 @@
 #include "common/screen_exit.h"
 #include "platform/console.h"
 
+namespace common {
+
 namespace {
 
 std::string gProgramName = "petrel";
@@ -23,23 +25,28 @@ std::string HexWord(unsigned value) {
 
 void SetProgramName(std::string_view name) { gProgramName = std::string(name); }
 
-void RunTimeError(int code, RunTimeLocation where) {
-  ScreenExitCleanUp();
-  std::string line =
-      "Runtime error " + std::to_string(code) + " at 0000:" + HexWord(where.line() & 0xFFFF);
-  line += StdoutTakesTranscriptLines() ? "\n" : "\r\n";
-  platform::WriteStdout(line);
-  platform::ExitProcess(code);
-}
-
-void CheckIo(const platform::IoResult& result, RunTimeLocation where) {
-  if (result.ok()) return;
+std::string FileFailureLine(const platform::IoResult& result) {
   std::string line = gProgramName + ": cannot " +
                      (result.operation.empty() ? std::string("access") : result.operation);
   if (!result.dosPath.empty()) line += " " + result.dosPath;
   if (!result.nativePath.empty()) line += " (host path " + result.nativePath + ")";
   line += ": " + (result.reason.empty() ? std::string("error ") + std::to_string(result.dosError)
                                         : result.reason);
-  platform::WriteStderrLine(line);
-  RunTimeError(result.dosError, where);
+  return line;
 }
+
+int RunTimeErrorStop(const RunTimeFault& fault) {
+  if (fault.io.has_value()) {
+    platform::WriteStderrLine(FileFailureLine(*fault.io));
+  } else if (!fault.note.empty()) {
+    platform::WriteStderrLine(fault.note);
+  }
+  ScreenExitCleanUp();
+  std::string line =
+      "Runtime error " + std::to_string(fault.code) + " at 0000:" + HexWord(fault.line & 0xFFFF);
+  line += StdoutTakesTranscriptLines() ? "\n" : "\r\n";
+  platform::WriteStdout(line);
+  return fault.code;
+}
+
+}  // namespace common

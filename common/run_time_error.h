@@ -1,32 +1,27 @@
-// The run-time error stop, and the check of a file operation's result that leads to it.
+// The run-time error stop: the one place where a failure that travelled up as a
+// RunTimeFault (common/error_or.h) is shown and becomes the run's exit code. Only the
+// drivers (RunConverter, RunGenerator) and the mains call it.
 #pragma once
 
-#include <source_location>
 #include <string_view>
 
-#include "platform/dos_errors.h"
+#include "common/error_or.h"
 
-// The program's name at the head of the CheckIo line on standard error ("petrel"
+namespace common {
+
+// The program's name at the head of the diagnostic line on standard error ("petrel"
 // unless set).
 void SetProgramName(std::string_view name);
 
-// Where a run-time error stop was called from. std::source_location where the
-// library has it; clang 14 with libstdc++ 12 lacks it, and there the compiler's own
-// line builtin stands in (only the line is used).
-#if defined(__cpp_lib_source_location)
-using RunTimeLocation = std::source_location;
-#else
-struct RunTimeLocation {
-  unsigned lineNumber = 0;
-  static constexpr RunTimeLocation current(unsigned line = __builtin_LINE()) { return {line}; }
-  constexpr unsigned line() const { return lineNumber; }
-};
-#endif
+// The diagnostic line of a failed file operation: the program's name, the operation,
+// the DOS path, the native path and the reason.
+std::string FileFailureLine(const platform::IoResult& result);
 
-// The run-time error stop: after the exit clean-up, "Runtime error N at XXXX:YYYY"
-// and CR LF on standard output, exit code N. The location is the source line of the
-// failing operation in hexadecimal (segment 0000).
-[[noreturn]] void RunTimeError(int code, RunTimeLocation where = RunTimeLocation::current());
-// Stops with the result's DOS number when it failed, after one plain line on standard
-// error naming the operation, the DOS path, the host path and the host's reason.
-void CheckIo(const platform::IoResult& result, RunTimeLocation where = RunTimeLocation::current());
+// Shows the fault and answers its exit code: first the one plain line on standard
+// error (the failed file operation, or the fault's own note), then, after the exit
+// clean-up of the screen, "Runtime error N at 0000:LLLL" and the line end on standard
+// output, LLLL the fault's source line in hexadecimal. Nothing may be written after it;
+// the caller ends the run with the code.
+int RunTimeErrorStop(const RunTimeFault& fault);
+
+}  // namespace common

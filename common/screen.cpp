@@ -15,9 +15,12 @@
 
 #include "common/keyboard.h"
 #include "common/screen_exit.h"
+#include "common/screen_fuzz_hooks.h"
 #include "common/screen_terminal.h"
 #include "common/screen_transcript.h"
 #include "platform/console.h"
+
+namespace common {
 
 uint8_t TextAttribute = 0x07;
 bool DirectScreenWrites = false;
@@ -208,3 +211,5 @@ const ScreenCell& ScreenCellAt(int column, int row) { return CellAt(gScreen.cell
 std::string ScreenRowText(int row) { return CellRowText(gScreen.cells, row); }
 int CursorColumn() { return gScreen.cells.column; }
 int CursorRow() { return gScreen.cells.row; }
+
+}  // namespace common

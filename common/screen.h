@@ -9,16 +9,17 @@
 // The programs make one screen, so these routines act on the one screen state that
 // common/screen.cpp owns. The pieces live apart, each over a record of its own: the
 // cells (screen_cells.h), the terminal renderer (screen_terminal.h), the transcript
-// (screen_transcript.h), the keyboard (keyboard.h) and the run-time error stop
-// (run_time_error.h).
+// (screen_transcript.h) and the keyboard (keyboard.h). The run-time error stop is
+// common/run_time_error.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "common/run_time_error.h"
 #include "common/screen_cells.h"
+
+namespace common {
 
 // The colour of every character written: bits 0-3 foreground, 4-6 background, 7 blink.
 extern uint8_t TextAttribute;
@@ -55,7 +56,7 @@ bool KeyTypedAhead();
 // PC key's scan code); ESC with nothing after it within 30 ms is the key 27.
 uint8_t GetKeyCode();
 
-// ScreenOutput: writes bytes with the per-byte rules (BEL, BS, CR, LF, wrap, scroll).
+// Writes bytes with the per-byte rules (BEL, BS, CR, LF, wrap, scroll).
 void ScreenWrite(std::string_view text);
 // Writes the text and CR LF, in one write call.
 void ScreenWriteLine(std::string_view text = {});
@@ -66,8 +67,4 @@ std::string ScreenRowText(int row);                   // 80 characters, 1-based 
 int CursorColumn();                                   // 1-based
 int CursorRow();                                      // 1-based
 
-#ifdef PETREL_FUZZ
-// The fuzzing build only: puts every piece of screen and keyboard state back as it is
-// before start-up, so that an in-process harness can run a program again.
-void ResetScreenForFuzzing();
-#endif
+}  // namespace common

@@ -1,5 +1,7 @@
 #include "common/screen_cells.h"
 
+namespace common {
+
 namespace {
 
 void ScrollUp(ScreenCells& cells, uint8_t attribute) {
@@ -79,3 +81,5 @@ int LastUsedRow(const ScreenCells& cells) {
       if (cell.character != ' ' && cell.character != 0) return r;
   return 0;
 }
+
+}  // namespace common

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+namespace common {
+
 constexpr int kScreenColumns = 80;
 constexpr int kScreenRows = 25;
 
@@ -45,3 +47,5 @@ const ScreenCell& CellAt(const ScreenCells& cells, int column, int row);
 std::string CellRowText(const ScreenCells& cells, int row);
 // The highest row holding anything but blanks (a space or 0); 0 for an empty screen.
 int LastUsedRow(const ScreenCells& cells);
+
+}  // namespace common

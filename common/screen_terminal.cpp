@@ -2,6 +2,8 @@
 
 #include "common/cp437.h"
 
+namespace common {
+
 namespace {
 
 // PC colour number -> ANSI colour number (PC: blue 1, red 4; ANSI: red 1, blue 4).
@@ -64,3 +66,5 @@ TerminalExitBytes TerminalExit(const ScreenCells& cells) {
   }
   return exit;
 }
+
+}  // namespace common

@@ -12,6 +12,8 @@
 
 #include "common/screen_cells.h"
 
+namespace common {
+
 struct TerminalView {
   bool eraseFirst = false;  // the next draw starts by erasing the terminal
   bool everDrawn = false;   // anything sent to the terminal yet
@@ -34,3 +36,5 @@ struct TerminalExitBytes {
   std::string_view text() const { return {bytes, length}; }
 };
 TerminalExitBytes TerminalExit(const ScreenCells& cells);
+
+}  // namespace common

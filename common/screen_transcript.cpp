@@ -4,6 +4,8 @@
 
 #include "common/cp437.h"
 
+namespace common {
+
 namespace {
 
 // The bytes the transcript passes as they are: ASCII text and the codes the screen
@@ -41,3 +43,5 @@ std::string_view TranscriptEnd(Transcript& transcript) {
   transcript.heldCarriageReturn = false;
   return "\r";
 }
+
+}  // namespace common

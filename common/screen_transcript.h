@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+namespace common {
+
 struct Transcript {
   bool heldCarriageReturn = false;  // a CR written last: the next byte shows whether it ends a line
 };
@@ -16,3 +18,5 @@ struct Transcript {
 std::string TranscriptBytes(Transcript& transcript, std::string_view text);
 // At exit: the CR still held, or nothing.
 std::string_view TranscriptEnd(Transcript& transcript);
+
+}  // namespace common

@@ -5,8 +5,15 @@
 #include "common/common_routines.h"
 #include "common/screen.h"
 #include "converter/tag_files.h"
+#include "platform/dos_file.h"
+#include "platform/output_file.h"
 #include "records/mboards_dat.h"
 #include "records/modem_dat.h"
+
+namespace converter {
+
+using namespace records;
+using namespace common;
 
 namespace {
 
@@ -20,51 +27,51 @@ uint16_t RateWord(int32_t rate) {
   return static_cast<uint16_t>(rate);
 }
 
-void FillWordArray(BoardConfigRecord& record, BoardConfig::F::WordArray array, uint16_t value) {
+void FillWordArray(QbbsConfigRecord& record, QbbsConfig::F::WordArray array, uint16_t value) {
   for (size_t i = 0; i < array.count; ++i) Set(record, array.At(i), value);
 }
 
 }  // namespace
 
-void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
-  namespace B = BoardConfig;
-  const HostStatusRecord& status = run.Status;
+ErrorOr<void> FillQbbsConfig(QbbsConfigRecord& record, ConverterRun& run) {
+  namespace B = QbbsConfig;
+  const TagStatusRecord& status = run.Status;
   record.fill(0);
 
   // The board scan: the directory of the last board of type 3.
   std::string typeThreeDir;
-  uint64_t boards = CountRecords(run.MessageBoardFile);
-  MessageBoardRecord board;
+  PETREL_TRY_ASSIGN(uint64_t boards, CountRecords(run.MessageBoardFile));
+  TagMessageBoardRecord board;
   for (uint64_t i = 0; i < boards; ++i) {
-    CheckIo(platform::ReadRecord(run.MessageBoardFile, i, board));
-    if (Get(board, MessageBoard::BoardType) == 3) {
-      typeThreeDir = Cut255(Get(board, MessageBoard::BoardDir));
+    PETREL_TRY(platform::ReadRecord(run.MessageBoardFile, i, board));
+    if (Get(board, TagMessageBoard::BoardType) == 3) {
+      typeThreeDir = Cut255(Get(board, TagMessageBoard::BoardDir));
     }
   }
 
   Set(record, B::NetmailBoard, 1);
 
-  ReadBoardUsers(run);
-  Set(record, B::SysopName, Get(run.Sysop, HostUser::UserName));
+  PETREL_TRY(ReadSysopAndNewUser(run));
+  Set(record, B::SysopName, Get(run.Sysop, TagUser::UserName));
 
-  std::string bbsName = Get(status, HostStatus::BbsName);
+  std::string bbsName = Get(status, TagStatus::BbsName);
   Set(record, B::SystemName, bbsName);
 
-  FillWordArray(record, B::NetworkZones, Get(status, HostStatus::AddressZone));
-  FillWordArray(record, B::NetworkNets, Get(status, HostStatus::AddressNet));
-  FillWordArray(record, B::NetworkNodes, Get(status, HostStatus::AddressNode));
-  FillWordArray(record, B::NetworkPoints, Get(status, HostStatus::AddressPoint));
+  FillWordArray(record, B::NetworkZones, Get(status, TagStatus::AddressZone));
+  FillWordArray(record, B::NetworkNets, Get(status, TagStatus::AddressNet));
+  FillWordArray(record, B::NetworkNodes, Get(status, TagStatus::AddressNode));
+  FillWordArray(record, B::NetworkPoints, Get(status, TagStatus::AddressPoint));
 
-  Set(record, B::Word3, Get(status, HostStatus::Byte3660));
+  Set(record, B::Word3, Get(status, TagStatus::Byte3660));
 
-  ModemRecord modem;
-  CheckIo(platform::ReadRecord(run.ModemFile, Get(status, HostStatus::ModemRecordNumber), modem));
-  Set(record, B::Word5, RateWord(Get(modem, ModemRecordFields::Long4116)));
-  Set(record, B::Word7, Get(modem, ModemRecordFields::Byte66));
+  TagModemRecord modem;
+  PETREL_TRY(platform::ReadRecord(run.ModemFile, Get(status, TagStatus::ModemRecordNumber), modem));
+  Set(record, B::LockedPortRate, RateWord(Get(modem, TagModem::LockedPortRate)));
+  Set(record, B::Word7, Get(modem, TagModem::Byte66));
   Set(record, B::Word9, 30);
   Set(record, B::Word11, 0);
-  Set(record, B::Text13, Get(modem, ModemRecordFields::Text3466));
-  Set(record, B::Text84, Get(modem, ModemRecordFields::Text3596));
+  Set(record, B::Text13, Get(modem, TagModem::Text3466));
+  Set(record, B::Text84, Get(modem, TagModem::Text3596));
 
   static constexpr const char* kResponses[8] = {
       "OK",           "BUSY",         "CONNECT 300",   "CONNECT 1200",
@@ -75,24 +82,24 @@ void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
   Set(record, B::MenuPath, Cut255(run.StartDir + "MENUS\\"));
   Set(record, B::TextFilePath, Cut255(run.StartDir + "TXTFILES\\"));
   Set(record, B::NetmailPath, typeThreeDir);
-  Set(record, B::NodelistPath, Get(status, HostStatus::NodelistDir));
+  Set(record, B::NodelistPath, Get(status, TagStatus::NodelistDir));
   Set(record, B::MessageBasePath, run.MessageBaseDir);
-  Set(record, B::SwapPath, Get(status, HostStatus::SwapDir));
+  Set(record, B::SwapPath, Get(status, TagStatus::SwapDir));
   Set(record, B::StartPath, run.StartDir);
 
   Set(record, B::Byte2,
-      Get(status, HostStatus::DataDir3Enabled) != 0 ? Get(status, HostStatus::Byte3628) : 1);
+      Get(status, TagStatus::DataDir3Enabled) != 0 ? Get(status, TagStatus::Byte3628) : 1);
 
   // USER.LST record 0: its own level as the minimum, but level 100 with its letters
   // for new users.
-  const HostUserRecord& newUser = run.NewUserTemplate;
-  Set(record, B::MinimumSecurity, Get(newUser, HostUser::SecurityLevel));
-  AccessLevel access;
+  const TagUserRecord& newUser = run.NewUserTemplate;
+  Set(record, B::MinimumSecurity, Get(newUser, TagUser::SecurityLevel));
+  QbbsAccess access;
   ConvertAccess(access, 100, GetFlagLetters(newUser));
   Set(record, B::NewUserSecurity, access);
   Set(record, B::Word1435, 0);
 
-  ConvertAccess(access, Get(run.Sysop, HostUser::SecurityLevel), GetFlagLetters(run.Sysop));
+  ConvertAccess(access, Get(run.Sysop, TagUser::SecurityLevel), GetFlagLetters(run.Sysop));
   Set(record, B::SysopSecurity, access);
 
   Set(record, B::Bool1524, true);
@@ -114,13 +121,13 @@ void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
   Set(record, B::Word1555, 0);
   Set(record, B::Word1557, 3);
   Set(record, B::Byte1559, 0x1F);
-  Set(record, B::Byte1560, Get(status, HostStatus::Byte354));
-  Set(record, B::Byte1561, Get(status, HostStatus::Byte354));
+  Set(record, B::Byte1560, Get(status, TagStatus::Byte354));
+  Set(record, B::Byte1561, Get(status, TagStatus::Byte354));
   Set(record, B::Byte1562, 0x1F);
   Set(record, B::Word1563, 1);
   Set(record, B::Byte1565, 0x1E);
 
-  Set(record, B::Text1566, Get(modem, ModemRecordFields::Text3466));
+  Set(record, B::Text1566, Get(modem, TagModem::Text3466));
   Set(record, B::DialPrefix, "ATD");
   Set(record, B::Text1618, "");
   Set(record, B::Byte1634, 1);
@@ -154,15 +161,19 @@ void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run) {
   Set(record, B::Word1331, 300);
   // The registration key (1520 to 1523) stays zero: nothing here reads it, and zero
   // is what a door finds in an unused QuickBBS field.
+  return {};
 }
 
-void BuildBoardConfig(ConverterRun& run) {
+ErrorOr<void> BuildQbbsConfig(ConverterRun& run) {
   ScreenWriteLine();
   ScreenWriteLine("Building QUICKCFG.DAT.......");
-  BoardConfigRecord record;
-  FillBoardConfig(record, run);
+  QbbsConfigRecord record;
+  PETREL_TRY(FillQbbsConfig(record, run));
   platform::OutputFile file;
-  CheckIo(platform::CreateOutputFile(file, "QUICKCFG.DAT", BoardConfig::Size));
+  PETREL_TRY(platform::CreateOutputFile(file, "QUICKCFG.DAT", QbbsConfig::Size));
   platform::WriteRecordAt(file, 0, record);
-  CheckIo(platform::CloseOutputFile(file));
+  PETREL_TRY(platform::CloseOutputFile(file));
+  return {};
 }
+
+}  // namespace converter

@@ -3,13 +3,18 @@
 // USER.LST records 0 and 1.
 #pragma once
 
+#include "common/error_or.h"
 #include "converter/converter_run.h"
 #include "records/quickcfg_dat.h"
 
+namespace converter {
+
 // Fills `record` (which it first clears) from the run's inputs. It is the first to
-// need USER.LST records 0 and 1 and reads them into the run (ReadBoardUsers), for the
+// need USER.LST records 0 and 1 and reads them into the run (ReadSysopAndNewUser), for the
 // builders after it.
-void FillBoardConfig(BoardConfigRecord& record, ConverterRun& run);
+common::ErrorOr<void> FillQbbsConfig(records::QbbsConfigRecord& record, ConverterRun& run);
 // Writes the progress line, fills the record and writes QUICKCFG.DAT under its bare
 // name in the current directory (the start directory); the file is closed when done.
-void BuildBoardConfig(ConverterRun& run);
+common::ErrorOr<void> BuildQbbsConfig(ConverterRun& run);
+
+}  // namespace converter

@@ -3,6 +3,11 @@
 #include "common/common_routines.h"
 #include "records/user_lst.h"
 
+namespace converter {
+
+using namespace records;
+using namespace common;
+
 std::string RemoveColourCodes(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -18,6 +23,8 @@ std::string RemoveColourCodes(std::string_view text) {
   return out;
 }
 
-void LetterAccess(AccessLevel& access, uint8_t level, char letter) {
+void LetterAccess(QbbsAccess& access, uint8_t level, char letter) {
   ConvertAccess(access, level, LetterSet(letter));
 }
+
+}  // namespace converter

@@ -1,6 +1,10 @@
 #include "converter/converter_driver.h"
 
+#include <string>
+#include <string_view>
+
 #include "common/common_routines.h"
+#include "common/run_time_error.h"
 #include "common/screen.h"
 #include "converter/board_config_builder.h"
 #include "converter/file_area_config.h"
@@ -8,9 +12,14 @@
 #include "converter/message_area_config.h"
 #include "converter/tag_files.h"
 #include "platform/console.h"
-#include "platform/dos_path.h"
+#include "platform/drive_table.h"
 #include "records/mboards_dat.h"
 #include "records/modem_dat.h"
+
+namespace converter {
+
+using namespace records;
+using namespace common;
 
 namespace {
 
@@ -41,52 +50,56 @@ std::string LinuxPathLine(std::string_view typed, std::string_view example) {
          std::string(example);
 }
 
-std::string AskSystemDir() {
-  for (;;) {
-    ClearScreen();
-    ScreenWrite("Please Enter Path To STATUS.DAT =-> ");
-    std::string dir = InputLine();
-    if (dir.empty()) {
-      ShowRefusal("Please Enter  A Path To STATUS.DAT .. And I Know It Ain't BLANK!");
-      continue;
-    }
-    const std::string typed = dir;
-    dir = DirectoryText(Backslashes(dir));  // checked, compared and stored with "\"
-    if (!DirExists(dir)) {
-      ShowRefusal(dir + " Is an Invalid Directory Please Try Again!", {},
-                  LinuxPathLine(typed, "C:\\TAG"));
-      continue;
-    }
-    if (!FileExists(Cut255(dir + "STATUS.DAT"))) {
-      ShowRefusal(dir + " Does Not Contain STATUS.DAT.." + "Check and Try Again!", {},
-                  LinuxPathLine(typed, "C:\\TAG"));
-      continue;
-    }
-    return dir;
-  }
-}
+// One of the two questions of the dialogue: the prompt, the refusal of a blank answer
+// (one or two lines), the file the directory must hold (only looked for, never
+// opened), what a directory without it is told, and the example a Linux path is
+// answered with.
+struct DirectoryQuestion {
+  std::string_view prompt;
+  std::string_view blankLine1, blankLine2;
+  std::string_view requiredFile;
+  std::string_view lacksFile;  // after the directory: " Does Not Contain ..".
+  std::string_view example;
+};
 
-std::string AskMessageBaseDir() {
+constexpr DirectoryQuestion kSystemDirQuestion = {
+    "Please Enter Path To STATUS.DAT =-> ",
+    "Please Enter  A Path To STATUS.DAT .. And I Know It Ain't BLANK!",
+    {},
+    "STATUS.DAT",
+    " Does Not Contain STATUS.DAT..",
+    "C:\\TAG",
+};
+constexpr DirectoryQuestion kMessageBaseDirQuestion = {
+    "Please Enter Path To Your Hudson Message Base =-> ",
+    "Please Enter Path To Hudson Base And I Know It Ain't BLANK!",
+    "Please Check Path For MsgInfo.Dat And Try Again..",
+    "MSGINFO.BBS",
+    " Does Not Contain Hudson Base Files..",
+    "C:\\QBBS\\MSGBASE",
+};
+
+// Asks until the answer is a directory that holds the question's file; the answer
+// upper case, with "\" for "/" and one "\" at the end.
+std::string AskDirectory(const DirectoryQuestion& question) {
   for (;;) {
     ClearScreen();
-    ScreenWrite("Please Enter Path To Your Hudson Message Base =-> ");
+    ScreenWrite(question.prompt);
     std::string dir = InputLine();
     if (dir.empty()) {
-      ShowRefusal("Please Enter Path To Hudson Base And I Know It Ain't BLANK!",
-                  "Please Check Path For MsgInfo.Dat And Try Again..");
+      ShowRefusal(question.blankLine1, question.blankLine2);
       continue;
     }
     const std::string typed = dir;
     dir = DirectoryText(Backslashes(dir));  // checked, compared and stored with "\"
     if (!DirExists(dir)) {
       ShowRefusal(dir + " Is an Invalid Directory Please Try Again!", {},
-                  LinuxPathLine(typed, "C:\\QBBS\\MSGBASE"));
+                  LinuxPathLine(typed, question.example));
       continue;
     }
-    // MSGINFO.BBS is only tested for existence, never opened.
-    if (!FileExists(Cut255(dir + "MSGINFO.BBS"))) {
-      ShowRefusal(dir + " Does Not Contain Hudson Base Files.." + "Check and Try Again!", {},
-                  LinuxPathLine(typed, "C:\\QBBS\\MSGBASE"));
+    if (!FileExists(Cut255(dir + std::string(question.requiredFile)))) {
+      ShowRefusal(dir + std::string(question.lacksFile) + "Check and Try Again!", {},
+                  LinuxPathLine(typed, question.example));
       continue;
     }
     return dir;
@@ -95,11 +108,11 @@ std::string AskMessageBaseDir() {
 
 // TAG's files are opened for reading only (the board's files are never put at risk,
 // and a read-only board directory works); they stay open until the run ends.
-void OpenTagFiles(ConverterRun& run) {
+ErrorOr<void> OpenTagFiles(ConverterRun& run) {
   platform::RecordFile statusFile;
-  CheckIo(
-      platform::OpenRecordFile(statusFile, Cut255(run.SystemDir + "STATUS.DAT"), HostStatus::Size));
-  CheckIo(platform::ReadRecord(statusFile, 0, run.Status));
+  PETREL_TRY(
+      platform::OpenRecordFile(statusFile, Cut255(run.SystemDir + "STATUS.DAT"), TagStatus::Size));
+  PETREL_TRY(platform::ReadRecord(statusFile, 0, run.Status));
   platform::CloseRecordFile(statusFile);
 
   if (SharePresent()) run.ShareLoaded = true;
@@ -107,11 +120,39 @@ void OpenTagFiles(ConverterRun& run) {
   std::string modemPath = TagFileDosPath(run, "MODEM.DAT");
   std::string boardsPath = TagFileDosPath(run, "MBOARDS.DAT");
   std::string usersPath = TagFileDosPath(run, "USER.LST");
-  CheckIo(platform::OpenRecordFile(run.MessageBoardFile, boardsPath, MessageBoard::Size));
-  CheckIo(platform::OpenRecordFile(run.ModemFile, modemPath, ModemRecordFields::Size));
-  CheckIo(platform::OpenRecordFile(run.UserFile, usersPath, HostUser::Size));
+  PETREL_TRY(platform::OpenRecordFile(run.MessageBoardFile, boardsPath, TagMessageBoard::Size));
+  PETREL_TRY(platform::OpenRecordFile(run.ModemFile, modemPath, TagModem::Size));
+  PETREL_TRY(platform::OpenRecordFile(run.UserFile, usersPath, TagUser::Size));
   // MSGINFO.BBS is only looked for, but no output may replace it either.
   platform::NoteInputFile(Cut255(run.MessageBaseDir + "MSGINFO.BBS"));
+  return {};
+}
+
+// The run after start-up: the dialogue, TAG's files, the four builders and the report.
+// A failure comes back as its fault, for the one stop.
+ErrorOr<void> Convert() {
+  // The run's state: settled by the dialogue, filled as TAG's files are read, and
+  // handed to the builders; it lives until the run ends, and its files close with it.
+  ConverterRun run;
+  PETREL_TRY(RequireCurrentDrive("petrelset"));
+  if (DesqviewPresent()) DirectScreenWrites = false;
+  std::string currentDirectory = platform::CurrentDosDirectory();
+
+  run.SystemDir = AskDirectory(kSystemDirQuestion);
+  run.MessageBaseDir = AskDirectory(kMessageBaseDirQuestion);
+  run.StartDir = StartDirectory(currentDirectory);
+
+  PETREL_TRY(OpenTagFiles(run));
+
+  PETREL_TRY(BuildQbbsConfig(run));
+  PETREL_TRY(BuildMessageAreaConfig(run));
+  PETREL_TRY(BuildFileAreaConfig(run));
+  PETREL_TRY(BuildLimitsFile(run));
+
+  ScreenWriteLine();
+  ScreenWriteLine("Conversion Complete.. QuickBBS Information Used :");
+  ScreenWriteLine("    Version                                  =  2.75");
+  return {};
 }
 
 }  // namespace
@@ -156,32 +197,11 @@ std::string StartDirectory(std::string_view currentDirectory) {
 }
 
 int RunConverter() {
-  // The run's state: settled by the dialogue, filled as TAG's files are read, and
-  // handed to the builders; it lives until the run ends.
-  ConverterRun run;
   StartScreen();
   SetProgramName("petrelset");
-  RequireCurrentDrive("petrelset");
-  if (DesqviewPresent()) DirectScreenWrites = false;
-  std::string currentDirectory = platform::CurrentDosDirectory();
-
-  run.SystemDir = AskSystemDir();
-  run.MessageBaseDir = AskMessageBaseDir();
-  run.StartDir = StartDirectory(currentDirectory);
-
-  OpenTagFiles(run);
-
-  BuildBoardConfig(run);
-  BuildMessageAreaConfig(run);
-  BuildFileAreaConfig(run);
-  BuildLimitsFile(run);
-
-  ScreenWriteLine();
-  ScreenWriteLine("Conversion Complete.. QuickBBS Information Used :");
-  ScreenWriteLine("    Version                                  =  2.75");
-
-  platform::CloseRecordFile(run.MessageBoardFile);
-  platform::CloseRecordFile(run.ModemFile);
-  platform::CloseRecordFile(run.UserFile);
+  ErrorOr<void> converted = Convert();
+  if (!converted.ok()) return RunTimeErrorStop(converted.fault());
   return 0;
 }
+
+}  // namespace converter

@@ -8,6 +8,8 @@
 
 #include "converter/converter_run.h"
 
+namespace converter {
+
 // Reads one line from the keyboard with echo; Enter ends it (and is not echoed).
 // Backspace removes the last character (BS, blank, BS); an extended key is ignored;
 // at most 255 characters are kept, those beyond are echoed only.
@@ -17,5 +19,7 @@ bool DirExists(std::string_view path);
 // A current directory as DOS reports it, with one "\" at the end.
 std::string StartDirectory(std::string_view currentDirectory);
 
-// The whole run; the exit code (0).
+// The whole run: the exit code, 0, or the run-time error's number after its stop.
 int RunConverter();
+
+}  // namespace converter

@@ -9,18 +9,22 @@
 #include "records/status_dat.h"
 #include "records/user_lst.h"
 
+namespace converter {
+
 struct ConverterRun {
   std::string StartDir;        // current directory at start-up, ending in "\"
   std::string SystemDir;       // TAG system directory, upper case, ending in "\"
   std::string MessageBaseDir;  // Hudson message base directory, upper case, ending in "\"
   bool ShareLoaded = false;
-  HostStatusRecord Status{};
+  records::TagStatusRecord Status{};
   // USER.LST records 1 (the sysop) and 0 (the new-user template), read once by
-  // ReadBoardUsers when the first builder needs them.
-  HostUserRecord Sysop{};
-  HostUserRecord NewUserTemplate{};
+  // ReadSysopAndNewUser when the first builder needs them.
+  records::TagUserRecord Sysop{};
+  records::TagUserRecord NewUserTemplate{};
   // TAG's files, opened for reading only and kept open until the run ends.
   platform::RecordFile ModemFile;         // MODEM.DAT, 4372-byte records
   platform::RecordFile MessageBoardFile;  // MBOARDS.DAT, 505-byte records
   platform::RecordFile UserFile;          // USER.LST, 585-byte records
 };
+
+}  // namespace converter

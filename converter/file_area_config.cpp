@@ -4,50 +4,62 @@
 #include "common/screen.h"
 #include "converter/board_conversions.h"
 #include "converter/tag_files.h"
+#include "platform/dos_file.h"
+#include "platform/output_file.h"
 
-void FillFileArea(FileAreaRecord& area, const FileBoardRecord& board,
-                  const HostUserRecord& userZero, const HostUserRecord& userOne) {
-  namespace A = FileArea;
-  namespace F = FileBoard;
+namespace converter {
+
+using namespace records;
+using namespace common;
+
+void FillFileArea(QbbsFileAreaRecord& area, const TagFileBoardRecord& board,
+                  const TagUserRecord& userZero, const TagUserRecord& userOne) {
+  namespace A = QbbsFileArea;
+  namespace F = TagFileBoard;
   area.fill(0);
   Set(area, A::FileAreaName, RemoveColourCodes(Get(board, F::BoardName)));
   std::string dir = Get(board, F::BoardDir);
   Set(area, A::Dir67, dir);
   Set(area, A::Dir134, dir);
-  Set(area, A::Bool201, (Get(board, F::OptionSet127) & 0x01) == 0);
+  Set(area, A::Bool201, (Get(board, F::OptionSet) & 0x01) == 0);
   bool bit131 = (Get(board, F::Byte131) & 0x01) != 0;
   Set(area, A::Bool202, bit131);
   Set(area, A::Bool203, bit131);
-  AccessLevel access;
-  LetterAccess(access, Get(board, F::AccessLevel128),
+  QbbsAccess access;
+  LetterAccess(access, Get(board, F::SecurityLevel),
                static_cast<char>(Get(board, F::AccessLetter)));
   Set(area, A::Access204, access);
-  ConvertAccess(access, Get(userOne, HostUser::SecurityLevel), GetFlagLetters(userOne));
+  ConvertAccess(access, Get(userOne, TagUser::SecurityLevel), GetFlagLetters(userOne));
   Set(area, A::Access216, access);
-  ConvertAccess(access, Get(userZero, HostUser::SecurityLevel), GetFlagLetters(userZero));
+  ConvertAccess(access, Get(userZero, TagUser::SecurityLevel), GetFlagLetters(userZero));
   Set(area, A::Access210, access);
 }
 
-void BuildFileAreaConfig(ConverterRun& run) {
+ErrorOr<void> BuildFileAreaConfig(ConverterRun& run) {
   platform::OutputFile file;
-  CheckIo(platform::CreateOutputFile(file, run.StartDir + "FILECFG.DAT", FileArea::Size));
-  // FBOARDS.DAT found nowhere stops the run here with error 2; FILECFG.DAT, created
-  // above, is then empty on disk.
+  PETREL_TRY(platform::CreateOutputFile(file, run.StartDir + "FILECFG.DAT", QbbsFileArea::Size));
+  // FBOARDS.DAT found nowhere fails here with error 2; FILECFG.DAT, prepared above, is
+  // then left as it was (or absent).
   platform::RecordFile boards;
-  CheckIo(platform::OpenRecordFile(boards, TagFileDosPath(run, "FBOARDS.DAT"), FileBoard::Size));
+  PETREL_TRY(
+      platform::OpenRecordFile(boards, TagFileDosPath(run, "FBOARDS.DAT"), TagFileBoard::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building FILECFG.DAT.......");
 
-  FileBoardRecord board;
-  FileAreaRecord area;
-  uint64_t count = CountRecords(boards);
+  TagFileBoardRecord board;
+  QbbsFileAreaRecord area;
+  PETREL_TRY_ASSIGN(uint64_t count, CountRecords(boards));
   for (uint64_t i = 0; i < count; ++i) {
-    CheckIo(platform::ReadRecord(boards, i, board));
+    PETREL_TRY(platform::ReadRecord(boards, i, board));
     FillFileArea(area, board, run.NewUserTemplate, run.Sysop);
     platform::WriteNextRecord(file, area);
   }
-  static const FileAreaRecord kEmpty{};
-  for (uint64_t i = count; i < FileArea::MinimumCount; ++i) platform::WriteNextRecord(file, kEmpty);
+  static const QbbsFileAreaRecord kEmpty{};
+  for (uint64_t i = count; i < QbbsFileArea::MinimumCount; ++i)
+    platform::WriteNextRecord(file, kEmpty);
   platform::CloseRecordFile(boards);
-  CheckIo(platform::CloseOutputFile(file));
+  PETREL_TRY(platform::CloseOutputFile(file));
+  return {};
 }
+
+}  // namespace converter

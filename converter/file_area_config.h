@@ -6,15 +6,20 @@
 #include <array>
 #include <cstdint>
 
+#include "common/error_or.h"
 #include "converter/converter_run.h"
 #include "records/fboards_dat.h"
 #include "records/filecfg_dat.h"
 #include "records/user_lst.h"
 
+namespace converter {
+
 // Fills every field of the file area from one board (nothing carries over).
-void FillFileArea(FileAreaRecord& area, const FileBoardRecord& board,
-                  const HostUserRecord& userZero, const HostUserRecord& userOne);
+void FillFileArea(records::QbbsFileAreaRecord& area, const records::TagFileBoardRecord& board,
+                  const records::TagUserRecord& userZero, const records::TagUserRecord& userOne);
 
 // Creates StartDir + "FILECFG.DAT", opens FBOARDS.DAT through TagFileDosPath, writes
 // the progress line, the file areas and the empty records, and closes both files.
-void BuildFileAreaConfig(ConverterRun& run);
+common::ErrorOr<void> BuildFileAreaConfig(ConverterRun& run);
+
+}  // namespace converter

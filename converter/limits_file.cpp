@@ -2,18 +2,30 @@
 
 #include "common/common_routines.h"
 #include "common/screen.h"
+#include "platform/output_file.h"
 
-std::string LimitsLine(const HostStatusRecord& status, unsigned level) {
-  return IntText(level) + " " + IntText(Get(status, HostStatus::LevelLimits.At(level))) + " 300";
+namespace converter {
+
+using namespace records;
+using namespace common;
+
+ErrorOr<std::string> LimitsLine(const TagStatusRecord& status, unsigned level) {
+  PETREL_TRY_ASSIGN(std::string levelText, IntText(level));
+  PETREL_TRY_ASSIGN(std::string limitText, IntText(Get(status, TagStatus::LevelLimits.At(level))));
+  return levelText + " " + limitText + " 300";
 }
 
-void BuildLimitsFile(const ConverterRun& run) {
+ErrorOr<void> BuildLimitsFile(const ConverterRun& run) {
   platform::OutputFile file;
-  CheckIo(platform::CreateOutputFile(file, run.StartDir + "LIMITS.CTL"));
+  PETREL_TRY(platform::CreateOutputFile(file, run.StartDir + "LIMITS.CTL"));
   ScreenWriteLine();
   ScreenWriteLine("Building LIMITS.CTL.......");
-  for (unsigned k = 0; k < HostStatus::LevelLimits.count; ++k) {
-    platform::WriteTextLine(file, LimitsLine(run.Status, k));
+  for (unsigned k = 0; k < TagStatus::LevelLimits.count; ++k) {
+    PETREL_TRY_ASSIGN(std::string line, LimitsLine(run.Status, k));
+    platform::WriteTextLine(file, line);
   }
-  CheckIo(platform::CloseOutputFile(file));
+  PETREL_TRY(platform::CloseOutputFile(file));
+  return {};
 }
+
+}  // namespace converter

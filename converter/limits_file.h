@@ -4,10 +4,15 @@
 
 #include <string>
 
+#include "common/error_or.h"
 #include "converter/converter_run.h"
 #include "records/status_dat.h"
 
+namespace converter {
+
 // Line k of LIMITS.CTL, without its line end.
-std::string LimitsLine(const HostStatusRecord& status, unsigned level);
+common::ErrorOr<std::string> LimitsLine(const records::TagStatusRecord& status, unsigned level);
 // Creates StartDir + "LIMITS.CTL", writes the progress line and the 256 lines, closes it.
-void BuildLimitsFile(const ConverterRun& run);
+common::ErrorOr<void> BuildLimitsFile(const ConverterRun& run);
+
+}  // namespace converter

@@ -2,9 +2,15 @@
 // configuration files in the directory it is started from.
 #include "common/cli_conventions.h"
 #include "converter/converter_driver.h"
+#include "converter/petrelset_usage.h"
+#include "platform/console.h"
+
+using namespace records;
+using namespace common;
+using namespace converter;
 
 int main(int argc, char** argv) {
   // --help or --version as the only argument print and end; nothing else changes.
-  if (HandleConventionalOptions(argc, argv, "petrelset")) return 0;
-  return RunConverter();
+  if (HandleConventionalOptions(argc, argv, "petrelset", PetrelsetUsage())) return 0;
+  platform::ExitProcess(RunConverter());
 }

@@ -4,11 +4,19 @@
 #include "common/screen.h"
 #include "converter/board_conversions.h"
 #include "converter/tag_files.h"
+#include "platform/dos_file.h"
+#include "platform/output_file.h"
 
-void FillMessageArea(MessageAreaRecord& working, const MessageBoardRecord& board, bool firstRecord,
-                     const HostStatusRecord& status, const HostUserRecord& userOne) {
-  namespace A = MessageArea;
-  namespace M = MessageBoard;
+namespace converter {
+
+using namespace records;
+using namespace common;
+
+void FillMessageArea(QbbsMessageAreaRecord& working, const TagMessageBoardRecord& board,
+                     bool firstRecord, const TagStatusRecord& status,
+                     const TagUserRecord& userOne) {
+  namespace A = QbbsMessageArea;
+  namespace M = TagMessageBoard;
   Set(working, A::AreaName, RemoveColourCodes(Get(board, M::BoardName)));
   switch (Get(board, M::BoardType)) {
     case 0: Set(working, A::AreaKind, 2); break;
@@ -28,18 +36,18 @@ void FillMessageArea(MessageAreaRecord& working, const MessageBoardRecord& board
     default: break;  // keeps the previous board's value
   }
   uint8_t byte285 = Get(board, M::Byte285);
-  Set(working, A::Byte45, byte285 >= 1 ? byte285 : Get(status, HostStatus::AddressZone));
+  Set(working, A::Byte45, byte285 >= 1 ? byte285 : Get(status, TagStatus::AddressZone));
   Set(working, A::Text46, RemoveColourCodes(Get(board, M::BoardText)));
   Set(working, A::Bool105, false);
   Set(working, A::Word106, Get(board, M::Word205));
   Set(working, A::Word108, Get(board, M::Word207));
   Set(working, A::Word110, Get(board, M::Word207));
-  AccessLevel access;
+  QbbsAccess access;
   LetterAccess(access, Get(board, M::FirstLevel), static_cast<char>(Get(board, M::FirstLetter)));
   Set(working, A::Access112, access);
   LetterAccess(access, Get(board, M::SecondLevel), static_cast<char>(Get(board, M::SecondLetter)));
   Set(working, A::Access118, access);
-  ConvertAccess(access, Get(userOne, HostUser::SecurityLevel), GetFlagLetters(userOne));
+  ConvertAccess(access, Get(userOne, TagUser::SecurityLevel), GetFlagLetters(userOne));
   Set(working, A::Access124, access);
   Set(working, A::Access130, access);
 }
@@ -48,35 +56,38 @@ void FillMessageArea(MessageAreaRecord& working, const MessageBoardRecord& board
 // either, and a sysop may type either into TAG's board editor).
 std::string MessageBaseKey(std::string_view dir) { return UpCaseStr(Squeeze(Backslashes(dir))); }
 
-bool InHudsonBase(const MessageBoardRecord& board, std::string_view baseKey) {
-  if (Get(board, MessageBoard::BaseKind) != 2) return false;
-  return Squeeze(UpCaseStr(Backslashes(Get(board, MessageBoard::BoardDir)))) == baseKey;
+bool InHudsonBase(const TagMessageBoardRecord& board, std::string_view baseKey) {
+  if (Get(board, TagMessageBoard::BaseKind) != 2) return false;
+  return Squeeze(UpCaseStr(Backslashes(Get(board, TagMessageBoard::BoardDir)))) == baseKey;
 }
 
-void BuildMessageAreaConfig(ConverterRun& run) {
+ErrorOr<void> BuildMessageAreaConfig(ConverterRun& run) {
   platform::OutputFile file;
-  CheckIo(platform::CreateOutputFile(file, run.StartDir + "MSGCFG.DAT", MessageArea::Size));
+  PETREL_TRY(platform::CreateOutputFile(file, run.StartDir + "MSGCFG.DAT", QbbsMessageArea::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building MSGCFG.DAT.......");
 
-  static const MessageAreaRecord kEmpty{};
-  for (uint64_t k = 0; k < MessageArea::Count; ++k) platform::WriteRecordAt(file, k, kEmpty);
+  static const QbbsMessageAreaRecord kEmpty{};
+  for (uint64_t k = 0; k < QbbsMessageArea::Count; ++k) platform::WriteRecordAt(file, k, kEmpty);
 
   std::string baseKey = MessageBaseKey(run.MessageBaseDir);
   // One working record for all boards, zero before the first and never cleared.
-  MessageAreaRecord working{};
-  MessageBoardRecord board;
-  uint64_t boards = CountRecords(run.MessageBoardFile);
+  QbbsMessageAreaRecord working{};
+  TagMessageBoardRecord board;
+  PETREL_TRY_ASSIGN(uint64_t boards, CountRecords(run.MessageBoardFile));
   for (uint64_t i = 0; i < boards; ++i) {
-    CheckIo(platform::ReadRecord(run.MessageBoardFile, i, board));
+    PETREL_TRY(platform::ReadRecord(run.MessageBoardFile, i, board));
     FillMessageArea(working, board, i == 0, run.Status, run.Sysop);
     if (!InHudsonBase(board, baseKey)) continue;
     // The file has room for Hudson boards 1..200 only. A board numbered 0 or above
     // 200 is written nowhere: seeking to record -1 would fail, and a record past 199
     // would grow the file beyond the 200 areas the door expects.
-    uint8_t number = Get(board, MessageBoard::HudsonBoard);
-    if (number < 1 || number > MessageArea::Count) continue;
+    uint8_t number = Get(board, TagMessageBoard::HudsonBoard);
+    if (number < 1 || number > QbbsMessageArea::Count) continue;
     platform::WriteRecordAt(file, number - 1u, working);
   }
-  CheckIo(platform::CloseOutputFile(file));
+  PETREL_TRY(platform::CloseOutputFile(file));
+  return {};
 }
+
+}  // namespace converter

@@ -9,22 +9,28 @@
 #include <string>
 #include <string_view>
 
+#include "common/error_or.h"
 #include "converter/converter_run.h"
 #include "records/mboards_dat.h"
 #include "records/msgcfg_dat.h"
 #include "records/status_dat.h"
 #include "records/user_lst.h"
 
+namespace converter {
+
 // Fills the working record from one board. The record is not cleared: a board type or
 // byte 228 outside the known codes keeps the previous board's value. `firstRecord`
 // (MBOARDS.DAT record 0) always gets AreaKind 2.
-void FillMessageArea(MessageAreaRecord& working, const MessageBoardRecord& board, bool firstRecord,
-                     const HostStatusRecord& status, const HostUserRecord& userOne);
+void FillMessageArea(records::QbbsMessageAreaRecord& working,
+                     const records::TagMessageBoardRecord& board, bool firstRecord,
+                     const records::TagStatusRecord& status, const records::TagUserRecord& userOne);
 // The comparison key of a message base directory: blanks and NULs removed, upper case.
 std::string MessageBaseKey(std::string_view dir);
 // True when the board lives in the Hudson base whose key is `baseKey`.
-bool InHudsonBase(const MessageBoardRecord& board, std::string_view baseKey);
+bool InHudsonBase(const records::TagMessageBoardRecord& board, std::string_view baseKey);
 
 // Creates StartDir + "MSGCFG.DAT", writes the progress line, 200 empty areas and the
 // converted boards, and closes the file.
-void BuildMessageAreaConfig(ConverterRun& run);
+common::ErrorOr<void> BuildMessageAreaConfig(ConverterRun& run);
+
+}  // namespace converter

@@ -1,7 +1,11 @@
 #include "converter/tag_files.h"
 
 #include "common/common_routines.h"
-#include "common/screen.h"
+
+namespace converter {
+
+using namespace records;
+using namespace common;
 
 std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName) {
   std::string inSystemDir = Cut255(run.SystemDir + std::string(fileName));
@@ -9,13 +13,16 @@ std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName) {
   return Cut255(JoinDirectory(LocateDataFile(run.Status, fileName), fileName));
 }
 
-void ReadBoardUsers(ConverterRun& run) {
-  CheckIo(platform::ReadRecord(run.UserFile, 1, run.Sysop));
-  CheckIo(platform::ReadRecord(run.UserFile, 0, run.NewUserTemplate));
+ErrorOr<void> ReadSysopAndNewUser(ConverterRun& run) {
+  PETREL_TRY(platform::ReadRecord(run.UserFile, 1, run.Sysop));
+  PETREL_TRY(platform::ReadRecord(run.UserFile, 0, run.NewUserTemplate));
+  return {};
 }
 
-uint64_t CountRecords(platform::RecordFile& file) {
+ErrorOr<uint64_t> CountRecords(platform::RecordFile& file) {
   uint64_t count = 0;
-  CheckIo(platform::RecordCount(file, count));
+  PETREL_TRY(platform::RecordCount(file, count));
   return count;
 }
+
+}  // namespace converter

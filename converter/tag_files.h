@@ -6,8 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "common/error_or.h"
 #include "converter/converter_run.h"
 #include "platform/dos_file.h"
+
+namespace converter {
 
 // The DOS path a TAG data file is taken from: SystemDir + name when the system
 // directory holds it, otherwise the data directory the status record names for it +
@@ -15,8 +18,10 @@
 std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName);
 
 // Reads USER.LST records 1 and 0, in that order, into run.Sysop and
-// run.NewUserTemplate; a record not there in full stops the run with error 100.
-void ReadBoardUsers(ConverterRun& run);
+// run.NewUserTemplate; a record not there in full fails with error 100.
+common::ErrorOr<void> ReadSysopAndNewUser(ConverterRun& run);
 
 // The number of whole records of an open file (a trailing partial record is not one).
-uint64_t CountRecords(platform::RecordFile& file);
+common::ErrorOr<uint64_t> CountRecords(platform::RecordFile& file);
+
+}  // namespace converter

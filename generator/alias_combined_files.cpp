@@ -3,44 +3,53 @@
 #include <string>
 
 #include "common/common_routines.h"
-#include "common/screen.h"
 #include "platform/dos_file.h"
+#include "platform/output_file.h"
 
-void BuildAliasRecord(AliasRecord& record, const HostUserRecord& user) {
+namespace generator {
+
+using namespace records;
+using namespace common;
+
+void BuildAliasRecord(QbbsAliasRecord& record, const TagUserRecord& user) {
   record.fill(0);
-  Set(record, AliasRec::Alias, Get(user, HostUser::Alias));
+  Set(record, QbbsAlias::Alias, Get(user, TagUser::Alias));
 }
 
-void BuildCombinedRecord(CombinedRecord& record, const MailScanRecord& scan) {
+void BuildCombinedRecord(QbbsCombinedRecord& record, const TagMailScanRecord& scan) {
   record.fill(1);
-  for (uint16_t k = 1; k <= Combined::ScanSwitches.size; ++k)
-    record[Combined::ScanSwitches.offset + k - 1] = TestScanBit(scan, k - 1) ? 1 : 0;
-  Set(record, Combined::LastArea, 1);
+  for (uint16_t k = 1; k <= QbbsCombined::ScanSwitches.size; ++k)
+    record[QbbsCombined::ScanSwitches.offset + k - 1] = TestScanBit(scan, k - 1) ? 1 : 0;
+  Set(record, QbbsCombined::LastArea, 1);
 }
 
-void ReadMailScanRecord(MailScanRecord& record, const HostStatusRecord& status,
-                        uint16_t userNumber) {
+ErrorOr<void> ReadMailScanRecord(TagMailScanRecord& record, const TagStatusRecord& status,
+                                 uint16_t userNumber) {
   std::string path = JoinDirectory(LocateDataFile(status, "MZSCAN.DAT"), "MZSCAN.DAT");
   platform::RecordFile file;
-  CheckIo(platform::OpenRecordFile(file, path, MailScan::Size));
-  CheckIo(platform::ReadRecord(file, userNumber, record));
-  platform::CloseRecordFile(file);
+  PETREL_TRY(platform::OpenRecordFile(file, path, TagMailScan::Size));
+  PETREL_TRY(platform::ReadRecord(file, userNumber, record));
+  return {};
 }
 
 namespace {
-void WriteTwice(std::span<const uint8_t> record, std::string_view dir, std::string_view name) {
+ErrorOr<void> WriteTwice(std::span<const uint8_t> record, std::string_view dir,
+                         std::string_view name) {
   platform::OutputFile file;
-  CheckIo(platform::CreateOutputFile(file, JoinDirectory(dir, name), record.size()));
+  PETREL_TRY(platform::CreateOutputFile(file, JoinDirectory(dir, name), record.size()));
   platform::WriteNextRecord(file, record);
   platform::WriteNextRecord(file, record);
-  CheckIo(platform::CloseOutputFile(file));
+  PETREL_TRY(platform::CloseOutputFile(file));
+  return {};
 }
 }  // namespace
 
-void WriteAliasFile(const AliasRecord& record, std::string_view dir) {
-  WriteTwice(record, dir, "ALIAS.BBS");
+ErrorOr<void> WriteAliasFile(const QbbsAliasRecord& record, std::string_view dir) {
+  return WriteTwice(record, dir, "ALIAS.BBS");
 }
 
-void WriteCombinedFile(const CombinedRecord& record, std::string_view dir) {
-  WriteTwice(record, dir, "COMBINED.BBS");
+ErrorOr<void> WriteCombinedFile(const QbbsCombinedRecord& record, std::string_view dir) {
+  return WriteTwice(record, dir, "COMBINED.BBS");
 }
+
+}  // namespace generator

@@ -8,26 +8,34 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/error_or.h"
 #include "records/alias_bbs.h"
 #include "records/combined_bbs.h"
 #include "records/mzscan_dat.h"
 #include "records/status_dat.h"
 #include "records/user_lst.h"
 
+namespace generator {
+
 // The caller's alias, cut to 35 characters.
-void BuildAliasRecord(AliasRecord& record, const HostUserRecord& user);
+void BuildAliasRecord(records::QbbsAliasRecord& record, const records::TagUserRecord& user);
 // All 200 switches 1, then areas 1..199 from bits 0..198 of the scan record.
-void BuildCombinedRecord(CombinedRecord& record, const MailScanRecord& scan);
+void BuildCombinedRecord(records::QbbsCombinedRecord& record,
+                         const records::TagMailScanRecord& scan);
 
 // Reads record `userNumber` of MZSCAN.DAT in the data directory that LocateDataFile
-// names. A file that cannot be opened, or ends before the record, takes the run-time
-// error stop.
-void ReadMailScanRecord(MailScanRecord& record, const HostStatusRecord& status,
-                        uint16_t userNumber);
+// names. A file that cannot be opened, or ends before the record, fails with its DOS
+// number.
+common::ErrorOr<void> ReadMailScanRecord(records::TagMailScanRecord& record,
+                                         const records::TagStatusRecord& status,
+                                         uint16_t userNumber);
 
 // Create (or empty) dir + "ALIAS.BBS" / dir + "COMBINED.BBS" and write the record
 // twice; each file is built in memory and written in one write at close. An existing
 // file of another case ("combined.bbs") keeps its spelling; a new one is spelt as
 // given here.
-void WriteAliasFile(const AliasRecord& record, std::string_view dir);
-void WriteCombinedFile(const CombinedRecord& record, std::string_view dir);
+common::ErrorOr<void> WriteAliasFile(const records::QbbsAliasRecord& record, std::string_view dir);
+common::ErrorOr<void> WriteCombinedFile(const records::QbbsCombinedRecord& record,
+                                        std::string_view dir);
+
+}  // namespace generator

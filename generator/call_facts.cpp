@@ -1,20 +1,25 @@
 #include "generator/call_facts.h"
 
 #include "common/common_routines.h"
-#include "common/screen.h"
+
+namespace generator {
+
+using namespace records;
+using namespace common;
 
 std::string CallerLogKey(std::string_view userNumberText) {
   return "#" + std::string(userNumberText);
 }
 
-void OpenCallerLog(platform::InputStream& log, const HostStatusRecord& status) {
+ErrorOr<void> OpenCallerLog(platform::InputStream& log, const TagStatusRecord& status) {
   std::string path = JoinDirectory(LocateDataFile(status, "Callers.Log"), "Callers.Log");
-  CheckIo(platform::OpenInputStream(log, path));
+  PETREL_TRY(platform::OpenInputStream(log, path));
+  return {};
 }
 
-int32_t SettleConnectSpeed(int32_t speedParameter, std::string_view key,
-                           platform::InputStream& log) {
-  int32_t speed = FindConnectSpeed(speedParameter, key, log);
+ErrorOr<int32_t> SettleConnectSpeed(int32_t speedParameter, std::string_view key,
+                                    platform::InputStream& log) {
+  ErrorOr<int32_t> speed = FindConnectSpeed(speedParameter, key, log);
   platform::CloseInputStream(log);
   return speed;
 }
@@ -53,3 +58,5 @@ std::string CityText(std::string_view cityState) {
   if (comma == std::string_view::npos) return {};
   return std::string(cityState.substr(0, comma < 25 ? comma : 25));
 }
+
+}  // namespace generator

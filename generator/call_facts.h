@@ -7,22 +7,26 @@
 #include <string>
 #include <string_view>
 
+#include "common/error_or.h"
 #include "generator/caller_log_search.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "records/status_dat.h"
 #include "records/user_lst.h"
 
+namespace generator {
+
 // The caller-log key: "#" followed by the text of parameter 3, unchanged.
 std::string CallerLogKey(std::string_view userNumberText);
 
 // Opens the data directory's "Callers.Log" for reading (on every run, also when it
-// will not be read). A log that cannot be opened takes the run-time error stop.
-void OpenCallerLog(platform::InputStream& log, const HostStatusRecord& status);
+// will not be read). A log that cannot be opened fails with its DOS number.
+common::ErrorOr<void> OpenCallerLog(platform::InputStream& log,
+                                    const records::TagStatusRecord& status);
 // The connect speed from parameter 7 and the open log (FindConnectSpeed); the log is
 // closed afterwards.
-int32_t SettleConnectSpeed(int32_t speedParameter, std::string_view key,
-                           platform::InputStream& log);
+common::ErrorOr<int32_t> SettleConnectSpeed(int32_t speedParameter, std::string_view key,
+                                            platform::InputStream& log);
 
 // The time limit from parameter 2. Inside 16 bits: the absolute value, and -32768
 // (which has no positive counterpart) gives 40. A number outside 16 bits means the
@@ -41,3 +45,5 @@ std::string LastOnTimeText(uint16_t packedTime);
 // The text before the first comma of CityState, at most 25 characters; a text without
 // a comma gives an empty city.
 std::string CityText(std::string_view cityState);
+
+}  // namespace generator

@@ -3,18 +3,22 @@
 #include <string>
 
 #include "common/common_routines.h"
-#include "common/screen.h"
 #include "platform/dos_file.h"
 
-bool ReadCallerData(HostStatusRecord& status, HostUserRecord& user, std::string_view systemDir,
-                    int32_t recordNumber) {
+namespace generator {
+
+using namespace records;
+using namespace common;
+
+ErrorOr<bool> ReadCallerData(TagStatusRecord& status, TagUserRecord& user,
+                             std::string_view systemDir, int32_t recordNumber) {
   std::string dir = WithTrailingBackslash(systemDir);
 
   std::string statusPath = dir + "STATUS.DAT";
   if (!FileExists(statusPath)) return false;
   platform::RecordFile statusFile;
-  CheckIo(platform::OpenRecordFile(statusFile, statusPath, HostStatus::Size));
-  CheckIo(platform::ReadRecord(statusFile, 0, status));
+  PETREL_TRY(platform::OpenRecordFile(statusFile, statusPath, TagStatus::Size));
+  PETREL_TRY(platform::ReadRecord(statusFile, 0, status));
   platform::CloseRecordFile(statusFile);
 
   // USER.LST lies in the data directories, not in the system directory as such; an
@@ -22,18 +26,16 @@ bool ReadCallerData(HostStatusRecord& status, HostUserRecord& user, std::string_
   std::string userPath = JoinDirectory(LocateDataFile(status, "USER.LST"), "USER.LST");
   if (!FileExists(userPath)) return false;
   platform::RecordFile userFile;
-  CheckIo(platform::OpenRecordFile(userFile, userPath, HostUser::Size));
+  PETREL_TRY(platform::OpenRecordFile(userFile, userPath, TagUser::Size));
   uint64_t count = 0;
-  CheckIo(platform::RecordCount(userFile, count));
-  if (count > 32767) {
-    platform::CloseRecordFile(userFile);
-    RunTimeError(201);  // the count does not fit its 16-bit signed number
-  }
+  PETREL_TRY(platform::RecordCount(userFile, count));
+  // The count does not fit its 16-bit signed number.
+  if (count > 32767) return RunTimeFault::Code(201);
   if (recordNumber < 0 || recordNumber > 32767 || static_cast<uint64_t>(recordNumber) >= count) {
-    platform::CloseRecordFile(userFile);
     return false;
   }
-  CheckIo(platform::ReadRecord(userFile, static_cast<uint64_t>(recordNumber), user));
-  platform::CloseRecordFile(userFile);
+  PETREL_TRY(platform::ReadRecord(userFile, static_cast<uint64_t>(recordNumber), user));
   return true;
 }
+
+}  // namespace generator

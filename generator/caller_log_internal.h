@@ -10,6 +10,8 @@
 
 #include "generator/caller_log_search.h"
 
+namespace generator {
+
 namespace caller_log {
 
 constexpr uint8_t kCtrlC = 3, kLF = 10, kCR = 13, kCtrlS = 19, kCtrlT = 20, kCtrlU = 21,
@@ -62,3 +64,5 @@ int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& re
                   size_t blockSize, Kernel kernel = Kernel::Best);
 
 }  // namespace caller_log
+
+}  // namespace generator

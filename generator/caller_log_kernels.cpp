@@ -28,6 +28,10 @@
 
 #include "generator/caller_log_internal.h"
 
+namespace generator {
+
+using namespace common;
+
 namespace caller_log {
 
 namespace {
@@ -213,3 +217,5 @@ FindFlags KernelFor(Kernel kernel) {
 }
 
 }  // namespace caller_log
+
+}  // namespace generator

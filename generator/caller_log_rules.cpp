@@ -4,6 +4,10 @@
 
 #include "generator/caller_log_internal.h"
 
+namespace generator {
+
+using namespace common;
+
 const std::array<SpeedMarker, 14> SpeedMarkerTable = {{
     {" KB    -", 0},
     {" 0    -", 0},
@@ -97,3 +101,5 @@ std::string StripControlCodes(std::string_view line) {
   }
   return out;
 }
+
+}  // namespace generator

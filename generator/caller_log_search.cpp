@@ -27,8 +27,11 @@
 #include <mutex>
 #include <vector>
 
-#include "common/screen.h"
 #include "generator/caller_log_internal.h"
+
+namespace generator {
+
+using namespace common;
 
 namespace caller_log {
 
@@ -229,11 +232,12 @@ int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& re
 
 }  // namespace caller_log
 
-int32_t FindConnectSpeed(int32_t speedParameter, std::string_view key, platform::InputStream& log) {
+ErrorOr<int32_t> FindConnectSpeed(int32_t speedParameter, std::string_view key,
+                                  platform::InputStream& log) {
   if (speedParameter == 0) return 0;
   uint64_t size = 0;
-  CheckIo(platform::StreamSize(log, size));
-  // A failed read ends the reads (of either thread); the program then stops with it.
+  PETREL_TRY(platform::StreamSize(log, size));
+  // A failed read ends the reads (of either thread); the search then fails with it.
   std::mutex mutex;
   platform::IoResult failure;
   const caller_log::ReadAt read = [&](uint64_t offset, uint8_t* dst, size_t n) {
@@ -251,6 +255,8 @@ int32_t FindConnectSpeed(int32_t speedParameter, std::string_view key, platform:
   };
   const int32_t speed =
       caller_log::SearchLog(speedParameter, key, read, size, caller_log::kBlockSize);
-  CheckIo(failure);
+  PETREL_TRY(std::move(failure));
   return speed;
 }
+
+}  // namespace generator

@@ -14,7 +14,10 @@
 #include <string>
 #include <string_view>
 
+#include "common/error_or.h"
 #include "platform/dos_file.h"
+
+namespace generator {
 
 struct SpeedMarker {
   std::string_view text;
@@ -29,5 +32,8 @@ std::string StripControlCodes(std::string_view line);
 
 // speedParameter 0: the log is not read and the speed is 0. Otherwise the speed from
 // the log, or speedParameter when no line holds both the key and a marker. A read
-// failure stops the program with its run-time error.
-int32_t FindConnectSpeed(int32_t speedParameter, std::string_view key, platform::InputStream& log);
+// failure is a fault with its DOS number.
+common::ErrorOr<int32_t> FindConnectSpeed(int32_t speedParameter, std::string_view key,
+                                          platform::InputStream& log);
+
+}  // namespace generator

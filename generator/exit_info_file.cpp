@@ -3,8 +3,12 @@
 #include <cmath>
 
 #include "common/common_routines.h"
-#include "common/screen.h"
-#include "platform/dos_file.h"
+#include "platform/output_file.h"
+
+namespace generator {
+
+using namespace records;
+using namespace common;
 
 uint16_t StoredConnectSpeed(int32_t speed) {
   if (speed > 65535) return 65535;
@@ -21,91 +25,98 @@ uint16_t RoundedWord(double value) {
 
 uint16_t SignedMinutes(uint16_t word) { return word > 32767 ? 32767 : word; }
 
-void BuildBoardUserRecord(BoardUserRecord& record, const HostUserRecord& user, int32_t connectSpeed,
-                          const CallTexts& texts) {
+void BuildQbbsUserRecord(QbbsUserRecord& record, const TagUserRecord& user, int32_t connectSpeed,
+                         const CallTexts& texts) {
   record.fill(0);
-  Set(record, BoardUser::Name, Get(user, HostUser::UserName));
-  Set(record, BoardUser::City, texts.city);
-  Set(record, BoardUser::Password, Get(user, HostUser::Password));
-  Set(record, BoardUser::DataPhone, Get(user, HostUser::DataPhone));
-  Set(record, BoardUser::HomePhone, Get(user, HostUser::HomePhone));
-  Set(record, BoardUser::LastTimeOn, texts.lastOnTime);
-  Set(record, BoardUser::LastDateOn, texts.lastOnDate);
+  Set(record, QbbsUser::Name, Get(user, TagUser::UserName));
+  Set(record, QbbsUser::City, texts.city);
+  Set(record, QbbsUser::Password, Get(user, TagUser::Password));
+  Set(record, QbbsUser::DataPhone, Get(user, TagUser::DataPhone));
+  Set(record, QbbsUser::HomePhone, Get(user, TagUser::HomePhone));
+  Set(record, QbbsUser::LastTimeOn, texts.lastOnTime);
+  Set(record, QbbsUser::LastDateOn, texts.lastOnDate);
 
-  uint8_t attribute = BoardUser::kAlwaysSet;
-  if (HasOption(user, 23)) attribute |= BoardUser::kOption23;
-  if (HasOption(user, 16)) attribute |= BoardUser::kOption16;
-  if (Get(user, HostUser::Gender) != 'M') attribute |= BoardUser::kNotMale;
-  Set(record, BoardUser::Attribute, attribute);
+  uint8_t attribute = QbbsUser::kAlwaysSet;
+  if (HasOption(user, 23)) attribute |= QbbsUser::kOption23;
+  if (HasOption(user, 16)) attribute |= QbbsUser::kOption16;
+  if (Get(user, TagUser::Gender) != 'M') attribute |= QbbsUser::kNotMale;
+  Set(record, QbbsUser::Attribute, attribute);
 
-  uint8_t level = Get(user, HostUser::SecurityLevel);
-  AccessLevel access;
+  uint8_t level = Get(user, TagUser::SecurityLevel);
+  QbbsAccess access;
   ConvertAccess(access, level, GetFlagLetters(user));
-  Set(record, BoardUser::Flags, access.Flags);
+  Set(record, QbbsUser::Flags, access.Flags);
 
-  Set(record, BoardUser::Credit, Get(user, HostUser::Credit));
-  Set(record, BoardUser::Word126, 0);
-  Set(record, BoardUser::Word128,
-      static_cast<uint16_t>(Get(user, HostUser::Word466) + Get(user, HostUser::Word468) +
-                            Get(user, HostUser::Word470)));
-  Set(record, BoardUser::Word130, 0);
-  Set(record, BoardUser::SecurityLevel, level);
-  Set(record, BoardUser::Word134, Get(user, HostUser::Word472));
-  Set(record, BoardUser::Word136, Get(user, HostUser::Word474));
-  Set(record, BoardUser::Word138, Get(user, HostUser::Word476));
-  Set(record, BoardUser::Word140, RoundedWord(DecodeReal6(Get(user, HostUser::Real452))));
-  Set(record, BoardUser::Word142, 0);
-  Set(record, BoardUser::Word144, 0);
-  Set(record, BoardUser::MinutesToday, SignedMinutes(Get(user, HostUser::MinutesToday)));
-  Set(record, BoardUser::ScreenLength,
-      connectSpeed > 0 ? uint16_t{Get(user, HostUser::ScreenLength)} : uint16_t{14});
-  Set(record, BoardUser::CombinedPointer, 1);
-  Set(record, BoardUser::AliasPointer, 1);
-  Set(record, BoardUser::Long154,
-      static_cast<int32_t>(static_cast<uint32_t>(Get(user, HostUser::Word492)) << 16));
+  Set(record, QbbsUser::Credit, Get(user, TagUser::Credit));
+  Set(record, QbbsUser::Word126, 0);
+  Set(record, QbbsUser::Word128,
+      static_cast<uint16_t>(Get(user, TagUser::Word466) + Get(user, TagUser::Word468) +
+                            Get(user, TagUser::Word470)));
+  Set(record, QbbsUser::Word130, 0);
+  Set(record, QbbsUser::SecurityLevel, level);
+  Set(record, QbbsUser::Word134, Get(user, TagUser::Word472));
+  Set(record, QbbsUser::Word136, Get(user, TagUser::Word474));
+  Set(record, QbbsUser::Word138, Get(user, TagUser::Word476));
+  Set(record, QbbsUser::Word140, RoundedWord(DecodeReal6(Get(user, TagUser::Real452))));
+  Set(record, QbbsUser::Word142, 0);
+  Set(record, QbbsUser::Word144, 0);
+  Set(record, QbbsUser::MinutesToday, SignedMinutes(Get(user, TagUser::MinutesToday)));
+  Set(record, QbbsUser::ScreenLength,
+      connectSpeed > 0 ? uint16_t{Get(user, TagUser::ScreenLength)} : uint16_t{14});
+  Set(record, QbbsUser::CombinedPointer, 1);
+  Set(record, QbbsUser::AliasPointer, 1);
+  Set(record, QbbsUser::Long154,
+      static_cast<int32_t>(static_cast<uint32_t>(Get(user, TagUser::Word492)) << 16));
 }
 
-void BuildExitInfoRecord(ExitInfoRecord& record, const HostStatusRecord& status,
-                         const HostUserRecord& user, const BoardUserRecord& boardUser,
+void BuildExitInfoRecord(QbbsExitInfoRecord& record, const TagStatusRecord& status,
+                         const TagUserRecord& user, const QbbsUserRecord& boardUser,
                          int32_t connectSpeed, int16_t timeLimit, std::string_view loginDate,
                          std::string_view loginTime) {
   record.fill(0);
-  Set(record, ExitInfo::ConnectSpeed, StoredConnectSpeed(connectSpeed));
+  Set(record, QbbsExitInfo::ConnectSpeed, StoredConnectSpeed(connectSpeed));
 
-  BoardSystemInfoRecord system{};
-  Set(system, BoardSystemInfo::CallCount, int32_t{Get(status, HostStatus::CallCount)});
-  Set(system, BoardSystemInfo::LastCaller, Get(status, HostStatus::LastCallerName));
-  Set(record, ExitInfo::SystemInfo, system);
+  QbbsSystemInfoRecord system{};
+  Set(system, QbbsSystemInfo::CallCount, int32_t{Get(status, TagStatus::CallCount)});
+  Set(system, QbbsSystemInfo::LastCaller, Get(status, TagStatus::LastCallerName));
+  Set(record, QbbsExitInfo::SystemInfo, system);
 
   // The time log's call counts per hour and per day stay zero.
-  BoardTimeLogRecord timeLog{};
-  Set(timeLog, BoardTimeLog::StartDate, Get(status, HostStatus::StartDate));
-  Set(record, ExitInfo::TimeLog, timeLog);
+  QbbsTimeLogRecord timeLog{};
+  Set(timeLog, QbbsTimeLog::StartDate, Get(status, TagStatus::StartDate));
+  Set(record, QbbsExitInfo::TimeLog, timeLog);
 
-  Set(record, ExitInfo::User, boardUser);
-  Set(record, ExitInfo::EventRecord, ConstBytes{});
-  Set(record, ExitInfo::Byte418, 0);
-  Set(record, ExitInfo::Byte419, 0);
-  Set(record, ExitInfo::LoginDate, loginDate);
-  Set(record, ExitInfo::LoginTime, loginTime);
-  Set(record, ExitInfo::TimeLimit, static_cast<uint16_t>(timeLimit));
-  Set(record, ExitInfo::SecurityLevel, int32_t{Get(user, HostUser::SecurityLevel)});
-  Set(record, ExitInfo::Credit, int32_t{Get(user, HostUser::Credit)});
-  Set(record, ExitInfo::UserNumber, static_cast<uint16_t>(Get(user, HostUser::UserNumber) - 1));
-  Set(record, ExitInfo::ReadThroughCount, 32);
-  Set(record, ExitInfo::PageCount, 0);
-  Set(record, ExitInfo::DownloadLimit, 3);
-  Set(record, ExitInfo::WantsChat, 0);
-  Set(record, ExitInfo::MenuStackDepth, 1);
-  for (size_t k = 0; k < ExitInfo::MenuStack.count; ++k) Set(record, ExitInfo::MenuStack.At(k), "");
-  Set(record, ExitInfo::CurrentMenu, "MESSAGE");
+  Set(record, QbbsExitInfo::User, boardUser);
+  Set(record, QbbsExitInfo::EventRecord, ConstBytes{});
+  Set(record, QbbsExitInfo::Byte418, 0);
+  Set(record, QbbsExitInfo::Byte419, 0);
+  Set(record, QbbsExitInfo::LoginDate, loginDate);
+  Set(record, QbbsExitInfo::LoginTime, loginTime);
+  Set(record, QbbsExitInfo::TimeLimit, static_cast<uint16_t>(timeLimit));
+  Set(record, QbbsExitInfo::SecurityLevel, int32_t{Get(user, TagUser::SecurityLevel)});
+  Set(record, QbbsExitInfo::Credit, int32_t{Get(user, TagUser::Credit)});
+  Set(record, QbbsExitInfo::UserNumber, static_cast<uint16_t>(Get(user, TagUser::UserNumber) - 1));
+  Set(record, QbbsExitInfo::ReadThroughCount, 32);
+  Set(record, QbbsExitInfo::PageCount, 0);
+  Set(record, QbbsExitInfo::DownloadLimit, 3);
+  Set(record, QbbsExitInfo::WantsChat, 0);
+  Set(record, QbbsExitInfo::MenuStackDepth, 1);
+  for (size_t k = 0; k < QbbsExitInfo::MenuStack.count; ++k)
+    Set(record, QbbsExitInfo::MenuStack.At(k), "");
+  Set(record, QbbsExitInfo::CurrentMenu, "MESSAGE");
 }
 
-BoardUserRecord UserPart(const ExitInfoRecord& record) { return Get(record, ExitInfo::User); }
+QbbsUserRecord UserPart(const QbbsExitInfoRecord& record) {
+  return Get(record, QbbsExitInfo::User);
+}
 
-void WriteExitInfoFile(const ExitInfoRecord& record, std::string_view dir) {
+ErrorOr<void> WriteExitInfoFile(const QbbsExitInfoRecord& record, std::string_view dir) {
   platform::OutputFile file;
-  CheckIo(platform::CreateOutputFile(file, JoinDirectory(dir, "EXITINFO.BBS"), ExitInfo::Size));
+  PETREL_TRY(
+      platform::CreateOutputFile(file, JoinDirectory(dir, "EXITINFO.BBS"), QbbsExitInfo::Size));
   platform::WriteNextRecord(file, record);
-  CheckIo(platform::CloseOutputFile(file));
+  PETREL_TRY(platform::CloseOutputFile(file));
+  return {};
 }
+
+}  // namespace generator

@@ -9,9 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "common/error_or.h"
 #include "records/exitinfo_bbs.h"
 #include "records/status_dat.h"
 #include "records/user_lst.h"
+
+namespace generator {
 
 // The connect speed as the 16-bit field at offset 0 holds it. Door kits read that
 // field as an unsigned word, so every speed from 0 to 65535 is stored as its exact
@@ -37,19 +40,22 @@ struct CallTexts {
 };
 
 // Fills the caller's user record from the USER.LST record and the connect speed.
-void BuildBoardUserRecord(BoardUserRecord& record, const HostUserRecord& user, int32_t connectSpeed,
-                          const CallTexts& texts);
+void BuildQbbsUserRecord(records::QbbsUserRecord& record, const records::TagUserRecord& user,
+                         int32_t connectSpeed, const CallTexts& texts);
 
-// Fills the whole ExitInfoRecord. loginDate is MM/DD/YY, loginTime HH:MM.
-void BuildExitInfoRecord(ExitInfoRecord& record, const HostStatusRecord& status,
-                         const HostUserRecord& user, const BoardUserRecord& boardUser,
-                         int32_t connectSpeed, int16_t timeLimit, std::string_view loginDate,
-                         std::string_view loginTime);
+// Fills the whole QbbsExitInfoRecord. loginDate is MM/DD/YY, loginTime HH:MM.
+void BuildExitInfoRecord(records::QbbsExitInfoRecord& record,
+                         const records::TagStatusRecord& status, const records::TagUserRecord& user,
+                         const records::QbbsUserRecord& boardUser, int32_t connectSpeed,
+                         int16_t timeLimit, std::string_view loginDate, std::string_view loginTime);
 
-// The user record inside an ExitInfoRecord, for the summary lines.
-BoardUserRecord UserPart(const ExitInfoRecord& record);
+// The user record inside an QbbsExitInfoRecord, for the summary lines.
+records::QbbsUserRecord UserPart(const records::QbbsExitInfoRecord& record);
 
 // Creates (or empties) dir + "EXITINFO.BBS" and writes the one record; the file is
-// built in memory and reaches the disk in one write at close. A failure takes the
-// run-time error stop.
-void WriteExitInfoFile(const ExitInfoRecord& record, std::string_view dir);
+// built in memory and reaches the disk in one write at close. A failure is a fault
+// with its DOS number.
+common::ErrorOr<void> WriteExitInfoFile(const records::QbbsExitInfoRecord& record,
+                                        std::string_view dir);
+
+}  // namespace generator

@@ -2,6 +2,7 @@
 
 #include "common/board_config.h"
 #include "common/common_routines.h"
+#include "common/run_time_error.h"
 #include "common/screen.h"
 #include "generator/alias_combined_files.h"
 #include "generator/call_facts.h"
@@ -11,6 +12,11 @@
 #include "platform/dos_file.h"
 #include "records/status_dat.h"
 #include "records/user_lst.h"
+
+namespace generator {
+
+using namespace records;
+using namespace common;
 
 namespace {
 
@@ -22,14 +28,14 @@ int HexDigit(char c) {
 }
 
 // The run's records live for the whole run, as the board's program-wide storage.
-HostStatusRecord gStatus;
-HostUserRecord gUser;
-BoardConfigRecord gBoardConfig;
-BoardUserRecord gBoardUser;
-ExitInfoRecord gExitInfo;
-AliasRecord gAlias;
-CombinedRecord gCombined;
-MailScanRecord gMailScan;
+TagStatusRecord gStatus;
+TagUserRecord gUser;
+QbbsConfigRecord gQbbsConfig;
+QbbsUserRecord gQbbsUser;
+QbbsExitInfoRecord gExitInfo;
+QbbsAliasRecord gAlias;
+QbbsCombinedRecord gCombined;
+TagMailScanRecord gMailScan;
 
 bool gPauses = true;
 
@@ -91,7 +97,11 @@ std::string Parameter(const std::vector<std::string>& params, size_t position) {
 
 void SetPauses(bool on) { gPauses = on; }
 
-int RunGenerator(const std::vector<std::string>& params) {
+namespace {
+
+// The run after the parameters are read: every step in its order. A failure comes back
+// as its fault, for the one stop.
+ErrorOr<int> Generate(const std::vector<std::string>& params) {
   // Parameters 1, 4, 5 and 6 have no effect.
   int32_t timeParameter = ParseWholeNumber(Parameter(params, 2));
   std::string userNumberText = Parameter(params, 3);
@@ -127,50 +137,51 @@ int RunGenerator(const std::vector<std::string>& params) {
   }
 
   ScreenWriteLine("          Collecting System And User Information");
-  if (!ReadCallerData(gStatus, gUser, systemDir, userNumber)) {
+  PETREL_TRY_ASSIGN(bool callerRead, ReadCallerData(gStatus, gUser, systemDir, userNumber));
+  if (!callerRead) {
     ScreenWriteLine("    Problems Reading System Files.. Run CheckDisk and Contact Author");
     Pause();
     return kExitNoCaller;
   }
 
   platform::InputStream callerLog;
-  OpenCallerLog(callerLog, gStatus);
+  PETREL_TRY(OpenCallerLog(callerLog, gStatus));
   ScreenWriteLine("    Building  QBBS Files Needed For Corvid");
-  ReadBoardConfig(gBoardConfig, configDir);
-  int32_t connectSpeed =
-      SettleConnectSpeed(speedParameter, CallerLogKey(userNumberText), callerLog);
+  PETREL_TRY(ReadQbbsConfig(gQbbsConfig, configDir));
+  PETREL_TRY_ASSIGN(int32_t connectSpeed,
+                    SettleConnectSpeed(speedParameter, CallerLogKey(userNumberText), callerLog));
 
   CallTexts texts;
-  texts.lastOnDate = LastOnDateText(Get(gUser, HostUser::LastCallDate));
-  texts.lastOnTime = LastOnTimeText(Get(gUser, HostUser::LastCallTime));
-  texts.city = CityText(Get(gUser, HostUser::CityState));
-  BuildBoardUserRecord(gBoardUser, gUser, connectSpeed, texts);
+  texts.lastOnDate = LastOnDateText(Get(gUser, TagUser::LastCallDate));
+  texts.lastOnTime = LastOnTimeText(Get(gUser, TagUser::LastCallTime));
+  texts.city = CityText(Get(gUser, TagUser::CityState));
+  BuildQbbsUserRecord(gQbbsUser, gUser, connectSpeed, texts);
 
   // The clock is read once: date and time of the same moment.
   platform::LocalDateTime now = platform::Now();
-  BuildExitInfoRecord(gExitInfo, gStatus, gUser, gBoardUser, connectSpeed, TimeLimit(timeParameter),
+  BuildExitInfoRecord(gExitInfo, gStatus, gUser, gQbbsUser, connectSpeed, TimeLimit(timeParameter),
                       LoginDateText(now), LoginTimeText(now));
 
   // The summary shows the records as they will be written. The connect speed line
   // shows the real speed; the 16-bit field holds it saturated (StoredConnectSpeed).
-  BoardSystemInfoRecord system = Get(gExitInfo, ExitInfo::SystemInfo);
-  BoardTimeLogRecord timeLog = Get(gExitInfo, ExitInfo::TimeLog);
-  BoardUserRecord written = UserPart(gExitInfo);
+  QbbsSystemInfoRecord system = Get(gExitInfo, QbbsExitInfo::SystemInfo);
+  QbbsTimeLogRecord timeLog = Get(gExitInfo, QbbsExitInfo::TimeLog);
+  QbbsUserRecord written = UserPart(gExitInfo);
   SummaryLine("    Connect Speed = ", std::to_string(connectSpeed));
-  SummaryLine("    Last Caller   = ", Get(system, BoardSystemInfo::LastCaller));
-  SummaryLine("    Start Date    = ", Get(timeLog, BoardTimeLog::StartDate));
-  SummaryLine("    User Name     = ", Get(written, BoardUser::Name));
-  SummaryLine("    User City     = ", Get(written, BoardUser::City));
-  SummaryLine("    Home Phone    = ", Get(written, BoardUser::HomePhone));
-  SummaryLine("    Data Phone    = ", Get(written, BoardUser::DataPhone));
-  SummaryLine("    Security Level= ", std::to_string(Get(written, BoardUser::SecurityLevel)));
-  SummaryLine("    Last Date On  = ", Get(written, BoardUser::LastDateOn));
-  SummaryLine("    Last Time On  = ", Get(written, BoardUser::LastTimeOn));
+  SummaryLine("    Last Caller   = ", Get(system, QbbsSystemInfo::LastCaller));
+  SummaryLine("    Start Date    = ", Get(timeLog, QbbsTimeLog::StartDate));
+  SummaryLine("    User Name     = ", Get(written, QbbsUser::Name));
+  SummaryLine("    User City     = ", Get(written, QbbsUser::City));
+  SummaryLine("    Home Phone    = ", Get(written, QbbsUser::HomePhone));
+  SummaryLine("    Data Phone    = ", Get(written, QbbsUser::DataPhone));
+  SummaryLine("    Security Level= ", std::to_string(Get(written, QbbsUser::SecurityLevel)));
+  SummaryLine("    Last Date On  = ", Get(written, QbbsUser::LastDateOn));
+  SummaryLine("    Last Time On  = ", Get(written, QbbsUser::LastTimeOn));
   SummaryLine("    Time Left     = ",
-              std::to_string(static_cast<int16_t>(Get(gExitInfo, ExitInfo::TimeLimit))));
-  SummaryLine("    Alias Pointer = ", std::to_string(Get(written, BoardUser::AliasPointer)));
+              std::to_string(static_cast<int16_t>(Get(gExitInfo, QbbsExitInfo::TimeLimit))));
+  SummaryLine("    Alias Pointer = ", std::to_string(Get(written, QbbsUser::AliasPointer)));
 
-  ReadMailScanRecord(gMailScan, gStatus, Get(gUser, HostUser::UserNumber));
+  PETREL_TRY(ReadMailScanRecord(gMailScan, gStatus, Get(gUser, TagUser::UserNumber)));
   BuildCombinedRecord(gCombined, gMailScan);
   BuildAliasRecord(gAlias, gUser);
 
@@ -179,19 +190,29 @@ int RunGenerator(const std::vector<std::string>& params) {
   // directory parameters do, so the files go into that directory and not beside it.
   // The path ends at its first NUL (a tool that pads the field with NULs, or leaves
   // a name after one); an empty path stays empty (the current directory).
-  std::string messageBasePath(DirectoryUpToNul(Get(gBoardConfig, BoardConfig::MessageBasePath)));
+  std::string messageBasePath(DirectoryUpToNul(Get(gQbbsConfig, QbbsConfig::MessageBasePath)));
   if (!messageBasePath.empty()) messageBasePath = DirectoryText(messageBasePath);
 
   // Nothing has been written before this point. Each file is built whole in memory
   // and closed before the next is opened.
   for (const std::string& dir : {configDir, messageBasePath}) {
-    WriteExitInfoFile(gExitInfo, dir);
-    WriteAliasFile(gAlias, dir);
-    WriteCombinedFile(gCombined, dir);
+    PETREL_TRY(WriteExitInfoFile(gExitInfo, dir));
+    PETREL_TRY(WriteAliasFile(gAlias, dir));
+    PETREL_TRY(WriteCombinedFile(gCombined, dir));
   }
 
-  SummaryLine("    Alias Name    = ", Get(gAlias, AliasRec::Alias));
+  SummaryLine("    Alias Name    = ", Get(gAlias, QbbsAlias::Alias));
   ScreenWriteLine("    EXITINFO.BBS, ALIAS.BBS, And COMBINED.BBS Files Written");
   Pause();
   return kExitWritten;
 }
+
+}  // namespace
+
+int RunGenerator(const std::vector<std::string>& params) {
+  ErrorOr<int> generated = Generate(params);
+  if (!generated.ok()) return RunTimeErrorStop(generated.fault());
+  return generated.value();
+}
+
+}  // namespace generator

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+namespace generator {
+
 // Exit codes of the run.
 constexpr int kExitWritten = 0;        // all drop files written
 constexpr int kExitNoBoardConfig = 1;  // QUICKCFG.DAT missing from the configuration directory
@@ -28,5 +30,8 @@ std::string Parameter(const std::vector<std::string>& params, size_t position);
 void SetPauses(bool on);
 
 // The run, with the command-line parameters (without the program name). Answers the
-// exit code; the run-time error stop ends the process by itself.
+// exit code: one of those above, or a run-time error's number after its stop (the one
+// place a failure of the run is shown).
 int RunGenerator(const std::vector<std::string>& params);
+
+}  // namespace generator

@@ -6,16 +6,24 @@
 
 #include "common/cli_conventions.h"
 #include "common/common_routines.h"
+#include "common/run_time_error.h"
 #include "common/screen.h"
 #include "generator/generator_driver.h"
+#include "generator/petrel_usage.h"
 #include "platform/console.h"
+
+using namespace records;
+using namespace common;
+using namespace generator;
 
 int main(int argc, char** argv) {
   // --help or --version as the only argument print and end; nothing else changes.
-  if (HandleConventionalOptions(argc, argv, "petrel")) return 0;
+  if (HandleConventionalOptions(argc, argv, "petrel", PetrelUsage())) return 0;
   StartScreen();
   SetProgramName("petrel");
-  RequireCurrentDrive("petrel");
+  if (ErrorOr<void> onDrive = RequireCurrentDrive("petrel"); !onDrive.ok()) {
+    platform::ExitProcess(RunTimeErrorStop(onDrive.fault()));
+  }
   SetColourTextMode();
   // PETREL_PAUSE=0: whoever runs petrel keeps its screen up (petrel-bridge sets it,
   // since PETREL.COM shows the screen for the three seconds on the board's side).

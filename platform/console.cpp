@@ -14,7 +14,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/dos_file.h"
+#include "platform/fuzz_hooks.h"
+#include "platform/output_file.h"
 
 namespace platform {
 

@@ -67,16 +67,4 @@ LocalDateTime Now();
 // the process with the code.
 [[noreturn]] void ExitProcess(int code);
 
-#ifdef PETREL_FUZZ
-// The fuzzing build only (never the product): an in-process harness runs a whole
-// program many times. With fuzzing mode on, ExitProcess throws ProcessExitForFuzzing
-// (the harness catches it and reads the exit code) and SleepMilliseconds returns at
-// once, so the programs' 2 s and 3 s pauses do not slow the fuzzer down. Off by
-// default, so the programs of that build behave as always.
-struct ProcessExitForFuzzing {
-  int code;
-};
-void SetFuzzingMode(bool on);
-#endif
-
 }  // namespace platform

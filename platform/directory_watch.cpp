@@ -1,4 +1,5 @@
 #include "platform/directory_watch.h"
+#include "platform/ascii_case.h"
 
 #include <sys/inotify.h>
 #include <sys/vfs.h>
@@ -32,17 +33,6 @@ bool IsNetworkFileSystem(int fd) {
       return true;
     default: return false;
   }
-}
-
-bool EqualIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return true;
 }
 
 }  // namespace

@@ -1,14 +1,11 @@
-// Files named by DOS paths: typed record files, output text files and an input byte
-// stream. Every operation answers with an IoResult; the caller decides what a failure
-// means (the programs stop with the run-time error of the DOS number).
+// Input files named by DOS paths: typed record files and an input byte stream, and
+// the register of the files a run has read, which no output may replace. Every
+// operation answers with an IoResult; the caller decides what a failure means (the
+// programs stop with the run-time error of the DOS number). Outputs are
+// platform/output_file.h.
 //
-// An output file is replaced whole: its content is gathered in memory, written to a
-// new file in the same directory and renamed over the name when the file is closed.
-// Whatever happens before (a failure, a signal, the exit), the old file (or no file)
-// stays as it was, and a reader sees the old or the new file, never a part.
-//
-// Only regular files are opened: a FIFO, socket or device in place of an input or an
-// output is refused at once (error 5), never waited on.
+// Only regular files are opened: a FIFO, socket or device in place of an input is
+// refused at once (error 5), never waited on. Files are opened for reading only.
 #pragma once
 
 #include <cstddef>
@@ -16,15 +13,16 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/dos_errors.h"
+#include "platform/file_descriptor.h"
 
 namespace platform {
 
-// A file of fixed-size records, numbered from 0, opened for reading only.
+// A file of fixed-size records, numbered from 0, opened for reading only; closed when
+// the object goes.
 struct RecordFile {
-  int fd = -1;
+  FileDescriptor fd;
   size_t recordSize = 0;
   std::string dosPath, nativePath;
 };
@@ -37,57 +35,22 @@ IoResult RecordCount(RecordFile& file, uint64_t& count);
 IoResult ReadRecord(RecordFile& file, uint64_t n, std::span<uint8_t> out);
 void CloseRecordFile(RecordFile& file);
 
-// An output file: record or text content gathered in memory, written whole at close.
-struct OutputFile {
-  int fd = -1;  // the new file beside the output
-  size_t recordSize = 1;
-  uint64_t position = 0;  // next record
-  std::vector<uint8_t> content;
+// An input byte stream (the caller log), read at an offset; closed when the object
+// goes.
+struct InputStream {
+  FileDescriptor fd;
   std::string dosPath, nativePath;
-  std::string tempPath;
-  int pendingSlot = -1;
 };
+IoResult OpenInputStream(InputStream& stream, std::string_view dosPath);
+IoResult StreamSize(InputStream& stream, uint64_t& size);
+// Reads up to buffer.size() bytes at `offset` (does not move the position).
+IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> buffer, size_t& got);
+void CloseInputStream(InputStream& stream);
 
-// Prepares the replacement of the file: an existing entry keeps its spelling and its
-// permission bits, a new one gets the spelling given. Refused, and left as it is: an
-// existing output that this user may not write, a directory, a symbolic link (at the
-// output's own name; directories on the way may be links) or anything else but a
-// regular file (5); a file that this run has read (the same device and inode as a file
-// opened here for reading, or noted by NoteInputFile), whatever name or link leads to
-// it (5, the diagnostic naming both files); a DOS path longer than 255 characters (3,
-// never cut).
-IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t recordSize = 1);
-// Writes record n (recordSize bytes); a gap before it is filled with zero bytes.
-void WriteRecordAt(OutputFile& file, uint64_t n, std::span<const uint8_t> record);
-// Writes the next record (after the last one written or sought).
-void WriteNextRecord(OutputFile& file, std::span<const uint8_t> record);
-// Appends text and CR LF.
-void WriteTextLine(OutputFile& file, std::string_view line);
-// Writes the whole content to the new file, flushes it to the disk and renames it over
-// the name. A short write, ENOSPC or a file-size limit gives 101; on any failure the
-// new file is removed and the old one stays as it was.
-IoResult CloseOutputFile(OutputFile& file);
 // A file the run relies on without opening it (the Hudson base's MSGINFO.BBS, only
 // looked for): no output may replace it either. Nothing is noted when the path leads
 // to no regular file.
 void NoteInputFile(std::string_view dosPath);
 // Forgets the files read so far: a new run in the same process (tests) starts afresh.
 void ForgetFilesRead();
-// Removes the new files of outputs not yet closed. Safe in a signal handler; the exit
-// calls it.
-void RemoveUnfinishedOutputs();
-
-// An input byte stream (the caller log): read in large blocks, or at an offset.
-struct InputStream {
-  int fd = -1;
-  std::string dosPath, nativePath;
-};
-IoResult OpenInputStream(InputStream& stream, std::string_view dosPath);
-IoResult StreamSize(InputStream& stream, uint64_t& size);
-// Reads up to buffer.size() bytes from the current position; `got` 0 at the end.
-IoResult ReadBlock(InputStream& stream, std::span<uint8_t> buffer, size_t& got);
-// Reads up to buffer.size() bytes at `offset` (does not move the position).
-IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> buffer, size_t& got);
-void CloseInputStream(InputStream& stream);
-
 }  // namespace platform

@@ -1,25 +1,12 @@
 // DOS wildcard matching of one name against one pattern, the same on every host.
 #include <string_view>
 
-#include "platform/dos_path.h"
+#include "platform/ascii_case.h"
+#include "platform/find_first.h"
 
 namespace platform {
 
 namespace {
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
-
-bool HasWildcard(std::string_view s) {
-  return s.find('*') != std::string_view::npos || s.find('?') != std::string_view::npos;
-}
 
 // One part (name or extension) against its pattern: "*" any run, "?" any one
 // character; "?" at the end of the part may also match nothing, as in DOS
@@ -59,6 +46,10 @@ void SplitName(std::string_view name, std::string_view& base, std::string_view& 
 }
 
 }  // namespace
+
+bool HasWildcard(std::string_view s) {
+  return s.find('*') != std::string_view::npos || s.find('?') != std::string_view::npos;
+}
 
 bool WildcardMatch(std::string_view pattern, std::string_view name) {
   if (!HasWildcard(pattern)) return EqualIgnoringCase(pattern, name);

@@ -6,19 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos_path.h"
+#include "platform/dos_path_pieces.h"
+#include "platform/drive_table.h"
 
 namespace platform {
-
-namespace {
-
-bool RootCovers(const std::string& root, const std::string& path) {
-  if (root == "/") return !path.empty() && path[0] == '/';
-  if (path.size() < root.size() || path.compare(0, root.size(), root) != 0) return false;
-  return path.size() == root.size() || path[root.size()] == '/';
-}
-
-}  // namespace
 
 std::optional<FileIdentity> DirectoryIdentity(const std::string& nativePath) {
   struct stat st;
@@ -44,11 +35,7 @@ std::optional<RealDirectory> RealDirectoryOf(const std::string& nativePath) {
   close(fd);
   if (!same) return std::nullopt;
   real.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-  const DriveEntry* best = nullptr;
-  for (const DriveEntry& e : DriveTable())
-    if (RootCovers(e.root, real.nativePath) &&
-        (best == nullptr || e.root.size() > best->root.size()))
-      best = &e;
+  const DriveEntry* best = DriveCovering(real.nativePath);
   if (best == nullptr) return real;
   real.dosPath = std::string{best->letter, ':', '\\'};
   std::string rest = real.nativePath.substr(best->root == "/" ? 1 : best->root.size());

@@ -1,4 +1,5 @@
 #include "platform/held_files.h"
+#include "platform/ascii_case.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -34,17 +35,6 @@ EntryFacts FactsOf(const struct stat& st) {
   f.size = static_cast<uint64_t>(st.st_size);
   f.ageSeconds = static_cast<int64_t>(time(nullptr)) - int64_t{st.st_mtim.tv_sec};
   return f;
-}
-
-bool EqualIgnoringCase(const char* a, const std::string& b) {
-  size_t i = 0;
-  for (; a[i] != '\0' && i < b.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-    if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-    if (x != y) return false;
-  }
-  return a[i] == '\0' && i == b.size();
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 
 #include "records/byte_record.h"
 
+namespace records {
+
 // One record of ALIAS.BBS, 36 bytes.
-namespace AliasRec {
+namespace QbbsAlias {
 struct Format {
   static constexpr size_t Size = 36;
 };
@@ -19,6 +21,8 @@ constexpr F::String Alias             {0,    35};   // USER.LST Alias, first 35 
 // clang-format on
 
 static_assert(Tiles<Format>(Alias));
-}  // namespace AliasRec
+}  // namespace QbbsAlias
 
-using AliasRecord = Record<AliasRec::Format>;
+using QbbsAliasRecord = Record<QbbsAlias::Format>;
+
+}  // namespace records

@@ -25,6 +25,8 @@
 #include <string_view>
 #include <type_traits>
 
+namespace records {
+
 using Bytes = std::span<uint8_t>;
 using ConstBytes = std::span<const uint8_t>;
 
@@ -79,8 +81,8 @@ template <typename F> struct BoolField {
   static constexpr size_t width = 1;
   consteval BoolField(size_t at) : offset(at) { record_detail::RequireInside(at + width, F::Size); }
 };
-// CountedString of a given capacity: a length byte and up to `capacity` characters,
-// capacity + 1 bytes in all.
+// A counted string of a given capacity (a Pascal string[capacity]): a length byte and up to
+// `capacity` characters, capacity + 1 bytes in all.
 template <typename F> struct StringField {
   using Format = F;
   size_t offset;
@@ -95,7 +97,7 @@ template <typename F> struct StringField {
   struct Element {};
   constexpr StringField(Element, size_t at, size_t room) : offset(at), capacity(room) {}
 };
-// AccessLevel: word Security, then 4 bytes of SecurityFlags.
+// QbbsAccess: word Security, then 4 bytes of SecurityFlags.
 template <typename F> struct AccessField {
   using Format = F;
   size_t offset;
@@ -199,8 +201,8 @@ template <typename F, typename... Field> consteval bool Tiles(const Field&... fi
 // SecurityFlags: 32 flag bits, flag bit n is bit (n mod 8) of byte (n div 8).
 using SecurityFlags = std::array<uint8_t, 4>;
 
-// AccessLevel: the QuickBBS access requirement, a security level and 32 flag bits.
-struct AccessLevel {
+// QbbsAccess: the QuickBBS access requirement, a security level and 32 flag bits.
+struct QbbsAccess {
   uint16_t Security = 0;
   SecurityFlags Flags{};
 };
@@ -256,13 +258,13 @@ template <typename F> void Set(Record<F>& r, StringField<F> f, std::string_view 
     r[f.offset + 1 + i] = i < len ? static_cast<uint8_t>(text[i]) : 0;
 }
 
-template <typename F> AccessLevel Get(const Record<F>& r, AccessField<F> f) {
-  AccessLevel a;
+template <typename F> QbbsAccess Get(const Record<F>& r, AccessField<F> f) {
+  QbbsAccess a;
   a.Security = record_detail::ReadLE16(r.data() + f.offset);
   for (size_t i = 0; i < 4; ++i) a.Flags[i] = r[f.offset + 2 + i];
   return a;
 }
-template <typename F> void Set(Record<F>& r, AccessField<F> f, const AccessLevel& a) {
+template <typename F> void Set(Record<F>& r, AccessField<F> f, const QbbsAccess& a) {
   record_detail::WriteLE16(r.data() + f.offset, a.Security);
   for (size_t i = 0; i < 4; ++i) r[f.offset + 2 + i] = a.Flags[i];
 }
@@ -295,3 +297,5 @@ template <typename F> Record<F> RecordFromBytes(ConstBytes bytes) {
   for (size_t i = 0; i < F::Size && i < bytes.size(); ++i) r[i] = bytes[i];
   return r;
 }
+
+}  // namespace records

@@ -7,10 +7,12 @@
 
 #include "records/byte_record.h"
 
+namespace records {
+
 // One record of COMBINED.BBS, 200 bytes: byte k - 1 is the switch of message area k,
-// 1 for selected. Bytes 0..198 follow bits 0..198 of the caller's MailScanRecord;
+// 1 for selected. Bytes 0..198 follow bits 0..198 of the caller's TagMailScanRecord;
 // byte 199 (area 200) is always 1.
-namespace Combined {
+namespace QbbsCombined {
 struct Format {
   static constexpr size_t Size = 200;
 };
@@ -23,6 +25,8 @@ constexpr F::Byte   LastArea          {199};        // area 200: always 1
 // clang-format on
 
 static_assert(Tiles<Format>(ScanSwitches, LastArea));
-}  // namespace Combined
+}  // namespace QbbsCombined
 
-using CombinedRecord = Record<Combined::Format>;
+using QbbsCombinedRecord = Record<QbbsCombined::Format>;
+
+}  // namespace records

@@ -1,7 +1,7 @@
 // EXITINFO.BBS: the QuickBBS drop file that tells the door who the caller is and what
-// the board knows about the visit. One ExitInfoRecord of 644 bytes is the whole file;
+// the board knows about the visit. One QbbsExitInfoRecord of 644 bytes is the whole file;
 // it embeds the system information, the time log and the caller's QuickBBS user
-// record (BoardUserRecord), whose alias and combined pointers refer to ALIAS.BBS and
+// record (QbbsUserRecord), whose alias and combined pointers refer to ALIAS.BBS and
 // COMBINED.BBS. The generator writes it.
 #pragma once
 
@@ -10,8 +10,10 @@
 
 #include "records/byte_record.h"
 
-// BoardSystemInfo: 168 bytes, at offset 2 of the ExitInfoRecord.
-namespace BoardSystemInfo {
+namespace records {
+
+// BoardSystemInfo: 168 bytes, at offset 2 of the QbbsExitInfoRecord.
+namespace QbbsSystemInfo {
 struct Format {
   static constexpr size_t Size = 168;
 };
@@ -25,12 +27,12 @@ constexpr F::Raw    Reserved40        {40,   128};  // zero
 // clang-format on
 
 static_assert(Tiles<Format>(CallCount, LastCaller, Reserved40));
-}  // namespace BoardSystemInfo
+}  // namespace QbbsSystemInfo
 
-using BoardSystemInfoRecord = Record<BoardSystemInfo::Format>;
+using QbbsSystemInfoRecord = Record<QbbsSystemInfo::Format>;
 
-// BoardTimeLog: 71 bytes, at offset 170 of the ExitInfoRecord.
-namespace BoardTimeLog {
+// BoardTimeLog: 71 bytes, at offset 170 of the QbbsExitInfoRecord.
+namespace QbbsTimeLog {
 struct Format {
   static constexpr size_t Size = 71;
 };
@@ -44,12 +46,12 @@ constexpr F::WordArray CallsPerDay    {57,   7};    // calls on each day of the 
 // clang-format on
 
 static_assert(Tiles<Format>(StartDate, CallsPerHour, CallsPerDay));
-}  // namespace BoardTimeLog
+}  // namespace QbbsTimeLog
 
-using BoardTimeLogRecord = Record<BoardTimeLog::Format>;
+using QbbsTimeLogRecord = Record<QbbsTimeLog::Format>;
 
-// BoardUserRecord: the caller as a QuickBBS user record, 158 bytes, at offset 241.
-namespace BoardUser {
+// QbbsUserRecord: the caller as a QuickBBS user record, 158 bytes, at offset 241.
+namespace QbbsUser {
 struct Format {
   static constexpr size_t Size = 158;
 };
@@ -94,12 +96,12 @@ constexpr uint8_t kAlwaysSet = 0x04 | 0x10 | 0x20;
 constexpr uint8_t kOption23 = 0x02;         // OptionSet element 23
 constexpr uint8_t kOption16 = 0x08 | 0x40;  // OptionSet element 16
 constexpr uint8_t kNotMale = 0x80;          // Gender anything but "M"
-}  // namespace BoardUser
+}  // namespace QbbsUser
 
-using BoardUserRecord = Record<BoardUser::Format>;
+using QbbsUserRecord = Record<QbbsUser::Format>;
 
-// ExitInfoRecord: the whole of EXITINFO.BBS, 644 bytes.
-namespace ExitInfo {
+// QbbsExitInfoRecord: the whole of EXITINFO.BBS, 644 bytes.
+namespace QbbsExitInfo {
 struct Format {
   static constexpr size_t Size = 644;
 };
@@ -108,9 +110,9 @@ using F = Fields<Format>;
 // clang-format off
 //                                    offset  capacity / size / count
 constexpr F::Word   ConnectSpeed      {0};          // 16-bit pattern, see StoredConnectSpeed
-constexpr F::Embedded<BoardSystemInfo::Format> SystemInfo {2};
-constexpr F::Embedded<BoardTimeLog::Format>    TimeLog    {170};
-constexpr F::Embedded<BoardUser::Format>       User       {241};
+constexpr F::Embedded<QbbsSystemInfo::Format> SystemInfo {2};
+constexpr F::Embedded<QbbsTimeLog::Format>    TimeLog    {170};
+constexpr F::Embedded<QbbsUser::Format>       User       {241};
 constexpr F::Raw    EventRecord       {399,  19};   // zero
 constexpr F::Byte   Byte418           {418};        // 0
 constexpr F::Byte   Byte419           {419};        // 0
@@ -133,6 +135,8 @@ static_assert(Tiles<Format>(ConnectSpeed, SystemInfo, TimeLog, User, EventRecord
                             LoginTime, LoginDate, TimeLimit, SecurityLevel, Credit, UserNumber,
                             ReadThroughCount, PageCount, DownloadLimit, WantsChat, MenuStackDepth,
                             MenuStack, CurrentMenu));
-}  // namespace ExitInfo
+}  // namespace QbbsExitInfo
 
-using ExitInfoRecord = Record<ExitInfo::Format>;
+using QbbsExitInfoRecord = Record<QbbsExitInfo::Format>;
+
+}  // namespace records

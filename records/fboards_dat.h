@@ -7,7 +7,9 @@
 
 #include "records/byte_record.h"
 
-namespace FileBoard {
+namespace records {
+
+namespace TagFileBoard {
 struct Format {
   static constexpr size_t Size = 132;
 };
@@ -17,15 +19,17 @@ using F = Fields<Format>;
 //                                    offset  room
 constexpr F::String BoardName         {0,    48};   // may hold colour codes
 constexpr F::String BoardDir          {49,   77};
-constexpr F::Byte   OptionSet127      {127};        // set of 8; element 0 -> file area 201
-constexpr F::Byte   AccessLevel128    {128};
+constexpr F::Byte   OptionSet         {127};        // set of 8; element 0 -> file area 201
+constexpr F::Byte   SecurityLevel     {128};        // with AccessLetter: who may use the board
 constexpr F::Byte   Unread129         {129};
 constexpr F::Byte   AccessLetter      {130};        // a char
 constexpr F::Byte   Byte131           {131};        // bit 0 -> file area 202 and 203
 // clang-format on
 
-static_assert(Tiles<Format>(BoardName, BoardDir, OptionSet127, AccessLevel128, Unread129,
-                            AccessLetter, Byte131));
-}  // namespace FileBoard
+static_assert(Tiles<Format>(BoardName, BoardDir, OptionSet, SecurityLevel, Unread129, AccessLetter,
+                            Byte131));
+}  // namespace TagFileBoard
 
-using FileBoardRecord = Record<FileBoard::Format>;
+using TagFileBoardRecord = Record<TagFileBoard::Format>;
+
+}  // namespace records

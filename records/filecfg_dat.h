@@ -6,7 +6,9 @@
 
 #include "records/byte_record.h"
 
-namespace FileArea {
+namespace records {
+
+namespace QbbsFileArea {
 struct Format {
   static constexpr size_t Size = 234;
 };
@@ -29,6 +31,8 @@ constexpr F::Raw    Reserved222       {222,  12};   // zero
 
 static_assert(Tiles<Format>(FileAreaName, Dir67, Dir134, Bool201, Bool202, Bool203, Access204,
                             Access210, Access216, Reserved222));
-}  // namespace FileArea
+}  // namespace QbbsFileArea
 
-using FileAreaRecord = Record<FileArea::Format>;
+using QbbsFileAreaRecord = Record<QbbsFileArea::Format>;
+
+}  // namespace records

@@ -7,7 +7,9 @@
 
 #include "records/byte_record.h"
 
-namespace MessageBoard {
+namespace records {
+
+namespace TagMessageBoard {
 struct Format {
   static constexpr size_t Size = 505;
 };
@@ -38,6 +40,8 @@ constexpr F::Raw    Unread286         {286,  219};  // to the end of the record
 static_assert(Tiles<Format>(BoardName, BoardType, BaseKind, HudsonBoard, BoardDir, BoardText,
                             FirstLetter, SecondLetter, FirstLevel, SecondLevel, Unread203, Word205,
                             Word207, Unread209, Byte228, Unread229, Byte285, Unread286));
-}  // namespace MessageBoard
+}  // namespace TagMessageBoard
 
-using MessageBoardRecord = Record<MessageBoard::Format>;
+using TagMessageBoardRecord = Record<TagMessageBoard::Format>;
+
+}  // namespace records

@@ -7,7 +7,9 @@
 
 #include "records/byte_record.h"
 
-namespace ModemRecordFields {
+namespace records {
+
+namespace TagModem {
 struct Format {
   static constexpr size_t Size = 4372;
 };
@@ -21,12 +23,14 @@ constexpr F::Raw    Unread67          {67,   3399};
 constexpr F::String Text3466          {3466, 129};  // -> board config 13 and 1566
 constexpr F::String Text3596          {3596, 255};  // -> board config 84
 constexpr F::Raw    Unread3852        {3852, 264};
-constexpr F::Long   Long4116          {4116};       // -> board config 5 (a word)
+constexpr F::Long   LockedPortRate    {4116};       // the locked port rate; -> board config 5 (a word)
 constexpr F::Raw    Unread4120        {4120, 252};  // to the end of the record
 // clang-format on
 
-static_assert(Tiles<Format>(Unread0, Byte66, Unread67, Text3466, Text3596, Unread3852, Long4116,
-                            Unread4120));
-}  // namespace ModemRecordFields
+static_assert(Tiles<Format>(Unread0, Byte66, Unread67, Text3466, Text3596, Unread3852,
+                            LockedPortRate, Unread4120));
+}  // namespace TagModem
 
-using ModemRecord = Record<ModemRecordFields::Format>;
+using TagModemRecord = Record<TagModem::Format>;
+
+}  // namespace records

@@ -6,7 +6,9 @@
 
 #include "records/byte_record.h"
 
-namespace MessageArea {
+namespace records {
+
+namespace QbbsMessageArea {
 struct Format {
   static constexpr size_t Size = 148;
 };
@@ -36,6 +38,8 @@ constexpr F::Raw    Reserved136       {136,  12};   // zero
 static_assert(Tiles<Format>(AreaName, AreaKind, Bool42, Bool43, Byte44, Byte45, Text46, Bool105,
                             Word106, Word108, Word110, Access112, Access118, Access124, Access130,
                             Reserved136));
-}  // namespace MessageArea
+}  // namespace QbbsMessageArea
 
-using MessageAreaRecord = Record<MessageArea::Format>;
+using QbbsMessageAreaRecord = Record<QbbsMessageArea::Format>;
+
+}  // namespace records

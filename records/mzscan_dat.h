@@ -8,7 +8,9 @@
 
 #include "records/byte_record.h"
 
-namespace MailScan {
+namespace records {
+
+namespace TagMailScan {
 struct Format {
   static constexpr size_t Size = 128;
 };
@@ -21,12 +23,14 @@ constexpr F::Raw    ScanBits          {0,    128};  // bits 0..1023
 // clang-format on
 
 static_assert(Tiles<Format>(ScanBits));
-}  // namespace MailScan
+}  // namespace TagMailScan
 
-using MailScanRecord = Record<MailScan::Format>;
+using TagMailScanRecord = Record<TagMailScan::Format>;
 
 // True when bit n (0..1023) is set; a number beyond the record is never set.
-inline bool TestScanBit(const MailScanRecord& record, uint16_t n) {
-  if (n >= MailScan::BitCount) return false;
+inline bool TestScanBit(const TagMailScanRecord& record, uint16_t n) {
+  if (n >= TagMailScan::BitCount) return false;
   return (record[n / 8] >> (n % 8)) & 1u;
 }
+
+}  // namespace records

@@ -8,7 +8,9 @@
 
 #include "records/byte_record.h"
 
-namespace BoardConfig {
+namespace records {
+
+namespace QbbsConfig {
 struct Format {
   static constexpr size_t Size = 2084;
 };
@@ -19,7 +21,7 @@ using F = Fields<Format>;
 constexpr F::Word   Word0                {0};           // 3
 constexpr F::Byte   Byte2                {2};           // STATUS 3628 if DataDir3Enabled, else 1
 constexpr F::Word   Word3                {3};           // STATUS byte 3660
-constexpr F::Word   Word5                {5};           // MODEM long 4116, saturated to a word
+constexpr F::Word   LockedPortRate       {5};           // MODEM.DAT LockedPortRate, saturated
 constexpr F::Word   Word7                {7};           // MODEM byte 66
 constexpr F::Word   Word9                {9};           // 30
 constexpr F::Word   Word11               {11};          // 0
@@ -100,16 +102,18 @@ constexpr F::Raw    Reserved1676         {1676, 408};   // zero, to the end of t
 // clang-format on
 
 static_assert(Tiles<Format>(
-    Word0, Byte2, Word3, Word5, Word7, Word9, Word11, Text13, Text84, ModemResponses, EditorCommand,
-    MenuPath, TextFilePath, NetmailPath, NodelistPath, MessageBasePath, SwapPath, StartPath,
-    LoadingMessage, MenuPrompt, NoMailMessage, OriginLine, Text1295, Long1299, Long1303, Long1307,
-    Long1311, Word1315, Word1317, Long1319, Long1323, Word1327, Word1329, Word1331, NetworkZones,
-    NetworkNets, NetworkNodes, NetworkPoints, NetmailBoard, NewUserSecurity, MinimumSecurity,
-    Reserved1431, Word1435, SysopSecurity, SysopName, SystemName, RegistrationKey, Bool1524,
-    Bool1525, Bool1526, Bool1527, Bool1528, Bool1529, Bool1530, Bool1531, Bool1532, Bool1533,
-    Bools1534, Word1549, Word1551, Word1553, Word1555, Word1557, Byte1559, Byte1560, Byte1561,
-    Byte1562, Word1563, Byte1565, Text1566, DialPrefix, Text1618, Byte1634, Word1635, Word1637,
-    Chars1639, Word1671, Byte1673, Byte1674, Byte1675, Reserved1676));
-}  // namespace BoardConfig
+    Word0, Byte2, Word3, LockedPortRate, Word7, Word9, Word11, Text13, Text84, ModemResponses,
+    EditorCommand, MenuPath, TextFilePath, NetmailPath, NodelistPath, MessageBasePath, SwapPath,
+    StartPath, LoadingMessage, MenuPrompt, NoMailMessage, OriginLine, Text1295, Long1299, Long1303,
+    Long1307, Long1311, Word1315, Word1317, Long1319, Long1323, Word1327, Word1329, Word1331,
+    NetworkZones, NetworkNets, NetworkNodes, NetworkPoints, NetmailBoard, NewUserSecurity,
+    MinimumSecurity, Reserved1431, Word1435, SysopSecurity, SysopName, SystemName, RegistrationKey,
+    Bool1524, Bool1525, Bool1526, Bool1527, Bool1528, Bool1529, Bool1530, Bool1531, Bool1532,
+    Bool1533, Bools1534, Word1549, Word1551, Word1553, Word1555, Word1557, Byte1559, Byte1560,
+    Byte1561, Byte1562, Word1563, Byte1565, Text1566, DialPrefix, Text1618, Byte1634, Word1635,
+    Word1637, Chars1639, Word1671, Byte1673, Byte1674, Byte1675, Reserved1676));
+}  // namespace QbbsConfig
 
-using BoardConfigRecord = Record<BoardConfig::Format>;
+using QbbsConfigRecord = Record<QbbsConfig::Format>;
+
+}  // namespace records

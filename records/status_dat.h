@@ -9,7 +9,9 @@
 
 #include "records/byte_record.h"
 
-namespace HostStatus {
+namespace records {
+
+namespace TagStatus {
 struct Format {
   static constexpr size_t Size = 6253;
 };
@@ -53,6 +55,8 @@ static_assert(Tiles<Format>(DataDir2, Unread256, LastCallerName, Byte354, Unread
                             Unread1281, CallCount, Unread3587, Byte3628, Unread3629,
                             DataDir3Enabled, Unread3637, Byte3660, Unread3661, LevelLimits,
                             Unread4197));
-}  // namespace HostStatus
+}  // namespace TagStatus
 
-using HostStatusRecord = Record<HostStatus::Format>;
+using TagStatusRecord = Record<TagStatus::Format>;
+
+}  // namespace records

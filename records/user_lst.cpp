@@ -2,8 +2,10 @@
 
 #include <cmath>
 
-FlagLetters GetFlagLetters(const HostUserRecord& user) {
-  ConstBytes b = Get(user, HostUser::AccessLetters);
+namespace records {
+
+FlagLetters GetFlagLetters(const TagUserRecord& user) {
+  ConstBytes b = Get(user, TagUser::AccessLetters);
   return FlagLetters{b[0], b[1], b[2], b[3]};
 }
 
@@ -27,9 +29,9 @@ FlagLetters LetterSet(char letter) {
   return set;
 }
 
-bool HasOption(const HostUserRecord& user, unsigned element) {
+bool HasOption(const TagUserRecord& user, unsigned element) {
   if (element > 23) return false;
-  ConstBytes set = Get(user, HostUser::OptionSet);
+  ConstBytes set = Get(user, TagUser::OptionSet);
   return (set[element / 8] >> (element % 8)) & 1u;
 }
 
@@ -44,3 +46,5 @@ double DecodeReal6(ConstBytes six) {
   double value = std::ldexp(mantissa, static_cast<int>(six[0]) - 129 - 39);
   return (six[5] & 0x80) ? -value : value;
 }
+
+}  // namespace records

@@ -10,7 +10,9 @@
 
 #include "records/byte_record.h"
 
-namespace HostUser {
+namespace records {
+
+namespace TagUser {
 struct Format {
   static constexpr size_t Size = 585;
 };
@@ -57,21 +59,21 @@ static_assert(Tiles<Format>(Alias, UserName, CityState, LastCallDate, LastCallTi
                             Word470, Word472, Word474, Word476, Unread478, MinutesToday, Credit,
                             Unread486, Word492, Unread494, SecurityLevel, Unread498, ScreenLength,
                             Unread502, Gender, Unread505, AccessLetters, OptionSet, Unread516));
-}  // namespace HostUser
+}  // namespace TagUser
 
-using HostUserRecord = Record<HostUser::Format>;
+using TagUserRecord = Record<TagUser::Format>;
 
 // FlagLetters: TAG's access letters A..Z as a packed set of the character codes 64..95;
 // the letter with code c is bit (c mod 8) of byte (c div 8 - 8).
 using FlagLetters = std::array<uint8_t, 4>;
 
-FlagLetters GetFlagLetters(const HostUserRecord& user);
+FlagLetters GetFlagLetters(const TagUserRecord& user);
 // True when `letter` (A..Z) is in the set; any other character is never in it.
 bool HasLetter(const FlagLetters& letters, char letter);
 // The set of one letter: `letter` when it is a capital A..Z, else the empty set.
 FlagLetters LetterSet(char letter);
 // Option set: element n (0..23) is bit (n mod 8) of byte (n div 8).
-bool HasOption(const HostUserRecord& user, unsigned element);
+bool HasOption(const TagUserRecord& user, unsigned element);
 
 // Packed date word: bits 4..0 day, 8..5 month, 15..9 year - 1900.
 inline unsigned PackedDay(uint16_t w) { return w & 0x1F; }
@@ -86,3 +88,5 @@ inline unsigned PackedSeconds(uint16_t w) { return 2u * (w & 0x1F); }
 // a 39-bit fraction, least significant byte first, bit 7 of byte 5 the sign.
 // Decoded exactly: every such value is representable as a double.
 double DecodeReal6(ConstBytes six);
+
+}  // namespace records

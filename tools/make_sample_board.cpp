@@ -26,6 +26,8 @@
 #include "records/status_dat.h"
 #include "records/user_lst.h"
 
+using namespace records;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -73,16 +75,16 @@ std::array<uint8_t, 6> EncodeReal6(double v) {
 }
 
 // FlagLetters: letter code c is bit (c mod 8) of byte (c div 8 - 8).
-void SetLetters(HostUserRecord& user, std::string_view letters) {
+void SetLetters(TagUserRecord& user, std::string_view letters) {
   for (char c : letters) {
     unsigned code = static_cast<unsigned char>(c);
-    user[HostUser::AccessLetters.offset + code / 8 - 8] |= static_cast<uint8_t>(1u << (code % 8));
+    user[TagUser::AccessLetters.offset + code / 8 - 8] |= static_cast<uint8_t>(1u << (code % 8));
   }
 }
 
 // Option set: element n is bit (n mod 8) of byte (n div 8).
-void SetOption(HostUserRecord& user, unsigned element) {
-  user[HostUser::OptionSet.offset + element / 8] |= static_cast<uint8_t>(1u << (element % 8));
+void SetOption(TagUserRecord& user, unsigned element) {
+  user[TagUser::OptionSet.offset + element / 8] |= static_cast<uint8_t>(1u << (element % 8));
 }
 
 // ---------------------------------------------------------------- the users
@@ -136,30 +138,30 @@ std::vector<uint8_t> UserList() {
   std::vector<uint8_t> file;
   for (size_t n = 0; n < kUserCount; ++n) {
     const SampleUser& u = kUsers[n];
-    HostUserRecord user{};
-    Set(user, HostUser::Alias, u.alias);
-    Set(user, HostUser::UserName, u.name);
-    Set(user, HostUser::CityState, u.cityState);
-    Set(user, HostUser::LastCallDate, PackDate(u.lastYear, u.lastMonth, u.lastDay));
-    Set(user, HostUser::LastCallTime, PackTime(u.lastHour, u.lastMinute, 16));
-    Set(user, HostUser::Password, u.password);
-    Set(user, HostUser::HomePhone, u.homePhone);
-    Set(user, HostUser::DataPhone, u.dataPhone);
+    TagUserRecord user{};
+    Set(user, TagUser::Alias, u.alias);
+    Set(user, TagUser::UserName, u.name);
+    Set(user, TagUser::CityState, u.cityState);
+    Set(user, TagUser::LastCallDate, PackDate(u.lastYear, u.lastMonth, u.lastDay));
+    Set(user, TagUser::LastCallTime, PackTime(u.lastHour, u.lastMinute, 16));
+    Set(user, TagUser::Password, u.password);
+    Set(user, TagUser::HomePhone, u.homePhone);
+    Set(user, TagUser::DataPhone, u.dataPhone);
     std::array<uint8_t, 6> real = EncodeReal6(u.uploadedKb);
-    Set(user, HostUser::Real452, real);
-    Set(user, HostUser::UserNumber, static_cast<uint16_t>(n + 1));
-    Set(user, HostUser::Word466, u.calls);
-    Set(user, HostUser::Word468, static_cast<uint16_t>(u.calls / 4));
-    Set(user, HostUser::Word470, static_cast<uint16_t>(u.calls / 10));
-    Set(user, HostUser::Word472, static_cast<uint16_t>(3 * n));
-    Set(user, HostUser::Word474, static_cast<uint16_t>(u.calls / 3));
-    Set(user, HostUser::Word476, static_cast<uint16_t>(7 * n));
-    Set(user, HostUser::MinutesToday, u.minutesToday);
-    Set(user, HostUser::Credit, static_cast<uint16_t>(u.level));
-    Set(user, HostUser::Word492, static_cast<uint16_t>(2 * u.calls));
-    Set(user, HostUser::SecurityLevel, u.level);
-    Set(user, HostUser::ScreenLength, 24);
-    Set(user, HostUser::Gender, static_cast<uint8_t>(u.gender));
+    Set(user, TagUser::Real452, real);
+    Set(user, TagUser::UserNumber, static_cast<uint16_t>(n + 1));
+    Set(user, TagUser::Word466, u.calls);
+    Set(user, TagUser::Word468, static_cast<uint16_t>(u.calls / 4));
+    Set(user, TagUser::Word470, static_cast<uint16_t>(u.calls / 10));
+    Set(user, TagUser::Word472, static_cast<uint16_t>(3 * n));
+    Set(user, TagUser::Word474, static_cast<uint16_t>(u.calls / 3));
+    Set(user, TagUser::Word476, static_cast<uint16_t>(7 * n));
+    Set(user, TagUser::MinutesToday, u.minutesToday);
+    Set(user, TagUser::Credit, static_cast<uint16_t>(u.level));
+    Set(user, TagUser::Word492, static_cast<uint16_t>(2 * u.calls));
+    Set(user, TagUser::SecurityLevel, u.level);
+    Set(user, TagUser::ScreenLength, 24);
+    Set(user, TagUser::Gender, static_cast<uint8_t>(u.gender));
     SetLetters(user, u.letters);
     if (u.option16) SetOption(user, 16);
     if (u.option23) SetOption(user, 23);
@@ -177,10 +179,10 @@ std::vector<uint8_t> MailScanFile() {
   };
   // clang-format on
   std::vector<uint8_t> file;
-  MailScanRecord none{};
+  TagMailScanRecord none{};
   Append(file, none);
   for (size_t n = 0; n < kUserCount; ++n) {
-    MailScanRecord scan{};
+    TagMailScanRecord scan{};
     for (unsigned bit : kAreas[n]) scan[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
     Append(file, scan);
   }
@@ -190,26 +192,26 @@ std::vector<uint8_t> MailScanFile() {
 // ---------------------------------------------------------------- the board
 
 std::vector<uint8_t> Status() {
-  HostStatusRecord status{};
-  Set(status, HostStatus::DataDir2, "C:\\TAG\\");
-  Set(status, HostStatus::LastCallerName, "Tom Baxter");
-  Set(status, HostStatus::Byte354, 3);
-  Set(status, HostStatus::StartDate, "01/15/93");
-  Set(status, HostStatus::AddressZone, 5);
-  Set(status, HostStatus::AddressNet, 60);
-  Set(status, HostStatus::AddressNode, 30);
-  Set(status, HostStatus::AddressPoint, 120);
-  Set(status, HostStatus::ModemRecordNumber, 1);
-  Set(status, HostStatus::DataDir3, "D:\\TAGDATA\\");
-  Set(status, HostStatus::DataDir1, "C:\\TAG\\DATA\\");
-  Set(status, HostStatus::BbsName, "Petrel Sample Board");
-  Set(status, HostStatus::SwapDir, "C:\\TAG\\FILES\\UPLOADS\\");
-  Set(status, HostStatus::NodelistDir, "C:\\TAG\\NETMAIL\\");
-  Set(status, HostStatus::CallCount, 4217);
-  Set(status, HostStatus::Byte3628, 2);
-  Set(status, HostStatus::DataDir3Enabled, 0);
-  Set(status, HostStatus::Byte3660, 1);
-  for (size_t level = 0; level < HostStatus::LevelLimits.count; ++level) {
+  TagStatusRecord status{};
+  Set(status, TagStatus::DataDir2, "C:\\TAG\\");
+  Set(status, TagStatus::LastCallerName, "Tom Baxter");
+  Set(status, TagStatus::Byte354, 3);
+  Set(status, TagStatus::StartDate, "01/15/93");
+  Set(status, TagStatus::AddressZone, 5);
+  Set(status, TagStatus::AddressNet, 60);
+  Set(status, TagStatus::AddressNode, 30);
+  Set(status, TagStatus::AddressPoint, 120);
+  Set(status, TagStatus::ModemRecordNumber, 1);
+  Set(status, TagStatus::DataDir3, "D:\\TAGDATA\\");
+  Set(status, TagStatus::DataDir1, "C:\\TAG\\DATA\\");
+  Set(status, TagStatus::BbsName, "Petrel Sample Board");
+  Set(status, TagStatus::SwapDir, "C:\\TAG\\FILES\\UPLOADS\\");
+  Set(status, TagStatus::NodelistDir, "C:\\TAG\\NETMAIL\\");
+  Set(status, TagStatus::CallCount, 4217);
+  Set(status, TagStatus::Byte3628, 2);
+  Set(status, TagStatus::DataDir3Enabled, 0);
+  Set(status, TagStatus::Byte3660, 1);
+  for (size_t level = 0; level < TagStatus::LevelLimits.count; ++level) {
     uint16_t minutes = level == 0    ? 0
                        : level < 10  ? 15
                        : level < 20  ? 30
@@ -217,7 +219,7 @@ std::vector<uint8_t> Status() {
                        : level < 100 ? 60
                        : level < 255 ? 90
                                      : 999;
-    Set(status, HostStatus::LevelLimits.At(level), minutes);
+    Set(status, TagStatus::LevelLimits.At(level), minutes);
   }
   std::vector<uint8_t> file;
   Append(file, status);
@@ -226,17 +228,17 @@ std::vector<uint8_t> Status() {
 
 std::vector<uint8_t> Modems() {
   std::vector<uint8_t> file;
-  ModemRecord spare{};  // record 0: a slower modem the board no longer uses
-  Set(spare, ModemRecordFields::Byte66, 2);
-  Set(spare, ModemRecordFields::Text3466, "ATZ^M");
-  Set(spare, ModemRecordFields::Text3596, "ATA^M");
-  Set(spare, ModemRecordFields::Long4116, 19200);
+  TagModemRecord spare{};  // record 0: a slower modem the board no longer uses
+  Set(spare, TagModem::Byte66, 2);
+  Set(spare, TagModem::Text3466, "ATZ^M");
+  Set(spare, TagModem::Text3596, "ATA^M");
+  Set(spare, TagModem::LockedPortRate, 19200);
   Append(file, spare);
-  ModemRecord modem{};  // record 1: STATUS.DAT's ModemRecordNumber
-  Set(modem, ModemRecordFields::Byte66, 1);
-  Set(modem, ModemRecordFields::Text3466, "AT&F&C1&D2S0=0V1X4^M");
-  Set(modem, ModemRecordFields::Text3596, "ATA^M");
-  Set(modem, ModemRecordFields::Long4116, 38400);
+  TagModemRecord modem{};  // record 1: STATUS.DAT's ModemRecordNumber
+  Set(modem, TagModem::Byte66, 1);
+  Set(modem, TagModem::Text3466, "AT&F&C1&D2S0=0V1X4^M");
+  Set(modem, TagModem::Text3596, "ATA^M");
+  Set(modem, TagModem::LockedPortRate, 38400);
   Append(file, modem);
   return file;
 }
@@ -275,21 +277,21 @@ std::vector<uint8_t> MessageBoards() {
   // clang-format on
   std::vector<uint8_t> file;
   for (const SampleMessageBoard& b : boards) {
-    MessageBoardRecord r{};
-    Set(r, MessageBoard::BoardName, b.name);
-    Set(r, MessageBoard::BoardType, b.type);
-    Set(r, MessageBoard::BaseKind, b.baseKind);
-    Set(r, MessageBoard::HudsonBoard, b.hudsonBoard);
-    Set(r, MessageBoard::BoardDir, b.dir);
-    Set(r, MessageBoard::BoardText, b.text);
-    Set(r, MessageBoard::FirstLetter, static_cast<uint8_t>(b.firstLetter));
-    Set(r, MessageBoard::SecondLetter, static_cast<uint8_t>(b.secondLetter));
-    Set(r, MessageBoard::FirstLevel, b.firstLevel);
-    Set(r, MessageBoard::SecondLevel, b.secondLevel);
-    Set(r, MessageBoard::Word205, b.word205);
-    Set(r, MessageBoard::Word207, b.word207);
-    Set(r, MessageBoard::Byte228, b.byte228);
-    Set(r, MessageBoard::Byte285, b.byte285);
+    TagMessageBoardRecord r{};
+    Set(r, TagMessageBoard::BoardName, b.name);
+    Set(r, TagMessageBoard::BoardType, b.type);
+    Set(r, TagMessageBoard::BaseKind, b.baseKind);
+    Set(r, TagMessageBoard::HudsonBoard, b.hudsonBoard);
+    Set(r, TagMessageBoard::BoardDir, b.dir);
+    Set(r, TagMessageBoard::BoardText, b.text);
+    Set(r, TagMessageBoard::FirstLetter, static_cast<uint8_t>(b.firstLetter));
+    Set(r, TagMessageBoard::SecondLetter, static_cast<uint8_t>(b.secondLetter));
+    Set(r, TagMessageBoard::FirstLevel, b.firstLevel);
+    Set(r, TagMessageBoard::SecondLevel, b.secondLevel);
+    Set(r, TagMessageBoard::Word205, b.word205);
+    Set(r, TagMessageBoard::Word207, b.word207);
+    Set(r, TagMessageBoard::Byte228, b.byte228);
+    Set(r, TagMessageBoard::Byte285, b.byte285);
     Append(file, r);
   }
   return file;
@@ -317,13 +319,13 @@ std::vector<uint8_t> FileBoards() {
   // clang-format on
   std::vector<uint8_t> file;
   for (const SampleFileBoard& b : boards) {
-    FileBoardRecord r{};
-    Set(r, FileBoard::BoardName, b.name);
-    Set(r, FileBoard::BoardDir, b.dir);
-    Set(r, FileBoard::OptionSet127, b.options);
-    Set(r, FileBoard::AccessLevel128, b.level);
-    Set(r, FileBoard::AccessLetter, static_cast<uint8_t>(b.letter));
-    Set(r, FileBoard::Byte131, b.byte131);
+    TagFileBoardRecord r{};
+    Set(r, TagFileBoard::BoardName, b.name);
+    Set(r, TagFileBoard::BoardDir, b.dir);
+    Set(r, TagFileBoard::OptionSet, b.options);
+    Set(r, TagFileBoard::SecurityLevel, b.level);
+    Set(r, TagFileBoard::AccessLetter, static_cast<uint8_t>(b.letter));
+    Set(r, TagFileBoard::Byte131, b.byte131);
     Append(file, r);
   }
   return file;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/cli_conventions.h"
+#include "common/common_routines.h"
 #include "platform/native_path.h"
 #include "records/alias_bbs.h"
 #include "records/byte_record.h"
@@ -21,7 +22,26 @@
 #include "records/msgcfg_dat.h"
 #include "records/quickcfg_dat.h"
 
+using namespace records;
+using namespace common;
+
 namespace {
+
+// The usage text, which --help prints and a command line without a file gets.
+constexpr std::string_view kInspectUsage =
+    "Usage: petrel-inspect FILE...\n"
+    "\n"
+    "Shows the main fields of the files petrelset and petrel write, so a sysop can see\n"
+    "what the door gets. Files are host paths; they are recognised by name, without\n"
+    "regard to case: QUICKCFG.DAT, MSGCFG.DAT, FILECFG.DAT, LIMITS.CTL, EXITINFO.BBS,\n"
+    "ALIAS.BBS and COMBINED.BBS.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0    every file was shown\n"
+    "  1    a file could not be read, was too short, or has a name not known\n"
+    "  2    no file was named\n"
+    "\n"
+    "Example: petrel-inspect /srv/bbs/QBBS/EXITINFO.BBS /srv/bbs/QBBS/QUICKCFG.DAT\n";
 
 using FileBytes = std::vector<uint8_t>;
 
@@ -33,14 +53,13 @@ bool ReadNativeFile(const std::string& path, FileBytes& bytes) {
 }
 
 std::string UpperBaseName(std::string_view path) {
-  std::string name(platform::NativeFileName(path));
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return name;
+  // A name longer than 255 characters is none of the files known, cut or not.
+  return UpCaseStr(platform::NativeFileName(path));
 }
 
-// A stored text made readable: control codes as ^X, bytes above 126 as \xNN.
-std::string Printable(std::string_view text) {
+// A stored text as the inspector shows it: control codes in caret notation (^X),
+// bytes above 126 as \xNN. (Diagnostics follow platform::Printable instead.)
+std::string CaretText(std::string_view text) {
   std::string out;
   for (char ch : text) {
     unsigned char c = static_cast<unsigned char>(ch);
@@ -64,7 +83,7 @@ void Line(std::string_view label, std::string_view value) {
 }
 template <typename F>
 void Text(std::string_view label, const Record<F>& record, StringField<F> field) {
-  Line(label, "\"" + Printable(Get(record, field)) + "\"");
+  Line(label, "\"" + CaretText(Get(record, field)) + "\"");
 }
 void Number(std::string_view label, long long value) { Line(label, std::to_string(value)); }
 
@@ -74,8 +93,8 @@ std::string AddressText(unsigned zone, unsigned net, unsigned node, unsigned poi
          std::to_string(point);
 }
 
-// An AccessLevel as "level N, flags XXXXXXXXh" (flag bit 0 is the lowest bit).
-std::string AccessText(const AccessLevel& a) {
+// An QbbsAccess as "level N, flags XXXXXXXXh" (flag bit 0 is the lowest bit).
+std::string AccessText(const QbbsAccess& a) {
   uint32_t flags = static_cast<uint32_t>(a.Flags[0]) | (static_cast<uint32_t>(a.Flags[1]) << 8) |
                    (static_cast<uint32_t>(a.Flags[2]) << 16) |
                    (static_cast<uint32_t>(a.Flags[3]) << 24);
@@ -113,10 +132,10 @@ template <typename F> Record<F> RecordAt(const FileBytes& bytes, size_t n) {
 // ---------------------------------------------------------------- petrelset's files
 
 bool ShowBoardConfig(const FileBytes& bytes) {
-  if (!LongEnough(bytes, BoardConfig::Size)) return false;
-  ReportRecords(bytes, BoardConfig::Size);
-  BoardConfigRecord r = RecordAt<BoardConfig::Format>(bytes, 0);
-  namespace B = BoardConfig;
+  if (!LongEnough(bytes, QbbsConfig::Size)) return false;
+  ReportRecords(bytes, QbbsConfig::Size);
+  QbbsConfigRecord r = RecordAt<QbbsConfig::Format>(bytes, 0);
+  namespace B = QbbsConfig;
   Text("System name", r, B::SystemName);
   Text("Origin line", r, B::OriginLine);
   Text("Sysop name", r, B::SysopName);
@@ -138,14 +157,14 @@ bool ShowBoardConfig(const FileBytes& bytes) {
   Text("Menu prompt", r, B::MenuPrompt);
   Text("No-mail message", r, B::NoMailMessage);
   // The modem set-up from MODEM.DAT, labelled by what petrelset puts there.
-  Number("Modem speed (5)", Get(r, B::Word5));
+  Number("Modem speed (5)", Get(r, B::LockedPortRate));
   Number("Modem byte (7)", Get(r, B::Word7));
   Text("Modem init (13)", r, B::Text13);
   Text("Modem answer (84)", r, B::Text84);
   std::string responses;
   for (size_t k = 0; k < B::ModemResponses.count; ++k) {
     if (k > 0) responses += ", ";
-    responses += Printable(Get(r, B::ModemResponses.At(k)));
+    responses += CaretText(Get(r, B::ModemResponses.At(k)));
   }
   Line("Modem responses", responses);
   Text("Dial prefix", r, B::DialPrefix);
@@ -153,36 +172,38 @@ bool ShowBoardConfig(const FileBytes& bytes) {
 }
 
 bool ShowMessageAreas(const FileBytes& bytes) {
-  size_t count = ReportRecords(bytes, MessageArea::Size);
+  size_t count = ReportRecords(bytes, QbbsMessageArea::Size);
   size_t used = 0;
   for (size_t k = 0; k < count; ++k) {
-    MessageAreaRecord r = RecordAt<MessageArea::Format>(bytes, k);
+    QbbsMessageAreaRecord r = RecordAt<QbbsMessageArea::Format>(bytes, k);
     if (AllZero(r)) continue;
     ++used;
     std::printf("  area %3zu  \"%s\"  kind %u\n", k + 1,
-                Printable(Get(r, MessageArea::AreaName)).c_str(), Get(r, MessageArea::AreaKind));
-    std::printf("            \"%s\"\n", Printable(Get(r, MessageArea::Text46)).c_str());
+                CaretText(Get(r, QbbsMessageArea::AreaName)).c_str(),
+                Get(r, QbbsMessageArea::AreaKind));
+    std::printf("            \"%s\"\n", CaretText(Get(r, QbbsMessageArea::Text46)).c_str());
     std::printf("            read %s; write %s\n",
-                AccessText(Get(r, MessageArea::Access112)).c_str(),
-                AccessText(Get(r, MessageArea::Access118)).c_str());
+                AccessText(Get(r, QbbsMessageArea::Access112)).c_str(),
+                AccessText(Get(r, QbbsMessageArea::Access118)).c_str());
   }
   std::printf("  %zu areas in use, %zu empty\n", used, count - used);
-  return bytes.size() % MessageArea::Size == 0;
+  return bytes.size() % QbbsMessageArea::Size == 0;
 }
 
 bool ShowFileAreas(const FileBytes& bytes) {
-  size_t count = ReportRecords(bytes, FileArea::Size);
+  size_t count = ReportRecords(bytes, QbbsFileArea::Size);
   size_t used = 0;
   for (size_t k = 0; k < count; ++k) {
-    FileAreaRecord r = RecordAt<FileArea::Format>(bytes, k);
+    QbbsFileAreaRecord r = RecordAt<QbbsFileArea::Format>(bytes, k);
     if (AllZero(r)) continue;
     ++used;
-    std::printf("  area %3zu  \"%s\"\n", k + 1, Printable(Get(r, FileArea::FileAreaName)).c_str());
-    std::printf("            dir \"%s\"\n", Printable(Get(r, FileArea::Dir67)).c_str());
-    std::printf("            access %s\n", AccessText(Get(r, FileArea::Access204)).c_str());
+    std::printf("  area %3zu  \"%s\"\n", k + 1,
+                CaretText(Get(r, QbbsFileArea::FileAreaName)).c_str());
+    std::printf("            dir \"%s\"\n", CaretText(Get(r, QbbsFileArea::Dir67)).c_str());
+    std::printf("            access %s\n", AccessText(Get(r, QbbsFileArea::Access204)).c_str());
   }
   std::printf("  %zu areas in use, %zu empty\n", used, count - used);
-  return bytes.size() % FileArea::Size == 0;
+  return bytes.size() % QbbsFileArea::Size == 0;
 }
 
 bool ShowLimits(const FileBytes& bytes) {
@@ -208,10 +229,10 @@ bool ShowLimits(const FileBytes& bytes) {
               crlf ? ", each ending in CR LF" : "");
   std::printf("  level limit ...\n");
   for (size_t i = 0; i < lines.size() && i < kShown; ++i)
-    std::printf("  %s\n", Printable(lines[i]).c_str());
+    std::printf("  %s\n", CaretText(lines[i]).c_str());
   if (lines.size() > kShown) {
     std::printf("  ...\n");
-    std::printf("  %s\n", Printable(lines.back()).c_str());
+    std::printf("  %s\n", CaretText(lines.back()).c_str());
   }
   return true;
 }
@@ -226,80 +247,80 @@ std::string AttributeText(uint8_t attribute) {
 
 // The menu stack: 20 string[8] at 455, its depth at 454, the current menu at 635.
 // The stacked menus, bottom first, as deep as the depth says (at most 20).
-std::string MenuStackText(const ExitInfoRecord& r, unsigned depth) {
+std::string MenuStackText(const QbbsExitInfoRecord& r, unsigned depth) {
   if (depth == 0) return "empty";
   std::string text;
-  for (size_t k = 0; k < depth && k < ExitInfo::MenuStack.count; ++k) {
+  for (size_t k = 0; k < depth && k < QbbsExitInfo::MenuStack.count; ++k) {
     if (k > 0) text += ", ";
-    text += "\"" + Printable(Get(r, ExitInfo::MenuStack.At(k))) + "\"";
+    text += "\"" + CaretText(Get(r, QbbsExitInfo::MenuStack.At(k))) + "\"";
   }
-  if (depth > ExitInfo::MenuStack.count) text += " (the depth is above 20)";
+  if (depth > QbbsExitInfo::MenuStack.count) text += " (the depth is above 20)";
   return text;
 }
 
 bool ShowExitInfo(const FileBytes& bytes) {
-  if (!LongEnough(bytes, ExitInfo::Size)) return false;
-  ReportRecords(bytes, ExitInfo::Size);
-  ExitInfoRecord r = RecordAt<ExitInfo::Format>(bytes, 0);
-  BoardSystemInfoRecord system = Get(r, ExitInfo::SystemInfo);
-  BoardTimeLogRecord timeLog = Get(r, ExitInfo::TimeLog);
-  BoardUserRecord user = Get(r, ExitInfo::User);
+  if (!LongEnough(bytes, QbbsExitInfo::Size)) return false;
+  ReportRecords(bytes, QbbsExitInfo::Size);
+  QbbsExitInfoRecord r = RecordAt<QbbsExitInfo::Format>(bytes, 0);
+  QbbsSystemInfoRecord system = Get(r, QbbsExitInfo::SystemInfo);
+  QbbsTimeLogRecord timeLog = Get(r, QbbsExitInfo::TimeLog);
+  QbbsUserRecord user = Get(r, QbbsExitInfo::User);
   // Door kits read the speed as an unsigned word.
-  Number("Connect speed", Get(r, ExitInfo::ConnectSpeed));
-  Number("Calls (system)", Get(system, BoardSystemInfo::CallCount));
-  Text("Last caller", system, BoardSystemInfo::LastCaller);
-  Text("Start date", timeLog, BoardTimeLog::StartDate);
-  Text("User name", user, BoardUser::Name);
-  Text("User city", user, BoardUser::City);
-  Text("Home phone", user, BoardUser::HomePhone);
-  Text("Data phone", user, BoardUser::DataPhone);
-  Number("Security level", Get(user, BoardUser::SecurityLevel));
-  ConstBytes flags = Get(user, BoardUser::Flags);
-  AccessLevel access;
-  access.Security = Get(user, BoardUser::SecurityLevel);
+  Number("Connect speed", Get(r, QbbsExitInfo::ConnectSpeed));
+  Number("Calls (system)", Get(system, QbbsSystemInfo::CallCount));
+  Text("Last caller", system, QbbsSystemInfo::LastCaller);
+  Text("Start date", timeLog, QbbsTimeLog::StartDate);
+  Text("User name", user, QbbsUser::Name);
+  Text("User city", user, QbbsUser::City);
+  Text("Home phone", user, QbbsUser::HomePhone);
+  Text("Data phone", user, QbbsUser::DataPhone);
+  Number("Security level", Get(user, QbbsUser::SecurityLevel));
+  ConstBytes flags = Get(user, QbbsUser::Flags);
+  QbbsAccess access;
+  access.Security = Get(user, QbbsUser::SecurityLevel);
   for (size_t i = 0; i < 4; ++i) access.Flags[i] = flags[i];
   Line("Access", AccessText(access));
-  Line("Attributes", AttributeText(Get(user, BoardUser::Attribute)));
-  Text("Last date on", user, BoardUser::LastDateOn);
-  Text("Last time on", user, BoardUser::LastTimeOn);
-  Number("Screen length", Get(user, BoardUser::ScreenLength));
-  Number("Time left", static_cast<int16_t>(Get(r, ExitInfo::TimeLimit)));
-  Text("Login date", r, ExitInfo::LoginDate);
-  Text("Login time", r, ExitInfo::LoginTime);
-  Number("User record number", static_cast<int16_t>(Get(r, ExitInfo::UserNumber)));
-  Number("Alias pointer", Get(user, BoardUser::AliasPointer));
-  Number("Combined pointer", Get(user, BoardUser::CombinedPointer));
-  unsigned depth = Get(r, ExitInfo::MenuStackDepth);
+  Line("Attributes", AttributeText(Get(user, QbbsUser::Attribute)));
+  Text("Last date on", user, QbbsUser::LastDateOn);
+  Text("Last time on", user, QbbsUser::LastTimeOn);
+  Number("Screen length", Get(user, QbbsUser::ScreenLength));
+  Number("Time left", static_cast<int16_t>(Get(r, QbbsExitInfo::TimeLimit)));
+  Text("Login date", r, QbbsExitInfo::LoginDate);
+  Text("Login time", r, QbbsExitInfo::LoginTime);
+  Number("User record number", static_cast<int16_t>(Get(r, QbbsExitInfo::UserNumber)));
+  Number("Alias pointer", Get(user, QbbsUser::AliasPointer));
+  Number("Combined pointer", Get(user, QbbsUser::CombinedPointer));
+  unsigned depth = Get(r, QbbsExitInfo::MenuStackDepth);
   Number("Menu stack depth", depth);
   Line("Menu stack", MenuStackText(r, depth));
-  Text("Current menu", r, ExitInfo::CurrentMenu);
-  return bytes.size() == ExitInfo::Size;
+  Text("Current menu", r, QbbsExitInfo::CurrentMenu);
+  return bytes.size() == QbbsExitInfo::Size;
 }
 
 bool ShowAliases(const FileBytes& bytes) {
-  if (!LongEnough(bytes, AliasRec::Size)) return false;
-  size_t count = ReportRecords(bytes, AliasRec::Size);
+  if (!LongEnough(bytes, QbbsAlias::Size)) return false;
+  size_t count = ReportRecords(bytes, QbbsAlias::Size);
   for (size_t k = 0; k < count; ++k)
     std::printf("  record %zu  alias \"%s\"\n", k,
-                Printable(Get(RecordAt<AliasRec::Format>(bytes, k), AliasRec::Alias)).c_str());
-  return bytes.size() % AliasRec::Size == 0;
+                CaretText(Get(RecordAt<QbbsAlias::Format>(bytes, k), QbbsAlias::Alias)).c_str());
+  return bytes.size() % QbbsAlias::Size == 0;
 }
 
 bool ShowCombined(const FileBytes& bytes) {
-  if (!LongEnough(bytes, Combined::Size)) return false;
-  size_t count = ReportRecords(bytes, Combined::Size);
+  if (!LongEnough(bytes, QbbsCombined::Size)) return false;
+  size_t count = ReportRecords(bytes, QbbsCombined::Size);
   for (size_t k = 0; k < count; ++k) {
-    CombinedRecord r = RecordAt<Combined::Format>(bytes, k);
+    QbbsCombinedRecord r = RecordAt<QbbsCombined::Format>(bytes, k);
     std::string areas;
     size_t selected = 0;
-    for (size_t i = 0; i < Combined::Size; ++i) {
+    for (size_t i = 0; i < QbbsCombined::Size; ++i) {
       if (r[i] == 0) continue;
       ++selected;
       areas += " " + std::to_string(i + 1);
     }
     std::printf("  record %zu  %zu areas selected:%s\n", k, selected, areas.c_str());
   }
-  return bytes.size() % Combined::Size == 0;
+  return bytes.size() % QbbsCombined::Size == 0;
 }
 
 // ---------------------------------------------------------------- files by name
@@ -341,10 +362,9 @@ bool Inspect(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (HandleConventionalOptions(argc, argv, "petrel-inspect")) return 0;
+  if (HandleConventionalOptions(argc, argv, "petrel-inspect", kInspectUsage)) return 0;
   if (argc < 2) {
-    std::string usage = UsageText("petrel-inspect");
-    std::fputs(usage.c_str(), stderr);
+    std::fwrite(kInspectUsage.data(), 1, kInspectUsage.size(), stderr);
     return 2;
   }
   bool ok = true;

@@ -18,7 +18,8 @@
 #include <string>
 
 #include "platform/console.h"
-#include "platform/dos_file.h"
+#include "platform/fuzz_hooks.h"
+#include "platform/output_file.h"
 #include "platform/windows/windows_text.h"
 
 namespace platform {

@@ -17,6 +17,8 @@
 
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/output_file.h"
+#include "platform/output_file_internal.h"
 #include "platform/windows/windows_text.h"
 
 namespace platform {
@@ -106,8 +108,8 @@ const FileRead* FindFileRead(DWORD volume, uint64_t index) {
 // Opens the file a DOS path leads to for reading. A failure is reported as DOS
 // reports it: an invalid drive or a missing directory on the way is 3, a missing
 // file 2, a directory or anything else but a file on a disk 5.
-IoResult OpenNative(int& fd, std::string& nativePath, std::string_view dosPath) {
-  fd = -1;
+IoResult OpenNative(FileDescriptor& fd, std::string& nativePath, std::string_view dosPath) {
+  fd.reset();
   ResolvedPath resolved = ResolveDosPath(dosPath);
   nativePath = resolved.nativePath;
   if (resolved.dosError != 0) {
@@ -131,8 +133,9 @@ IoResult OpenNative(int& fd, std::string& nativePath, std::string_view dosPath) 
   NoteFileRead(info.dwVolumeSerialNumber,
                (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, dosPath,
                nativePath);
-  fd = DescriptorFor(h, _O_RDONLY);
-  if (fd < 0) return Failure(kTooManyOpenFiles, "open", dosPath, nativePath, "no descriptor left");
+  fd.reset(DescriptorFor(h, _O_RDONLY));
+  if (!fd.isOpen())
+    return Failure(kTooManyOpenFiles, "open", dosPath, nativePath, "no descriptor left");
   return IoResult{};
 }
 
@@ -202,20 +205,20 @@ IoResult OpenRecordFile(RecordFile& file, std::string_view dosPath, size_t recor
 IoResult RecordCount(RecordFile& file, uint64_t& count) {
   count = 0;
   uint64_t size = 0;
-  IoResult result = SizeOf(file.fd, file.dosPath, file.nativePath, size);
+  IoResult result = SizeOf(file.fd.get(), file.dosPath, file.nativePath, size);
   if (result.ok() && file.recordSize > 0) count = size / file.recordSize;
   return result;
 }
 
 IoResult ReadRecord(RecordFile& file, uint64_t n, std::span<uint8_t> out) {
-  if (file.fd < 0) return NotOpen("read", file.dosPath, file.nativePath);
+  if (!file.fd.isOpen()) return NotOpen("read", file.dosPath, file.nativePath);
   size_t want = std::min(out.size(), file.recordSize);
   if (file.recordSize > 0 && n > (kMaxOffset - file.recordSize) / file.recordSize) {
     return Failure(kReadPastEnd, "read", file.dosPath, file.nativePath,
                    "record " + std::to_string(n) + " lies beyond the end of the file");
   }
   size_t got = 0;
-  DWORD error = ReadAt(file.fd, n * file.recordSize, out.first(want), got);
+  DWORD error = ReadAt(file.fd.get(), n * file.recordSize, out.first(want), got);
   if (error != ERROR_SUCCESS) {
     return Failure(DosErrorFromWindowsError(error, false), "read", file.dosPath, file.nativePath,
                    WindowsReason(error));
@@ -228,10 +231,7 @@ IoResult ReadRecord(RecordFile& file, uint64_t n, std::span<uint8_t> out) {
   return IoResult{};
 }
 
-void CloseRecordFile(RecordFile& file) {
-  if (file.fd >= 0) _close(file.fd);
-  file.fd = -1;
-}
+void CloseRecordFile(RecordFile& file) { file.fd.reset(); }
 
 // ---- Output files -----------------------------------------------------------------
 //
@@ -270,16 +270,6 @@ void ReleasePendingSlot(int slot) {
   gPending[slot].used = 0;
 }
 
-void Abandon(OutputFile& file) {
-  if (file.fd >= 0) _close(file.fd);
-  file.fd = -1;
-  if (file.pendingSlot >= 0) gPending[file.pendingSlot].handle = INVALID_HANDLE_VALUE;
-  if (!file.tempPath.empty()) DeleteFileW(ApiPath(file.tempPath).c_str());
-  file.tempPath.clear();
-  ReleasePendingSlot(file.pendingSlot);
-  file.pendingSlot = -1;
-}
-
 // Another program that holds the old file open without letting it be deleted keeps
 // it from being replaced. Such a hold is mostly brief (a virus scanner, an indexer,
 // a door just closing it): the move is tried again for about a second.
@@ -292,6 +282,15 @@ bool Busy(DWORD error) {
 }
 
 }  // namespace
+
+void Abandon(OutputFile& file) {
+  file.fd.reset();
+  if (file.pendingSlot >= 0) gPending[file.pendingSlot].handle = INVALID_HANDLE_VALUE;
+  if (!file.tempPath.empty()) DeleteFileW(ApiPath(file.tempPath).c_str());
+  file.tempPath.clear();
+  ReleasePendingSlot(file.pendingSlot);
+  file.pendingSlot = -1;
+}
 
 void RemoveUnfinishedOutputs() {
   for (PendingOutput& p : gPending) {
@@ -316,53 +315,53 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
   }
   ResolvedPath resolved = ResolveDosPath(dosPath);
   file.nativePath = resolved.nativePath;
-  const std::string& host = resolved.nativePath;
+  const std::string& native = resolved.nativePath;
   if (resolved.dosError != 0) {
-    return Failure(resolved.dosError, "create", dosPath, host, resolved.reason);
+    return Failure(resolved.dosError, "create", dosPath, native, resolved.reason);
   }
 
-  DWORD attributes = GetFileAttributesW(ApiPath(host).c_str());
+  DWORD attributes = GetFileAttributesW(ApiPath(native).c_str());
   bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists) {
     DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-      return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, host,
+      return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, native,
                      WindowsReason(error));
     }
     if (!resolved.parentExists) {
-      return Failure(kPathNotFound, "create", dosPath, host, WindowsReason(ERROR_PATH_NOT_FOUND));
+      return Failure(kPathNotFound, "create", dosPath, native, WindowsReason(ERROR_PATH_NOT_FOUND));
     }
   } else {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      return Failure(kAccessDenied, "create", dosPath, host, "a directory");
+      return Failure(kAccessDenied, "create", dosPath, native, "a directory");
     }
     if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-      return Failure(kAccessDenied, "create", dosPath, host,
+      return Failure(kAccessDenied, "create", dosPath, native,
                      "a symbolic link, which is not written through");
     }
     if (attributes & FILE_ATTRIBUTE_READONLY) {
-      return Failure(kAccessDenied, "create", dosPath, host, "the file is read-only");
+      return Failure(kAccessDenied, "create", dosPath, native, "the file is read-only");
     }
     // An output never lands on a file the run reads (a directory text that leads to
     // it, a hard link): the board's files stay as they are.
     DWORD volume = 0;
     uint64_t index = 0;
-    if (IdentityAt(host, volume, index)) {
+    if (IdentityAt(native, volume, index)) {
       if (const FileRead* read = FindFileRead(volume, index)) {
-        return Failure(kAccessDenied, "create", dosPath, host,
+        return Failure(kAccessDenied, "create", dosPath, native,
                        "it is the file " + read->dosPath + " (host path " + read->nativePath +
                            "), which this run reads; an output never replaces a file read");
       }
     }
     // The existing file must be one this user may write, as an open for writing
     // would find. A program holding it open is met at the replacement.
-    HANDLE probe = CreateFileW(ApiPath(host).c_str(), GENERIC_WRITE,
+    HANDLE probe = CreateFileW(ApiPath(native).c_str(), GENERIC_WRITE,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (probe == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
       if (error != ERROR_SHARING_VIOLATION) {
-        return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, host,
+        return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, native,
                        WindowsReason(error));
       }
     } else {
@@ -370,9 +369,9 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
     }
   }
 
-  size_t slash = host.rfind('\\');
-  std::string dir = host.substr(0, slash);
-  std::string base = host.substr(slash + 1);
+  size_t slash = native.rfind('\\');
+  std::string dir = native.substr(0, slash);
+  std::string base = native.substr(slash + 1);
   // The old file's hidden, system and archive marks carry over to the new one.
   DWORD keep =
       exists
@@ -384,7 +383,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
     std::wstring apiTemp = ApiPath(temp);
     int slot = ClaimPendingSlot(apiTemp);
     if (slot < 0) {
-      return Failure(kTooManyOpenFiles, "create", dosPath, host,
+      return Failure(kTooManyOpenFiles, "create", dosPath, native,
                      "too many output files open at once");
     }
     HANDLE h = CreateFileW(apiTemp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -393,7 +392,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
       DWORD error = GetLastError();
       ReleasePendingSlot(slot);
       if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-      return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, host,
+      return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, native,
                      WindowsReason(error));
     }
     gPending[slot].handle = h;
@@ -403,37 +402,14 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
       CloseHandle(h);
       DeleteFileW(apiTemp.c_str());
       ReleasePendingSlot(slot);
-      return Failure(kTooManyOpenFiles, "create", dosPath, host, "no descriptor left");
+      return Failure(kTooManyOpenFiles, "create", dosPath, native, "no descriptor left");
     }
-    file.fd = fd;
+    file.fd.reset(fd);
     file.tempPath = temp;
     file.pendingSlot = slot;
     return IoResult{};
   }
-  return Failure(kAccessDenied, "create", dosPath, host, WindowsReason(ERROR_FILE_EXISTS));
-}
-
-void WriteRecordAt(OutputFile& file, uint64_t n, std::span<const uint8_t> record) {
-  size_t size = file.recordSize;
-  size_t start = static_cast<size_t>(n) * size;
-  if (file.content.size() < start + size) file.content.resize(start + size, 0);
-  size_t copy = std::min(record.size(), size);
-  std::copy(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(copy),
-            file.content.begin() + static_cast<std::ptrdiff_t>(start));
-  std::fill(file.content.begin() + static_cast<std::ptrdiff_t>(start + copy),
-            file.content.begin() + static_cast<std::ptrdiff_t>(start + size), 0);
-  file.position = n + 1;
-}
-
-void WriteNextRecord(OutputFile& file, std::span<const uint8_t> record) {
-  WriteRecordAt(file, file.position, record);
-}
-
-void WriteTextLine(OutputFile& file, std::string_view line) {
-  file.content.insert(file.content.end(), line.begin(), line.end());
-  file.content.push_back('\r');
-  file.content.push_back('\n');
-  if (file.recordSize > 0) file.position = file.content.size() / file.recordSize;
+  return Failure(kAccessDenied, "create", dosPath, native, WindowsReason(ERROR_FILE_EXISTS));
 }
 
 void NoteInputFile(std::string_view dosPath) {
@@ -450,9 +426,9 @@ void NoteInputFile(std::string_view dosPath) {
 void ForgetFilesRead() { gFilesRead.clear(); }
 
 IoResult CloseOutputFile(OutputFile& file) {
-  if (file.fd < 0) return NotOpen("write", file.dosPath, file.nativePath);
+  if (!file.fd.isOpen()) return NotOpen("write", file.dosPath, file.nativePath);
   IoResult result;
-  HANDLE h = HandleOf(file.fd);
+  HANDLE h = HandleOf(file.fd.get());
   size_t done = 0;
   while (done < file.content.size()) {
     DWORD want = static_cast<DWORD>(std::min<size_t>(file.content.size() - done, 1u << 30));
@@ -473,8 +449,7 @@ IoResult CloseOutputFile(OutputFile& file) {
   if (result.ok() && !FlushFileBuffers(h)) {
     result = LastErrorFailure("write", file.dosPath, file.nativePath, false, true);
   }
-  int fd = file.fd;
-  file.fd = -1;
+  int fd = file.fd.release();
   if (file.pendingSlot >= 0) gPending[file.pendingSlot].handle = INVALID_HANDLE_VALUE;
   _close(fd);
   if (result.ok()) {
@@ -517,36 +492,15 @@ IoResult OpenInputStream(InputStream& stream, std::string_view dosPath) {
 }
 
 IoResult StreamSize(InputStream& stream, uint64_t& size) {
-  return SizeOf(stream.fd, stream.dosPath, stream.nativePath, size);
+  return SizeOf(stream.fd.get(), stream.dosPath, stream.nativePath, size);
 }
 
 // The stream's position is the file pointer of its handle, which only this moves.
-IoResult ReadBlock(InputStream& stream, std::span<uint8_t> buffer, size_t& got) {
-  got = 0;
-  if (stream.fd < 0) return NotOpen("read", stream.dosPath, stream.nativePath);
-  HANDLE h = HandleOf(stream.fd);
-  LARGE_INTEGER zero{}, here{};
-  DWORD n = 0;
-  DWORD error = SetFilePointerEx(h, zero, &here, FILE_CURRENT) ? ERROR_SUCCESS : GetLastError();
-  if (error == ERROR_SUCCESS) {
-    error = ReadOnceAt(h, static_cast<uint64_t>(here.QuadPart), buffer.data(), buffer.size(), n);
-  }
-  if (error != ERROR_SUCCESS) {
-    return Failure(DosErrorFromWindowsError(error, false), "read", stream.dosPath,
-                   stream.nativePath, WindowsReason(error));
-  }
-  LARGE_INTEGER next{};
-  next.QuadPart = here.QuadPart + n;
-  SetFilePointerEx(h, next, nullptr, FILE_BEGIN);
-  got = n;
-  return IoResult{};
-}
-
 IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> buffer, size_t& got) {
   got = 0;
-  if (stream.fd < 0) return NotOpen("read", stream.dosPath, stream.nativePath);
+  if (!stream.fd.isOpen()) return NotOpen("read", stream.dosPath, stream.nativePath);
   if (offset > kMaxOffset) return IoResult{};
-  DWORD error = ReadAt(stream.fd, offset, buffer, got);
+  DWORD error = ReadAt(stream.fd.get(), offset, buffer, got);
   if (error != ERROR_SUCCESS) {
     return Failure(DosErrorFromWindowsError(error, false), "read", stream.dosPath,
                    stream.nativePath, WindowsReason(error));
@@ -554,9 +508,6 @@ IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> bu
   return IoResult{};
 }
 
-void CloseInputStream(InputStream& stream) {
-  if (stream.fd >= 0) _close(stream.fd);
-  stream.fd = -1;
-}
+void CloseInputStream(InputStream& stream) { stream.fd.reset(); }
 
 }  // namespace platform

@@ -21,8 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_path.h"
 #include "platform/dos_path_internal.h"
+#include "platform/drive_table.h"
+#include "platform/find_first.h"
 #include "platform/windows/windows_text.h"
 
 namespace platform {
@@ -30,16 +33,6 @@ namespace platform {
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
-bool EqualIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
-  }
-  return true;
-}
 
 // Windows compares names without regard to case beyond ASCII too.
 bool SameWindowsName(std::string_view a, std::string_view b) {
@@ -258,8 +251,6 @@ void ReloadDriveTable() {
   gTableLoaded = true;
 }
 
-char CurrentDrive() { return FindCurrentPlace().letter; }
-
 std::string CurrentDosDirectory() {
   CurrentPlace place = FindCurrentPlace();
   if (!place.known) return std::string();
@@ -380,12 +371,6 @@ ResolvedPath ResolveDosPath(std::string_view dosPath) {
   resolved.parentExists = detail.parentExists;
   return resolved;
 }
-
-namespace {
-bool HasWildcard(std::string_view s) {
-  return s.find('*') != std::string_view::npos || s.find('?') != std::string_view::npos;
-}
-}  // namespace
 
 bool FindFirst(std::string_view dosPattern) {
   dosPattern = UpToNul(dosPattern);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "bridge/protocol.h"
+#include "common/common_routines.h"
 #include "common/cp437.h"
+
+using namespace common;
 
 namespace {
 
@@ -94,10 +97,10 @@ TEST(BridgeProtocol, DirectoriesAreMadeAbsoluteAgainstTheCurrentDirectory) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(bridge::AbsoluteDosPath(c.path, c.current), c.absolute) << c.path;
-  EXPECT_EQ(bridge::DirectoryText("c:\\qbbs"), "C:\\QBBS\\");
-  EXPECT_EQ(bridge::DirectoryText("C:\\QBBS\\"), "C:\\QBBS\\");
-  EXPECT_EQ(bridge::DirectoryText(""), "\\");
-  EXPECT_EQ(bridge::DirectoryText("\xE1x"), "\xE1X\\");
+  EXPECT_EQ(common::DirectoryText("c:\\qbbs"), "C:\\QBBS\\");
+  EXPECT_EQ(common::DirectoryText("C:\\QBBS\\"), "C:\\QBBS\\");
+  EXPECT_EQ(common::DirectoryText(""), "\\");
+  EXPECT_EQ(common::DirectoryText("\xE1x"), "\xE1X\\");
 }
 
 TEST(BridgeProtocol, TheAnswerIsAFixedHeaderAndTheScreen) {

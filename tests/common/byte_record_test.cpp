@@ -4,6 +4,8 @@
 
 #include <vector>
 
+using namespace records;
+
 namespace {
 
 // Small record formats for the fields under test.
@@ -58,7 +60,7 @@ TEST(ByteRecord, NumbersAreLittleEndianAtOddOffsets) {
   EXPECT_TRUE(Get(c, bool12));
 }
 
-TEST(ByteRecord, CountedStringIsCutAndItsTailZeroed) {
+TEST(ByteRecord, StringFieldIsCutAndItsTailZeroed) {
   struct Case {
     std::string text;
     std::vector<uint8_t> expected;  // bytes 0..7 of the buffer
@@ -80,7 +82,7 @@ TEST(ByteRecord, CountedStringIsCutAndItsTailZeroed) {
   }
 }
 
-TEST(ByteRecord, CountedStringIsReadAsStoredButNeverPastTheRecord) {
+TEST(ByteRecord, StringFieldIsReadAsStoredButNeverPastTheRecord) {
   // Length byte 6 in a field of room 2: the characters come from the bytes that follow.
   constexpr StringField<Rec9> room2{1, 2};
   auto b = RecordOf<Rec9>({0, 6, 'a', 'b', 'c', 'd', 'e', 'f', 'g'});
@@ -93,14 +95,14 @@ TEST(ByteRecord, CountedStringIsReadAsStoredButNeverPastTheRecord) {
 
 TEST(ByteRecord, AccessLevelIsSecurityThenFlags) {
   auto b = Canaries<Rec8>();
-  AccessLevel a;
+  QbbsAccess a;
   a.Security = 0x0102;
   a.Flags = {0x11, 0x22, 0x33, 0x44};
   constexpr AccessField<Rec8> access1{1};
   Set(b, access1, a);
   std::vector<uint8_t> expected = {0xCC, 0x02, 0x01, 0x11, 0x22, 0x33, 0x44, 0xCC};
   EXPECT_EQ(BytesOf(b), expected);
-  AccessLevel back = Get(b, access1);
+  QbbsAccess back = Get(b, access1);
   EXPECT_EQ(back.Security, 0x0102);
   EXPECT_EQ(back.Flags, a.Flags);
 }

@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 
-#include "platform/dos_path.h"
+#include "platform/drive_table.h"
 #include "tests/support/test_support.h"
+
+using namespace records;
+using namespace common;
 
 namespace {
 
@@ -30,7 +33,7 @@ TEST(CommonRoutines, ConvertAccessSetsBitZeroAndEachLetterOneAbove) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    AccessLevel a;
+    QbbsAccess a;
     a.Flags = {0xEE, 0xEE, 0xEE, 0xEE};  // stale bits must be cleared
     ConvertAccess(a, c.level, c.letters);
     EXPECT_EQ(a.Security, c.security);
@@ -74,11 +77,11 @@ TEST(CommonRoutines, TextTidying) {
   EXPECT_EQ(DirectoryText(""), "\\");
   EXPECT_EQ(DirectoryText("c:\\tag"), "C:\\TAG\\");
   EXPECT_EQ(DirectoryText("C:\\TAG\\"), "C:\\TAG\\");
-  EXPECT_EQ(IntText(0), "0");
-  EXPECT_EQ(IntText(65535), "65535");
-  EXPECT_EQ(IntText(2.5), "3");
-  EXPECT_EQ(IntText(-2.5), "-3");
-  EXPECT_EQ(IntText(2.4999), "2");
+  EXPECT_EQ(IntText(0).value(), "0");
+  EXPECT_EQ(IntText(65535).value(), "65535");
+  EXPECT_EQ(IntText(2.5).value(), "3");
+  EXPECT_EQ(IntText(-2.5).value(), "-3");
+  EXPECT_EQ(IntText(2.4999).value(), "2");
   EXPECT_EQ(Cut255(std::string(300, 'x')).size(), 255u);
   EXPECT_FALSE(DesqviewPresent());
   EXPECT_FALSE(SharePresent());
@@ -113,14 +116,21 @@ TEST(CommonRoutines, DirectoryRuleWithAndWithoutTheCut) {
   EXPECT_EQ(DirectoryText(std::string(300, 'a')), std::string(255, 'A'));
 }
 
-TEST(CommonRoutinesDeathTest, IntTextOutsideThe32BitRangeStopsWithError201) {
-  EXPECT_EXIT(IntText(3e9), testing::ExitedWithCode(201), "");
+TEST(CommonRoutines, IntTextOutsideThe32BitRangeFailsWithError201) {
+  for (double value : {3e9, -3e9, 2147483647.5}) {
+    ErrorOr<std::string> text = IntText(value);
+    ASSERT_FALSE(text.ok()) << value;
+    EXPECT_EQ(text.fault().code, 201);
+    EXPECT_FALSE(text.fault().io.has_value());  // no file to name
+  }
+  EXPECT_EQ(IntText(2147483647.0).value(), "2147483647");
+  EXPECT_EQ(IntText(-2147483648.0).value(), "-2147483648");
 }
 
 // A status record whose three data directories are DOS paths on drive C:.
-HostStatusRecord StatusWithDirs(const std::string& d1, const std::string& d2, const std::string& d3,
-                                bool dir3Enabled) {
-  HostStatusRecord s{};
+TagStatusRecord StatusWithDirs(const std::string& d1, const std::string& d2, const std::string& d3,
+                               bool dir3Enabled) {
+  TagStatusRecord s{};
   auto put = [&](size_t off, const std::string& t) {
     s[off] = static_cast<uint8_t>(t.size());
     for (size_t i = 0; i < t.size(); ++i) s[off + 1 + i] = static_cast<uint8_t>(t[i]);
@@ -154,7 +164,7 @@ TEST(CommonRoutines, LocateDataFilePrefersTheLaterDirectory) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    HostStatusRecord s = StatusWithDirs("C:\\d1\\", "C:\\d2\\", "C:\\D3\\", c.enabled);
+    TagStatusRecord s = StatusWithDirs("C:\\d1\\", "C:\\d2\\", "C:\\D3\\", c.enabled);
     EXPECT_EQ(LocateDataFile(s, c.file), c.expected) << c.file << " " << c.enabled;
   }
   EXPECT_TRUE(FileExists("C:\\D1\\USER.LST"));
@@ -210,13 +220,13 @@ TEST(CommonRoutines, LocateDataFileTakesEachDirectoryUpToItsNul) {
   WriteFile(board / "d1/USER.LST", "1");
   WriteFile(board / "d2/MZSCAN.DAT", "2");
   WriteFile(board / "d3/CALLERS.LOG", "3");
-  HostStatusRecord s = StatusWithDirs("C:\\d1\\\0ZZ"s, "C:\\d2\\" + std::string(40, '\0'),
-                                      "c:/d3/\0\\..\\d1\\"s, true);
+  TagStatusRecord s = StatusWithDirs("C:\\d1\\\0ZZ"s, "C:\\d2\\" + std::string(40, '\0'),
+                                     "c:/d3/\0\\..\\d1\\"s, true);
   EXPECT_EQ(LocateDataFile(s, "USER.LST"), "C:\\d1\\");
   EXPECT_EQ(LocateDataFile(s, "MZSCAN.DAT"), "C:\\d2\\");
   EXPECT_EQ(LocateDataFile(s, "Callers.Log"), "c:/d3/");
   // A NUL first: the empty directory, the current one, which holds none of them.
-  HostStatusRecord empty = StatusWithDirs("\0C:\\d1\\"s, "\0"s, "\0c:\\d3\\"s, true);
+  TagStatusRecord empty = StatusWithDirs("\0C:\\d1\\"s, "\0"s, "\0c:\\d3\\"s, true);
   EXPECT_EQ(LocateDataFile(empty, "USER.LST"), "");
   unsetenv("PETREL_DRIVES");
   platform::ReloadDriveTable();

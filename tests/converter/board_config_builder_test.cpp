@@ -8,6 +8,10 @@
 #include "converter/board_config_builder.h"
 #include "tests/converter/builder_fixture.h"
 
+using namespace records;
+using namespace common;
+using namespace converter;
+
 namespace {
 
 using namespace converter_fixtures;
@@ -20,7 +24,7 @@ ByteVec Filled(const QuickCfgInputs& in) {
   for (int i = 0; i <= in.status.modemRecordNumber; ++i) {
     ModemFields other;
     other.text3466 = "WRONG RECORD";
-    other.long4116 = 1;
+    other.lockedPortRate = 1;
     modems.push_back(ModemBytes(i == in.status.modemRecordNumber ? in.modem : other));
   }
   std::vector<ByteVec> boards;
@@ -30,9 +34,9 @@ ByteVec Filled(const QuickCfgInputs& in) {
   board.run.StartDir = in.startDir;
   board.run.MessageBaseDir = in.messageBaseDir;
   board.run.ShareLoaded = in.shareLoaded;
-  BoardConfigRecord record;
+  QbbsConfigRecord record;
   record.fill(0xAA);  // the builder starts from zero whatever the buffer held
-  FillBoardConfig(record, board.run);
+  EXPECT_TRUE(FillQbbsConfig(record, board.run).ok());
   return ByteVec(record.begin(), record.end());
 }
 
@@ -78,10 +82,12 @@ INSTANTIATE_TEST_SUITE_P(
                      [](QuickCfgInputs& in) { in.status.dataDir3Enabled = 1; }},
         QuickCfgCase{"DataDir3DisabledGivesOneWhatever3628Holds",
                      [](QuickCfgInputs& in) { in.status.byte3628 = 200; }},
-        QuickCfgCase{"Rate57600", [](QuickCfgInputs& in) { in.modem.long4116 = 57600; }},
-        QuickCfgCase{"Rate65535", [](QuickCfgInputs& in) { in.modem.long4116 = 65535; }},
-        QuickCfgCase{"Rate115200Saturates", [](QuickCfgInputs& in) { in.modem.long4116 = 115200; }},
-        QuickCfgCase{"NegativeRateIsZero", [](QuickCfgInputs& in) { in.modem.long4116 = -5; }},
+        QuickCfgCase{"Rate57600", [](QuickCfgInputs& in) { in.modem.lockedPortRate = 57600; }},
+        QuickCfgCase{"Rate65535", [](QuickCfgInputs& in) { in.modem.lockedPortRate = 65535; }},
+        QuickCfgCase{"Rate115200Saturates",
+                     [](QuickCfgInputs& in) { in.modem.lockedPortRate = 115200; }},
+        QuickCfgCase{"NegativeRateIsZero",
+                     [](QuickCfgInputs& in) { in.modem.lockedPortRate = -5; }},
         QuickCfgCase{"ModemRecordZero",
                      [](QuickCfgInputs& in) { in.status.modemRecordNumber = 0; }},
         QuickCfgCase{"ModemRecordThree",
@@ -136,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(QuickCfg, LiteralSpotChecks) {
   QuickCfgInputs in;
   in.status.bbsName = "The Sixty Character Board Name Of The Petrel Test Suite ....";
-  in.modem.long4116 = 115200;
+  in.modem.lockedPortRate = 115200;
   in.user0 = UserFields{"Zero", 10, {0x0A, 0, 0, 0}};
   ByteVec b = Filled(in);
   EXPECT_EQ(b[5], 0xFF);

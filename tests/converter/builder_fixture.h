@@ -10,14 +10,14 @@
 
 #include "converter/converter_run.h"
 #include "converter/tag_files.h"
-#include "platform/dos_path.h"
+#include "platform/drive_table.h"
 #include "tests/converter/converter_fixtures.h"
 
 namespace converter_fixtures {
 
 struct BuilderBoard {
   testing_support::TempDir dir;
-  ConverterRun run;
+  converter::ConverterRun run;
 
   BuilderBoard() {
     unsetenv("PETREL_DRIVES");
@@ -45,7 +45,9 @@ struct BuilderBoard {
     ASSERT_TRUE(platform::OpenRecordFile(run.ModemFile, dir / "tag/MODEM.DAT", 4372).ok());
     ASSERT_TRUE(platform::OpenRecordFile(run.MessageBoardFile, dir / "tag/MBOARDS.DAT", 505).ok());
     ASSERT_TRUE(platform::OpenRecordFile(run.UserFile, dir / "tag/USER.LST", 585).ok());
-    if (users.size() >= 2 * 585) ReadBoardUsers(run);
+    if (users.size() >= 2 * 585) {
+      EXPECT_TRUE(converter::ReadSysopAndNewUser(run).ok());
+    }
   }
 };
 

@@ -46,7 +46,7 @@ ByteVec ExpectedQuickCfg(const QuickCfgInputs& in) {
   PutWord(b, 0, 3);
   b[2] = st.dataDir3Enabled != 0 ? st.byte3628 : 1;
   PutWord(b, 3, st.byte3660);
-  int32_t rate = in.modem.long4116;
+  int32_t rate = in.modem.lockedPortRate;
   PutWord(b, 5, static_cast<uint16_t>(rate < 0 ? 0 : rate > 65535 ? 65535 : rate));
   PutWord(b, 7, in.modem.byte66);
   PutWord(b, 9, 30);

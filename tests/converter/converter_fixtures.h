@@ -72,7 +72,7 @@ using tag_board::Join;
 // The LIMITS.CTL text expected for a table (entries beyond its end are 0).
 std::string ExpectedLimits(const std::vector<uint16_t>& table);
 
-// An AccessLevel's 6 bytes at `off`: the word, then four flag bytes.
+// An QbbsAccess's 6 bytes at `off`: the word, then four flag bytes.
 void PutAccess(ByteVec& b, size_t off, uint16_t security, uint32_t flags);
 
 }  // namespace converter_fixtures

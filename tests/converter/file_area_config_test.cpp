@@ -4,6 +4,10 @@
 #include "converter/file_area_config.h"
 #include "tests/converter/builder_fixture.h"
 
+using namespace records;
+using namespace common;
+using namespace converter;
+
 namespace {
 
 using namespace converter_fixtures;
@@ -69,7 +73,7 @@ TEST_P(FileAreaTest, AreasThenEmptyRecords) {
   if (c.partialTail) records.push_back(ByteVec(131, 0x55));
   WriteFile(board.dir / "tag/FBOARDS.DAT", Join(records));
 
-  BuildFileAreaConfig(board.run);
+  ASSERT_TRUE(BuildFileAreaConfig(board.run).ok());
 
   ByteVec got = ReadFile(board.dir / "out/FILECFG.DAT");
   ASSERT_EQ(got.size(), c.records * 234);
@@ -98,14 +102,14 @@ TEST(FileArea, LiteralFields) {
   f.level = 20;
   f.letter = 'C';
   f.byte131 = 0x01;
-  FileBoardRecord board;
+  TagFileBoardRecord board;
   ByteVec bytes = FileBoardBytes(f);
   std::copy(bytes.begin(), bytes.end(), board.begin());
-  HostUserRecord zero, one;
+  TagUserRecord zero, one;
   ByteVec z = UserBytes(kUserZero), o = UserBytes(kUserOne);
   std::copy(z.begin(), z.end(), zero.begin());
   std::copy(o.begin(), o.end(), one.begin());
-  FileAreaRecord area;
+  QbbsFileAreaRecord area;
   area.fill(0xEE);
   FillFileArea(area, board, zero, one);
   EXPECT_EQ(area[0], 7);

@@ -4,6 +4,10 @@
 #include "converter/limits_file.h"
 #include "tests/converter/builder_fixture.h"
 
+using namespace records;
+using namespace common;
+using namespace converter;
+
 namespace {
 
 using namespace converter_fixtures;
@@ -23,7 +27,7 @@ TEST_P(LimitsTest, WholeFile) {
   StatusFields status;
   status.levelLimits = GetParam().table;
   board.Open(status, ModemBytes({}), {}, {});
-  BuildLimitsFile(board.run);
+  ASSERT_TRUE(BuildLimitsFile(board.run).ok());
   ByteVec got = ReadFile(board.dir / "out/LIMITS.CTL");
   EXPECT_EQ(std::string(got.begin(), got.end()), ExpectedLimits(GetParam().table));
 }
@@ -43,13 +47,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, LimitsTest,
                          [](const auto& info) { return std::string(info.param.label); });
 
 TEST(Limits, LiteralLines) {
-  HostStatusRecord status{};
+  TagStatusRecord status{};
   status[3685 + 20] = 60;  // level 10
   status[3685 + 510] = 0xFF;
   status[3685 + 511] = 0xFF;  // level 255
-  EXPECT_EQ(LimitsLine(status, 0), "0 0 300");
-  EXPECT_EQ(LimitsLine(status, 10), "10 60 300");
-  EXPECT_EQ(LimitsLine(status, 255), "255 65535 300");
+  EXPECT_EQ(LimitsLine(status, 0).value(), "0 0 300");
+  EXPECT_EQ(LimitsLine(status, 10).value(), "10 60 300");
+  EXPECT_EQ(LimitsLine(status, 255).value(), "255 65535 300");
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #include "converter/message_area_config.h"
 #include "tests/converter/builder_fixture.h"
 
+using namespace records;
+using namespace common;
+using namespace converter;
+
 namespace {
 
 using namespace converter_fixtures;
@@ -252,7 +256,7 @@ TEST_P(MessageAreaTest, WholeFile) {
       status, ModemBytes({}), Join(records),
       Join({UserBytes({"Zero", 1, {0x04, 0, 0, 0}}), UserBytes({"One", 40, {0x02, 0x08, 0, 0}})}));
   board.run.MessageBaseDir = c.messageBaseDir;
-  BuildMessageAreaConfig(board.run);
+  ASSERT_TRUE(BuildMessageAreaConfig(board.run).ok());
 
   ByteVec expected(200 * 148, 0);
   for (const auto& [k, area] : c.areas) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "platform/dos_path.h"
+#include "platform/drive_table.h"
+#include "platform/find_first.h"
 #include "tests/support/test_support.h"
 
 namespace {

@@ -110,20 +110,20 @@ TEST_P(LongStartDirectory, NoFileIsWrittenUnderACutName) {
   board.Write();
   // "C:\qbbs" and components of up to 60 characters until the DOS form is long enough.
   std::string dos = "C:\\qbbs";
-  std::string host = board.dir / "qbbs";
+  std::string native = board.dir / "qbbs";
   int k = 0;
   while (dos.size() < GetParam().length) {
     size_t room = GetParam().length - dos.size() - 1;  // the "\" before the component
     std::string part = "d" + std::to_string(k++);
     part += std::string(std::min<size_t>(room, 60) - part.size(), 'x');
     dos += "\\" + part;
-    host += "/" + part;
+    native += "/" + part;
   }
   ASSERT_EQ(dos.size(), GetParam().length);
-  fs::create_directories(host);
+  fs::create_directories(native);
   Tree before = testing_support::SnapshotTree(board.dir.path());
   auto options = board.Options();
-  options.cwd = host;
+  options.cwd = native;
   ChildResult r = faults::RunChild(PETRELSET_BIN, options);
 
   faults::ExpectRunTimeError(r, 3);
@@ -133,7 +133,7 @@ TEST_P(LongStartDirectory, NoFileIsWrittenUnderACutName) {
   EXPECT_NE(r.err.find("cannot create " + startDir + "MSGCFG.DAT"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("longer than 255 characters"), std::string::npos) << r.err;
   Tree after = testing_support::SnapshotTree(board.dir.path());
-  std::string quickCfg = fs::relative(host + "/QUICKCFG.DAT", board.dir.path()).string();
+  std::string quickCfg = fs::relative(native + "/QUICKCFG.DAT", board.dir.path()).string();
   ASSERT_EQ(after.count(quickCfg), 1u) << quickCfg;
   EXPECT_EQ(after[quickCfg].size(), 2084u);
   after.erase(quickCfg);

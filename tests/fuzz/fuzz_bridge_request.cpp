@@ -23,7 +23,11 @@
 #include "common/common_routines.h"
 #include "common/cp437.h"
 #include "platform/dos_path.h"
+#include "platform/drive_table.h"
 #include "platform/file_identity.h"
+
+using namespace records;
+using namespace common;
 
 namespace {
 
@@ -110,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(p.find(' ') == std::string::npos && p.find('\t') == std::string::npos);
     }
     std::string absolute =
-        bridge::AbsoluteDosPath(bridge::DirectoryText(request->tail), request->currentDirectory);
+        bridge::AbsoluteDosPath(common::DirectoryText(request->tail), request->currentDirectory);
     Check(absolute.size() >= 2 && absolute[1] == ':');
 
     bridge::RequestPlace place = bridge::CheckRequestPlace(*request, "C:\\NODE1\\", drive.node1);

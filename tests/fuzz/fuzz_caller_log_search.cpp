@@ -18,6 +18,9 @@
 #include "generator/caller_log_internal.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace common;
+using namespace generator;
+
 namespace {
 
 using caller_log::Kernel;
@@ -71,10 +74,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz_support::WriteBytes(gLogPath,
                            std::string_view(reinterpret_cast<const char*>(log.data()), log.size()));
   platform::InputStream stream;
-  stream.fd = open(gLogPath.c_str(), O_RDONLY | O_CLOEXEC);
+  stream.fd.reset(open(gLogPath.c_str(), O_RDONLY | O_CLOEXEC));
   stream.dosPath = "C:\\TAG\\Callers.Log";
   stream.nativePath = gLogPath;
-  if (stream.fd < 0) fuzz_support::Finding("cannot open the scratch log");
+  if (!stream.fd.isOpen()) fuzz_support::Finding("cannot open the scratch log");
   const caller_log::ReadAt file = [&stream](uint64_t offset, uint8_t* dst, size_t n) {
     size_t got = 0;
     if (!platform::ReadBlockAt(stream, offset, {dst, n}, got).ok())
@@ -85,13 +88,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t fileBlockSize = log.size() <= 512 || blockSize >= 4096 ? blockSize : 4096;
   int32_t fileBackward = caller_log::SearchLog(speed, key, file, log.size(), fileBlockSize, kernel);
   int32_t fileForward = caller_log::SearchLog(speed, key, file, 0, fileBlockSize, kernel);
-  int32_t program = FindConnectSpeed(speed, key, stream);
+  ErrorOr<int32_t> program = FindConnectSpeed(speed, key, stream);
   platform::CloseInputStream(stream);
-  if (fileBackward != want || fileForward != want || program != want) {
+  if (!program.ok()) fuzz_support::Finding("FindConnectSpeed failed on a readable log");
+  if (fileBackward != want || fileForward != want || program.value() != want) {
     fuzz_support::Finding("from the file: plain " + std::to_string(want) + ", forward " +
                           std::to_string(fileForward) + ", backward " +
                           std::to_string(fileBackward) + ", FindConnectSpeed " +
-                          std::to_string(program));
+                          std::to_string(program.value()));
   }
   return 0;
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/drive_table.h"
+#include "platform/find_first.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {

@@ -11,6 +11,10 @@
 #include "generator/generator_driver.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace records;
+using namespace common;
+using namespace generator;
+
 namespace {
 
 // Leading blanks, an optional sign, then decimal digits or "$" and hexadecimal

@@ -19,6 +19,8 @@
 #include "tests/fuzz/fuzz_program_runs.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace generator;
+
 namespace {
 
 const std::vector<std::string> kUsualLine = {"-x", "45",   "2",        "-",      "-",
@@ -39,7 +41,7 @@ std::vector<std::string> CommandLine(const std::string& text) {
   return params;
 }
 
-// Full sizes of the drop files: one ExitInfoRecord; two alias and two combined records.
+// Full sizes of the drop files: one QbbsExitInfoRecord; two alias and two combined records.
 size_t DropFileSize(const std::string& name) {
   if (name == "EXITINFO.BBS") return 644;
   if (name == "ALIAS.BBS") return 72;

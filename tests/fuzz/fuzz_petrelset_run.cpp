@@ -18,6 +18,10 @@
 #include "tests/fuzz/fuzz_program_runs.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace records;
+using namespace common;
+using namespace converter;
+
 namespace {
 
 bool WholeLimits(const std::string& text) {
@@ -60,12 +64,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   };
   // clang-format off
   static const Output kOutputs[] = {
-      {"QUICKCFG.DAT", [](const std::string& b) { return b.size() == BoardConfig::Size; }},
+      {"QUICKCFG.DAT", [](const std::string& b) { return b.size() == QbbsConfig::Size; }},
       {"MSGCFG.DAT",
-       [](const std::string& b) { return b.size() == MessageArea::Count * MessageArea::Size; }},
+       [](const std::string& b) { return b.size() == QbbsMessageArea::Count * QbbsMessageArea::Size; }},
       {"FILECFG.DAT",
        [](const std::string& b) {
-         return b.size() % FileArea::Size == 0 && b.size() >= FileArea::MinimumCount * FileArea::Size;
+         return b.size() % QbbsFileArea::Size == 0 && b.size() >= QbbsFileArea::MinimumCount * QbbsFileArea::Size;
        }},
       {"LIMITS.CTL", WholeLimits},
   };

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/dos_path.h"
+#include "platform/drive_table.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace fuzz_boards {

@@ -12,10 +12,13 @@
 #include <map>
 #include <set>
 
-#include "common/screen.h"
+#include "common/screen_fuzz_hooks.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
-#include "platform/dos_path.h"
+#include "platform/drive_table.h"
+#include "platform/fuzz_hooks.h"
+
+using namespace common;
 
 namespace fuzz_support {
 
@@ -163,10 +166,11 @@ ProgramRun RunInProcess(const std::function<int()>& body, const std::string& inp
     run.exitCode = exit.code;
   }
   platform::SetFuzzingMode(false);
-  // Descriptors the program opened and did not close (a stop in the middle of a step
-  // leaves them, as the process exit would close them).
+  // The program's files close themselves on every path, a stop in the middle of a
+  // step included: a descriptor left open is a finding.
   for (int fd : OpenDescriptors()) {
-    if (before.count(fd) == 0) close(fd);
+    if (before.count(fd) == 0)
+      Finding("descriptor " + std::to_string(fd) + " left open by the run");
   }
   ResetScreenForFuzzing();
   platform::RestoreConsole();

@@ -1,7 +1,7 @@
 // Shared pieces of the fuzz targets: splitting one input into several files, a
 // scratch board directory made once per process, and the in-process run of a whole
-// program (its exit taken back from platform::ExitProcess, its output captured, the
-// descriptors it left open closed, the screen and drive table put back).
+// program (its exit taken back from platform::ExitProcess, its output captured, no
+// descriptor left open, the screen and drive table put back).
 #pragma once
 
 #include <cstddef>
@@ -38,8 +38,8 @@ struct ProgramRun {
 // Runs `body` as a whole program: fuzzing mode on (ExitProcess throws, waits return
 // at once), standard input from `input` through a pipe (closed after it), standard
 // output and error captured, PETREL_DRIVES set to `drives` and the drive table read
-// again, the current directory `cwd`. Afterwards every descriptor opened during the
-// run is closed and the screen state reset. The exit code is body's result or the
+// again, the current directory `cwd`. A descriptor the run left open is a finding;
+// afterwards the screen state is reset. The exit code is body's result or the
 // code given to ExitProcess.
 ProgramRun RunInProcess(const std::function<int()>& body, const std::string& input,
                         const std::string& drives, const std::string& cwd);

@@ -11,6 +11,11 @@
 #include "generator/caller_log_search.h"
 #include "tests/fuzz/fuzz_support.h"
 
+using namespace records;
+using namespace common;
+using namespace generator;
+using namespace converter;
+
 namespace {
 
 // The lead characters and how many characters each removes, itself included.

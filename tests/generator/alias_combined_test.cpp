@@ -6,12 +6,16 @@
 #include "generator/alias_combined_files.h"
 #include "tests/generator/generator_fixtures.h"
 
+using namespace records;
+using namespace common;
+using namespace generator;
+
 using namespace generator_fixtures;
 using testing_support::ByteVec;
 
 namespace {
-MailScanRecord ScanOf(std::initializer_list<int> bits, uint8_t fill = 0) {
-  MailScanRecord r;
+TagMailScanRecord ScanOf(std::initializer_list<int> bits, uint8_t fill = 0) {
+  TagMailScanRecord r;
   r.fill(fill);
   for (int n : bits) r[n / 8] |= static_cast<uint8_t>(1u << (n % 8));
   return r;
@@ -33,19 +37,19 @@ TEST(TestScanBit, BitNIsValue2PowNModEightOfByteNDivEight) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    MailScanRecord r{};
+    TagMailScanRecord r{};
     r[c.byte] = c.value;
     EXPECT_EQ(TestScanBit(r, c.n), c.set) << c.n;
   }
-  MailScanRecord all;
+  TagMailScanRecord all;
   all.fill(0xFF);
   EXPECT_FALSE(TestScanBit(all, 1024));  // beyond the record: never set
 }
 
-TEST(CombinedRecord, SwitchesFromTheScanBits) {
+TEST(QbbsCombinedRecord, SwitchesFromTheScanBits) {
   struct Case {
     const char* what;
-    MailScanRecord scan;
+    TagMailScanRecord scan;
     std::vector<int> selected;  // areas 1..200 that are 1
   };
   std::vector<int> everyArea;
@@ -60,7 +64,7 @@ TEST(CombinedRecord, SwitchesFromTheScanBits) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    CombinedRecord record;
+    QbbsCombinedRecord record;
     record.fill(0x77);
     BuildCombinedRecord(record, c.scan);
     ByteVec want(200, 0);
@@ -69,7 +73,7 @@ TEST(CombinedRecord, SwitchesFromTheScanBits) {
   }
 }
 
-TEST(AliasRecord, AliasCutTo35AndZeroAfterIt) {
+TEST(QbbsAliasRecord, AliasCutTo35AndZeroAfterIt) {
   struct Case {
     std::string alias;
     std::string stored;
@@ -86,9 +90,9 @@ TEST(AliasRecord, AliasCutTo35AndZeroAfterIt) {
     UserFixture u;
     u.alias = c.alias;
     ByteVec bytes = UserBytes(u);
-    HostUserRecord user;
+    TagUserRecord user;
     std::memcpy(user.data(), bytes.data(), user.size());
-    AliasRecord record;
+    QbbsAliasRecord record;
     record.fill(0x99);
     BuildAliasRecord(record, user);
     ByteVec want(36, 0);

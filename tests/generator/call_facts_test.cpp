@@ -4,6 +4,10 @@
 #include "generator/call_facts.h"
 #include "generator/generator_driver.h"
 
+using namespace records;
+using namespace common;
+using namespace generator;
+
 TEST(ParseWholeNumber, Table) {
   struct Case {
     const char* text;

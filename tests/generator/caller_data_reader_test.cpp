@@ -6,8 +6,12 @@
 
 #include "generator/alias_combined_files.h"
 #include "generator/caller_data_reader.h"
-#include "platform/dos_path.h"
+#include "platform/drive_table.h"
 #include "tests/generator/generator_fixtures.h"
+
+using namespace records;
+using namespace common;
+using namespace generator;
 
 using namespace generator_fixtures;
 using testing_support::ByteVec;
@@ -46,7 +50,18 @@ class ReaderTest : public ::testing::Test {
 
   void WriteStatus() { WriteFile(dir_ / "tag/status.dat", StatusBytes(status_)); }
 
+  // The reader's answer; a fault fails the test.
   bool Read(const std::string& systemDir, int32_t recordNumber) {
+    ErrorOr<bool> read = ReadWhole(systemDir, recordNumber);
+    EXPECT_TRUE(read.ok()) << "fault " << read.fault().code;
+    return read.ok() && read.value();
+  }
+  // The reader's fault number (0 when it answered).
+  int FaultOfRead(const std::string& systemDir, int32_t recordNumber) {
+    ErrorOr<bool> read = ReadWhole(systemDir, recordNumber);
+    return read.ok() ? 0 : read.fault().code;
+  }
+  ErrorOr<bool> ReadWhole(const std::string& systemDir, int32_t recordNumber) {
     user_.fill(0xC3);
     return ReadCallerData(statusRecord_, user_, systemDir, recordNumber);
   }
@@ -60,8 +75,8 @@ class ReaderTest : public ::testing::Test {
   TempDir dir_;
   std::filesystem::path oldCwd_;
   StatusFixture status_;
-  HostStatusRecord statusRecord_{};
-  HostUserRecord user_{};
+  TagStatusRecord statusRecord_{};
+  TagUserRecord user_{};
 };
 
 }  // namespace
@@ -173,17 +188,17 @@ TEST_F(ReaderTest, LongerStatusReadsTheFirstRecordOnly) {
   EXPECT_EQ(ByteVec(statusRecord_.begin(), statusRecord_.end()), bytes);
 }
 
-TEST_F(ReaderTest, ShortStatusStopsWithError100) {
+TEST_F(ReaderTest, ShortStatusFailsWithError100) {
   ByteVec bytes = StatusBytes(status_);
   bytes.resize(6252);
   WriteFile(dir_ / "tag/status.dat", bytes);
   WriteFile(dir_ / "tag/data1/user.lst", UserList(1));
-  EXPECT_EXIT(Read("C:\\TAG\\", 0), ::testing::ExitedWithCode(100), "");
+  EXPECT_EQ(FaultOfRead("C:\\TAG\\", 0), 100);
 }
 
-// The record count is 16-bit signed: 32767 records are fine, 32768 stop with 201
+// The record count is 16-bit signed: 32767 records are fine, 32768 fail with 201
 // before any record is read, whatever the record number.
-TEST_F(ReaderTest, RecordCountAbove32767StopsWith201) {
+TEST_F(ReaderTest, RecordCountAbove32767FailsWith201) {
   WriteStatus();
   std::string path = dir_ / "tag/data1/user.lst";
   WriteFile(path, ByteVec{});
@@ -191,8 +206,9 @@ TEST_F(ReaderTest, RecordCountAbove32767StopsWith201) {
   EXPECT_TRUE(Read("C:\\TAG\\", 32766));
   EXPECT_FALSE(Read("C:\\TAG\\", 32767));
   std::filesystem::resize_file(path, 32768ull * 585);
-  EXPECT_EXIT(Read("C:\\TAG\\", 0), ::testing::ExitedWithCode(201), "");
-  EXPECT_EXIT(Read("C:\\TAG\\", -1), ::testing::ExitedWithCode(201), "");
+  EXPECT_EQ(FaultOfRead("C:\\TAG\\", 0), 201);
+  EXPECT_EQ(FaultOfRead("C:\\TAG\\", -1), 201);
+  EXPECT_TRUE(UserUntouched());
 }
 
 // MZSCAN.DAT: the caller's record is number UserNumber; user 3 gets the fourth record,
@@ -204,27 +220,31 @@ TEST_F(ReaderTest, MailScanRecordOfTheUserNumber) {
   scan[384] = 0x01;
   scan[384 + 127] = 0x80;
   WriteFile(dir_ / "tag/data1/mzscan.dat", scan);
-  MailScanRecord record;
-  ReadMailScanRecord(
+  TagMailScanRecord record;
+  ErrorOr<void> read = ReadMailScanRecord(
       record,
       [this] {
-        HostStatusRecord s{};
+        TagStatusRecord s{};
         ByteVec b = StatusBytes(status_);
         std::copy(b.begin(), b.end(), s.begin());
         return s;
       }(),
       3);
+  ASSERT_TRUE(read.ok());
   EXPECT_EQ(ByteVec(record.begin(), record.end()), ByteVec(scan.begin() + 384, scan.begin() + 512));
   EXPECT_TRUE(TestScanBit(record, 0));
   EXPECT_TRUE(TestScanBit(record, 1023));
 }
 
-TEST_F(ReaderTest, MailScanEndingBeforeTheRecordStopsWith100) {
+TEST_F(ReaderTest, MailScanEndingBeforeTheRecordFailsWith100) {
   WriteStatus();
   WriteFile(dir_ / "tag/data1/mzscan.dat", ByteVec(3 * 128 + 127, 0));
-  HostStatusRecord s{};
+  TagStatusRecord s{};
   ByteVec b = StatusBytes(status_);
   std::copy(b.begin(), b.end(), s.begin());
-  MailScanRecord record;
-  EXPECT_EXIT(ReadMailScanRecord(record, s, 3), ::testing::ExitedWithCode(100), "");
+  TagMailScanRecord record;
+  ErrorOr<void> read = ReadMailScanRecord(record, s, 3);
+  ASSERT_FALSE(read.ok());
+  EXPECT_EQ(read.fault().code, 100);
+  EXPECT_EQ(read.fault().io->operation, "read");
 }

@@ -6,21 +6,25 @@
 #include "generator/exit_info_file.h"
 #include "tests/generator/generator_fixtures.h"
 
+using namespace records;
+using namespace common;
+using namespace generator;
+
 using namespace generator_fixtures;
 using testing_support::ByteVec;
 
 namespace {
 
-HostUserRecord ToUser(const UserFixture& u) {
+TagUserRecord ToUser(const UserFixture& u) {
   ByteVec b = UserBytes(u);
-  HostUserRecord r{};
+  TagUserRecord r{};
   std::memcpy(r.data(), b.data(), r.size());
   return r;
 }
 
-HostStatusRecord ToStatus(const StatusFixture& s) {
+TagStatusRecord ToStatus(const StatusFixture& s) {
   ByteVec b = StatusBytes(s);
-  HostStatusRecord r{};
+  TagStatusRecord r{};
   std::memcpy(r.data(), b.data(), r.size());
   return r;
 }
@@ -29,12 +33,12 @@ CallTexts TypicalTexts() { return CallTexts{"07/04/93", "14:35", "Springfield"};
 
 ByteVec Build(const UserFixture& u, const StatusFixture& s, int32_t speed, int16_t timeLimit,
               const CallTexts& texts = TypicalTexts()) {
-  HostUserRecord user = ToUser(u);
-  HostStatusRecord status = ToStatus(s);
-  BoardUserRecord boardUser;
+  TagUserRecord user = ToUser(u);
+  TagStatusRecord status = ToStatus(s);
+  QbbsUserRecord boardUser;
   boardUser.fill(0xEE);  // the builder must not depend on what the record held
-  BuildBoardUserRecord(boardUser, user, speed, texts);
-  ExitInfoRecord exitInfo;
+  BuildQbbsUserRecord(boardUser, user, speed, texts);
+  QbbsExitInfoRecord exitInfo;
   exitInfo.fill(0xDD);
   BuildExitInfoRecord(exitInfo, status, user, boardUser, speed, timeLimit, "03/07/93", "09:05");
   return ByteVec(exitInfo.begin(), exitInfo.end());
@@ -47,13 +51,13 @@ void ExpectSameBytes(const ByteVec& got, const ByteVec& want) {
 
 }  // namespace
 
-TEST(ExitInfoRecord, WholeRecordOfAModemCaller) {
+TEST(QbbsExitInfoRecord, WholeRecordOfAModemCaller) {
   ExpectedExitInfo e;
   e.speed = 2400;
   ExpectSameBytes(Build(UserFixture{}, StatusFixture{}, 2400, 45), ExitInfoBytes(e));
 }
 
-TEST(ExitInfoRecord, LocalCallerStoresSpeedZeroAnd14) {
+TEST(QbbsExitInfoRecord, LocalCallerStoresSpeedZeroAnd14) {
   // Speed 0: offset 0 holds 0 and user record offset 148 holds 14, whatever byte 501 is.
   ExpectedExitInfo e;
   e.speed = 0;
@@ -61,7 +65,7 @@ TEST(ExitInfoRecord, LocalCallerStoresSpeedZeroAnd14) {
   ExpectSameBytes(Build(UserFixture{}, StatusFixture{}, 0, 45), ExitInfoBytes(e));
 }
 
-TEST(ExitInfoRecord, LongTextsAreCutToTheirFields) {
+TEST(QbbsExitInfoRecord, LongTextsAreCutToTheirFields) {
   UserFixture u;
   u.userName = std::string(40, 'N');
   u.password = "PASSWORD-OF-20-CHARS";
@@ -82,7 +86,7 @@ TEST(ExitInfoRecord, LongTextsAreCutToTheirFields) {
   ExpectSameBytes(Build(u, s, 2400, 45), ExitInfoBytes(e));
 }
 
-TEST(ExitInfoRecord, UserNumberOneGivesZeroAndZeroGivesMinusOne) {
+TEST(QbbsExitInfoRecord, UserNumberOneGivesZeroAndZeroGivesMinusOne) {
   struct Case {
     uint16_t userNumber;
     uint16_t stored;
@@ -95,7 +99,7 @@ TEST(ExitInfoRecord, UserNumberOneGivesZeroAndZeroGivesMinusOne) {
   }
 }
 
-TEST(ExitInfoRecord, TimeLimitAndWidenedFields) {
+TEST(QbbsExitInfoRecord, TimeLimitAndWidenedFields) {
   UserFixture u;
   u.word484 = 65000;  // widened unsigned into the long at 441
   u.securityLevel = 255;
@@ -115,7 +119,7 @@ TEST(ExitInfoRecord, TimeLimitAndWidenedFields) {
 }
 
 // Connect speed at offset 0: the exact 16-bit pattern for 0..65535, saturated above.
-TEST(ExitInfoRecord, ConnectSpeedField) {
+TEST(QbbsExitInfoRecord, ConnectSpeedField) {
   struct Case {
     int32_t speed;
     uint8_t lo, hi;
@@ -140,16 +144,16 @@ TEST(ExitInfoRecord, ConnectSpeedField) {
   }
 }
 
-TEST(BoardUserRecord, WholeRecordIsCopiedIntoTheExitInfo) {
-  HostUserRecord user = ToUser(UserFixture{});
-  BoardUserRecord boardUser;
-  BuildBoardUserRecord(boardUser, user, 2400, TypicalTexts());
+TEST(QbbsUserRecord, WholeRecordIsCopiedIntoTheExitInfo) {
+  TagUserRecord user = ToUser(UserFixture{});
+  QbbsUserRecord boardUser;
+  BuildQbbsUserRecord(boardUser, user, 2400, TypicalTexts());
   ExpectedExitInfo e;
   ByteVec want = BoardUserBytes(e);
   ExpectSameBytes(ByteVec(boardUser.begin(), boardUser.end()), want);
 }
 
-TEST(BoardUserRecord, AttributeBits) {
+TEST(QbbsUserRecord, AttributeBits) {
   struct Case {
     uint8_t gender;
     uint8_t optionByte2;
@@ -172,14 +176,14 @@ TEST(BoardUserRecord, AttributeBits) {
     UserFixture u;
     u.gender = c.gender;
     u.options = {c.optionByte0, 0x00, c.optionByte2};
-    BoardUserRecord boardUser;
-    BuildBoardUserRecord(boardUser, ToUser(u), 0, TypicalTexts());
+    QbbsUserRecord boardUser;
+    BuildQbbsUserRecord(boardUser, ToUser(u), 0, TypicalTexts());
     EXPECT_EQ(boardUser[119], c.attribute)
         << "gender " << int(c.gender) << " options " << int(c.optionByte2);
   }
 }
 
-TEST(BoardUserRecord, FlagsFromTheAccessLetters) {
+TEST(QbbsUserRecord, FlagsFromTheAccessLetters) {
   struct Case {
     std::array<uint8_t, 4> letters;
     std::array<uint8_t, 4> flags;
@@ -195,13 +199,13 @@ TEST(BoardUserRecord, FlagsFromTheAccessLetters) {
   for (const Case& c : cases) {
     UserFixture u;
     u.letters = c.letters;
-    BoardUserRecord boardUser;
-    BuildBoardUserRecord(boardUser, ToUser(u), 0, TypicalTexts());
+    QbbsUserRecord boardUser;
+    BuildQbbsUserRecord(boardUser, ToUser(u), 0, TypicalTexts());
     for (size_t i = 0; i < 4; ++i) EXPECT_EQ(boardUser[120 + i], c.flags[i]) << i;
   }
 }
 
-TEST(BoardUserRecord, SumOfThreeCountersModulo65536) {
+TEST(QbbsUserRecord, SumOfThreeCountersModulo65536) {
   struct Case {
     uint16_t a, b, c, sum;
   };
@@ -211,14 +215,14 @@ TEST(BoardUserRecord, SumOfThreeCountersModulo65536) {
     u.word466 = k.a;
     u.word468 = k.b;
     u.word470 = k.c;
-    BoardUserRecord boardUser;
-    BuildBoardUserRecord(boardUser, ToUser(u), 0, TypicalTexts());
+    QbbsUserRecord boardUser;
+    BuildQbbsUserRecord(boardUser, ToUser(u), 0, TypicalTexts());
     EXPECT_EQ(boardUser[128] | (boardUser[129] << 8), k.sum);
   }
 }
 
 // The real at USER.LST 452, rounded halves away from zero into 0..65535.
-TEST(BoardUserRecord, RealRoundedAndClampedToTheWord) {
+TEST(QbbsUserRecord, RealRoundedAndClampedToTheWord) {
   struct Case {
     std::array<uint8_t, 6> real;
     uint16_t word;
@@ -247,15 +251,15 @@ TEST(BoardUserRecord, RealRoundedAndClampedToTheWord) {
   for (const Case& c : cases) {
     UserFixture u;
     u.real452 = c.real;
-    BoardUserRecord boardUser;
-    BuildBoardUserRecord(boardUser, ToUser(u), 0, TypicalTexts());
+    QbbsUserRecord boardUser;
+    BuildQbbsUserRecord(boardUser, ToUser(u), 0, TypicalTexts());
     EXPECT_EQ(boardUser[140] | (boardUser[141] << 8), c.word)
         << int(c.real[0]) << " " << int(c.real[5]);
   }
 }
 
 // Minutes used today (USER.LST 482) into the signed field at 146, held at 32767.
-TEST(BoardUserRecord, MinutesUsedHeldToTheSignedField) {
+TEST(QbbsUserRecord, MinutesUsedHeldToTheSignedField) {
   struct Case {
     uint16_t word482;
     uint8_t lo, hi;
@@ -264,14 +268,14 @@ TEST(BoardUserRecord, MinutesUsedHeldToTheSignedField) {
                  Case{32768, 0xFF, 0x7F}, Case{65535, 0xFF, 0x7F}}) {
     UserFixture u;
     u.word482 = c.word482;
-    BoardUserRecord boardUser;
-    BuildBoardUserRecord(boardUser, ToUser(u), 0, TypicalTexts());
+    QbbsUserRecord boardUser;
+    BuildQbbsUserRecord(boardUser, ToUser(u), 0, TypicalTexts());
     EXPECT_EQ(boardUser[146], c.lo) << c.word482;
     EXPECT_EQ(boardUser[147], c.hi) << c.word482;
   }
 }
 
-TEST(BoardUserRecord, Byte501OnlyForAModemCaller) {
+TEST(QbbsUserRecord, Byte501OnlyForAModemCaller) {
   struct Case {
     int32_t speed;
     uint16_t stored;
@@ -279,24 +283,24 @@ TEST(BoardUserRecord, Byte501OnlyForAModemCaller) {
   for (Case c : {Case{0, 14}, Case{-1, 14}, Case{-32768, 14}, Case{1, 200}, Case{115200, 200}}) {
     UserFixture u;
     u.byte501 = 200;
-    BoardUserRecord boardUser;
-    BuildBoardUserRecord(boardUser, ToUser(u), c.speed, TypicalTexts());
+    QbbsUserRecord boardUser;
+    BuildQbbsUserRecord(boardUser, ToUser(u), c.speed, TypicalTexts());
     EXPECT_EQ(boardUser[148] | (boardUser[149] << 8), c.stored) << c.speed;
   }
 }
 
-TEST(BoardUserRecord, Word492InTheUpperHalfOfTheLong) {
+TEST(QbbsUserRecord, Word492InTheUpperHalfOfTheLong) {
   UserFixture u;
   u.word492 = 0xBEEF;
-  BoardUserRecord boardUser;
-  BuildBoardUserRecord(boardUser, ToUser(u), 0, TypicalTexts());
+  QbbsUserRecord boardUser;
+  BuildQbbsUserRecord(boardUser, ToUser(u), 0, TypicalTexts());
   ByteVec want = {0x00, 0x00, 0xEF, 0xBE};
   EXPECT_EQ(ByteVec(boardUser.begin() + 154, boardUser.end()), want);
 }
 
-TEST(ExitInfoRecord, UserPartGivesTheEmbeddedRecord) {
-  ExitInfoRecord exitInfo{};
+TEST(QbbsExitInfoRecord, UserPartGivesTheEmbeddedRecord) {
+  QbbsExitInfoRecord exitInfo{};
   for (size_t i = 0; i < exitInfo.size(); ++i) exitInfo[i] = static_cast<uint8_t>(i);
-  BoardUserRecord part = UserPart(exitInfo);
+  QbbsUserRecord part = UserPart(exitInfo);
   for (size_t i = 0; i < part.size(); ++i) EXPECT_EQ(part[i], static_cast<uint8_t>(241 + i));
 }

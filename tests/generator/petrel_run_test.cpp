@@ -443,9 +443,9 @@ std::string SixtySixCharacterPath() {
   return path;
 }
 std::string NativeDirOf(const std::string& dosPath) {
-  std::string host;
-  for (char c : dosPath.substr(3)) host += c == '\\' ? '/' : static_cast<char>(std::tolower(c));
-  return host;
+  std::string native;
+  for (char c : dosPath.substr(3)) native += c == '\\' ? '/' : static_cast<char>(std::tolower(c));
+  return native;
 }
 
 class PetrelMessageBasePath : public ::testing::TestWithParam<BasePathCase> {};

@@ -16,6 +16,9 @@
 
 #include "tests/log_search/log_search_helpers.h"
 
+using namespace common;
+using namespace generator;
+
 namespace {
 
 using log_search_test::Backward;

@@ -12,6 +12,9 @@
 #include "tests/log_search/log_search_helpers.h"
 #include "tests/support/test_support.h"
 
+using namespace common;
+using namespace generator;
+
 namespace {
 
 using log_search_test::Kernel;
@@ -78,7 +81,7 @@ TEST(CallerLogFile, SameAnswersAsThePlainReading) {
       EXPECT_EQ(caller_log::SearchLog(1234, "#12", file.Read(), file.Size(), block), plain)
           << "log " << n << ": backward, block " << block;
     }
-    EXPECT_EQ(FindConnectSpeed(1234, "#12", file.stream), plain) << "log " << n;
+    EXPECT_EQ(FindConnectSpeed(1234, "#12", file.stream).value(), plain) << "log " << n;
     platform::CloseInputStream(file.stream);
   }
 }

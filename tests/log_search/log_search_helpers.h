@@ -15,14 +15,14 @@
 
 namespace log_search_test {
 
-using caller_log::Kernel;
+using generator::caller_log::Kernel;
 
 inline std::span<const uint8_t> AsBytes(std::string_view text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 // Reads from a log held in memory.
-inline caller_log::ReadAt InMemory(std::string_view text) {
+inline generator::caller_log::ReadAt InMemory(std::string_view text) {
   return [text](uint64_t offset, uint8_t* dst, size_t n) -> size_t {
     if (offset >= text.size()) return 0;
     const size_t got = std::min<uint64_t>(n, text.size() - offset);
@@ -32,23 +32,23 @@ inline caller_log::ReadAt InMemory(std::string_view text) {
 }
 
 inline int32_t Plain(int32_t speed, std::string_view key, std::string_view log) {
-  return caller_log::FindConnectSpeedPlain(speed, key, AsBytes(log));
+  return generator::caller_log::FindConnectSpeedPlain(speed, key, AsBytes(log));
 }
 // The search reading forward (a log of unknown size), and from the end.
 inline int32_t Forward(int32_t speed, std::string_view key, std::string_view log, size_t block,
                        Kernel kernel = Kernel::Best) {
-  return caller_log::SearchLog(speed, key, InMemory(log), 0, block, kernel);
+  return generator::caller_log::SearchLog(speed, key, InMemory(log), 0, block, kernel);
 }
 inline int32_t Backward(int32_t speed, std::string_view key, std::string_view log, size_t block,
                         Kernel kernel = Kernel::Best) {
-  return caller_log::SearchLog(speed, key, InMemory(log), log.size(), block, kernel);
+  return generator::caller_log::SearchLog(speed, key, InMemory(log), log.size(), block, kernel);
 }
 
 // Every kernel this processor runs.
 inline std::vector<Kernel> Kernels() {
   std::vector<Kernel> kernels;
   for (Kernel k : {Kernel::Best, Kernel::Avx2, Kernel::Sse2, Kernel::Neon, Kernel::Scalar})
-    if (caller_log::KernelRuns(k)) kernels.push_back(k);
+    if (generator::caller_log::KernelRuns(k)) kernels.push_back(k);
   return kernels;
 }
 

@@ -9,6 +9,9 @@
 #include "tests/log_search/log_search_helpers.h"
 #include "tests/support/test_support.h"
 
+using namespace common;
+using namespace generator;
+
 namespace {
 
 using log_search_test::EveryReading;
@@ -165,7 +168,7 @@ TEST(FindConnectSpeed, ReadsAFileThroughItsStream) {
     testing_support::WriteFile(path, c.log);
     platform::InputStream stream;
     ASSERT_TRUE(platform::OpenInputStream(stream, path).ok()) << path;
-    EXPECT_EQ(FindConnectSpeed(c.speed, c.key, stream), c.expected) << c.name;
+    EXPECT_EQ(FindConnectSpeed(c.speed, c.key, stream).value(), c.expected) << c.name;
     platform::CloseInputStream(stream);
   }
 }
@@ -173,12 +176,18 @@ TEST(FindConnectSpeed, ReadsAFileThroughItsStream) {
 TEST(FindConnectSpeed, SpeedZeroLeavesTheLogUnread) {
   // A stream that was never opened: any read of it would stop the program.
   platform::InputStream never;
-  EXPECT_EQ(FindConnectSpeed(0, "#12", never), 0);
+  ErrorOr<int32_t> speed = FindConnectSpeed(0, "#12", never);
+  ASSERT_TRUE(speed.ok());
+  EXPECT_EQ(speed.value(), 0);
 }
 
-TEST(FindConnectSpeed, ReadFailureStopsWithRunTimeError) {
+TEST(FindConnectSpeed, ReadFailureIsAFaultWithItsNumber) {
   platform::InputStream never;
-  EXPECT_EXIT(FindConnectSpeed(2400, "#12", never), testing::ExitedWithCode(103), "");
+  ErrorOr<int32_t> speed = FindConnectSpeed(2400, "#12", never);
+  ASSERT_FALSE(speed.ok());
+  EXPECT_EQ(speed.fault().code, 103);
+  ASSERT_TRUE(speed.fault().io.has_value());
+  EXPECT_EQ(speed.fault().io->operation, "size");
 }
 
 }  // namespace

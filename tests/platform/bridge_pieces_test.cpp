@@ -15,6 +15,7 @@
 #include "platform/directory_hold.h"
 #include "platform/directory_watch.h"
 #include "platform/dos_path.h"
+#include "platform/drive_table.h"
 #include "platform/file_identity.h"
 #include "platform/held_files.h"
 #include "platform/wait_set.h"

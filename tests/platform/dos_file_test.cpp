@@ -20,6 +20,7 @@
 #include "platform/console.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_file.h"
+#include "platform/output_file.h"
 #include "tests/platform/platform_fixture.h"
 #include "tests/support/test_support.h"
 
@@ -87,10 +88,10 @@ TEST_F(PlatformFileTest, OpenFailuresGiveDosNumbersAndNameWhatFailed) {
     EXPECT_EQ(r.operation, "open") << c.dosPath;
     EXPECT_EQ(r.dosPath, c.dosPath);
     EXPECT_FALSE(r.reason.empty()) << c.dosPath;
-    EXPECT_EQ(rf.fd, -1);
+    EXPECT_FALSE(rf.fd.isOpen());
     platform::InputStream in;
     EXPECT_EQ(platform::OpenInputStream(in, c.dosPath).dosError, c.dos) << "stream " << c.dosPath;
-    EXPECT_EQ(in.fd, -1);
+    EXPECT_FALSE(in.fd.isOpen());
   }
   const std::vector<OpenCase> createCases = {
       {"C:\\NODIR\\NEW.DAT", 3},
@@ -263,7 +264,7 @@ TEST_F(PlatformFileTest, OutputsThatMayNotBeReplacedAreRefusedAndLeftAlone) {
     EXPECT_EQ(r.dosError, c.dos) << c.dosPath;
     EXPECT_EQ(r.operation, "create") << c.dosPath;
     EXPECT_FALSE(r.reason.empty()) << c.dosPath;
-    EXPECT_EQ(of.fd, -1) << c.dosPath;
+    EXPECT_FALSE(of.fd.isOpen()) << c.dosPath;
   }
   close(sock);
   EXPECT_EQ(Names(At("c/Tag")), before);
@@ -351,7 +352,7 @@ TEST_F(PlatformFileTest, AnOutputNeverReplacesAFileTheRunRead) {
               std::string::npos)
         << r.reason;
     EXPECT_NE(r.reason.find("which this run reads"), std::string::npos) << r.reason;
-    EXPECT_EQ(of.fd, -1) << c.dosPath;
+    EXPECT_FALSE(of.fd.isOpen()) << c.dosPath;
   }
   EXPECT_EQ(ReadFile(At("c/Tag/STATUS.DAT")), (ByteVec{'s', 't', 'a', 't', 'u', 's'}));
   EXPECT_EQ(ReadFile(At("c/Tag/Sub/USER.LST")), (ByteVec{'u', 's', 'e', 'r', 's'}));
@@ -381,10 +382,10 @@ TEST_F(PlatformFileTest, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
     platform::IoResult r = platform::OpenInputStream(in, path);
     EXPECT_EQ(r.dosError, 5) << path;
     EXPECT_NE(r.reason.find("not a regular file"), std::string::npos) << r.reason;
-    EXPECT_EQ(in.fd, -1);
+    EXPECT_FALSE(in.fd.isOpen());
     platform::RecordFile rf;
     EXPECT_EQ(platform::OpenRecordFile(rf, path, 4).dosError, 5) << path;
-    EXPECT_EQ(rf.fd, -1);
+    EXPECT_FALSE(rf.fd.isOpen());
   }
   alarm(0);
 }
@@ -416,7 +417,7 @@ TEST_F(PlatformFileTest, FullDiskIsReportedAtCloseAndLeavesTheOldFile) {
   EXPECT_EQ(r.dosPath, "C:\\SMALL\\MSGCFG.DAT");
   EXPECT_EQ(r.nativePath, At("c/Small/MSGCFG.DAT"));
   EXPECT_FALSE(r.reason.empty());
-  EXPECT_EQ(of.fd, -1);
+  EXPECT_FALSE(of.fd.isOpen());
   EXPECT_EQ(ReadFile(At("c/Small/MSGCFG.DAT")), ByteVec(4000, 'o'));
   EXPECT_EQ(Names(At("c/Small")), std::vector<std::string>{"MSGCFG.DAT"});
 }
@@ -500,16 +501,16 @@ TEST_F(PlatformFileTest, InputStreamBlocksAndOffsets) {
   EXPECT_EQ(buffer[0], static_cast<uint8_t>(990));
   ASSERT_TRUE(platform::ReadBlockAt(in, 5000, buffer, got).ok());
   EXPECT_EQ(got, 0u);
-  // ReadBlockAt does not move the position.
+  // Blocks read one after the other give the whole stream.
   ByteVec seen;
   for (;;) {
-    ASSERT_TRUE(platform::ReadBlock(in, buffer, got).ok());
+    ASSERT_TRUE(platform::ReadBlockAt(in, seen.size(), buffer, got).ok());
     if (got == 0) break;
     seen.insert(seen.end(), buffer.begin(), buffer.begin() + static_cast<long>(got));
   }
   EXPECT_EQ(seen, bytes);
   platform::CloseInputStream(in);
-  EXPECT_EQ(in.fd, -1);
+  EXPECT_FALSE(in.fd.isOpen());
   EXPECT_EQ(platform::ReadBlockAt(in, 0, buffer, got).dosError, 103);
 }
 
@@ -520,6 +521,51 @@ TEST_F(PlatformFileTest, NoStreamOfADevice) {
   platform::InputStream in;
   EXPECT_EQ(platform::OpenInputStream(in, "D:\\ZERO").dosError, 5);
   platform::CloseInputStream(in);
+}
+
+}  // namespace
+
+namespace {
+
+// The descriptors this process holds, by number.
+std::vector<int> OpenDescriptors() {
+  std::vector<int> fds;
+  for (auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    fds.push_back(std::stoi(entry.path().filename().string()));
+  std::sort(fds.begin(), fds.end());
+  return fds;
+}
+
+// Every file closes itself when it goes, on every path: one that was opened, one moved
+// away from, and an output dropped before its close, which also takes its new file
+// with it and leaves the old file as it was.
+TEST_F(PlatformFileTest, FilesCloseThemselvesWhenTheyGo) {
+  WriteFile(At("c/Tag/USER.LST"), ByteVec(585 * 2, 'u'));
+  WriteFile(At("c/Tag/QUICKCFG.DAT"), std::string("old"));
+  const std::vector<std::string> names = Names(At("c/Tag"));
+  // /proc/self/fd lists its own descriptor while it is read: take the list twice.
+  OpenDescriptors();
+  const std::vector<int> before = OpenDescriptors();
+  {
+    platform::RecordFile rf;
+    ASSERT_TRUE(platform::OpenRecordFile(rf, "C:\\TAG\\USER.LST", 585).ok());
+    platform::InputStream in;
+    ASSERT_TRUE(platform::OpenInputStream(in, "C:\\TAG\\USER.LST").ok());
+    platform::OutputFile of;
+    ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\QUICKCFG.DAT").ok());
+    platform::WriteTextLine(of, "new");
+    EXPECT_EQ(OpenDescriptors().size(), before.size() + 3);
+
+    platform::RecordFile moved = std::move(rf);
+    EXPECT_FALSE(rf.fd.isOpen());
+    ASSERT_TRUE(moved.fd.isOpen());
+    platform::OutputFile movedOut = std::move(of);
+    EXPECT_FALSE(of.fd.isOpen());
+    EXPECT_EQ(Names(At("c/Tag")).size(), names.size() + 1);  // the new file
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(Names(At("c/Tag")), names);
+  EXPECT_EQ(ReadFile(At("c/Tag/QUICKCFG.DAT")), ByteVec({'o', 'l', 'd'}));
 }
 
 }  // namespace

@@ -6,10 +6,19 @@
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/drive_table.h"
+#include "platform/find_first.h"
 #include "tests/platform/platform_fixture.h"
 #include "tests/support/test_support.h"
 
 namespace {
+
+// The letter of the current directory as DOS reports it; 0 when there is no current
+// drive.
+char CurrentDriveLetter() {
+  std::string dir = platform::CurrentDosDirectory();
+  return dir.empty() ? 0 : dir[0];
+}
 
 using platform_test::DriveFixture;
 using testing_support::MakeDirs;
@@ -78,7 +87,7 @@ TEST_F(PlatformDriveTableTest, CurrentDriveIsTheLongestCoveringRoot) {
   };
   for (const CurrentCase& c : cases) {
     ChangeTo(At(c.cwd));
-    EXPECT_EQ(platform::CurrentDrive(), c.drive) << c.cwd;
+    EXPECT_EQ(CurrentDriveLetter(), c.drive) << c.cwd;
     EXPECT_EQ(platform::CurrentDosDirectory(), c.dosDirectory) << c.cwd;
   }
 }
@@ -92,7 +101,7 @@ TEST_F(PlatformDriveTableTest, UncoveredOrRemovedDirectoryHasNoCurrentDrive) {
   WriteFile(At("Other/Dir/QUICKCFG.DAT"), std::string("x"));
   SetDrives("D=" + At("bbs"));
   ChangeTo(At("Other/Dir"));
-  EXPECT_EQ(platform::CurrentDrive(), 0);
+  EXPECT_EQ(CurrentDriveLetter(), 0);
   EXPECT_EQ(platform::CurrentDosDirectory(), "");
   EXPECT_EQ(platform::CurrentDirectoryProblem(),
             "the current directory " + At("Other/Dir") +
@@ -110,9 +119,9 @@ TEST_F(PlatformDriveTableTest, UncoveredOrRemovedDirectoryHasNoCurrentDrive) {
   // Removed under the program: the directory it was is still named.
   MakeDirs(At("bbs/Gone"));
   ChangeTo(At("bbs/Gone"));
-  EXPECT_EQ(platform::CurrentDrive(), 'D');
+  EXPECT_EQ(CurrentDriveLetter(), 'D');
   ASSERT_EQ(rmdir(At("bbs/Gone").c_str()), 0);
-  EXPECT_EQ(platform::CurrentDrive(), 0);
+  EXPECT_EQ(CurrentDriveLetter(), 0);
   EXPECT_EQ(platform::CurrentDirectoryProblem(),
             "the current directory " + At("bbs/Gone") +
                 " no longer exists (PETREL_DRIVES D=" + At("bbs") + ")");
@@ -122,7 +131,7 @@ TEST_F(PlatformDriveTableTest, UncoveredOrRemovedDirectoryHasNoCurrentDrive) {
   ChangeTo(At("Other/Dir"));
   unsetenv("PETREL_DRIVES");
   platform::ReloadDriveTable();
-  EXPECT_EQ(platform::CurrentDrive(), 'C');
+  EXPECT_EQ(CurrentDriveLetter(), 'C');
   std::string expected = "C:" + At("Other/Dir");
   for (char& ch : expected)
     if (ch == '/') ch = '\\';
@@ -146,7 +155,7 @@ class PlatformResolveTest : public DriveFixture {
 struct ResolveCase {
   std::string cwd;  // below the temporary directory
   std::string dosPath;
-  std::string host;  // below the temporary directory
+  std::string native;  // below the temporary directory
   bool parentExists;
 };
 
@@ -174,7 +183,7 @@ TEST_F(PlatformResolveTest, PathFormsCaseAndDots) {
     ChangeTo(At(c.cwd));
     platform::ResolvedPath r = platform::ResolveDosPath(c.dosPath);
     EXPECT_EQ(r.dosError, 0) << c.dosPath;
-    EXPECT_EQ(r.nativePath, At(c.host)) << c.cwd << " " << c.dosPath;
+    EXPECT_EQ(r.nativePath, At(c.native)) << c.cwd << " " << c.dosPath;
     EXPECT_EQ(r.parentExists, c.parentExists) << c.cwd << " " << c.dosPath;
   }
 }
@@ -195,7 +204,7 @@ TEST_F(PlatformResolveTest, ExactSpellingWinsElseFirstInByteOrder) {
   WriteFile(At("d/Dirs/Data/f"), std::string("1"));
   struct Case {
     const char* dosPath;
-    const char* host;
+    const char* native;
   };
   const std::vector<Case> cases = {
       {"D:\\two\\user.lst", "d/two/user.lst"}, {"D:\\two\\User.lst", "d/two/User.lst"},
@@ -204,7 +213,7 @@ TEST_F(PlatformResolveTest, ExactSpellingWinsElseFirstInByteOrder) {
       {"D:\\DIRS\\data\\F", "d/Dirs/data/F"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::ResolveDosPath(c.dosPath).nativePath, At(c.host)) << c.dosPath;
+    EXPECT_EQ(platform::ResolveDosPath(c.dosPath).nativePath, At(c.native)) << c.dosPath;
   }
 }
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/dos_path.h"
+#include "platform/drive_table.h"
 #include "tests/support/test_support.h"
 
 namespace platform_test {

@@ -7,6 +7,8 @@
 
 #include "common/screen.h"
 
+using namespace common;
+
 namespace {
 
 // A fresh screen: light grey on black, blank, cursor home.
@@ -240,12 +242,6 @@ TEST(ScreenWait, ZeroReturnsAtOnceAndOtherwiseSleeps) {
   auto t2 = std::chrono::steady_clock::now();
   EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(t1 - t0).count(), 20);
   EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(t2 - t1).count(), 120);
-}
-
-TEST(ScreenIo, CheckIoOfASuccessDoesNothing) {
-  platform::IoResult ok;
-  CheckIo(ok);  // returns: the test goes on
-  SUCCEED();
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 //   keys:N           N keys, each reported as "key K"
 //   waiting / ahead  KeyWaiting / KeyTypedAhead, reported as "waiting 0|1"
 //   spin             writes "." every 20 ms, forever
-//   error:N          RunTimeError(N), after reporting "line L" of the call
-//   io:OP|DOS|HOST|REASON|N   CheckIo of a failed result, after reporting "line L"
+//   error:N          the run-time error stop of a fault N, after reporting "line L"
+//                    of the fault
+//   io:OP|DOS|HOST|REASON|N   the stop of a failed result's fault, after reporting
+//                    "line L" of the fault
 //   name:NAME        SetProgramName
 //   ready            reports "ready" (the screen is started: typing may begin)
 //   rows             reports "row R:TEXT" for every non-blank row and "cursor C,R"
@@ -18,8 +20,11 @@
 #include <string_view>
 #include <vector>
 
+#include "common/run_time_error.h"
 #include "common/screen.h"
 #include "platform/console.h"
+
+using namespace common;
 
 namespace {
 
@@ -82,7 +87,7 @@ int main(int argc, char** argv) {
       }
     } else if (verb == "error") {
       Report("line " + std::to_string(__LINE__ + 1));
-      RunTimeError(Number(arg));
+      platform::ExitProcess(RunTimeErrorStop(RunTimeFault::Code(Number(arg))));
     } else if (verb == "io") {
       auto p = Split(arg, '|');
       platform::IoResult r;
@@ -92,7 +97,7 @@ int main(int argc, char** argv) {
       r.reason = p[3];
       r.dosError = Number(p[4]);
       Report("line " + std::to_string(__LINE__ + 1));
-      CheckIo(r);
+      platform::ExitProcess(RunTimeErrorStop(RunTimeFault::FromIo(r)));
     } else if (verb == "name") {
       SetProgramName(arg);
     } else if (verb == "ready") {

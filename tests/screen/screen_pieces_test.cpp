@@ -10,6 +10,8 @@
 #include "common/screen_terminal.h"
 #include "common/screen_transcript.h"
 
+using namespace common;
+
 namespace {
 
 std::string Blanks(int n) { return std::string(static_cast<size_t>(n), ' '); }

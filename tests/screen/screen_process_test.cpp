@@ -244,7 +244,7 @@ TEST(ScreenStop, RunTimeErrorAfterAHeldCr) {
   EXPECT_EQ(r.out, "x\rRuntime error 5 at 0000:" + Hex4(ReportedLine(r.err)) + "\n");
 }
 
-TEST(ScreenStop, CheckIoNamesOperationPathsAndReason) {
+TEST(ScreenStop, FileFaultNamesOperationPathsAndReason) {
   RunResult r =
       RunChild({"start", "l:Reading",
                 "io:open|C:\\TAG\\USER.LST|/srv/bbs/tag/user.lst|No such file or directory|2"});
@@ -256,7 +256,7 @@ TEST(ScreenStop, CheckIoNamesOperationPathsAndReason) {
   EXPECT_EQ(r.out, "Reading\nRuntime error 2 at 0000:" + Hex4(line) + "\n");
 }
 
-TEST(ScreenStop, CheckIoUsesTheProgramName) {
+TEST(ScreenStop, FileFaultUsesTheProgramName) {
   RunResult r = RunChild(
       {"start", "name:petrelset", "io:write|QUICKCFG.DAT|/bbs/QUICKCFG.DAT|disk full|101"});
   EXPECT_EQ(r.exitCode, 101);

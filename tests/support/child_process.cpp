@@ -379,7 +379,7 @@ ChildResult RunChild(const std::string& program, const ChildOptions& options) {
   result.exitCode = StatusCode(status);
   if (TestingWindowsPrograms()) {
     result.err = LinuxPathsIn(result.err);
-    if (NamesHostPathsOnItsOutput(binary)) result.out = LinuxPathsIn(result.out);
+    if (NamesNativePathsOnItsOutput(binary)) result.out = LinuxPathsIn(result.out);
   }
   return result;
 }

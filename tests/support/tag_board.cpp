@@ -82,7 +82,7 @@ ByteVec ModemBytes(const Modem& m) {
   b[66] = m.byte66;
   PutString(b, 3466, 129, m.text3466);
   PutString(b, 3596, 255, m.text3596);
-  PutLong(b, 4116, static_cast<uint32_t>(m.long4116));
+  PutLong(b, 4116, static_cast<uint32_t>(m.lockedPortRate));
   return b;
 }
 

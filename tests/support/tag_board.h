@@ -77,7 +77,7 @@ struct Modem {
   uint8_t byte66 = 2;
   std::string text3466 = "ATZ^M";     // [129]
   std::string text3596 = "ATS0=1^M";  // [255]
-  int32_t long4116 = 38400;
+  int32_t lockedPortRate = 38400;
 };
 ByteVec ModemBytes(const Modem& m);
 

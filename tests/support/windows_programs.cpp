@@ -107,7 +107,7 @@ std::string WindowsPathOf(const std::string& linuxPath) {
   return path;
 }
 
-bool NamesHostPathsOnItsOutput(const std::string& binary) {
+bool NamesNativePathsOnItsOutput(const std::string& binary) {
   return BaseName(binary) == "petrel-inspect";
 }
 

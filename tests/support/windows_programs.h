@@ -27,6 +27,6 @@ std::string WindowsPathOf(const std::string& linuxPath);
 // the Linux program says. A path ends at a blank, ")", a quote, "," or the line's end.
 std::string LinuxPathsIn(const std::string& text);
 // True for petrel-inspect, whose standard output names the host paths it was given.
-bool NamesHostPathsOnItsOutput(const std::string& binary);
+bool NamesNativePathsOnItsOutput(const std::string& binary);
 
 }  // namespace testing_support

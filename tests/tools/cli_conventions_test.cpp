@@ -5,6 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "converter/petrelset_usage.h"
+#include "generator/petrel_usage.h"
+#include "tests/tools/tools_fixtures.h"
+
+using namespace common;
+using namespace generator;
+using namespace converter;
+
 namespace {
 
 struct OptionCase {
@@ -24,9 +32,13 @@ TEST_P(ConventionalOptions, OnlyALoneHelpOrVersionIsHandled) {
   for (std::string& s : storage) argv.push_back(s.data());
   argv.push_back(nullptr);
 
+  const std::string program = c.program;
+  const std::string usage = program == "petrel"      ? PetrelUsage()
+                            : program == "petrelset" ? PetrelsetUsage()
+                                                     : std::string("Usage: " + program + "\n");
   testing::internal::CaptureStdout();
   bool handled =
-      HandleConventionalOptions(static_cast<int>(storage.size()), argv.data(), c.program);
+      HandleConventionalOptions(static_cast<int>(storage.size()), argv.data(), c.program, usage);
   std::string out = testing::internal::GetCapturedStdout();
 
   EXPECT_EQ(handled, c.handled);
@@ -58,8 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {"Usage: petrelset", "STATUS.DAT", "MSGINFO.BBS", "MODEM.DAT", "MBOARDS.DAT",
                     "FBOARDS.DAT", "QUICKCFG.DAT", "MSGCFG.DAT", "FILECFG.DAT", "LIMITS.CTL",
                     "  0    the four files were written", "PETREL_DRIVES"}},
-        OptionCase{
-            "petrel-inspect", {"--help"}, true, {"Usage: petrel-inspect FILE...", "EXITINFO.BBS"}},
+        OptionCase{"petrel-inspect", {"--help"}, true, {"Usage: petrel-inspect\n"}},
         // A board's command lines, and anything else, are left to the program.
         OptionCase{
             "petrel", {"1", "60", "2", "x", "x", "x", "14400", "C:\\QBBS", "C:\\TAG"}, false, {}},
@@ -68,11 +79,20 @@ INSTANTIATE_TEST_SUITE_P(
         OptionCase{"petrel", {"-h"}, false, {}}, OptionCase{"petrel", {"--HELP"}, false, {}},
         OptionCase{"petrelset", {"--versions"}, false, {}}));
 
-TEST(UsageText, EveryProgramHasOneAndOtherNamesNone) {
-  for (const char* program : {"petrel", "petrelset", "petrel-inspect"})
-    EXPECT_NE(UsageText(program).find("Usage: "), std::string::npos) << program;
-  EXPECT_EQ(UsageText("tag"), "");
+TEST(UsageText, EveryProgramShowsItsOwn) {
+  EXPECT_EQ(PetrelUsage().rfind("Usage: petrel P1 ", 0), 0u);
+  EXPECT_EQ(PetrelsetUsage().rfind("Usage: petrelset\n", 0), 0u);
+  // Both programs share the notes on run-time errors and drives.
+  for (const std::string& usage : {PetrelUsage(), PetrelsetUsage()}) {
+    EXPECT_NE(usage.find(kRunTimeErrors), std::string::npos);
+    EXPECT_NE(usage.find(kDrivesNote), std::string::npos);
+  }
   EXPECT_EQ(PetrelVersion(), kVersion);
+  // The inspector's own, through the program.
+  auto r = tools_test::RunInspect({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.rfind("Usage: petrel-inspect FILE...", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("EXITINFO.BBS"), std::string::npos);
 }
 
 }  // namespace

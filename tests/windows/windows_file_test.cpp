@@ -8,6 +8,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/output_file.h"
 #include "platform/windows/windows_text.h"
 #include "tests/windows/windows_fixture.h"
 
@@ -167,7 +168,7 @@ TEST_F(FileTest, InputsOpenAsDosOpensThemAndNeverKeepTheBoardFromItsFiles) {
   EXPECT_EQ(ReadBytes(At("TAG\\USER.OLD")), "AAAABBBBCC");
 }
 
-TEST_F(FileTest, StreamReadsAtOffsetsLeaveThePositionAlone) {
+TEST_F(FileTest, StreamReadsAtOffsets) {
   WriteBytes(At("CALLER.LOG"), "0123456789");
   platform::InputStream s;
   ASSERT_TRUE(platform::OpenInputStream(s, "C:\\caller.log").ok());
@@ -176,13 +177,13 @@ TEST_F(FileTest, StreamReadsAtOffsetsLeaveThePositionAlone) {
   EXPECT_EQ(size, 10u);
   uint8_t buffer[4];
   size_t got = 0;
-  ASSERT_TRUE(platform::ReadBlock(s, buffer, got).ok());
+  ASSERT_TRUE(platform::ReadBlockAt(s, 0, buffer, got).ok());
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "0123");
   ASSERT_TRUE(platform::ReadBlockAt(s, 8, buffer, got).ok());
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "89");
   ASSERT_TRUE(platform::ReadBlockAt(s, 50, buffer, got).ok());
   EXPECT_EQ(got, 0u);
-  ASSERT_TRUE(platform::ReadBlock(s, buffer, got).ok());
+  ASSERT_TRUE(platform::ReadBlockAt(s, 4, buffer, got).ok());
   EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "4567");
   // Two threads reading at offsets at once each get their own bytes.
   std::string seen[2];

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/dos_path.h"
+#include "platform/drive_table.h"
 #include "platform/windows/windows_text.h"
 
 namespace windows_test {

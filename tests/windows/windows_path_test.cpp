@@ -2,11 +2,20 @@
 #include <windows.h>
 
 #include "platform/dos_path.h"
+#include "platform/drive_table.h"
+#include "platform/find_first.h"
 #include "platform/native_path.h"
 #include "tests/windows/windows_fixture.h"
 
 namespace windows_test {
 namespace {
+
+// The letter of the current directory as DOS reports it; 0 when there is no current
+// drive.
+char CurrentDriveLetter() {
+  std::string dir = platform::CurrentDosDirectory();
+  return dir.empty() ? 0 : dir[0];
+}
 
 using PathTest = WindowsDirFixture;
 
@@ -27,7 +36,7 @@ TEST_F(PathTest, DriveTableTakesWindowsDirectories) {
   EXPECT_EQ(drives[2].root, base_ + "\\CD");
   // The longest root that covers the current directory is the current drive.
   ChangeTo(At("CD"));
-  EXPECT_EQ(platform::CurrentDrive(), 'D');
+  EXPECT_EQ(CurrentDriveLetter(), 'D');
   EXPECT_EQ(platform::CurrentDosDirectory(), "D:\\");
 }
 
@@ -42,7 +51,7 @@ TEST_F(PathTest, UnsetGivesEachLetterItsOwnWindowsDrive) {
     MakeDir(At("QBBS"));
     ChangeTo(At("QBBS"));
     char letter = static_cast<char>(base_[0] & ~0x20);
-    EXPECT_EQ(platform::CurrentDrive(), letter);
+    EXPECT_EQ(CurrentDriveLetter(), letter);
     EXPECT_EQ(platform::CurrentDosDirectory(), std::string(1, letter) + base_.substr(1) + "\\QBBS");
     EXPECT_EQ(platform::CurrentDirectoryProblem(), "");
   }
@@ -128,7 +137,7 @@ TEST_F(PathTest, NoCurrentDriveIsReportedWithTheDirectoryAndTheTable) {
   std::string table = "C=" + base_ + "\\BBS";
   SetDrives(table.c_str());
   ChangeTo(base_);
-  EXPECT_EQ(platform::CurrentDrive(), 0);
+  EXPECT_EQ(CurrentDriveLetter(), 0);
   EXPECT_EQ(platform::CurrentDosDirectory(), "");
   EXPECT_EQ(platform::CurrentDirectoryProblem(),
             "the current directory " + base_ + " is on no drive of PETREL_DRIVES (" + table + ")");
@@ -138,7 +147,7 @@ TEST_F(PathTest, NoCurrentDriveIsReportedWithTheDirectoryAndTheTable) {
   // A name that only begins like the root is not below it.
   MakeDir(At("BBS2"));
   ChangeTo(At("BBS2"));
-  EXPECT_EQ(platform::CurrentDrive(), 0);
+  EXPECT_EQ(CurrentDriveLetter(), 0);
 }
 
 TEST_F(PathTest, FindFirstWithWildcardsAndDotEntries) {

@@ -3,6 +3,9 @@
 
 #include "converter/board_conversions.h"
 
+using namespace records;
+using namespace converter;
+
 namespace {
 
 struct ColourCase {
@@ -48,7 +51,7 @@ class LetterAccessTest : public ::testing::TestWithParam<LetterCase> {};
 
 TEST_P(LetterAccessTest, SetsLevelBitZeroAndTheLettersBit) {
   const LetterCase& c = GetParam();
-  AccessLevel access;
+  QbbsAccess access;
   access.Security = 0xFFFF;
   access.Flags = {0xFF, 0xFF, 0xFF, 0xFF};  // every earlier bit is cleared
   LetterAccess(access, c.level, c.letter);

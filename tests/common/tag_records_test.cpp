@@ -5,11 +5,13 @@
 
 #include <cmath>
 
+using namespace records;
+
 namespace {
 
-TEST(HostRecords, FieldOffsetsAreThoseOfTheFiles) {
+TEST(TagRecords, FieldOffsetsAreThoseOfTheFiles) {
   // Each field written at its literal offset is read back through the record table.
-  HostStatusRecord s{};
+  TagStatusRecord s{};
   // clang-format off
   s[0] = 3; s[1] = 'C'; s[2] = ':'; s[3] = '\\';
   s[260] = 2; s[261] = 'J'; s[262] = 'o';
@@ -29,28 +31,28 @@ TEST(HostRecords, FieldOffsetsAreThoseOfTheFiles) {
   s[3628] = 9; s[3636] = 1; s[3660] = 0x66;
   s[3685] = 60; s[3686] = 0; s[3685 + 2 * 255] = 0xFF; s[3686 + 2 * 255] = 0xFF;
   // clang-format on
-  EXPECT_EQ(Get(s, HostStatus::DataDir2), "C:\\");
-  EXPECT_EQ(Get(s, HostStatus::LastCallerName), "Jo");
-  EXPECT_EQ(Get(s, HostStatus::Byte354), 0x54);
-  EXPECT_EQ(Get(s, HostStatus::StartDate), "01234567");
-  EXPECT_EQ(Get(s, HostStatus::AddressZone), 0x72);
-  EXPECT_EQ(Get(s, HostStatus::AddressNet), 0x0173);
-  EXPECT_EQ(Get(s, HostStatus::AddressNode), 0x0275);
-  EXPECT_EQ(Get(s, HostStatus::AddressPoint), 0x0377);
-  EXPECT_EQ(Get(s, HostStatus::ModemRecordNumber), 4);
-  EXPECT_EQ(Get(s, HostStatus::DataDir3), "3");
-  EXPECT_EQ(Get(s, HostStatus::DataDir1), "1");
-  EXPECT_EQ(Get(s, HostStatus::BbsName), "B");
-  EXPECT_EQ(Get(s, HostStatus::SwapDir), "X");
-  EXPECT_EQ(Get(s, HostStatus::NodelistDir), "Y");
-  EXPECT_EQ(Get(s, HostStatus::CallCount), 0x1234);
-  EXPECT_EQ(Get(s, HostStatus::Byte3628), 9);
-  EXPECT_EQ(Get(s, HostStatus::DataDir3Enabled), 1);
-  EXPECT_EQ(Get(s, HostStatus::Byte3660), 0x66);
-  EXPECT_EQ(Get(s, HostStatus::LevelLimits.At(0)), 60);
-  EXPECT_EQ(Get(s, HostStatus::LevelLimits.At(255)), 65535);
+  EXPECT_EQ(Get(s, TagStatus::DataDir2), "C:\\");
+  EXPECT_EQ(Get(s, TagStatus::LastCallerName), "Jo");
+  EXPECT_EQ(Get(s, TagStatus::Byte354), 0x54);
+  EXPECT_EQ(Get(s, TagStatus::StartDate), "01234567");
+  EXPECT_EQ(Get(s, TagStatus::AddressZone), 0x72);
+  EXPECT_EQ(Get(s, TagStatus::AddressNet), 0x0173);
+  EXPECT_EQ(Get(s, TagStatus::AddressNode), 0x0275);
+  EXPECT_EQ(Get(s, TagStatus::AddressPoint), 0x0377);
+  EXPECT_EQ(Get(s, TagStatus::ModemRecordNumber), 4);
+  EXPECT_EQ(Get(s, TagStatus::DataDir3), "3");
+  EXPECT_EQ(Get(s, TagStatus::DataDir1), "1");
+  EXPECT_EQ(Get(s, TagStatus::BbsName), "B");
+  EXPECT_EQ(Get(s, TagStatus::SwapDir), "X");
+  EXPECT_EQ(Get(s, TagStatus::NodelistDir), "Y");
+  EXPECT_EQ(Get(s, TagStatus::CallCount), 0x1234);
+  EXPECT_EQ(Get(s, TagStatus::Byte3628), 9);
+  EXPECT_EQ(Get(s, TagStatus::DataDir3Enabled), 1);
+  EXPECT_EQ(Get(s, TagStatus::Byte3660), 0x66);
+  EXPECT_EQ(Get(s, TagStatus::LevelLimits.At(0)), 60);
+  EXPECT_EQ(Get(s, TagStatus::LevelLimits.At(255)), 65535);
 
-  HostUserRecord u{};
+  TagUserRecord u{};
   // clang-format off
   u[0] = 1; u[1] = 'A';
   u[37] = 1; u[38] = 'N';
@@ -65,31 +67,31 @@ TEST(HostRecords, FieldOffsetsAreThoseOfTheFiles) {
   u[482] = 8; u[484] = 9; u[492] = 10;
   u[497] = 100; u[501] = 24; u[504] = 'F';
   // clang-format on
-  EXPECT_EQ(Get(u, HostUser::Alias), "A");
-  EXPECT_EQ(Get(u, HostUser::UserName), "N");
-  EXPECT_EQ(Get(u, HostUser::CityState), "C");
-  EXPECT_EQ(Get(u, HostUser::LastCallDate), 0x2211);
-  EXPECT_EQ(Get(u, HostUser::LastCallTime), 0x4433);
-  EXPECT_EQ(Get(u, HostUser::Password), "P");
-  EXPECT_EQ(Get(u, HostUser::HomePhone), "H");
-  EXPECT_EQ(Get(u, HostUser::DataPhone), "D");
-  EXPECT_EQ(Get(u, HostUser::UserNumber), 263);
-  EXPECT_EQ(Get(u, HostUser::Word466), 1);
-  EXPECT_EQ(Get(u, HostUser::Word468), 2);
-  EXPECT_EQ(Get(u, HostUser::Word470), 3);
-  EXPECT_EQ(Get(u, HostUser::Word472), 4);
-  EXPECT_EQ(Get(u, HostUser::Word474), 5);
-  EXPECT_EQ(Get(u, HostUser::Word476), 6);
-  EXPECT_EQ(Get(u, HostUser::MinutesToday), 8);
-  EXPECT_EQ(Get(u, HostUser::Credit), 9);
-  EXPECT_EQ(Get(u, HostUser::Word492), 10);
-  EXPECT_EQ(Get(u, HostUser::SecurityLevel), 100);
-  EXPECT_EQ(Get(u, HostUser::ScreenLength), 24);
-  EXPECT_EQ(Get(u, HostUser::Gender), 'F');
+  EXPECT_EQ(Get(u, TagUser::Alias), "A");
+  EXPECT_EQ(Get(u, TagUser::UserName), "N");
+  EXPECT_EQ(Get(u, TagUser::CityState), "C");
+  EXPECT_EQ(Get(u, TagUser::LastCallDate), 0x2211);
+  EXPECT_EQ(Get(u, TagUser::LastCallTime), 0x4433);
+  EXPECT_EQ(Get(u, TagUser::Password), "P");
+  EXPECT_EQ(Get(u, TagUser::HomePhone), "H");
+  EXPECT_EQ(Get(u, TagUser::DataPhone), "D");
+  EXPECT_EQ(Get(u, TagUser::UserNumber), 263);
+  EXPECT_EQ(Get(u, TagUser::Word466), 1);
+  EXPECT_EQ(Get(u, TagUser::Word468), 2);
+  EXPECT_EQ(Get(u, TagUser::Word470), 3);
+  EXPECT_EQ(Get(u, TagUser::Word472), 4);
+  EXPECT_EQ(Get(u, TagUser::Word474), 5);
+  EXPECT_EQ(Get(u, TagUser::Word476), 6);
+  EXPECT_EQ(Get(u, TagUser::MinutesToday), 8);
+  EXPECT_EQ(Get(u, TagUser::Credit), 9);
+  EXPECT_EQ(Get(u, TagUser::Word492), 10);
+  EXPECT_EQ(Get(u, TagUser::SecurityLevel), 100);
+  EXPECT_EQ(Get(u, TagUser::ScreenLength), 24);
+  EXPECT_EQ(Get(u, TagUser::Gender), 'F');
 }
 
-TEST(HostRecords, FlagLettersAndOptionSet) {
-  HostUserRecord u{};
+TEST(TagRecords, FlagLettersAndOptionSet) {
+  TagUserRecord u{};
   // clang-format off
   u[509] = 0x02; u[510] = 0x00; u[511] = 0x00; u[512] = 0x04;  // A and Z
   // clang-format on
@@ -141,7 +143,7 @@ std::array<uint8_t, 6> EncodeReal6(double v) {
   return r;
 }
 
-TEST(HostRecords, SixByteRealDecodesExactly) {
+TEST(TagRecords, SixByteRealDecodesExactly) {
   // Worked examples.
   EXPECT_EQ(DecodeReal6(std::array<uint8_t, 6>{0, 1, 2, 3, 4, 5}), 0.0);
   EXPECT_EQ(DecodeReal6(std::array<uint8_t, 6>{129, 0, 0, 0, 0, 0}), 1.0);
@@ -159,7 +161,7 @@ TEST(HostRecords, SixByteRealDecodesExactly) {
   EXPECT_EQ(DecodeReal6(std::array<uint8_t, 6>{129, 1, 0, 0, 0, 0}), 1.0 + std::ldexp(1.0, -39));
 }
 
-TEST(HostRecords, PackedDateAndTimeFields) {
+TEST(TagRecords, PackedDateAndTimeFields) {
   EXPECT_EQ(PackedYear(47844), 1993u);
   EXPECT_EQ(PackedMonth(47844), 7u);
   EXPECT_EQ(PackedDay(47844), 4u);

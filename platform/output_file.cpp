@@ -1,0 +1,243 @@
+// Output files named by DOS paths, written whole to a new file beside the output,
+// which then replaces it.
+#include "platform/output_file.h"
+#include "platform/output_file_internal.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/dos_file_internal.h"
+#include "platform/dos_path.h"
+
+namespace platform {
+
+// An output's new content goes to a temporary file beside it (same directory, so the
+// rename stays on one file system), which is renamed over the name once it is whole.
+// The temporary files of outputs not yet closed are kept in a fixed table that a
+// signal handler or the exit can walk without allocating: they are removed however
+// the run ends.
+
+namespace {
+
+constexpr size_t kMaxDosPath = 255;
+constexpr int kPendingSlots = 8;
+constexpr size_t kPendingPathSize = 4096;
+
+struct PendingOutput {
+  volatile sig_atomic_t used = 0;
+  int fd = -1;
+  char path[kPendingPathSize] = {};
+};
+PendingOutput gPending[kPendingSlots];
+unsigned gTemporaryCounter = 0;
+
+int ClaimPendingSlot(const std::string& tempPath) {
+  if (tempPath.size() >= kPendingPathSize) return -1;
+  for (int i = 0; i < kPendingSlots; ++i) {
+    if (gPending[i].used) continue;
+    std::memcpy(gPending[i].path, tempPath.c_str(), tempPath.size() + 1);
+    gPending[i].fd = -1;
+    // A handler that sees the slot used sees its whole path.
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    gPending[i].used = 1;
+    return i;
+  }
+  return -1;
+}
+
+void ReleasePendingSlot(int slot) {
+  if (slot < 0 || slot >= kPendingSlots) return;
+  gPending[slot].used = 0;
+  gPending[slot].fd = -1;
+}
+
+// Flushes a directory's entries to the disk (the rename just made); a failure is not
+// the output's: its content is on the disk already.
+void SyncDirectory(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+// The temporary file of an output that will not be finished: closed and removed.
+void Abandon(OutputFile& file) {
+  file.fd.reset();
+  if (!file.tempPath.empty()) unlink(file.tempPath.c_str());
+  file.tempPath.clear();
+  ReleasePendingSlot(file.pendingSlot);
+  file.pendingSlot = -1;
+}
+
+void RemoveUnfinishedOutputs() {
+  for (PendingOutput& p : gPending) {
+    if (!p.used) continue;
+    if (p.fd >= 0) close(p.fd);
+    unlink(p.path);
+    p.fd = -1;
+    p.used = 0;
+  }
+}
+
+IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t recordSize) {
+  Abandon(file);
+  file.recordSize = recordSize;
+  file.position = 0;
+  file.content.clear();
+  file.dosPath = std::string(dosPath);
+  file.nativePath.clear();
+  // DOS reads the path up to its first NUL; one longer than DOS takes is not found
+  // (never cut into another name).
+  std::string_view text = dosPath.substr(0, dosPath.find('\0'));
+  if (text.size() > kMaxDosPath) {
+    return Failure(kPathNotFound, "create", dosPath, "", "the path is longer than 255 characters");
+  }
+  ResolvedPath resolved = ResolveDosPath(dosPath);
+  file.nativePath = resolved.nativePath;
+  const std::string& native = resolved.nativePath;
+  if (resolved.dosError != 0) {
+    return Failure(resolved.dosError, "create", dosPath, native, resolved.reason);
+  }
+
+  // What stands at the name now decides whether it may be replaced.
+  struct stat st;
+  bool exists = lstat(native.c_str(), &st) == 0;
+  if (!exists) {
+    int err = errno;
+    if (err != ENOENT) {
+      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, native, NativeReason(err));
+    }
+    if (!resolved.parentExists) {
+      return Failure(kPathNotFound, "create", dosPath, native, NativeReason(ENOENT));
+    }
+  } else {
+    if (!S_ISREG(st.st_mode)) {
+      return Failure(kAccessDenied, "create", dosPath, native, NotRegularReason(st.st_mode));
+    }
+    // An output never lands on a file the run reads (a directory text that leads to
+    // it, a hard link, a directory reached by a link): the board's files stay as they are.
+    if (const FileRead* read = FindFileRead(st)) {
+      return Failure(kAccessDenied, "create", dosPath, native,
+                     "it is the file " + read->dosPath + " (host path " + read->nativePath +
+                         "), which this run reads; an output never replaces a file read");
+    }
+    // The existing file must be one this user may write, as an open for writing
+    // would find (read-only, a read-only file system, a busy program file).
+    int probe = open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (probe < 0) {
+      int err = errno;
+      int dos = err == ELOOP ? kAccessDenied : DosErrorFromOpenErrno(err);
+      return Failure(dos, "create", dosPath, native, NativeReason(err));
+    }
+    close(probe);
+  }
+
+  size_t slash = native.rfind('/');
+  std::string dir = slash == 0 ? std::string("/") : native.substr(0, slash);
+  std::string base = native.substr(slash + 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temp = (dir == "/" ? std::string() : dir) + "/.petrel-" + std::to_string(getpid()) +
+                       "-" + std::to_string(++gTemporaryCounter) + "-" + base;
+    // The slot is taken before the file exists, so that no moment leaves a file the
+    // clean-up does not know of.
+    int slot = ClaimPendingSlot(temp);
+    if (slot < 0) {
+      return Failure(kTooManyOpenFiles, "create", dosPath, native,
+                     "too many output files open at once");
+    }
+    int fd;
+    do {
+      fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      int err = errno;
+      ReleasePendingSlot(slot);
+      if (err == EEXIST) continue;
+      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, native, NativeReason(err));
+    }
+    gPending[slot].fd = fd;
+    if (exists) {
+      // The replacement keeps the old file's permission bits (and, where this user may
+      // give them, its owner and group).
+      if (st.st_uid != geteuid() || st.st_gid != getegid()) {
+        [[maybe_unused]] int ignored = fchown(fd, st.st_uid, st.st_gid);
+      }
+      fchmod(fd, st.st_mode & 07777);
+    }
+    file.fd.reset(fd);
+    file.tempPath = temp;
+    file.pendingSlot = slot;
+    return IoResult{};
+  }
+  return Failure(kAccessDenied, "create", dosPath, native, NativeReason(EEXIST));
+}
+
+IoResult CloseOutputFile(OutputFile& file) {
+  if (!file.fd.isOpen()) return NotOpen("write", file.dosPath, file.nativePath);
+  IoResult result;
+  size_t done = 0;
+  while (done < file.content.size()) {
+    ssize_t n = write(file.fd.get(), file.content.data() + done, file.content.size() - done);
+    if (n < 0) {
+      int err = errno;
+      if (err == EINTR) continue;
+      result = Failure(DosErrorFromErrno(err, true), "write", file.dosPath, file.nativePath,
+                       NativeReason(err));
+      break;
+    }
+    if (n == 0) {
+      result = Failure(kDiskFull, "write", file.dosPath, file.nativePath,
+                       "written short (" + std::to_string(done) + " of " +
+                           std::to_string(file.content.size()) + " bytes)");
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  // The content is on the disk before the name shows it, so that even a crash of the
+  // machine leaves the old file or the whole new one.
+  if (result.ok() && fsync(file.fd.get()) != 0) {
+    int err = errno;
+    if (err != EINVAL && err != EROFS) {
+      result = Failure(DosErrorFromErrno(err, true), "write", file.dosPath, file.nativePath,
+                       NativeReason(err));
+    }
+  }
+  // close() is not retried after EINTR: on Linux the descriptor is gone either way.
+  int fd = file.fd.release();
+  if (file.pendingSlot >= 0) gPending[file.pendingSlot].fd = -1;
+  if (close(fd) != 0 && result.ok()) {
+    int err = errno;
+    if (err != EINTR) {
+      result = Failure(DosErrorFromErrno(err, true), "close", file.dosPath, file.nativePath,
+                       NativeReason(err));
+    }
+  }
+  if (result.ok() && rename(file.tempPath.c_str(), file.nativePath.c_str()) != 0) {
+    int err = errno;
+    result = Failure(DosErrorFromOpenErrno(err), "replace", file.dosPath, file.nativePath,
+                     NativeReason(err));
+  }
+  if (result.ok()) {
+    ReleasePendingSlot(file.pendingSlot);
+    file.pendingSlot = -1;
+    size_t slash = file.nativePath.rfind('/');
+    SyncDirectory(slash == 0 ? std::string("/") : file.nativePath.substr(0, slash));
+    file.tempPath.clear();
+  } else {
+    Abandon(file);
+  }
+  file.content.clear();
+  file.content.shrink_to_fit();
+  return result;
+}
+
+}  // namespace platform
