@@ -1,9 +1,9 @@
 // A child program on Windows: its command line quoted by the C runtime's rules
 // (windows_child.h), so each parameter reaches it exactly and no shell reads it; its
 // standard output a pipe read without waiting (PeekNamedPipe); standard input NUL. All
-// children lie in one job object of this process, made to kill whatever is in it when
-// its last handle closes: Windows closes that handle when this process ends, however
-// it ends, so no petrel outlives the bridge. A Ctrl-C at the bridge's console does not
+// children lie in one job object with this process, made to kill whatever is in it
+// when its last handle closes: Windows closes that handle when this process ends,
+// however it ends, so no petrel outlives the bridge. A Ctrl-C at the bridge's console does not
 // reach a child (it has no console: CREATE_NO_WINDOW).
 #include "platform/child_process.h"
 
@@ -22,7 +22,11 @@ namespace {
 HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 intptr_t FromHandle(HANDLE h) { return reinterpret_cast<intptr_t>(h); }
 
-// The job of this process's children, made once and never closed by hand.
+// The job of this process's children, made once and never closed by hand. This
+// process puts itself in it, so that each child is born in it (a child started
+// suspended and put in the job afterwards could outlive a bridge killed in between);
+// where Windows does not let it (no nested jobs), each child is put in it before it
+// first runs.
 HANDLE ChildrenJob(std::string& error) {
   static HANDLE job = [] {
     HANDLE j = CreateJobObjectW(nullptr, nullptr);
@@ -33,6 +37,7 @@ HANDLE ChildrenJob(std::string& error) {
       CloseHandle(j);
       return HANDLE{nullptr};
     }
+    AssignProcessToJobObject(j, GetCurrentProcess());
     return j;
   }();
   if (job == nullptr) error = "cannot make a job object: " + WindowsReason(GetLastError());

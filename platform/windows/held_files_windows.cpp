@@ -71,7 +71,7 @@ const char* EntryKindName(EntryKind kind) {
     case EntryKind::kNone: return "nothing";
     case EntryKind::kRegular: return "a regular file";
     case EntryKind::kDirectory: return "a directory";
-    case EntryKind::kLink: return "a link (a reparse point)";
+    case EntryKind::kLink: return "a link";
     case EntryKind::kFifo: return "a pipe";
     case EntryKind::kDevice: return "a device";
     case EntryKind::kSocket: return "a socket";

@@ -165,17 +165,19 @@ TEST(WindowsBridge, WhatIsNoRegularFileAtTheNamesIsNeverOpened) {
     EXPECT_FALSE(testing_support::PathExists(node + "/PETREL.ANS")) << c.what;
     fs::remove(node + "/PETREL.REQ");
   }
-  // At the answer's names: a pipe at the temporary one, a link at the final one. Both
-  // are replaced, neither opened; the request is answered all the same.
-  ASSERT_EQ(mkfifo((node + "/PETREL.ATM").c_str(), 0644), 0);
-  fs::create_symlink(b.dir / "elsewhere.ans", node + "/PETREL.ANS");
+  // At the answer's names: a link to a file elsewhere at the temporary one, a pipe at
+  // the final one. Both are replaced, neither opened nor written through; the request
+  // is answered all the same.
+  fs::create_symlink(b.dir / "elsewhere.ans", node + "/PETREL.ATM");
+  ASSERT_EQ(mkfifo((node + "/PETREL.ANS").c_str(), 0644), 0);
   PutRequest(node, good);
   EXPECT_TRUE(bridge.WaitForLog("call 00000009 user 3: exit 7 in ", 20000)) << bridge.Log();
-  EXPECT_FALSE(fs::is_symlink(node + "/PETREL.ANS"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(node + "/PETREL.ANS")));
   EXPECT_NE(Text(ReadFile(node + "/PETREL.ANS")).find("00000009\r\n007\r\n"), std::string::npos);
   EXPECT_EQ(Text(ReadFile(b.dir / "elsewhere.ans")), "untouched");
-  EXPECT_FALSE(testing_support::PathExists(node + "/PETREL.ATM"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(node + "/PETREL.ATM")));
   EXPECT_EQ(bridge.Stop(), 0);
+  EXPECT_EQ(bridge.Log().find("could not be written"), std::string::npos) << bridge.Log();
 }
 
 struct EndCase {
