@@ -1,6 +1,7 @@
 // A directory held open and exclusively by this process: while one process holds it,
-// another that tries is told so (on Linux an flock on the open directory, which ends
-// with the process however it ends). The hold also pins the very directory that was
+// another that tries is told so (on Linux an flock on the open directory; on Windows
+// a lock file in it open with no sharing; either ends with the process however it
+// ends). The hold also pins the very directory that was
 // opened, so that the files looked at through it (held_files) lie in it even when
 // its name is later made to lead elsewhere.
 #pragma once
@@ -41,6 +42,7 @@ class DirectoryHold {
 
  private:
   intptr_t handle_ = -1;
+  intptr_t lock_ = -1;  // on Windows: the lock file's handle while held exclusively
   FileIdentity identity_;
 };
 

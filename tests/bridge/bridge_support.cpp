@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/test_support.h"
+#include "tests/support/windows_programs.h"
 
 namespace bridge_test {
 
@@ -28,6 +29,11 @@ void BridgeProcess::Start(const std::vector<std::string>& args,
   options_.env = env;
   options_.logPath = logPath;
   child_.Start(binary, options_);
+}
+
+int BridgeProcess::Stop(int signal) {
+  if (signal == SIGTERM && testing_support::TestingWindowsPrograms()) signal = SIGINT;
+  return child_.Stop(signal);
 }
 
 std::string BridgeProcess::Log() const {

@@ -31,8 +31,10 @@ class BridgeProcess {
   // top of the inherited environment. Its standard error goes to `logPath`.
   void Start(const std::vector<std::string>& args, const std::map<std::string, std::string>& env,
              const std::string& logPath, const std::string& binary = PETREL_BRIDGE_BIN);
-  // Sends the signal and waits: the exit status, or 128 + signal.
-  int Stop(int signal = SIGTERM) { return child_.Stop(signal); }
+  // Sends the signal and waits: the exit status, or 128 + signal. The Windows bridge
+  // (PETREL_WINDOWS_PROGRAMS) is asked to stop by Ctrl-C, which wine makes of SIGINT:
+  // SIGTERM is sent to it as SIGINT.
+  int Stop(int signal = SIGTERM);
   // Waits for the bridge to end by itself (at most `ms`): the exit status, or -1.
   int WaitForExit(int ms) { return child_.WaitForExit(ms); }
   pid_t pid() const { return child_.pid(); }

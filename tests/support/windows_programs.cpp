@@ -27,6 +27,7 @@ std::string WindowsProgram(const std::string& binary) {
   if (name == "petrel") return dir + "/generator/petrel.exe";
   if (name == "petrelset") return dir + "/converter/petrelset.exe";
   if (name == "petrel-inspect") return dir + "/tools/petrel-inspect.exe";
+  if (name == "petrel-bridge") return dir + "/bridge/petrel-bridge.exe";
   return std::string();
 }
 
@@ -139,6 +140,15 @@ void ExecWindowsProgram(const std::string& binary, const std::vector<std::string
   if (BaseName(binary) == "petrel-inspect") {
     for (std::string& a : given)
       if (!a.empty() && a[0] == '/') a = WindowsPathOf(a);
+  }
+  // petrel-bridge is given the program it runs: petrel is the Windows petrel of the
+  // same build, any other program its path in Windows form.
+  if (BaseName(binary) == "petrel-bridge") {
+    for (size_t i = 0; i + 1 < given.size(); ++i)
+      if (given[i] == "--petrel" && !given[i + 1].empty() && given[i + 1][0] == '/') {
+        std::string program = WindowsProgram(given[i + 1]);
+        given[i + 1] = WindowsPathOf(program.empty() ? given[i + 1] : program);
+      }
   }
   std::string wine = "wine";
   std::vector<char*> argv = {wine.data(), exe.data()};

@@ -1,6 +1,6 @@
 // The Windows programs under test in place of the Linux ones: with
 // PETREL_WINDOWS_PROGRAMS naming a Windows build directory (tools/run-tests --windows),
-// every run of petrel, petrelset and petrel-inspect starts the .exe of that build
+// every run of petrel, petrelset, petrel-inspect and petrel-bridge starts the .exe of that build
 // under wine instead, with the drive table in Windows form ("C=/tmp/b" is given as
 // "C=Z:\tmp\b"; wine's drive Z: is the Linux root), so that the same tests with the
 // same expected bytes judge the Windows programs.
@@ -17,6 +17,7 @@ bool TestingWindowsPrograms();
 // In a child process about to start `binary`: when the Windows programs are under test
 // and `binary` is one of them, starts its Windows program under wine with `args`.
 // Returns when it does not (or the start failed): the caller starts `binary` itself.
+// petrel-bridge's --petrel is then the Windows petrel (or the program in Windows form).
 void ExecWindowsProgram(const std::string& binary, const std::vector<std::string>& args);
 
 // "/tmp/b" as wine's Windows program sees it: "Z:\tmp\b".

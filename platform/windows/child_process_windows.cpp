@@ -1,0 +1,253 @@
+// A child program on Windows: its command line quoted by the C runtime's rules
+// (windows_child.h), so each parameter reaches it exactly and no shell reads it; its
+// standard output a pipe read without waiting (PeekNamedPipe); standard input NUL. All
+// children lie in one job object with this process, made to kill whatever is in it
+// when its last handle closes: Windows closes that handle when this process ends,
+// however it ends, so no petrel outlives the bridge. A Ctrl-C at the bridge's console does not
+// reach a child (it has no console: CREATE_NO_WINDOW).
+#include "platform/child_process.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/windows/windows_child.h"
+#include "platform/windows/windows_handles.h"
+#include "platform/windows/windows_text.h"
+
+namespace platform {
+
+namespace {
+
+HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+intptr_t FromHandle(HANDLE h) { return reinterpret_cast<intptr_t>(h); }
+
+// The job of this process's children, made once and never closed by hand. This
+// process puts itself in it, so that each child is born in it (a child started
+// suspended and put in the job afterwards could outlive a bridge killed in between);
+// where Windows does not let it (no nested jobs), each child is put in it before it
+// first runs.
+HANDLE ChildrenJob(std::string& error) {
+  static HANDLE job = [] {
+    HANDLE j = CreateJobObjectW(nullptr, nullptr);
+    if (j == nullptr) return j;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!SetInformationJobObject(j, JobObjectExtendedLimitInformation, &limits, sizeof limits)) {
+      CloseHandle(j);
+      return HANDLE{nullptr};
+    }
+    AssignProcessToJobObject(j, GetCurrentProcess());
+    return j;
+  }();
+  if (job == nullptr) error = "cannot make a job object: " + WindowsReason(GetLastError());
+  return job;
+}
+
+bool SameEnvironmentName(std::wstring_view entry, std::wstring_view name) {
+  if (entry.size() <= name.size() || entry[name.size()] != L'=') return false;
+  return SamePath(entry.substr(0, name.size()), name);
+}
+
+// This process's environment with `environment` set on top, as CreateProcessW takes
+// it (names compared without regard to case, as Windows does).
+std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::string>>& environment) {
+  std::vector<std::wstring> names;
+  for (const auto& [name, value] : environment) names.push_back(WideFromUtf8(name));
+  std::wstring block;
+  if (wchar_t* strings = GetEnvironmentStringsW()) {
+    for (const wchar_t* e = strings; *e != L'\0'; e += wcslen(e) + 1) {
+      std::wstring_view entry(e);
+      bool replaced = std::any_of(names.begin(), names.end(), [&](const std::wstring& n) {
+        return SameEnvironmentName(entry, n);
+      });
+      if (!replaced) block.append(entry).push_back(L'\0');
+    }
+    FreeEnvironmentStringsW(strings);
+  }
+  for (const auto& [name, value] : environment)
+    block.append(WideFromUtf8(name + "=" + value)).push_back(L'\0');
+  block.push_back(L'\0');
+  return block;
+}
+
+}  // namespace
+
+ChildProcess::~ChildProcess() {
+  Kill();
+  if (output_ >= 0) CloseHandle(AsHandle(output_));
+}
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workingDirectory,
+                         const std::vector<std::pair<std::string, std::string>>& environment,
+                         std::string& error, const FileIdentity* expectedDirectory) {
+  if (program.find('"') != std::string::npos) {
+    error = "cannot run " + program + ": a program path cannot hold a quote";
+    return false;
+  }
+  HANDLE job = ChildrenJob(error);
+  if (job == nullptr) return false;
+  // The working directory, held open without FILE_SHARE_DELETE until the child has
+  // made it its own: it can be neither removed nor renamed, nor replaced by another,
+  // in between, and it is checked to be the directory expected.
+  std::wstring wideDirectory = FullWidePath(workingDirectory);
+  HANDLE dir = CreateFileW(wideDirectory.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) {
+    error = "cannot run " + program + " in " + workingDirectory + ": " +
+            WindowsReason(GetLastError());
+    return false;
+  }
+  FileIdentity here;
+  if (expectedDirectory != nullptr && (!IdentityOf(dir, here) || !(here == *expectedDirectory))) {
+    CloseHandle(dir);
+    error = "the working directory " + workingDirectory + " was replaced before petrel ran";
+    return false;
+  }
+  std::string finalDirectory = FinalPathOf(dir);
+  std::wstring currentDirectory = WideFromUtf8(finalDirectory.empty() ? workingDirectory
+                                                                      : finalDirectory);
+
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
+  // A pipe of 64 KB: a screen of petrel's fits whole, and the child seldom waits.
+  if (!CreatePipe(&readEnd, &writeEnd, &inherit, 64 * 1024)) {
+    error = "cannot make a pipe: " + WindowsReason(GetLastError());
+    CloseHandle(dir);
+    return false;
+  }
+  SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                           OPEN_EXISTING, 0, nullptr);
+  // Standard error stays this process's: an inheritable copy of it for the child.
+  HANDLE err = nullptr;
+  if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE), GetCurrentProcess(),
+                       &err, 0, TRUE, DUPLICATE_SAME_ACCESS))
+    err = nullptr;
+
+  std::vector<std::wstring> wideArguments;
+  for (const std::string& a : args) wideArguments.push_back(WideFromUtf8(a));
+  std::wstring wideProgram = WideFromUtf8(program);
+  std::wstring line = WindowsCommandLine(wideProgram, wideArguments);
+  std::wstring block = EnvironmentBlock(environment);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = nul;
+  startup.hStdOutput = writeEnd;
+  startup.hStdError = err != nullptr ? err : nul;
+  PROCESS_INFORMATION info{};
+  // Suspended until it is in the job, so that nothing it starts escapes the job. The
+  // bridge starts one child at a time, and its other handles are not inheritable:
+  // the child inherits these three alone.
+  BOOL started = nul != INVALID_HANDLE_VALUE &&
+                 CreateProcessW(wideProgram.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                                block.data(), currentDirectory.c_str(), &startup, &info);
+  DWORD startError = GetLastError();
+  CloseHandle(writeEnd);
+  if (err != nullptr) CloseHandle(err);
+  if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+  CloseHandle(dir);
+  if (!started) {
+    CloseHandle(readEnd);
+    error = "cannot run " + program + ": " + WindowsReason(startError);
+    return false;
+  }
+  if (!AssignProcessToJobObject(job, info.hProcess)) {
+    error = "cannot put " + program + " in a job: " + WindowsReason(GetLastError());
+    TerminateProcess(info.hProcess, 1);
+    WaitForSingleObject(info.hProcess, INFINITE);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    CloseHandle(readEnd);
+    return false;
+  }
+  ResumeThread(info.hThread);
+  CloseHandle(info.hThread);
+  pid_ = FromHandle(info.hProcess);
+  output_ = FromHandle(readEnd);
+  return true;
+}
+
+bool ChildProcess::ReadOutput(std::string& out, size_t limit) {
+  if (output_ < 0) return false;
+  HANDLE pipe = AsHandle(output_);
+  char buf[4096];
+  for (;;) {
+    DWORD waiting = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr)) break;  // ended
+    if (waiting == 0) return true;
+    DWORD n = 0;
+    if (!ReadFile(pipe, buf, std::min<DWORD>(waiting, sizeof buf), &n, nullptr) || n == 0) break;
+    size_t room = out.size() < limit ? limit - out.size() : 0;
+    out.append(buf, std::min(static_cast<size_t>(n), room));
+  }
+  CloseHandle(pipe);
+  output_ = -1;
+  return false;
+}
+
+bool ChildProcess::Ended(ChildOutcome& outcome) {
+  if (pid_ <= 0) return false;
+  HANDLE process = AsHandle(pid_);
+  if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) return false;
+  DWORD code = 0;
+  GetExitCodeProcess(process, &code);
+  CloseHandle(process);
+  pid_ = -1;
+  outcome = {};
+  outcome.exited = true;
+  outcome.code = static_cast<int>(code);
+  return true;
+}
+
+void ChildProcess::Kill() {
+  if (pid_ <= 0) return;
+  HANDLE process = AsHandle(pid_);
+  TerminateProcess(process, 1);
+  WaitForSingleObject(process, INFINITE);
+  CloseHandle(process);
+  pid_ = -1;
+}
+
+std::string ProgramBesideSelf(const std::string& name) {
+  std::wstring self(32768, L'\0');
+  DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+  if (n == 0 || n >= self.size()) return name;
+  std::string path = Utf8FromWide(std::wstring_view(self.data(), n));
+  std::string program = name;
+  if (program.find('.') == std::string::npos) program += ".exe";
+  return path.substr(0, path.find_last_of("\\/") + 1) + program;
+}
+
+std::string RunnableProgram(const std::string& program, std::string& reason) {
+  // "petrel" as "petrel.exe"; a name alone lies in the current directory.
+  std::string name = program;
+  std::string_view last = name;
+  last = last.substr(last.find_last_of("\\/:") == std::string_view::npos
+                         ? 0
+                         : last.find_last_of("\\/:") + 1);
+  if (last.find('.') == std::string_view::npos) name += ".exe";
+  std::wstring wide = FullWidePath(name);
+  HANDLE h = wide.empty() ? INVALID_HANDLE_VALUE : OpenForFacts(wide, true);
+  if (h == INVALID_HANDLE_VALUE) {
+    reason = WindowsReason(GetLastError());
+    return {};
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  bool regular = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
+                 (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+  std::string real = FinalPathOf(h);
+  CloseHandle(h);
+  if (!regular || real.empty()) {
+    reason = "not a regular file";
+    return {};
+  }
+  return real;
+}
+
+}  // namespace platform

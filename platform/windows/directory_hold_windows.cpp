@@ -1,0 +1,103 @@
+// A node directory held on Windows: the directory opened without FILE_SHARE_DELETE
+// (so that it can be neither renamed nor removed while held, and its path keeps
+// leading to it), and, to hold it exclusively, the lock file PETRELBR.LCK in it opened
+// with no sharing at all and removed when closed. A second process's open of the lock
+// file fails with a sharing violation for as long as the first has it; Windows closes
+// it, and so removes it, when the process ends however it ends. A lock file left by a
+// machine that went down is simply opened again.
+#include "platform/directory_hold.h"
+
+#include <utility>
+
+#include "platform/windows/windows_handles.h"
+#include "platform/windows/windows_text.h"
+
+namespace platform {
+
+namespace {
+
+constexpr wchar_t kLockName[] = L"PETRELBR.LCK";
+
+HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+intptr_t FromHandle(HANDLE h) { return reinterpret_cast<intptr_t>(h); }
+
+}  // namespace
+
+DirectoryHold::DirectoryHold(DirectoryHold&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)),
+      lock_(std::exchange(other.lock_, -1)),
+      identity_(other.identity_) {}
+
+DirectoryHold& DirectoryHold::operator=(DirectoryHold&& other) noexcept {
+  if (this != &other) {
+    Release();
+    handle_ = std::exchange(other.handle_, -1);
+    lock_ = std::exchange(other.lock_, -1);
+    identity_ = other.identity_;
+  }
+  return *this;
+}
+
+HoldResult DirectoryHold::Take(const std::string& nativePath, std::string& reason, bool exclusive) {
+  Release();
+  std::wstring wide = FullWidePath(nativePath);
+  HANDLE dir = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) {
+    DWORD e = GetLastError();
+    reason = WindowsReason(e);
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_DIRECTORY ||
+                   e == ERROR_INVALID_NAME
+               ? HoldResult::kNoDirectory
+               : HoldResult::kFailed;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(dir) != FILE_TYPE_DISK || !GetFileInformationByHandle(dir, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    CloseHandle(dir);
+    reason = "not a directory";
+    return HoldResult::kNoDirectory;
+  }
+  FileIdentity id;
+  IdentityOf(dir, id);
+  if (exclusive) {
+    std::wstring lockPath = FinalApiPathOf(dir);
+    HANDLE lock = INVALID_HANDLE_VALUE;
+    DWORD e = ERROR_PATH_NOT_FOUND;
+    if (!lockPath.empty()) {
+      if (lockPath.back() != L'\\') lockPath += L'\\';
+      lockPath += kLockName;
+      lock = CreateFileW(lockPath.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE |
+                             FILE_FLAG_OPEN_REPARSE_POINT,
+                         nullptr);
+      e = GetLastError();
+    }
+    if (lock == INVALID_HANDLE_VALUE) {
+      CloseHandle(dir);
+      reason = WindowsReason(e);
+      return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION ? HoldResult::kHeldElsewhere
+                                                                       : HoldResult::kNotLockable;
+    }
+    lock_ = FromHandle(lock);
+  }
+  identity_ = id;
+  handle_ = FromHandle(dir);
+  return HoldResult::kHeld;
+}
+
+void DirectoryHold::Release() {
+  if (lock_ >= 0) CloseHandle(AsHandle(lock_));  // the lock file goes with it
+  if (handle_ >= 0) CloseHandle(AsHandle(handle_));
+  lock_ = -1;
+  handle_ = -1;
+  identity_ = {};
+}
+
+HoldResult ProbeHold(const std::string& nativePath, std::string& reason) {
+  DirectoryHold probe;
+  return probe.Take(nativePath, reason);
+}
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+// Being told of changes in a held directory on Windows: a change notification
+// (FindFirstChangeNotificationW) on the directory held, for names created, renamed,
+// removed and written. It says that something changed, not what: each notice is
+// taken as one about the name asked for, which is then looked at (Windows finds a
+// name in any case, so its spelling is the one asked for). The held directory can be
+// neither renamed nor removed (directory_hold), so its path keeps naming it.
+#include "platform/directory_watch.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/windows/windows_handles.h"
+#include "platform/windows/windows_text.h"
+
+namespace platform {
+
+namespace {
+
+HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+}  // namespace
+
+DirectoryWatch::DirectoryWatch(DirectoryWatch&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), notifies_(other.notifies_) {}
+
+DirectoryWatch& DirectoryWatch::operator=(DirectoryWatch&& other) noexcept {
+  if (this != &other) {
+    Stop();
+    handle_ = std::exchange(other.handle_, -1);
+    notifies_ = other.notifies_;
+  }
+  return *this;
+}
+
+bool DirectoryWatch::Start(const DirectoryHold& dir, std::string& reason) {
+  Stop();
+  if (!dir.held()) {
+    reason = "the directory is not held";
+    return false;
+  }
+  std::wstring path = FinalApiPathOf(AsHandle(dir.nativeHandle()));
+  if (path.empty()) {
+    reason = "change notification: " + WindowsReason(GetLastError());
+    return false;
+  }
+  HANDLE h = FindFirstChangeNotificationW(
+      path.c_str(), FALSE,
+      FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_SIZE |
+          FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_ATTRIBUTES);
+  if (h == INVALID_HANDLE_VALUE) {
+    reason = "change notification: " + WindowsReason(GetLastError());
+    return false;
+  }
+  handle_ = reinterpret_cast<intptr_t>(h);
+  notifies_ = true;
+  return true;
+}
+
+void DirectoryWatch::Stop() {
+  if (handle_ >= 0) FindCloseChangeNotification(AsHandle(handle_));
+  handle_ = -1;
+  notifies_ = false;
+}
+
+bool DirectoryWatch::TakeEvents(const std::string& wanted, std::vector<std::string>& spellings) {
+  if (handle_ < 0) return false;
+  HANDLE h = AsHandle(handle_);
+  if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0) return false;
+  // Armed again for the next change before the name is looked at, so that none is
+  // missed in between.
+  if (!FindNextChangeNotification(h)) return true;
+  if (std::find(spellings.begin(), spellings.end(), wanted) == spellings.end())
+    spellings.push_back(wanted);
+  return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,212 @@
+// Files looked up by name in a held directory on Windows. Every look opens the name
+// for its attributes only and without following a reparse point: a pipe or a device
+// there is told apart by its handle's type and never read from; a reparse point is a
+// link; and what the path Windows gives the open file is not the name in the held
+// directory (a link the file system follows by itself, as wine does with a Linux
+// symbolic link) is a link too. Reading goes through a second handle reopened from
+// the first, so that the file read is the one looked at.
+#include "platform/held_files.h"
+
+#include <windows.h>
+
+#include "platform/windows/windows_handles.h"
+#include "platform/windows/windows_text.h"
+
+namespace platform {
+
+namespace {
+
+// 100 ns ticks from 1601 to 1970.
+constexpr int64_t kUnixEpochTicks = 116444736000000000LL;
+
+HANDLE DirHandle(const DirectoryHold& dir) { return reinterpret_cast<HANDLE>(dir.nativeHandle()); }
+
+std::wstring EntryPath(const DirectoryHold& dir, const std::string& name) {
+  std::wstring path = FinalApiPathOf(DirHandle(dir));
+  if (path.empty()) return path;
+  if (path.back() != L'\\') path += L'\\';
+  return path + WideFromUtf8(name);
+}
+
+int64_t Ticks(FILETIME t) {
+  return static_cast<int64_t>((uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime);
+}
+
+// The facts of the open entry `h`, which was opened at `path`.
+EntryFacts FactsOf(HANDLE h, const std::wstring& path) {
+  EntryFacts f;
+  switch (GetFileType(h)) {
+    case FILE_TYPE_DISK: break;
+    case FILE_TYPE_PIPE: f.kind = EntryKind::kFifo; return f;
+    case FILE_TYPE_CHAR: f.kind = EntryKind::kDevice; return f;
+    default: f.kind = EntryKind::kUnknown; return f;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) {
+    f.kind = EntryKind::kUnknown;
+    return f;
+  }
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    f.kind = EntryKind::kLink;
+  else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    f.kind = EntryKind::kDirectory;
+  else if (!SamePath(FinalApiPathOf(h), path))
+    f.kind = EntryKind::kLink;
+  else
+    f.kind = EntryKind::kRegular;
+  f.inode = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  int64_t written = Ticks(info.ftLastWriteTime);
+  f.modifiedNs = (written - kUnixEpochTicks) * 100;
+  f.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  FILETIME now;
+  GetSystemTimeAsFileTime(&now);
+  f.ageSeconds = (Ticks(now) - written) / 10000000;
+  return f;
+}
+
+}  // namespace
+
+const char* EntryKindName(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::kNone: return "nothing";
+    case EntryKind::kRegular: return "a regular file";
+    case EntryKind::kDirectory: return "a directory";
+    case EntryKind::kLink: return "a link";
+    case EntryKind::kFifo: return "a pipe";
+    case EntryKind::kDevice: return "a device";
+    case EntryKind::kSocket: return "a socket";
+    case EntryKind::kUnknown: break;
+  }
+  return "no regular file";
+}
+
+EntryFacts LookAtEntry(const DirectoryHold& dir, const std::string& name) {
+  if (!dir.held()) return {};
+  std::wstring path = EntryPath(dir, name);
+  if (path.empty()) return {};
+  HANDLE h = OpenForFacts(path, false);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  EntryFacts f = FactsOf(h, path);
+  CloseHandle(h);
+  return f;
+}
+
+bool ReadRegularFile(const DirectoryHold& dir, const std::string& name, size_t limit,
+                     std::string& content, EntryFacts& facts, std::string& reason) {
+  content.clear();
+  facts = {};
+  std::wstring path = dir.held() ? EntryPath(dir, name) : std::wstring();
+  HANDLE look = path.empty() ? INVALID_HANDLE_VALUE : OpenForFacts(path, false);
+  if (look == INVALID_HANDLE_VALUE) {
+    reason = name + " is " + EntryKindName(EntryKind::kNone);
+    return false;
+  }
+  facts = FactsOf(look, path);
+  if (facts.kind != EntryKind::kRegular) {
+    CloseHandle(look);
+    reason = name + " is " + EntryKindName(facts.kind);
+    return false;
+  }
+  HANDLE h = ReOpenFile(look, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        0);
+  DWORD e = GetLastError();
+  CloseHandle(look);
+  if (h == INVALID_HANDLE_VALUE) {
+    reason = name + ": " + WindowsReason(e);
+    return false;
+  }
+  char buf[1024];
+  while (content.size() <= limit) {
+    DWORD want = static_cast<DWORD>(std::min(sizeof buf, limit + 1 - content.size()));
+    DWORD n = 0;
+    if (!ReadFile(h, buf, want, &n, nullptr)) {
+      reason = name + ": " + WindowsReason(GetLastError());
+      CloseHandle(h);
+      return false;
+    }
+    if (n == 0) break;
+    content.append(buf, n);
+  }
+  CloseHandle(h);
+  return true;
+}
+
+bool RemoveEntry(const DirectoryHold& dir, const std::string& name) {
+  if (!dir.held()) return false;
+  std::wstring path = EntryPath(dir, name);
+  return !path.empty() && DeleteFileW(path.c_str());
+}
+
+bool WriteNewFileAndMove(const DirectoryHold& dir, const std::string& tempName,
+                         const std::string& finalName, const std::string& bytes,
+                         std::string& reason) {
+  if (!dir.held()) {
+    reason = "the directory is not held";
+    return false;
+  }
+  std::wstring temp = EntryPath(dir, tempName), final = EntryPath(dir, finalName);
+  if (temp.empty() || final.empty()) {
+    reason = tempName + ": " + WindowsReason(GetLastError());
+    return false;
+  }
+  // Whatever stands at the temporary name is removed (a link itself, not what it
+  // leads to), never opened: the answer goes into a file created here and now.
+  DeleteFileW(temp.c_str());
+  HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    reason = tempName + ": " + WindowsReason(GetLastError());
+    return false;
+  }
+  size_t done = 0;
+  DWORD failure = 0;
+  while (done < bytes.size()) {
+    DWORD n = 0;
+    DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
+    if (!WriteFile(h, bytes.data() + done, want, &n, nullptr)) {
+      failure = GetLastError();
+      break;
+    }
+    if (n == 0) {
+      failure = ERROR_DISK_FULL;
+      break;
+    }
+    done += n;
+  }
+  if (!CloseHandle(h) && failure == 0) failure = GetLastError();
+  if (failure != 0) {
+    reason = tempName + ": " + WindowsReason(failure);
+    DeleteFileW(temp.c_str());
+    return false;
+  }
+  if (!MoveFileExW(temp.c_str(), final.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    reason = finalName + ": " + WindowsReason(GetLastError());
+    DeleteFileW(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+// Windows finds a name without regard to case itself: the name as asked is the
+// spelling to use.
+std::optional<std::string> FindEntryIgnoringCase(const DirectoryHold& dir,
+                                                 const std::string& name) {
+  if (LookAtEntry(dir, name).kind == EntryKind::kNone) return std::nullopt;
+  return name;
+}
+
+std::string WritableProblem(const DirectoryHold& dir) {
+  if (!dir.held()) return "the directory is not held";
+  // A file of its own, created and gone again at once.
+  std::wstring probe = EntryPath(dir, "PETRELBR.TMP");
+  HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD e = GetLastError();
+    return e == ERROR_FILE_EXISTS || e == ERROR_SHARING_VIOLATION ? std::string() : WindowsReason(e);
+  }
+  CloseHandle(h);
+  return {};
+}
+
+}  // namespace platform

@@ -1,0 +1,227 @@
+// petrel-bridge.exe, the Windows bridge, under wine (tools/run-windows-tests sets
+// PETREL_WINDOWS_PROGRAMS to the Windows build): the stand-in for petrel is that
+// build's child_helper.exe, which shows the parameters, current directory and
+// environment it was given. The board lies in a directory whose path holds a blank,
+// as "C:\Users\Board Sysop\..." would on Windows.
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <filesystem>
+#include <thread>
+
+#include "tests/bridge/bridge_support.h"
+#include "tests/support/windows_programs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using bridge_test::BridgeProcess;
+using bridge_test::PutRequest;
+using bridge_test::RequestText;
+using bridge_test::WaitForFile;
+using Clock = std::chrono::steady_clock;
+using testing_support::ReadFile;
+using testing_support::WriteFile;
+
+std::string Text(const testing_support::ByteVec& b) { return std::string(b.begin(), b.end()); }
+
+#define NEEDS_WINDOWS_PROGRAMS()                                                      \
+  if (!testing_support::TestingWindowsPrograms())                                     \
+  GTEST_SKIP() << "the Windows bridge is tested by tools/run-windows-tests, which " \
+                  "sets PETREL_WINDOWS_PROGRAMS"
+
+// Linux processes whose command line holds `text`.
+std::vector<pid_t> ProcessesWith(const std::string& text) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  if (!proc) return found;
+  while (dirent* e = readdir(proc)) {
+    pid_t pid = static_cast<pid_t>(std::atoi(e->d_name));
+    if (pid <= 0 || pid == getpid()) continue;
+    std::string line = Text(ReadFile("/proc/" + std::string(e->d_name) + "/cmdline"));
+    if (line.find(text) != std::string::npos) found.push_back(pid);
+  }
+  closedir(proc);
+  return found;
+}
+
+// Drive C: is "<temp>/the board", with NODE1, NODE2 and SUB; child_helper.exe, copied
+// into it under a name of its own, stands in for petrel.
+struct WindowsBoard {
+  testing_support::TempDir dir;
+  std::string c = dir / "the board";
+  std::string petrel = c + "/PETREL.EXE";
+  std::map<std::string, std::string> env;
+  WindowsBoard() {
+    for (const char* d : {"NODE1", "NODE2", "SUB"}) testing_support::MakeDirs(c + "/" + d);
+    if (testing_support::TestingWindowsPrograms()) {
+      std::string helper =
+          std::string(std::getenv("PETREL_WINDOWS_PROGRAMS")) + "/tests/windows/child_helper.exe";
+      fs::copy_file(helper, petrel);
+    }
+    env["PETREL_DRIVES"] = "C=" + c;
+    env["CHILD_HELPER_AS_PETREL"] = "1";
+  }
+  void Start(BridgeProcess& bridge, const std::string& log,
+             std::vector<std::string> nodes = {"C:\\NODE1"}) {
+    std::vector<std::string> args = {"--petrel", petrel};
+    args.insert(args.end(), nodes.begin(), nodes.end());
+    bridge.Start(args, env, dir / log);
+    ASSERT_TRUE(bridge.WaitForLog("SIGTERM or SIGINT ends the service", 30000)) << bridge.Log();
+  }
+  std::string Answer(const BridgeProcess& bridge, const std::string& node = "NODE1") {
+    EXPECT_TRUE(WaitForFile(c + "/" + node + "/PETREL.ANS", 20000)) << bridge.Log();
+    return Text(ReadFile(c + "/" + node + "/PETREL.ANS"));
+  }
+};
+
+TEST(WindowsBridge, EveryParameterReachesPetrelExactly) {
+  NEEDS_WINDOWS_PROGRAMS();
+  WindowsBoard b;
+  BridgeProcess bridge;
+  b.Start(bridge, "bridge.log", {"C:\\NODE1", "C:\\NODE2"});
+  // A command tail is split at blanks: none of its parameters holds one, but every
+  // other byte a shell or the C runtime would act on.
+  const std::vector<std::string> params = {
+      "-x", "say\"hi\"", "a\\\"b", "%PATH%", "^&|<>", "trail\\\\", "\"", "C:\\NODE1", "50%", "\\"};
+  std::string tail;
+  for (const std::string& p : params) tail += (tail.empty() ? "" : "  ") + p;
+  PutRequest(b.c + "/NODE1", RequestText("0000ABCD", "C:\\SUB", tail));
+  // Built here: the answer's lines, the screen with CR LF line ends.
+  std::string screen = "cwd=" + testing_support::WindowsPathOf(b.c + "/SUB") + "|\r\npause=0|\r\n";
+  for (const std::string& p : params) screen += p + "|\r\n";
+  EXPECT_EQ(b.Answer(bridge), "PETREL 1\r\n0000ABCD\r\n007\r\n" + screen);
+  EXPECT_TRUE(bridge.WaitForLog("C:\\NODE1\\ call 0000ABCD user a\\\"b: exit 7 in ", 5000))
+      << bridge.Log();
+
+  // The other node, at the same time as a call on the first.
+  fs::remove(b.c + "/NODE1/PETREL.ANS");
+  fs::remove(b.c + "/NODE1/PETREL.REQ");
+  PutRequest(b.c + "/NODE2", RequestText("00000002", "C:\\", "1 2 3 4 5 6 7 NODE2"));
+  std::string two = b.Answer(bridge, "NODE2");
+  EXPECT_EQ(two, "PETREL 1\r\n00000002\r\n007\r\ncwd=" + testing_support::WindowsPathOf(b.c) +
+                     "|\r\npause=0|\r\n1|\r\n2|\r\n3|\r\n4|\r\n5|\r\n6|\r\n7|\r\nNODE2|\r\n");
+  EXPECT_EQ(bridge.Stop(), 0);
+  EXPECT_NE(bridge.Log().find("petrel-bridge: stopped"), std::string::npos) << bridge.Log();
+}
+
+TEST(WindowsBridge, ASecondBridgeIsRefusedAndTakesOverOnceTheFirstEndsHoweverItEnds) {
+  NEEDS_WINDOWS_PROGRAMS();
+  WindowsBoard b;
+  BridgeProcess first, second;
+  b.Start(first, "first.log");
+  ASSERT_TRUE(first.WaitForLog("serving C:\\NODE1\\", 5000)) << first.Log();
+  b.Start(second, "second.log");
+  EXPECT_TRUE(second.WaitForLog("C:\\NODE1\\: another petrel-bridge already serves ", 5000))
+      << second.Log();
+  PutRequest(b.c + "/NODE1", RequestText("00000001", "C:\\", "1 2 3 4 5 6 7 C:\\NODE1"));
+  EXPECT_NE(b.Answer(first).find("\r\n007\r\n"), std::string::npos);
+  EXPECT_TRUE(first.WaitForLog("call 00000001 user 3: exit 7", 5000)) << first.Log();
+  fs::remove(b.c + "/NODE1/PETREL.ANS");
+  fs::remove(b.c + "/NODE1/PETREL.REQ");
+
+  // Killed outright: its hold ends with it, and the second serves the node.
+  EXPECT_EQ(first.Stop(SIGKILL), 128 + SIGKILL);
+  EXPECT_TRUE(second.WaitForLog("serving C:\\NODE1\\", 10000)) << second.Log();
+  PutRequest(b.c + "/NODE1", RequestText("00000002", "C:\\", "1 2 3 4 5 6 7 C:\\NODE1"));
+  EXPECT_NE(b.Answer(second).find("00000002\r\n007\r\n"), std::string::npos);
+  EXPECT_TRUE(second.WaitForLog("call 00000002 user 3: exit 7", 5000)) << second.Log();
+  EXPECT_EQ(second.Stop(), 0);
+}
+
+TEST(WindowsBridge, WhatIsNoRegularFileAtTheNamesIsNeverOpened) {
+  NEEDS_WINDOWS_PROGRAMS();
+  WindowsBoard b;
+  const std::string node = b.c + "/NODE1";
+  const std::string good = RequestText("00000009", "C:\\", "1 2 3 4 5 6 7 C:\\NODE1");
+  // Outside the node: a request that a link would lead to, and a file a link at the
+  // answer's name would lead to.
+  WriteFile(b.dir / "elsewhere.req", good);
+  WriteFile(b.dir / "elsewhere.ans", "untouched");
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> make;
+  } cases[] = {
+      {"a pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); }},
+      {"a link", [&](const std::string& p) { fs::create_symlink(b.dir / "elsewhere.req", p); }},
+      {"a directory", [](const std::string& p) { fs::create_directory(p); }},
+  };
+  BridgeProcess bridge;
+  b.Start(bridge, "bridge.log");
+  ASSERT_TRUE(bridge.WaitForLog("serving C:\\NODE1\\", 5000)) << bridge.Log();
+  for (const Case& c : cases) {
+    c.make(node + "/PETREL.REQ");
+    EXPECT_TRUE(bridge.WaitForLog(std::string("C:\\NODE1\\: PETREL.REQ is ") + c.what +
+                                      ", not a regular file: not read",
+                                  10000))
+        << c.what << "\n"
+        << bridge.Log();
+    EXPECT_FALSE(testing_support::PathExists(node + "/PETREL.ANS")) << c.what;
+    fs::remove(node + "/PETREL.REQ");
+  }
+  // At the answer's names: a link to a file elsewhere at the temporary one, a pipe at
+  // the final one. Both are replaced, neither opened nor written through; the request
+  // is answered all the same.
+  fs::create_symlink(b.dir / "elsewhere.ans", node + "/PETREL.ATM");
+  ASSERT_EQ(mkfifo((node + "/PETREL.ANS").c_str(), 0644), 0);
+  PutRequest(node, good);
+  EXPECT_TRUE(bridge.WaitForLog("call 00000009 user 3: exit 7 in ", 20000)) << bridge.Log();
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(node + "/PETREL.ANS")));
+  EXPECT_NE(Text(ReadFile(node + "/PETREL.ANS")).find("00000009\r\n007\r\n"), std::string::npos);
+  EXPECT_EQ(Text(ReadFile(b.dir / "elsewhere.ans")), "untouched");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(node + "/PETREL.ATM")));
+  EXPECT_EQ(bridge.Stop(), 0);
+  EXPECT_EQ(bridge.Log().find("could not be written"), std::string::npos) << bridge.Log();
+}
+
+struct EndCase {
+  const char* name;
+  int signal;
+  int exitStatus;
+  bool answered;  // the call under way finishes and is answered
+};
+
+class WindowsBridgeEnd : public testing::TestWithParam<EndCase> {};
+
+TEST_P(WindowsBridgeEnd, ACallUnderWayAndTheBridgesEnd) {
+  NEEDS_WINDOWS_PROGRAMS();
+  const EndCase& e = GetParam();
+  WindowsBoard b;
+  b.env["CHILD_HELPER_SLEEP_MS"] = e.answered ? "1500" : "60000";
+  BridgeProcess bridge;
+  b.Start(bridge, "bridge.log");
+  ASSERT_TRUE(bridge.WaitForLog("serving C:\\NODE1\\", 5000)) << bridge.Log();
+  // The stand-in runs, found by a parameter of this test's own.
+  const std::string mark = "call" + std::to_string(getpid()) + e.name;
+  PutRequest(b.c + "/NODE1", RequestText("0000000E", "C:\\", mark + " 2 3 4 5 6 7 C:\\NODE1"));
+  auto until = Clock::now() + std::chrono::seconds(20);
+  while (ProcessesWith(mark).empty() && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_FALSE(ProcessesWith(mark).empty()) << bridge.Log();
+  EXPECT_EQ(bridge.Stop(e.signal), e.exitStatus);
+  // Once the bridge has ended, its petrel has too.
+  until = Clock::now() + std::chrono::seconds(10);
+  while (!ProcessesWith(mark).empty() && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(ProcessesWith(mark).empty());
+  EXPECT_EQ(testing_support::PathExists(b.c + "/NODE1/PETREL.ANS"), e.answered) << bridge.Log();
+  if (e.answered) {
+    EXPECT_NE(bridge.Log().find("call 0000000E user 3: exit 7 in "), std::string::npos)
+        << bridge.Log();
+    EXPECT_NE(bridge.Log().find("petrel-bridge: stopped"), std::string::npos) << bridge.Log();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, WindowsBridgeEnd,
+    testing::Values(EndCase{"CtrlCFinishesTheCallFirst", SIGINT, 0, true},
+                    EndCase{"KilledItsPetrelEndsToo", SIGKILL, 128 + SIGKILL, false}),
+    [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
