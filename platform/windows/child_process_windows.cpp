@@ -96,8 +96,8 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (dir == INVALID_HANDLE_VALUE) {
-    error = "cannot run " + program + " in " + workingDirectory + ": " +
-            WindowsReason(GetLastError());
+    error =
+        "cannot run " + program + " in " + workingDirectory + ": " + WindowsReason(GetLastError());
     return false;
   }
   FileIdentity here;
@@ -107,8 +107,8 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     return false;
   }
   std::string finalDirectory = FinalPathOf(dir);
-  std::wstring currentDirectory = WideFromUtf8(finalDirectory.empty() ? workingDirectory
-                                                                      : finalDirectory);
+  std::wstring currentDirectory =
+      WideFromUtf8(finalDirectory.empty() ? workingDirectory : finalDirectory);
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE readEnd = nullptr, writeEnd = nullptr;
@@ -228,9 +228,8 @@ std::string RunnableProgram(const std::string& program, std::string& reason) {
   // "petrel" as "petrel.exe"; a name alone lies in the current directory.
   std::string name = program;
   std::string_view last = name;
-  last = last.substr(last.find_last_of("\\/:") == std::string_view::npos
-                         ? 0
-                         : last.find_last_of("\\/:") + 1);
+  last = last.substr(
+      last.find_last_of("\\/:") == std::string_view::npos ? 0 : last.find_last_of("\\/:") + 1);
   if (last.find('.') == std::string_view::npos) name += ".exe";
   std::wstring wide = FullWidePath(name);
   HANDLE h = wide.empty() ? INVALID_HANDLE_VALUE : OpenForFacts(wide, true);

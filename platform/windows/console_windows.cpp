@@ -161,7 +161,11 @@ wchar_t gHighSurrogate = 0;
 // Takes the console's waiting input events and keeps the bytes of the keys pressed.
 void TakeConsoleEvents() {
   DWORD waiting = 0;
-  while (GetNumberOfConsoleInputEvents(In(), &waiting) && waiting > 0) {
+  // A wait on the console, even one that does not wait, first: a console that lies on
+  // a terminal of another system (wine's, on a Linux terminal) takes the keys typed
+  // there only while its program waits on it, and counts none before.
+  while (WaitForSingleObject(In(), 0) != WAIT_FAILED &&
+         GetNumberOfConsoleInputEvents(In(), &waiting) && waiting > 0) {
     INPUT_RECORD records[64];
     DWORD n = 0;
     if (!ReadConsoleInputW(In(), records, 64, &n) || n == 0) return;

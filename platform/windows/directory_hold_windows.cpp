@@ -1,10 +1,12 @@
 // A node directory held on Windows: the directory opened without FILE_SHARE_DELETE
 // (so that it can be neither renamed nor removed while held, and its path keeps
-// leading to it), and, to hold it exclusively, the lock file PETRELBR.LCK in it opened
-// with no sharing at all and removed when closed. A second process's open of the lock
-// file fails with a sharing violation for as long as the first has it; Windows closes
-// it, and so removes it, when the process ends however it ends. A lock file left by a
-// machine that went down is simply opened again.
+// leading to it), and, to hold it exclusively, the hidden lock file PETRELBR.LCK in it
+// opened with no sharing at all. A second process's open of the lock file fails with
+// a sharing violation for as long as the first has it open; Windows closes it when
+// the process ends, however it ends. The file is removed when the hold is let go; one
+// left by a bridge that was killed, or a machine that went down, is simply opened
+// again. What stands at the name is checked to be that very file, never a directory
+// or what a link leads to.
 #include "platform/directory_hold.h"
 
 #include <utility>
@@ -68,11 +70,19 @@ HoldResult DirectoryHold::Take(const std::string& nativePath, std::string& reaso
     if (!lockPath.empty()) {
       if (lockPath.back() != L'\\') lockPath += L'\\';
       lockPath += kLockName;
-      lock = CreateFileW(lockPath.c_str(), GENERIC_READ | DELETE, 0, nullptr, OPEN_ALWAYS,
-                         FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE |
-                             FILE_FLAG_OPEN_REPARSE_POINT,
-                         nullptr);
+      lock = CreateFileW(lockPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
       e = GetLastError();
+      BY_HANDLE_FILE_INFORMATION lockInfo;
+      if (lock != INVALID_HANDLE_VALUE &&
+          (GetFileType(lock) != FILE_TYPE_DISK || !GetFileInformationByHandle(lock, &lockInfo) ||
+           (lockInfo.dwFileAttributes &
+            (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+           !SamePath(FinalApiPathOf(lock), lockPath))) {
+        CloseHandle(lock);
+        lock = INVALID_HANDLE_VALUE;
+        e = ERROR_CANT_ACCESS_FILE;
+      }
     }
     if (lock == INVALID_HANDLE_VALUE) {
       CloseHandle(dir);
@@ -88,7 +98,12 @@ HoldResult DirectoryHold::Take(const std::string& nativePath, std::string& reaso
 }
 
 void DirectoryHold::Release() {
-  if (lock_ >= 0) CloseHandle(AsHandle(lock_));  // the lock file goes with it
+  if (lock_ >= 0) {
+    std::wstring lockPath = FinalApiPathOf(AsHandle(lock_));
+    CloseHandle(AsHandle(lock_));
+    // Unless another bridge has it open by now.
+    if (!lockPath.empty()) RemoveItself(lockPath);
+  }
   if (handle_ >= 0) CloseHandle(AsHandle(handle_));
   lock_ = -1;
   handle_ = -1;

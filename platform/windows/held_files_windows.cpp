@@ -107,8 +107,8 @@ bool ReadRegularFile(const DirectoryHold& dir, const std::string& name, size_t l
     reason = name + " is " + EntryKindName(facts.kind);
     return false;
   }
-  HANDLE h = ReOpenFile(look, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        0);
+  HANDLE h =
+      ReOpenFile(look, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
   DWORD e = GetLastError();
   CloseHandle(look);
   if (h == INVALID_HANDLE_VALUE) {
@@ -134,7 +134,7 @@ bool ReadRegularFile(const DirectoryHold& dir, const std::string& name, size_t l
 bool RemoveEntry(const DirectoryHold& dir, const std::string& name) {
   if (!dir.held()) return false;
   std::wstring path = EntryPath(dir, name);
-  return !path.empty() && DeleteFileW(path.c_str());
+  return !path.empty() && RemoveItself(path);
 }
 
 bool WriteNewFileAndMove(const DirectoryHold& dir, const std::string& tempName,
@@ -151,7 +151,7 @@ bool WriteNewFileAndMove(const DirectoryHold& dir, const std::string& tempName,
   }
   // Whatever stands at the temporary name is removed (a link itself, not what it
   // leads to), never opened: the answer goes into a file created here and now.
-  DeleteFileW(temp.c_str());
+  RemoveItself(temp);
   HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) {
@@ -176,12 +176,12 @@ bool WriteNewFileAndMove(const DirectoryHold& dir, const std::string& tempName,
   if (!CloseHandle(h) && failure == 0) failure = GetLastError();
   if (failure != 0) {
     reason = tempName + ": " + WindowsReason(failure);
-    DeleteFileW(temp.c_str());
+    RemoveItself(temp);
     return false;
   }
   if (!MoveFileExW(temp.c_str(), final.c_str(), MOVEFILE_REPLACE_EXISTING)) {
     reason = finalName + ": " + WindowsReason(GetLastError());
-    DeleteFileW(temp.c_str());
+    RemoveItself(temp);
     return false;
   }
   return true;
@@ -203,7 +203,8 @@ std::string WritableProblem(const DirectoryHold& dir) {
                          FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD e = GetLastError();
-    return e == ERROR_FILE_EXISTS || e == ERROR_SHARING_VIOLATION ? std::string() : WindowsReason(e);
+    return e == ERROR_FILE_EXISTS || e == ERROR_SHARING_VIOLATION ? std::string()
+                                                                  : WindowsReason(e);
   }
   CloseHandle(h);
   return {};

@@ -52,8 +52,8 @@ void WaitSet::Wait(int timeoutMs) {
     ULONGLONG now = GetTickCount64();
     DWORD left = now >= until ? 0 : static_cast<DWORD>(until - now);
     DWORD slice = any ? 0 : pipes.empty() ? left : std::min(left, kPipeLookMs);
-    DWORD r = WaitForMultipleObjects(static_cast<DWORD>(objects.size()), objects.data(), FALSE,
-                                     slice);
+    DWORD r =
+        WaitForMultipleObjects(static_cast<DWORD>(objects.size()), objects.data(), FALSE, slice);
     if (r >= WAIT_OBJECT_0 && r < WAIT_OBJECT_0 + objects.size()) {
       size_t first = r - WAIT_OBJECT_0;
       if (first == objects.size() - 1) return;  // a stop

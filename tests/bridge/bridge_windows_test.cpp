@@ -10,9 +10,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <map>
-#include <filesystem>
 #include <thread>
 
 #include "tests/bridge/bridge_support.h"
@@ -31,8 +31,8 @@ using testing_support::WriteFile;
 
 std::string Text(const testing_support::ByteVec& b) { return std::string(b.begin(), b.end()); }
 
-#define NEEDS_WINDOWS_PROGRAMS()                                                      \
-  if (!testing_support::TestingWindowsPrograms())                                     \
+#define NEEDS_WINDOWS_PROGRAMS()                                                    \
+  if (!testing_support::TestingWindowsPrograms())                                   \
   GTEST_SKIP() << "the Windows bridge is tested by tools/run-windows-tests, which " \
                   "sets PETREL_WINDOWS_PROGRAMS"
 
@@ -88,8 +88,8 @@ TEST(WindowsBridge, EveryParameterReachesPetrelExactly) {
   b.Start(bridge, "bridge.log", {"C:\\NODE1", "C:\\NODE2"});
   // A command tail is split at blanks: none of its parameters holds one, but every
   // other byte a shell or the C runtime would act on.
-  const std::vector<std::string> params = {
-      "-x", "say\"hi\"", "a\\\"b", "%PATH%", "^&|<>", "trail\\\\", "\"", "C:\\NODE1", "50%", "\\"};
+  const std::vector<std::string> params = {"-x",        "say\"hi\"", "a\\\"b",    "%PATH%", "^&|<>",
+                                           "trail\\\\", "\"",        "C:\\NODE1", "50%",    "\\"};
   std::string tail;
   for (const std::string& p : params) tail += (tail.empty() ? "" : "  ") + p;
   PutRequest(b.c + "/NODE1", RequestText("0000ABCD", "C:\\SUB", tail));
@@ -157,27 +157,44 @@ TEST(WindowsBridge, WhatIsNoRegularFileAtTheNamesIsNeverOpened) {
   ASSERT_TRUE(bridge.WaitForLog("serving C:\\NODE1\\", 5000)) << bridge.Log();
   for (const Case& c : cases) {
     c.make(node + "/PETREL.REQ");
-    EXPECT_TRUE(bridge.WaitForLog(std::string("C:\\NODE1\\: PETREL.REQ is ") + c.what +
-                                      ", not a regular file: not read",
-                                  10000))
+    EXPECT_TRUE(bridge.WaitForLog(
+        std::string("C:\\NODE1\\: PETREL.REQ is ") + c.what + ", not a regular file: not read",
+        10000))
         << c.what << "\n"
         << bridge.Log();
     EXPECT_FALSE(testing_support::PathExists(node + "/PETREL.ANS")) << c.what;
     fs::remove(node + "/PETREL.REQ");
   }
-  // At the answer's names: a link to a file elsewhere at the temporary one, a pipe at
-  // the final one. Both are replaced, neither opened nor written through; the request
-  // is answered all the same.
+  // A link at the answer's temporary name, to a file elsewhere: neither written
+  // through nor followed to what it leads to, which stays as it was (wine follows a
+  // Linux link by itself, so the link cannot be told from that file and is left
+  // alone; the call is not answered, and the log says so).
   fs::create_symlink(b.dir / "elsewhere.ans", node + "/PETREL.ATM");
-  ASSERT_EQ(mkfifo((node + "/PETREL.ANS").c_str(), 0644), 0);
   PutRequest(node, good);
   EXPECT_TRUE(bridge.WaitForLog("call 00000009 user 3: exit 7 in ", 20000)) << bridge.Log();
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(node + "/PETREL.ANS")));
-  EXPECT_NE(Text(ReadFile(node + "/PETREL.ANS")).find("00000009\r\n007\r\n"), std::string::npos);
+  EXPECT_TRUE(bridge.WaitForLog("the answer could not be written: PETREL.ATM: ", 5000))
+      << bridge.Log();
   EXPECT_EQ(Text(ReadFile(b.dir / "elsewhere.ans")), "untouched");
+  EXPECT_TRUE(fs::is_symlink(node + "/PETREL.ATM"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(node + "/PETREL.ANS")));
+  fs::remove(node + "/PETREL.ATM");
+  fs::remove(node + "/PETREL.REQ");
+  // A left-over file at the temporary name and a pipe at the final one: both
+  // replaced, neither opened; the request is answered.
+  WriteFile(node + "/PETREL.ATM", "left over");
+  ASSERT_EQ(mkfifo((node + "/PETREL.ANS").c_str(), 0644), 0);
+  PutRequest(node, RequestText("0000000A", "C:\\", "1 2 3 4 5 6 7 C:\\NODE1"));
+  EXPECT_TRUE(bridge.WaitForLog("call 0000000A user 3: exit 7 in ", 20000)) << bridge.Log();
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(node + "/PETREL.ANS")));
+  EXPECT_NE(Text(ReadFile(node + "/PETREL.ANS")).find("0000000A\r\n007\r\n"), std::string::npos);
   EXPECT_FALSE(fs::exists(fs::symlink_status(node + "/PETREL.ATM")));
+  EXPECT_EQ(Text(ReadFile(b.dir / "elsewhere.ans")), "untouched");
   EXPECT_EQ(bridge.Stop(), 0);
-  EXPECT_EQ(bridge.Log().find("could not be written"), std::string::npos) << bridge.Log();
+  std::string log = bridge.Log();
+  size_t call = log.find("call 0000000A");
+  ASSERT_NE(call, std::string::npos) << log;
+  EXPECT_NE(log.substr(call, log.find('\n', call) - call).find("; answered"), std::string::npos)
+      << log;
 }
 
 struct EndCase {

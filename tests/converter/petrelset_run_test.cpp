@@ -293,6 +293,29 @@ TEST(PetrelsetDialogue, RefusalsShowSlashesAsBackslashes) {
   ExpectUnchanged(b, before);
 }
 
+// The answers typed at a terminal, each ended by Enter (a CR): the first once its
+// prompt shows, the second a while later (what is typed ahead of a prompt is
+// dropped); the board converted as from a pipe, the terminal's modes as they were.
+TEST(PetrelsetDialogue, AnswersTypedAtATerminal) {
+  Board b;
+  b.Write();
+  TagState before = CaptureInputs(b);
+  RunOptions o;
+  o.inputMode = testing_support::Input::kTerminal;
+  o.inputWhenOutputHas = "=->";
+  o.keys = {{b.SystemAnswer() + "\r", 3000}, {b.BaseAnswer() + "\r", 0}};
+  o.cwd = b.dir / "qbbs";
+  o.env["PETREL_DRIVES"] = "C=" + b.dir.path();
+  o.timeoutSeconds = 60;
+  RunResult r = RunProgram(PETRELSET_BIN, o);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  EXPECT_NE(r.out.find("Conversion Complete.. QuickBBS Information Used :"), std::string::npos)
+      << r.out;
+  ExpectFourFiles(b);
+  ExpectUnchanged(b, before);
+  EXPECT_EQ(r.terminalAfter.c_lflag, r.terminalBefore.c_lflag);
+}
+
 // Started from a drive's root, the start directory is "C:\\" with a single backslash.
 TEST(PetrelsetRunAt, RootOfDriveC) {
   Board b;

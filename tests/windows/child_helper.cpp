@@ -42,7 +42,8 @@ int AsPetrel(int argc, wchar_t** argv) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (GetEnvironmentVariableW(L"CHILD_HELPER_AS_PETREL", nullptr, 0) > 0) return AsPetrel(argc, argv);
+  if (GetEnvironmentVariableW(L"CHILD_HELPER_AS_PETREL", nullptr, 0) > 0)
+    return AsPetrel(argc, argv);
   if (argc < 2) return 2;
   std::wstring mode = argv[1];
   if (mode == L"args") {

@@ -31,7 +31,8 @@ TEST_F(BridgePlatformTest, ADirectoryLiesOnTheDriveTableByItsOwnSpelling) {
   MakeDir(At("outside"));
   WriteBytes(At("Board\\file"), "x");
   SetDrives(("C=" + At("board")).c_str());
-  std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(At("BOARD\\qbbs\\NODE1\\"));
+  std::optional<platform::RealDirectory> real =
+      platform::RealDirectoryOf(At("BOARD\\qbbs\\NODE1\\"));
   ASSERT_TRUE(real);
   EXPECT_EQ(real->nativePath, At("Board\\QBBS\\Node1"));
   EXPECT_EQ(real->dosPath, "C:\\QBBS\\Node1");
