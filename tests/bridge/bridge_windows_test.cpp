@@ -179,19 +179,28 @@ TEST(WindowsBridge, WhatIsNoRegularFileAtTheNamesIsNeverOpened) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(node + "/PETREL.ANS")));
   fs::remove(node + "/PETREL.ATM");
   fs::remove(node + "/PETREL.REQ");
-  // A left-over file at the temporary name and a pipe at the final one: both
-  // replaced, neither opened; the request is answered.
+  // A left-over file at the temporary name and a pipe at the final one. The left-over
+  // is replaced; the pipe is never opened, but wine can neither remove nor replace a
+  // Linux FIFO: the call is not answered, and the log says so.
   WriteFile(node + "/PETREL.ATM", "left over");
   ASSERT_EQ(mkfifo((node + "/PETREL.ANS").c_str(), 0644), 0);
   PutRequest(node, RequestText("0000000A", "C:\\", "1 2 3 4 5 6 7 C:\\NODE1"));
   EXPECT_TRUE(bridge.WaitForLog("call 0000000A user 3: exit 7 in ", 20000)) << bridge.Log();
-  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(node + "/PETREL.ANS")));
-  EXPECT_NE(Text(ReadFile(node + "/PETREL.ANS")).find("0000000A\r\n007\r\n"), std::string::npos);
+  EXPECT_TRUE(bridge.WaitForLog("the answer could not be written: PETREL.ANS: ", 5000))
+      << bridge.Log();
   EXPECT_FALSE(fs::exists(fs::symlink_status(node + "/PETREL.ATM")));
+  fs::remove(node + "/PETREL.ANS");
+  fs::remove(node + "/PETREL.REQ");
+  // Served as before once the odd entries are gone.
+  PutRequest(node, RequestText("0000000B", "C:\\", "1 2 3 4 5 6 7 C:\\NODE1"));
+  EXPECT_TRUE(bridge.WaitForLog("call 0000000B user 3: exit 7 in ", 20000)) << bridge.Log();
+  // (Never read unless a regular file: a pipe would hold the read for ever.)
+  ASSERT_TRUE(fs::is_regular_file(fs::symlink_status(node + "/PETREL.ANS"))) << bridge.Log();
+  EXPECT_NE(Text(ReadFile(node + "/PETREL.ANS")).find("0000000B\r\n007\r\n"), std::string::npos);
   EXPECT_EQ(Text(ReadFile(b.dir / "elsewhere.ans")), "untouched");
   EXPECT_EQ(bridge.Stop(), 0);
   std::string log = bridge.Log();
-  size_t call = log.find("call 0000000A");
+  size_t call = log.find("call 0000000B");
   ASSERT_NE(call, std::string::npos) << log;
   EXPECT_NE(log.substr(call, log.find('\n', call) - call).find("; answered"), std::string::npos)
       << log;
