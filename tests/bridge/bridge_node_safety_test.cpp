@@ -72,6 +72,27 @@ bool ProcessGone(pid_t pid) {
          text.substr(close + 2, 1) == "X";
 }
 
+// An idle bridge's CPU over 5 s (under 0.1 s), then a call of each node answered within
+// 0.3 s; `what` names the case in the printed figures, `idPrefix` the calls' identities.
+void ExpectCheapWhenIdleAndQuickToAnswer(Board& b, const std::string& what,
+                                         const std::string& property, const std::string& idPrefix) {
+  usleep(500 * 1000);
+  double before = CpuSeconds(b.bridge.pid());
+  ASSERT_GE(before, 0) << "no /proc/PID/schedstat";
+  usleep(5000 * 1000);
+  double idle = CpuSeconds(b.bridge.pid()) - before;
+  std::printf("idle bridge over 100,000 files%s: %.3f s of CPU in 5 s\n", what.c_str(), idle);
+  ::testing::Test::RecordProperty(property, static_cast<int>(idle * 1000));
+  EXPECT_LT(idle, 0.1);
+  for (const char* node : {"NODE1", "NODE2"}) {
+    auto start = Clock::now();
+    ExpectServed(b, node, idPrefix + node[4]);
+    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("%s answered in %.3f s\n", node, seconds);
+    EXPECT_LT(seconds, 0.3) << node;
+  }
+}
+
 // At PETREL.REQ: a FIFO (opening it for reading would wait for a writer), a link to
 // one, a directory. Each is said once and never opened; the node is served again once
 // it is gone, and the other node all along.
@@ -381,21 +402,7 @@ TEST(BridgeNodeSafety, WithoutAWatchTheBridgeLooksByNameAndStaysCheap) {
                                 "/NODE1); looked at every 50 ms (inotify: Too many open files)\n"),
             std::string::npos)
       << b.bridge.Log();
-  usleep(500 * 1000);
-  double before = CpuSeconds(b.bridge.pid());
-  ASSERT_GE(before, 0) << "no /proc/PID/schedstat";
-  usleep(5000 * 1000);
-  double idle = CpuSeconds(b.bridge.pid()) - before;
-  std::printf("idle bridge over 100,000 files, looking by name: %.3f s of CPU in 5 s\n", idle);
-  RecordProperty("idle_cpu_polling_ms", static_cast<int>(idle * 1000));
-  EXPECT_LT(idle, 0.1);
-  for (const char* node : {"NODE1", "NODE2"}) {
-    auto start = Clock::now();
-    ExpectServed(b, node, std::string("0000D00") + node[4]);
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%s answered in %.3f s\n", node, seconds);
-    EXPECT_LT(seconds, 0.3) << node;
-  }
+  ExpectCheapWhenIdleAndQuickToAnswer(b, ", looking by name", "idle_cpu_polling_ms", "0000D00");
   // Spelt in lower case, the request is found by the rarer look (every 10 s).
   testing_support::WriteFile(b.dir / "NODE1/petrel.rqt", Request("0000D003"));
   fs::rename(b.dir / "NODE1/petrel.rqt", b.dir / "NODE1/petrel.req");
@@ -416,21 +423,7 @@ TEST(BridgeNodeSafety, AnIdleBridgeCostsLittleWhateverANodeDirectoryHolds) {
     std::fclose(f);
   }
   b.Start();
-  usleep(500 * 1000);
-  double before = CpuSeconds(b.bridge.pid());
-  ASSERT_GE(before, 0) << "no /proc/PID/schedstat";
-  usleep(5000 * 1000);
-  double idle = CpuSeconds(b.bridge.pid()) - before;
-  std::printf("idle bridge over 100,000 files: %.3f s of CPU in 5 s\n", idle);
-  RecordProperty("idle_cpu_ms", static_cast<int>(idle * 1000));
-  EXPECT_LT(idle, 0.1);
-  for (const char* node : {"NODE1", "NODE2"}) {
-    auto start = Clock::now();
-    ExpectServed(b, node, std::string("0000B00") + node[4]);
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("%s answered in %.3f s\n", node, seconds);
-    EXPECT_LT(seconds, 0.3) << node;
-  }
+  ExpectCheapWhenIdleAndQuickToAnswer(b, "", "idle_cpu_ms", "0000B00");
   // A request spelt in lower case (not as DOS writes it) is still found.
   testing_support::WriteFile(b.dir / "NODE1/petrel.rqt", Request("0000B003"));
   fs::rename(b.dir / "NODE1/petrel.rqt", b.dir / "NODE1/petrel.req");
