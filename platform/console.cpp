@@ -1,5 +1,6 @@
-// The console of the host: standard output and input, the raw keyboard, Ctrl-Break as
-// SIGINT, sleeping, the local clock and the process exit.
+// The console on Linux: standard output and input, the raw keyboard, Ctrl-Break as
+// SIGINT, sleeping and the local clock (the process exit is console_exit.cpp, the same
+// on every side).
 #include "platform/console.h"
 
 #include <poll.h>
@@ -10,11 +11,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-#include "platform/fuzz_hooks.h"
+#include "platform/console_internal.h"
 #include "platform/output_file.h"
 
 namespace platform {
@@ -22,11 +22,6 @@ namespace platform {
 namespace {
 
 volatile sig_atomic_t gBreakFlag = 0;
-
-#ifdef PETREL_FUZZ
-bool gFuzzingMode = false;
-bool gFuzzingModeOn() { return gFuzzingMode; }
-#endif
 
 termios gSavedTerminal;
 bool gTerminalSaved = false;
@@ -127,7 +122,7 @@ void InstallBreakHandler() {
 void InstallSignalHandlers() {
   if (gSignalHandlersInstalled) return;
 #ifdef PETREL_FUZZ
-  if (gFuzzingModeOn()) return;  // the fuzzer's own handlers stay
+  if (FuzzingModeOn()) return;  // the fuzzer's own handlers stay
 #endif
   gSignalHandlersInstalled = true;
   struct sigaction ignore {};
@@ -185,13 +180,9 @@ void DiscardPendingInput() {
   if (StdinIsTerminal()) tcflush(0, TCIFLUSH);
 }
 
-#ifdef PETREL_FUZZ
-void SetFuzzingMode(bool on) { gFuzzingMode = on; }
-#endif
-
 void SleepMilliseconds(unsigned ms) {
 #ifdef PETREL_FUZZ
-  if (gFuzzingMode) return;
+  if (FuzzingModeOn()) return;
 #endif
   timespec left;
   left.tv_sec = static_cast<time_t>(ms / 1000);
@@ -205,16 +196,6 @@ LocalDateTime Now() {
   localtime_r(&now, &local);
   return LocalDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
                        local.tm_hour,        local.tm_min,     local.tm_sec};
-}
-
-void ExitProcess(int code) {
-  RemoveUnfinishedOutputs();
-  RestoreConsole();
-  std::fflush(nullptr);
-#ifdef PETREL_FUZZ
-  if (gFuzzingMode) throw ProcessExitForFuzzing{code};
-#endif
-  std::exit(code);
 }
 
 }  // namespace platform

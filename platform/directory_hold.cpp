@@ -7,21 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace platform {
-
-DirectoryHold::DirectoryHold(DirectoryHold&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), identity_(other.identity_) {}
-
-DirectoryHold& DirectoryHold::operator=(DirectoryHold&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = std::exchange(other.handle_, -1);
-    identity_ = other.identity_;
-  }
-  return *this;
-}
 
 HoldResult DirectoryHold::Take(const std::string& nativePath, std::string& reason, bool exclusive) {
   Release();
@@ -58,11 +45,6 @@ void DirectoryHold::Release() {
   if (handle_ >= 0) close(static_cast<int>(handle_));  // the lock goes with the descriptor
   handle_ = -1;
   identity_ = {};
-}
-
-HoldResult ProbeHold(const std::string& nativePath, std::string& reason) {
-  DirectoryHold probe;
-  return probe.Take(nativePath, reason);
 }
 
 }  // namespace platform

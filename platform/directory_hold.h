@@ -42,8 +42,8 @@ class DirectoryHold {
 
  private:
   intptr_t handle_ = -1;
-  // On Windows: the lock file's handle while held exclusively (unused on Linux).
-  [[maybe_unused]] intptr_t lock_ = -1;
+  // On Windows: the lock file's handle while held exclusively (always -1 on Linux).
+  intptr_t lock_ = -1;
   FileIdentity identity_;
 };
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace platform {
 
@@ -37,24 +36,7 @@ bool IsNetworkFileSystem(int fd) {
 
 }  // namespace
 
-DirectoryWatch::DirectoryWatch(DirectoryWatch&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), notifies_(other.notifies_) {}
-
-DirectoryWatch& DirectoryWatch::operator=(DirectoryWatch&& other) noexcept {
-  if (this != &other) {
-    Stop();
-    handle_ = std::exchange(other.handle_, -1);
-    notifies_ = other.notifies_;
-  }
-  return *this;
-}
-
-bool DirectoryWatch::Start(const DirectoryHold& dir, std::string& reason) {
-  Stop();
-  if (!dir.held()) {
-    reason = "the directory is not held";
-    return false;
-  }
+bool DirectoryWatch::Watch(const DirectoryHold& dir, std::string& reason) {
   int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) {
     reason = std::string("inotify: ") + std::strerror(errno);

@@ -38,6 +38,9 @@ class DirectoryWatch {
   intptr_t nativeHandle() const { return handle_; }
 
  private:
+  // Each side's own start, on a directory held and no watch running.
+  bool Watch(const DirectoryHold& dir, std::string& reason);
+
   intptr_t handle_ = -1;
   bool notifies_ = false;
 };

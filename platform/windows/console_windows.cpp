@@ -1,5 +1,6 @@
 // The console on Windows: standard output and input, the keyboard, Ctrl-C and
-// Ctrl-Break, the console window closed, sleeping, the local clock and the exit.
+// Ctrl-Break, the console window closed, sleeping and the local clock (the exit is
+// console_exit.cpp, the same on every side).
 //
 // A console on standard output gets virtual-terminal processing, so that the screen's
 // escape sequences and colours act as at a Linux terminal, and the text is written as
@@ -12,13 +13,12 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <string>
 
 #include "platform/console.h"
-#include "platform/fuzz_hooks.h"
+#include "platform/console_internal.h"
 #include "platform/output_file.h"
 #include "platform/windows/windows_text.h"
 
@@ -28,10 +28,6 @@ namespace {
 
 std::atomic<int> gBreakFlag{0};
 HANDLE gBreakEvent = nullptr;  // set with the flag, so a wait for a key ends
-
-#ifdef PETREL_FUZZ
-bool gFuzzingMode = false;
-#endif
 
 HANDLE In() { return GetStdHandle(STD_INPUT_HANDLE); }
 HANDLE Out() { return GetStdHandle(STD_OUTPUT_HANDLE); }
@@ -273,7 +269,7 @@ void InstallBreakHandler() {
 void InstallSignalHandlers() {
   if (gHandlersInstalled) return;
 #ifdef PETREL_FUZZ
-  if (gFuzzingMode) return;
+  if (FuzzingModeOn()) return;
 #endif
   gHandlersInstalled = true;
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
@@ -349,13 +345,9 @@ void DiscardPendingInput() {
   gKeyBytes.clear();
 }
 
-#ifdef PETREL_FUZZ
-void SetFuzzingMode(bool on) { gFuzzingMode = on; }
-#endif
-
 void SleepMilliseconds(unsigned ms) {
 #ifdef PETREL_FUZZ
-  if (gFuzzingMode) return;
+  if (FuzzingModeOn()) return;
 #endif
   Sleep(ms);
 }
@@ -364,16 +356,6 @@ LocalDateTime Now() {
   SYSTEMTIME t;
   GetLocalTime(&t);
   return LocalDateTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
-}
-
-void ExitProcess(int code) {
-  RemoveUnfinishedOutputs();
-  RestoreConsole();
-  std::fflush(nullptr);
-#ifdef PETREL_FUZZ
-  if (gFuzzingMode) throw ProcessExitForFuzzing{code};
-#endif
-  std::exit(code);
 }
 
 }  // namespace platform

@@ -9,8 +9,6 @@
 // or what a link leads to.
 #include "platform/directory_hold.h"
 
-#include <utility>
-
 #include "platform/windows/windows_handles.h"
 #include "platform/windows/windows_text.h"
 
@@ -24,21 +22,6 @@ HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 intptr_t FromHandle(HANDLE h) { return reinterpret_cast<intptr_t>(h); }
 
 }  // namespace
-
-DirectoryHold::DirectoryHold(DirectoryHold&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      lock_(std::exchange(other.lock_, -1)),
-      identity_(other.identity_) {}
-
-DirectoryHold& DirectoryHold::operator=(DirectoryHold&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = std::exchange(other.handle_, -1);
-    lock_ = std::exchange(other.lock_, -1);
-    identity_ = other.identity_;
-  }
-  return *this;
-}
 
 HoldResult DirectoryHold::Take(const std::string& nativePath, std::string& reason, bool exclusive) {
   Release();
@@ -108,11 +91,6 @@ void DirectoryHold::Release() {
   lock_ = -1;
   handle_ = -1;
   identity_ = {};
-}
-
-HoldResult ProbeHold(const std::string& nativePath, std::string& reason) {
-  DirectoryHold probe;
-  return probe.Take(nativePath, reason);
 }
 
 }  // namespace platform

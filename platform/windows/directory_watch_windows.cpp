@@ -9,7 +9,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <utility>
 
 #include "platform/windows/windows_handles.h"
 #include "platform/windows/windows_text.h"
@@ -22,24 +21,7 @@ HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 }  // namespace
 
-DirectoryWatch::DirectoryWatch(DirectoryWatch&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)), notifies_(other.notifies_) {}
-
-DirectoryWatch& DirectoryWatch::operator=(DirectoryWatch&& other) noexcept {
-  if (this != &other) {
-    Stop();
-    handle_ = std::exchange(other.handle_, -1);
-    notifies_ = other.notifies_;
-  }
-  return *this;
-}
-
-bool DirectoryWatch::Start(const DirectoryHold& dir, std::string& reason) {
-  Stop();
-  if (!dir.held()) {
-    reason = "the directory is not held";
-    return false;
-  }
+bool DirectoryWatch::Watch(const DirectoryHold& dir, std::string& reason) {
   std::wstring path = FinalApiPathOf(AsHandle(dir.nativeHandle()));
   if (path.empty()) {
     reason = "change notification: " + WindowsReason(GetLastError());

@@ -1,0 +1,34 @@
+// The end of a run, the same on every side: the new files of unfinished outputs
+// removed, the console restored, everything flushed, the process ended with its
+// code. And the fuzzing build's mode (fuzz_hooks.h), in which the end is thrown to
+// the harness instead.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/console.h"
+#include "platform/console_internal.h"
+#include "platform/fuzz_hooks.h"
+#include "platform/output_file.h"
+
+namespace platform {
+
+#ifdef PETREL_FUZZ
+namespace {
+bool gFuzzingMode = false;
+}  // namespace
+
+void SetFuzzingMode(bool on) { gFuzzingMode = on; }
+bool FuzzingModeOn() { return gFuzzingMode; }
+#endif
+
+void ExitProcess(int code) {
+  RemoveUnfinishedOutputs();
+  RestoreConsole();
+  std::fflush(nullptr);
+#ifdef PETREL_FUZZ
+  if (gFuzzingMode) throw ProcessExitForFuzzing{code};
+#endif
+  std::exit(code);
+}
+
+}  // namespace platform
