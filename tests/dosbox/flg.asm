@@ -6,44 +6,16 @@
         cpu     8086
         org     100h
 
+%include "run_petrel.inc"
+
 start:
-        mov     sp, stack_top
-        mov     bx, (prog_end - $$ + 100h + 15) / 16
-        mov     ah, 4Ah                 ; keep only this program's memory
-        int     21h
-        mov     ax, 351Ah
-        int     21h
-        mov     [old1a], bx
-        mov     [old1a+2], es
-        push    cs
-        pop     es
-        mov     ax, 251Ah
-        mov     dx, clock
-        int     21h
+        START_HOOKED 1Ah, clock, old1a
         mov     ax, 40h
         mov     es, ax
         mov     byte [es:70h], 1
         push    cs
         pop     es
-        mov     [tail_ptr+2], cs
-        mov     [fcb1_ptr+2], cs
-        mov     [fcb2_ptr+2], cs
-        mov     ax, 4B00h
-        mov     dx, program
-        mov     bx, params
-        int     21h
-        mov     ax, cs
-        mov     ds, ax
-        mov     es, ax
-        cli
-        mov     ss, ax
-        mov     sp, stack_top
-        sti
-        push    ds
-        lds     dx, [old1a]
-        mov     ax, 251Ah
-        int     21h
-        pop     ds
+        RUN_PETREL_AND_UNHOOK 1Ah, old1a
         mov     ax, 40h
         mov     es, ax
         mov     al, [es:70h]
@@ -63,12 +35,4 @@ clock:
 .chain:
         jmp     far [cs:old1a]
 
-program         db      "C:\PETREL.COM", 0
-params          dw      0
-tail_ptr        dw      80h, 0
-fcb1_ptr        dw      5Ch, 0
-fcb2_ptr        dw      6Ch, 0
-old1a           dd      0
-                times 256 db 0
-stack_top:
-prog_end:
+        PETREL_RUN_DATA old1a
