@@ -25,6 +25,18 @@ ERR_NO_REQUEST  equ     253
 ERR_BREAK       equ     255
 HEADER_SIZE     equ     25              ; "PETREL 1",CRLF, 8 hex,CRLF, 3 digits,CRLF
 
+; The end of a message that names the node's directory: the directory, the line's
+; end, and the end of the run with errorlevel %1 once the screen has been shown.
+%macro END_NAMING_NODE 1
+        mov     dx, node_dir
+        mov     cx, [node_end]
+        sub     cx, dx
+        call    print
+        call    print_crlf
+        mov     al, %1
+        jmp     show_and_exit
+%endmacro
+
 start:
         cld
         mov     ax, 4400h               ; standard output: the console, or redirected?
@@ -205,13 +217,7 @@ no_request:
         mov     dx, msg_no_request
         mov     cx, MSG_NO_REQUEST_LEN
         call    print
-        mov     dx, node_dir
-        mov     cx, [node_end]
-        sub     cx, dx
-        call    print
-        call    print_crlf
-        mov     al, ERR_NO_REQUEST
-        jmp     show_and_exit
+        END_NAMING_NODE ERR_NO_REQUEST
 
         ; ---- wait for the answer, polling by name once a tick ------------------
 wait_answer:
@@ -259,13 +265,7 @@ timed_out:
         mov     dx, msg_timeout2
         mov     cx, MSG_TIMEOUT2_LEN
         call    print
-        mov     dx, node_dir
-        mov     cx, [node_end]
-        sub     cx, dx
-        call    print
-        call    print_crlf
-        mov     al, ERR_NO_ANSWER
-        jmp     show_and_exit
+        END_NAMING_NODE ERR_NO_ANSWER
 
 broken:
         call    withdraw
