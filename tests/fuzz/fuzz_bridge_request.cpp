@@ -35,19 +35,6 @@ void Check(bool ok) {
   if (!ok) std::abort();
 }
 
-void AppendUtf8(std::string& out, uint16_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // Drive C: of the place check: NODE1 and NODE2 (with MSGBASE), SUB, and links
 // NODE1/L to NODE2/MSGBASE, NODE1/N to NODE2, NODE1/SELF to NODE1, SUB/OUT off the
 // drive, NODE2/BACK to NODE1. Made once, in a new temporary directory.
@@ -140,14 +127,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string cp437 = bridge::TranscriptToCp437(input);
   Check(cp437.size() <= 2 * input.size());
 
-  // The input as CP437 text: its glyphs as UTF-8 (byte 0, a blank, and LF and CR
-  // left out) come back as the same bytes.
+  // The input as CP437 text: its glyphs as UTF-8, as the screen's transcript writes
+  // them (byte 0, a blank, and LF and CR left out), come back as the same bytes.
   std::string text, utf8;
   for (char c : input) {
     auto b = static_cast<uint8_t>(c);
     if (b == 0 || b == 10 || b == 13) continue;
     text += c;
-    AppendUtf8(utf8, kCp437[b]);
+    AppendCp437Glyph(utf8, b);
   }
   Check(bridge::TranscriptToCp437(utf8) == text);
   return 0;
