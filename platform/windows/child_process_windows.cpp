@@ -127,27 +127,15 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
                        &err, 0, TRUE, DUPLICATE_SAME_ACCESS))
     err = nullptr;
 
-  std::vector<std::wstring> wideArguments;
-  for (const std::string& a : args) wideArguments.push_back(WideFromUtf8(a));
-  std::wstring wideProgram = WideFromUtf8(program);
-  std::wstring line = WindowsCommandLine(wideProgram, wideArguments);
   std::wstring block = EnvironmentBlock(environment);
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nul;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = err != nullptr ? err : nul;
-  PROCESS_INFORMATION info{};
-  // Suspended until it is in the job, so that nothing it starts escapes the job. The
-  // bridge starts one child at a time, and its other handles are not inheritable:
+  // The bridge starts one child at a time, and its other handles are not inheritable:
   // the child inherits these three alone.
-  BOOL started = nul != INVALID_HANDLE_VALUE &&
-                 CreateProcessW(wideProgram.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
-                                block.data(), currentDirectory.c_str(), &startup, &info);
-  DWORD startError = GetLastError();
+  PROCESS_INFORMATION info{};
+  DWORD startError = GetLastError();  // the reason when NUL could not be opened
+  bool started = nul != INVALID_HANDLE_VALUE &&
+                 StartSuspendedChild(program, args, currentDirectory.c_str(), block.data(), nul,
+                                     writeEnd, err != nullptr ? err : nul, info, startError);
   CloseHandle(writeEnd);
   if (err != nullptr) CloseHandle(err);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);

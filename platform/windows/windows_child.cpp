@@ -45,6 +45,30 @@ std::wstring WindowsCommandLine(std::wstring_view program,
   return line;
 }
 
+// The handles of this process that are inheritable are inherited by the child.
+bool StartSuspendedChild(const std::string& program, const std::vector<std::string>& arguments,
+                         const wchar_t* directory, wchar_t* environment, HANDLE input,
+                         HANDLE output, HANDLE error, PROCESS_INFORMATION& info,
+                         DWORD& startError) {
+  std::vector<std::wstring> wideArguments;
+  for (const std::string& a : arguments) wideArguments.push_back(WideFromUtf8(a));
+  std::wstring wideProgram = WideFromUtf8(program);
+  std::wstring line = WindowsCommandLine(wideProgram, wideArguments);
+
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = input;
+  startup.hStdOutput = output;
+  startup.hStdError = error;
+  info = PROCESS_INFORMATION{};
+  BOOL started = CreateProcessW(wideProgram.c_str(), line.data(), nullptr, nullptr, TRUE,
+                                CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                                environment, directory, &startup, &info);
+  startError = GetLastError();
+  return started != 0;
+}
+
 WindowsChild::~WindowsChild() {
   Kill();
   if (output_ != nullptr) CloseHandle(output_);
@@ -80,25 +104,12 @@ bool WindowsChild::Start(const std::string& program, const std::vector<std::stri
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            OPEN_EXISTING, 0, nullptr);
 
-  std::vector<std::wstring> wideArguments;
-  for (const std::string& a : arguments) wideArguments.push_back(WideFromUtf8(a));
-  std::wstring wideProgram = WideFromUtf8(program);
-  std::wstring line = WindowsCommandLine(wideProgram, wideArguments);
   std::wstring wideDirectory = WideFromUtf8(directory);
-
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = nul;
-  startup.hStdOutput = writeEnd;
-  startup.hStdError = writeEnd;
-  PROCESS_INFORMATION info{};
-  // Suspended until it is in the job, so that nothing it starts escapes the job.
-  BOOL started =
-      CreateProcessW(wideProgram.c_str(), line.data(), nullptr, nullptr, TRUE,
-                     CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, nullptr,
-                     directory.empty() ? nullptr : wideDirectory.c_str(), &startup, &info);
-  DWORD startError = GetLastError();
+  PROCESS_INFORMATION info;
+  DWORD startError = 0;
+  bool started =
+      StartSuspendedChild(program, arguments, directory.empty() ? nullptr : wideDirectory.c_str(),
+                          nullptr, nul, writeEnd, writeEnd, info, startError);
   CloseHandle(writeEnd);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   if (!started) {

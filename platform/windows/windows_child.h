@@ -12,6 +12,8 @@
 // (Windows closes the handle then), the child and anything it started end too.
 #pragma once
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -24,6 +26,16 @@ std::wstring QuoteWindowsArgument(std::wstring_view argument);
 // The whole command line: the program, then each parameter, separated by blanks.
 std::wstring WindowsCommandLine(std::wstring_view program,
                                 const std::vector<std::wstring>& arguments);
+
+// Starts `program` (a full path, UTF-8) with `arguments` (UTF-8) suspended, without a
+// console window, its standard input, output and error the inheritable handles given,
+// in `directory` (nullptr: this process's), with `environment` (a block as
+// CreateProcessW takes it; nullptr: this process's). The caller puts it in its job
+// before it resumes it, so that nothing it starts escapes the job. False when it could
+// not be started, with Windows' error in `startError`.
+bool StartSuspendedChild(const std::string& program, const std::vector<std::string>& arguments,
+                         const wchar_t* directory, wchar_t* environment, HANDLE input,
+                         HANDLE output, HANDLE error, PROCESS_INFORMATION& info, DWORD& startError);
 
 class WindowsChild {
  public:
