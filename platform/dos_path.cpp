@@ -107,23 +107,27 @@ std::string AbsoluteDosText(std::string_view dosPath, const CurrentPlace& place)
   return text;
 }
 
-DosPathDetail ResolveAgainst(std::string_view dosPath, const CurrentPlace& place) {
+// `placeOf` gives the current place; it is asked only when the path needs it (one
+// without a drive, or "X:NAME").
+template <typename PlaceOf>
+DosPathDetail ResolveAgainst(std::string_view dosPath, const PlaceOf& placeOf) {
   dosPath = UpToNul(dosPath);
   DosPathDetail detail;
-  detail.absoluteDosPath = AbsoluteDosText(dosPath, place);
   std::string_view rest = dosPath;
-  const DriveEntry* drive = nullptr;
   bool hasDrive = rest.size() >= 2 && rest[1] == ':';
+  if (hasDrive) rest = rest.substr(2);
+  bool absolute = !rest.empty() && IsSeparator(rest[0]);
+  CurrentPlace place = hasDrive && absolute ? CurrentPlace() : placeOf();
+  detail.absoluteDosPath = AbsoluteDosText(dosPath, place);
+  const DriveEntry* drive = nullptr;
   if (hasDrive) {
-    drive = FindDrive(rest[0]);
+    drive = FindDrive(dosPath[0]);
     if (drive == nullptr) {
       detail.dosError = kPathNotFound;
       detail.reason = "invalid drive";
       return detail;
     }
-    rest = rest.substr(2);
   }
-  bool absolute = !rest.empty() && IsSeparator(rest[0]);
   // A path without a drive, and "X:NAME", need the current drive.
   if ((!hasDrive || !absolute) && place.letter == 0) {
     detail.dosError = kPathNotFound;
@@ -185,11 +189,11 @@ ResolvedPath Resolved(const DosPathDetail& detail) {
 }  // namespace
 
 DosPathDetail ResolveDosPathDetail(std::string_view dosPath) {
-  return ResolveAgainst(dosPath, FindCurrentPlace());
+  return ResolveAgainst(dosPath, [] { return FindCurrentPlace(); });
 }
 
 DosPathDetail ResolveDosPathDetail(std::string_view dosPath, std::string_view currentDosDirectory) {
-  return ResolveAgainst(dosPath, PlaceOfDosDirectory(currentDosDirectory));
+  return ResolveAgainst(dosPath, [&] { return PlaceOfDosDirectory(currentDosDirectory); });
 }
 
 ResolvedPath ResolveDosPath(std::string_view dosPath) {
