@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "common/cp437.h"
-#include "platform/ascii_case.h"
 
 using namespace common;
 
@@ -123,21 +122,6 @@ std::vector<std::string> SplitTail(std::string_view tail) {
     if (i > start) params.emplace_back(tail.substr(start, i - start));
   }
   return params;
-}
-
-std::string AbsoluteDosPath(std::string_view path, std::string_view currentDirectory) {
-  char currentDrive = platform::UpperAscii(currentDirectory.empty() ? 'C' : currentDirectory[0]);
-  char drive = currentDrive;
-  if (path.size() >= 2 && path[1] == ':') {
-    drive = platform::UpperAscii(path[0]);
-    path.remove_prefix(2);
-  }
-  std::string out{drive, ':'};
-  if (!path.empty() && (path[0] == '\\' || path[0] == '/')) return out + std::string(path);
-  if (drive != currentDrive) return out + "\\" + std::string(path);
-  std::string base(currentDirectory.size() >= 2 ? currentDirectory.substr(2) : "\\");
-  if (base.empty() || base.back() != '\\') base += '\\';
-  return out + base + std::string(path);
 }
 
 std::string FormatAnswer(std::string_view identity, int exitCode, std::string_view screen) {

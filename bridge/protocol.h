@@ -46,11 +46,6 @@ std::optional<Request> ParseRequest(std::string_view file, std::string& error);
 // The parameters of a command tail, split at runs of blanks and tabs.
 std::vector<std::string> SplitTail(std::string_view tail);
 
-// `path` made absolute against the DOS current directory "X:\DIR": a path without a
-// drive gets the current drive, one without a leading "\" on the current drive gets
-// the current directory in front. "Y:NAME" on another drive starts at Y's root.
-std::string AbsoluteDosPath(std::string_view path, std::string_view currentDirectory);
-
 // The answer file: header (magic, identity, exit code in three digits, each line
 // ending CR LF) and the screen bytes after it.
 std::string FormatAnswer(std::string_view identity, int exitCode, std::string_view screen);

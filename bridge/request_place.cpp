@@ -25,18 +25,16 @@ RequestPlace CheckRequestPlace(const Request& request, const std::string& nodeDo
     return place;
   }
   place.parameters = SplitTail(request.tail);
-  // Parameter 8 as petrel takes it, made absolute against that real directory (so a
-  // ".." climbs from where petrel will be, not from the name the request gave).
-  std::string configDir = AbsoluteDosPath(
+  // Parameter 8 as petrel takes it, resolved against that real directory (so a ".."
+  // climbs from where petrel will be, not from the name the request gave).
+  platform::ResolvedPath config = platform::ResolveDosPath(
       common::DirectoryText(place.parameters.size() >= 8 ? place.parameters[7] : ""),
       real->dosPath);
-  platform::ResolvedPath config = platform::ResolveDosPath(configDir);
   std::optional<platform::FileIdentity> configId;
   if (config.dosError == 0) configId = platform::DirectoryIdentity(config.nativePath);
   if (!configId || !(*configId == node)) {
-    std::string seen = configDir;
-    place.refusal = "the configuration directory " + Printable(seen) + " is not " +
-                    Printable(nodeDos) + ", where the request lies";
+    place.refusal = "the configuration directory " + Printable(config.absoluteDosPath) +
+                    " is not " + Printable(nodeDos) + ", where the request lies";
     return place;
   }
   place.allowed = true;

@@ -1,14 +1,12 @@
-// DOS paths on the native file system. A DOS path is taken apart into its drive and
-// components; the components are applied to a base (the drive's root, or the current
-// directory) with "." and ".." handled as DOS does, and every component that exists
-// is then matched on the native file system ignoring ASCII case.
+// DOS paths on the native file system, the same on both sides. A DOS path is taken
+// apart into its drive and components; each component becomes a native name by the
+// side's own rule; the components are applied to a base (the drive's root, or the
+// current directory) with "." and ".." handled as DOS does, and every component that
+// exists is then matched on the native file system ignoring ASCII case.
 //
 // A DOS path never leads outside its drive's native directory: ".." at the drive's
 // root stays at the root.
 #include "platform/dos_path.h"
-
-#include <dirent.h>
-#include <sys/stat.h>
 
 #include "platform/ascii_case.h"
 #include "platform/dos_path_pieces.h"
@@ -17,8 +15,6 @@ namespace platform {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// Splits a text into its components at any of `separators`, skipping empty ones:
-// a DOS path at "\\" or "/", a native path at "/".
 std::vector<std::string> SplitComponents(std::string_view text, std::string_view separators) {
   std::vector<std::string> parts;
   size_t i = 0;
@@ -33,8 +29,6 @@ std::vector<std::string> SplitComponents(std::string_view text, std::string_view
   return parts;
 }
 
-// Applies components to a stack of components below a root: "." stays, ".." goes up
-// but never above the root.
 void ApplyComponents(std::vector<std::string>& stack, const std::vector<std::string>& parts) {
   for (const std::string& part : parts) {
     if (part == ".") continue;
@@ -46,95 +40,120 @@ void ApplyComponents(std::vector<std::string>& stack, const std::vector<std::str
   }
 }
 
-std::string JoinNative(const std::string& root, const std::vector<std::string>& parts,
-                       size_t count) {
-  std::string path = root;
-  for (size_t i = 0; i < count; ++i) {
-    if (path.empty() || path.back() != '/') path += '/';
-    path += parts[i];
-  }
-  if (path.empty()) path = "/";
-  return path;
-}
-
-// The spelling of `name` in host directory `dir`: the exact name when that entry
-// exists, otherwise the first entry in byte order that matches ignoring ASCII case.
-std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name) {
-  struct stat st;
-  std::string exact = JoinNative(dir, {name}, 1);
-  if (lstat(exact.c_str(), &st) == 0) return name;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return std::nullopt;
-  std::optional<std::string> best;
-  while (dirent* entry = readdir(d)) {
-    std::string_view candidate = entry->d_name;
-    if (candidate == "." || candidate == "..") continue;
-    if (!EqualIgnoringCase(candidate, name)) continue;
-    if (!best || candidate < std::string_view(*best)) best = std::string(candidate);
-  }
-  closedir(d);
-  return best;
-}
-
-bool IsDirectory(const std::string& nativePath) {
-  struct stat st;
-  return stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-namespace {
-constexpr const char* kNoCurrentDrive = "the current directory is on no drive";
-}  // namespace
-
 // DOS reads a path as an ASCIIZ text: it ends at its first NUL. A path text taken
 // from a board file (a data directory in STATUS.DAT, the message base path in
 // QUICKCFG.DAT) may hold one; cut there, so that a component such as ".." NUL "x" is
-// never taken for a name while the host, which also stops at the NUL, reads "..".
+// never taken for a name while the system, which also stops at the NUL, reads "..".
 std::string_view UpToNul(std::string_view dosPath) { return dosPath.substr(0, dosPath.find('\0')); }
 
-DosPathDetail ResolveDosPathDetail(std::string_view dosPath) {
+namespace {
+
+constexpr const char* kNoCurrentDrive = "the current directory is on no drive";
+
+// The components of a DOS text as native names, in order; false at the first that
+// cannot be one, with its error and reason.
+bool NativeComponents(std::string_view dosText, std::vector<std::string>& names, int& dosError,
+                      std::string& reason) {
+  for (const std::string& part : SplitComponents(dosText, kDosSeparators)) {
+    NativeComponent native = NativeComponentOf(part);
+    if (native.dosError != 0) {
+      dosError = native.dosError;
+      reason = native.reason;
+      return false;
+    }
+    names.push_back(std::move(native.name));
+  }
+  return true;
+}
+
+// The current place a DOS directory text names: its drive, and its components as
+// native names below the drive's root.
+CurrentPlace PlaceOfDosDirectory(std::string_view dosDirectory) {
+  CurrentPlace place;
+  dosDirectory = UpToNul(dosDirectory);
+  place.dosText = std::string(dosDirectory);
+  if (dosDirectory.size() < 2 || dosDirectory[1] != ':') return place;
+  const DriveEntry* drive = FindDrive(dosDirectory[0]);
+  if (drive == nullptr) return place;
+  place.letter = drive->letter;
+  place.root = drive->root;
+  std::vector<std::string> names;
+  if (!NativeComponents(dosDirectory.substr(2), names, place.dosError, place.reason)) return place;
+  ApplyComponents(place.below, names);
+  place.known = true;
+  return place;
+}
+
+// The path made absolute as DOS text against the current directory's text (see
+// ResolvedPath::absoluteDosPath).
+std::string AbsoluteDosText(std::string_view dosPath, const CurrentPlace& place) {
+  const std::string& current = place.dosText;
+  char currentDrive = current.size() >= 2 && current[1] == ':' ? UpperAscii(current[0]) : 0;
+  char drive = currentDrive;
+  if (dosPath.size() >= 2 && dosPath[1] == ':') {
+    drive = UpperAscii(dosPath[0]);
+    dosPath.remove_prefix(2);
+  }
+  bool absolute = !dosPath.empty() && IsSeparator(dosPath[0]);
+  // Without a current drive only "X:\..." is complete as given.
+  if (currentDrive == 0 && (drive == 0 || !absolute)) return std::string();
+  std::string text{drive, ':'};
+  if (!absolute) {
+    std::string base = drive == currentDrive ? current.substr(2) : std::string();
+    if (base.empty() || base.back() != '\\') base += '\\';
+    text += base;
+  }
+  text += dosPath;
+  return text;
+}
+
+// `placeOf` gives the current place; it is asked only when the path needs it (one
+// without a drive, or "X:NAME").
+template <typename PlaceOf>
+DosPathDetail ResolveAgainst(std::string_view dosPath, const PlaceOf& placeOf) {
   dosPath = UpToNul(dosPath);
   DosPathDetail detail;
   std::string_view rest = dosPath;
-  std::string root;
-  std::vector<std::string> stack;
   bool hasDrive = rest.size() >= 2 && rest[1] == ':';
+  if (hasDrive) rest = rest.substr(2);
+  bool absolute = !rest.empty() && IsSeparator(rest[0]);
+  CurrentPlace place = hasDrive && absolute ? CurrentPlace() : placeOf();
+  detail.absoluteDosPath = AbsoluteDosText(dosPath, place);
+  const DriveEntry* drive = nullptr;
   if (hasDrive) {
-    const DriveEntry* drive = FindDrive(rest[0]);
+    drive = FindDrive(dosPath[0]);
     if (drive == nullptr) {
       detail.dosError = kPathNotFound;
       detail.reason = "invalid drive";
       return detail;
     }
-    rest = rest.substr(2);
-    root = drive->root;
-    bool absolute = !rest.empty() && IsSeparator(rest[0]);
-    if (!absolute) {
-      // "X:NAME": relative to the current directory when X is the current drive.
-      CurrentPlace place = FindCurrentPlace();
-      if (!place.known) {
-        detail.dosError = kPathNotFound;
-        detail.reason = kNoCurrentDrive;
-        return detail;
-      }
-      if (place.letter == drive->letter && place.root == drive->root) stack = place.below;
-    }
-  } else {
-    CurrentPlace place = FindCurrentPlace();
-    if (!place.known) {
-      detail.dosError = kPathNotFound;
-      detail.reason = kNoCurrentDrive;
+  }
+  // A path without a drive, and "X:NAME", need the current drive.
+  if ((!hasDrive || !absolute) && place.letter == 0) {
+    detail.dosError = kPathNotFound;
+    detail.reason = kNoCurrentDrive;
+    return detail;
+  }
+  std::string root = hasDrive ? drive->root : place.root;
+  std::vector<std::string> stack;
+  // "NAME", and "X:NAME" when X is the current drive, start in the current directory.
+  bool fromCurrent =
+      !absolute && (!hasDrive || (place.letter == drive->letter && place.root == drive->root));
+  if (fromCurrent) {
+    if (place.dosError != 0) {
+      detail.dosError = place.dosError;
+      detail.reason = place.reason;
       return detail;
     }
-    root = place.root;
-    bool absolute = !rest.empty() && IsSeparator(rest[0]);
-    if (!absolute) stack = place.below;
+    stack = place.below;
   }
-  ApplyComponents(stack, SplitComponents(rest, kDosSeparators));
+  std::vector<std::string> names;
+  if (!NativeComponents(rest, names, detail.dosError, detail.reason)) return detail;
+  ApplyComponents(stack, names);
   detail.root = root;
-  detail.components = stack;
 
-  // Every component is matched on the host; those of the current directory exist as
-  // the host spells them and so keep their spelling.
+  // Every component is matched on the file system; those of the process's current
+  // directory exist as the system spells them and so keep their spelling.
   std::string current = root;
   bool exists = IsDirectory(current);
   for (size_t i = 0; i < stack.size(); ++i) {
@@ -157,14 +176,32 @@ DosPathDetail ResolveDosPathDetail(std::string_view dosPath) {
   return detail;
 }
 
-ResolvedPath ResolveDosPath(std::string_view dosPath) {
-  DosPathDetail detail = ResolveDosPathDetail(dosPath);
+ResolvedPath Resolved(const DosPathDetail& detail) {
   ResolvedPath resolved;
   resolved.dosError = detail.dosError;
   resolved.reason = detail.reason;
   resolved.nativePath = detail.nativePath;
   resolved.parentExists = detail.parentExists;
+  resolved.absoluteDosPath = detail.absoluteDosPath;
   return resolved;
+}
+
+}  // namespace
+
+DosPathDetail ResolveDosPathDetail(std::string_view dosPath) {
+  return ResolveAgainst(dosPath, [] { return FindCurrentPlace(); });
+}
+
+DosPathDetail ResolveDosPathDetail(std::string_view dosPath, std::string_view currentDosDirectory) {
+  return ResolveAgainst(dosPath, [&] { return PlaceOfDosDirectory(currentDosDirectory); });
+}
+
+ResolvedPath ResolveDosPath(std::string_view dosPath) {
+  return Resolved(ResolveDosPathDetail(dosPath));
+}
+
+ResolvedPath ResolveDosPath(std::string_view dosPath, std::string_view currentDosDirectory) {
+  return Resolved(ResolveDosPathDetail(dosPath, currentDosDirectory));
 }
 
 }  // namespace platform

@@ -2,7 +2,7 @@
 // drive table (platform/drive_table.h). Both "\" and "/" separate components.
 //
 // "." and ".." are handled as DOS does, and ".." at a drive's root stays at the root:
-// a DOS path never leads outside its drive's host directory. Empty components
+// a DOS path never leads outside its drive's native directory. Empty components
 // (doubled separators) are skipped.
 #pragma once
 
@@ -13,7 +13,7 @@
 
 namespace platform {
 
-// A DOS path resolved to a host path. Every component that exists is matched
+// A DOS path resolved to a native path. Every component that exists is matched
 // ignoring ASCII case: the exact name when it exists, otherwise the first entry in
 // byte order that matches. Components that do not exist keep the spelling given.
 struct ResolvedPath {
@@ -21,7 +21,21 @@ struct ResolvedPath {
   std::string reason;  // why, when dosError is set
   std::string nativePath;
   bool parentExists = false;  // the directory that would hold the last component exists
+  // The path made absolute as DOS text, before "." and ".." are applied: its drive
+  // (upper case; the current drive when it names none), then, when it does not begin
+  // at the root, the current directory as given with a "\" after it (only on the
+  // current drive: "D:X" on another drive is "D:\X"), then the path as given up to
+  // its first NUL. "C:\TAG" and "..\QBBS\" give "C:\TAG\..\QBBS\". Empty when the
+  // current directory has no drive (there is no current drive) and the path is not
+  // "X:\..." itself.
+  std::string absoluteDosPath;
 };
+
+// Against the process's current directory (its place on the drive table).
 ResolvedPath ResolveDosPath(std::string_view dosPath);
+// Against `currentDosDirectory`, an absolute DOS directory such as "C:\NODE1": a path
+// without a drive is on its drive, one without a leading "\" on that drive starts
+// there. A current directory without a drive of the table is no current drive.
+ResolvedPath ResolveDosPath(std::string_view dosPath, std::string_view currentDosDirectory);
 
 }  // namespace platform

@@ -1,7 +1,9 @@
-// The pieces that the Linux files of the DOS path layer (drive_table, dos_path,
-// find_first) share: the separators, the ASCII case rules, the component splitter, the
-// native joins and matches, and the current place on the drive table. Used inside
-// platform/ only.
+// The pieces the files of the DOS path layer share (dos_path, drive_table, find_first,
+// file_identity), on both sides: the separators, the component splitter, the current
+// place on the drive table; and what each side fills for its own file system
+// (native_path.cpp on Linux, windows/native_path_windows.cpp on Windows): native
+// joins and matches, the native current directory, the drive table's native roots,
+// and how a DOS component becomes a native name and back. Used inside platform/ only.
 #pragma once
 
 #include <optional>
@@ -15,9 +17,10 @@
 
 namespace platform {
 
-// DOS takes "\\" and "/" alike between components; a native path has "/".
+// ---- Shared by both sides (dos_path.cpp, drive_table.cpp) ----
+
+// DOS takes "\\" and "/" alike between components.
 constexpr std::string_view kDosSeparators = "\\/";
-constexpr std::string_view kNativeSeparators = "/";
 bool IsSeparator(char c);  // a DOS separator
 
 // Splits a text into its components at any of `separators`, skipping empty ones:
@@ -26,35 +29,79 @@ std::vector<std::string> SplitComponents(std::string_view text, std::string_view
 // Applies components to a stack of components below a root: "." stays, ".." goes up
 // but never above the root.
 void ApplyComponents(std::vector<std::string>& stack, const std::vector<std::string>& parts);
-// root + "/" + the first `count` parts ("/" for nothing at all).
-std::string JoinNative(const std::string& root, const std::vector<std::string>& parts,
-                       size_t count);
-// The spelling of `name` in native directory `dir`: the exact name when that entry
-// exists, otherwise the first entry in byte order that matches ignoring ASCII case.
-std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name);
-bool IsDirectory(const std::string& nativePath);
+// A DOS path ends at its first NUL.
+std::string_view UpToNul(std::string_view dosPath);
 
-// The native current directory; empty when the host no longer names it.
-std::string NativeCurrentDirectory();
 // The drive of a letter (either case) in the table; null when the table lacks it.
 const DriveEntry* FindDrive(char letter);
-// True when the native path is the drive root or lies below it.
-bool RootCovers(const std::string& root, const std::string& nativePath);
 // The drive whose root is the longest that covers the native path; null when none does.
 const DriveEntry* DriveCovering(const std::string& nativePath);
 
-// The current drive and the current directory below its root. `known` is false when
-// no drive covers the host's current directory or it no longer exists.
+// A current drive and directory: the process's own (FindCurrentPlace) or one given
+// as DOS text. `letter` is 0 when there is no current drive; `known` is false then,
+// and also when the directory's components cannot be native names (dosError and
+// reason say why).
 struct CurrentPlace {
   bool known = false;
+  int dosError = 0;
+  std::string reason;
   char letter = 0;
   std::string root;
-  std::vector<std::string> below;  // host components below root
+  std::vector<std::string> below;  // native components below root
+  std::string dosText;             // the directory as DOS text ("C:\QBBS")
 };
-
 CurrentPlace FindCurrentPlace();
 
-// A DOS path ends at its first NUL.
-std::string_view UpToNul(std::string_view dosPath);
+// "X:\" and the native components as DOS text, joined with "\".
+std::string DosDirectoryText(char letter, const std::vector<std::string>& below);
+// A native directory (absolute, free of links) as DOS text on the drive whose root is
+// the longest that covers it ("C:\QBBS"); empty when it lies on no drive.
+std::string DosDirectoryOnDrives(const std::string& nativePath);
+
+// ---- Filled by each side for its own file system ----
+
+// The separators of a native path.
+extern const std::string_view kNativeSeparators;
+// root + the native separator + the first `count` parts.
+std::string JoinNative(const std::string& root, const std::vector<std::string>& parts,
+                       size_t count);
+// The spelling of `name` in native directory `dir`: the entry of exactly that name
+// when there is one, otherwise the first entry in byte order that matches ignoring
+// ASCII case.
+std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name);
+bool IsDirectory(const std::string& nativePath);
+// True when an entry of native directory `dir` (other than "." and "..") matches the
+// DOS wildcard pattern.
+bool AnyEntryMatches(const std::string& dir, const std::string& pattern);
+
+// The native current directory, absolute; empty when the system no longer names it
+// or it no longer exists.
+std::string NativeCurrentDirectory();
+// Where the current directory was when it no longer exists; "(unknown)" when not
+// even that is known.
+std::string GoneNativeCurrentDirectory();
+
+// A drive's directory as PETREL_DRIVES gives it, made absolute and normal; empty when
+// no directory can be made of it (the entry is then ignored).
+std::string NativeDriveRoot(std::string_view dir);
+// The table when PETREL_DRIVES is unset or empty, and how the start-up check names it
+// ("C=/" on Linux).
+std::vector<DriveEntry> DefaultDriveTable();
+const char* DefaultDriveTableText();
+// True when the native path is the drive root or lies below it.
+bool RootCovers(const std::string& root, const std::string& nativePath);
+
+// A DOS component as a native name; when none can be made of it, dosError and reason.
+struct NativeComponent {
+  int dosError = 0;
+  std::string reason;
+  std::string name;
+};
+NativeComponent NativeComponentOf(const std::string& dosComponent);
+// A native name as DOS text.
+std::string DosComponentOf(const std::string& nativeName);
+// The last component of a find-first pattern as a native pattern; nothing when no
+// entry can match it.
+std::optional<std::string> NativeSearchName(std::string_view dosName);
 
 }  // namespace platform

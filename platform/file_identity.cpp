@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include "platform/dos_path_pieces.h"
-#include "platform/drive_table.h"
 
 namespace platform {
 
@@ -35,14 +34,7 @@ std::optional<RealDirectory> RealDirectoryOf(const std::string& nativePath) {
   close(fd);
   if (!same) return std::nullopt;
   real.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-  const DriveEntry* best = DriveCovering(real.nativePath);
-  if (best == nullptr) return real;
-  real.dosPath = std::string{best->letter, ':', '\\'};
-  std::string rest = real.nativePath.substr(best->root == "/" ? 1 : best->root.size());
-  if (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
-  for (char& c : rest)
-    if (c == '/') c = '\\';
-  real.dosPath += rest;
+  real.dosPath = DosDirectoryOnDrives(real.nativePath);
   return real;
 }
 

@@ -1,11 +1,148 @@
-// Linux paths: "/" is the one separator ("\" is a character of a name).
+// Linux paths: "/" is the one separator ("\" is a character of a name), and names
+// are bytes, told apart by case; a DOS component is a Linux name as it is. What the
+// DOS path layer needs of the Linux file system (dos_path_pieces.h) is here.
 #include "platform/native_path.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "platform/dos_path_pieces.h"
+#include "platform/find_first.h"
 
 namespace platform {
 
 std::string_view NativeFileName(std::string_view nativePath) {
   size_t slash = nativePath.find_last_of('/');
   return slash == std::string_view::npos ? nativePath : nativePath.substr(slash + 1);
+}
+
+const std::string_view kNativeSeparators = "/";
+
+std::string JoinNative(const std::string& root, const std::vector<std::string>& parts,
+                       size_t count) {
+  std::string path = root;
+  for (size_t i = 0; i < count; ++i) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += parts[i];
+  }
+  if (path.empty()) path = "/";
+  return path;
+}
+
+std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name) {
+  struct stat st;
+  std::string exact = JoinNative(dir, {name}, 1);
+  if (lstat(exact.c_str(), &st) == 0) return name;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return std::nullopt;
+  std::optional<std::string> best;
+  while (dirent* entry = readdir(d)) {
+    std::string_view candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    if (!EqualIgnoringCase(candidate, name)) continue;
+    if (!best || candidate < std::string_view(*best)) best = std::string(candidate);
+  }
+  closedir(d);
+  return best;
+}
+
+bool IsDirectory(const std::string& nativePath) {
+  struct stat st;
+  return stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool AnyEntryMatches(const std::string& dir, const std::string& pattern) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return false;
+  bool found = false;
+  while (dirent* entry = readdir(d)) {
+    std::string_view candidate = entry->d_name;
+    if (candidate == "." || candidate == "..") continue;
+    if (WildcardMatch(pattern, candidate)) {
+      found = true;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+namespace {
+
+// What getcwd gives: empty when it fails (the directory was removed), a text not
+// beginning with "/" when the directory is out of the process's reach.
+std::string WorkingDirectoryText() {
+  std::vector<char> buffer(4096);
+  for (;;) {
+    if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
+    if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string();
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace
+
+std::string NativeCurrentDirectory() {
+  std::string cwd = WorkingDirectoryText();
+  return !cwd.empty() && cwd[0] == '/' ? cwd : std::string();
+}
+
+std::string GoneNativeCurrentDirectory() {
+  // The system no longer names it; the process's own link still tells where it was.
+  std::string was;
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/cwd", buffer, sizeof buffer - 1);
+  if (n > 0) was.assign(buffer, static_cast<size_t>(n));
+  const std::string deleted = " (deleted)";
+  if (was.size() > deleted.size() &&
+      was.compare(was.size() - deleted.size(), deleted.size(), deleted) == 0) {
+    was.resize(was.size() - deleted.size());
+  }
+  if (was.empty() || was[0] != '/') was = "(unknown)";
+  return was;
+}
+
+// A directory made absolute (relative to the current directory), with "." and ".."
+// and doubled "/" taken out, and without a trailing "/" unless it is "/". When the
+// directory exists, symbolic links are resolved too, so that the current directory
+// the system reports (always free of links) is found below it.
+std::string NativeDriveRoot(std::string_view dir) {
+  std::string absolute(dir);
+  if (absolute.empty() || absolute[0] != '/') {
+    std::string cwd = WorkingDirectoryText();
+    absolute = (cwd.empty() ? std::string("/") : cwd) + "/" + absolute;
+  }
+  if (char* real = realpath(absolute.c_str(), nullptr)) {
+    std::string result(real);
+    std::free(real);
+    return result;
+  }
+  std::vector<std::string> stack;
+  ApplyComponents(stack, SplitComponents(absolute, kNativeSeparators));
+  return JoinNative("/", stack, stack.size());
+}
+
+std::vector<DriveEntry> DefaultDriveTable() { return {DriveEntry{'C', "/"}}; }
+const char* DefaultDriveTableText() { return "C=/"; }
+
+bool RootCovers(const std::string& root, const std::string& path) {
+  if (root == "/") return !path.empty() && path[0] == '/';
+  if (path.size() < root.size() || path.compare(0, root.size(), root) != 0) return false;
+  return path.size() == root.size() || path[root.size()] == '/';
+}
+
+NativeComponent NativeComponentOf(const std::string& dosComponent) {
+  return NativeComponent{0, std::string(), dosComponent};
+}
+
+std::string DosComponentOf(const std::string& nativeName) { return nativeName; }
+
+std::optional<std::string> NativeSearchName(std::string_view dosName) {
+  return std::string(dosName);
 }
 
 }  // namespace platform

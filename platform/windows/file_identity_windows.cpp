@@ -3,20 +3,12 @@
 // junction on the way followed.
 #include "platform/file_identity.h"
 
-#include "platform/ascii_case.h"
-#include "platform/drive_table.h"
+#include "platform/dos_path_pieces.h"
 #include "platform/windows/windows_handles.h"
 
 namespace platform {
 
 namespace {
-
-bool RootCovers(const std::string& root, const std::string& path) {
-  if (path.size() < root.size() ||
-      !EqualIgnoringCase(std::string_view(path).substr(0, root.size()), root))
-    return false;
-  return path.size() == root.size() || root.back() == '\\' || path[root.size()] == '\\';
-}
 
 // The directory at `nativePath` (links followed), opened for its facts; nothing when
 // it is no directory.
@@ -56,16 +48,7 @@ std::optional<RealDirectory> RealDirectoryOf(const std::string& nativePath) {
   bool known = IdentityOf(h, real.identity);
   CloseHandle(h);
   if (!known || real.nativePath.empty()) return std::nullopt;
-  const DriveEntry* best = nullptr;
-  for (const DriveEntry& e : DriveTable())
-    if (RootCovers(e.root, real.nativePath) &&
-        (best == nullptr || e.root.size() > best->root.size()))
-      best = &e;
-  if (best == nullptr) return real;
-  real.dosPath = std::string{best->letter, ':', '\\'};
-  std::string rest = real.nativePath.substr(best->root.size());
-  if (!rest.empty() && rest[0] == '\\') rest.erase(0, 1);
-  real.dosPath += rest;
+  real.dosPath = DosDirectoryOnDrives(real.nativePath);
   return real;
 }
 

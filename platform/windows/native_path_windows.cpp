@@ -1,11 +1,208 @@
 // Windows paths: "\" and "/" separate components, and "X:" begins a path on a drive.
+// What the DOS path layer needs of the Windows file system (dos_path_pieces.h) is
+// here; the drive table maps DOS letters to Windows directories ("C=D:\BBS").
+//
+// Unset or empty, PETREL_DRIVES gives every letter its own Windows drive: "C:" is
+// C:\, "D:" is D:\ (the board's DOSBox mounting "mount c c:\").
+//
+// Windows reads more into a name than DOS does: a device name (CON, NUL, AUX, PRN,
+// COM1..9, LPT1..9, with any extension) opens a device in any directory, ":" names
+// a stream of a file, and trailing dots and blanks are dropped. The components are
+// therefore checked here and handed to Windows with the "\\?\" prefix, which takes
+// them as they are: a device name is refused (5), a name with a character that a
+// Windows name cannot hold is not found (3), trailing dots and blanks are cut as DOS
+// cuts them ("NAME." is "NAME"). A DOS name's bytes above 127 are code page 437, the
+// Windows name's UTF-8.
+#include <windows.h>
+
+#include "platform/dos_errors.h"
+#include "platform/dos_path_pieces.h"
+#include "platform/find_first.h"
 #include "platform/native_path.h"
+#include "platform/windows/windows_text.h"
 
 namespace platform {
 
 std::string_view NativeFileName(std::string_view nativePath) {
   size_t separator = nativePath.find_last_of("/\\:");
   return separator == std::string_view::npos ? nativePath : nativePath.substr(separator + 1);
+}
+
+const std::string_view kNativeSeparators = "\\/";
+
+namespace {
+
+// Windows compares names without regard to case beyond ASCII too.
+bool SameWindowsName(std::string_view a, std::string_view b) {
+  std::wstring wa = WideFromUtf8(a), wb = WideFromUtf8(b);
+  return CompareStringOrdinal(wa.data(), static_cast<int>(wa.size()), wb.data(),
+                              static_cast<int>(wb.size()), TRUE) == CSTR_EQUAL;
+}
+
+// A Windows path made full (relative to the current directory, "/" as "\", "." and
+// ".." taken out), without a trailing "\" unless it is a drive's root ("D:\").
+std::string FullNativePath(std::string_view path) {
+  std::wstring wide = WideFromUtf8(path);
+  if (wide.empty()) return std::string();
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return std::string();
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  full.resize(n);
+  while (full.size() > 3 && full.back() == L'\\') full.pop_back();
+  return Utf8FromWide(full);
+}
+
+// The current directory Windows gives, made full; empty when it gives none.
+std::string WorkingDirectoryText() {
+  DWORD n = GetCurrentDirectoryW(0, nullptr);
+  if (n == 0) return std::string();
+  std::wstring dir(n, L'\0');
+  n = GetCurrentDirectoryW(n, dir.data());
+  dir.resize(n);
+  return FullNativePath(Utf8FromWide(dir));
+}
+
+bool IsDeviceName(std::string_view name) {
+  std::string base(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = UpperAscii(c);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (base == device) return true;
+  }
+  if (base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0)) {
+    return base[3] >= '1' && base[3] <= '9';
+  }
+  return false;
+}
+
+// A DOS component as a Windows name: trailing dots and blanks cut (as DOS reads
+// "NAME."), code page 437 as UTF-8. Empty when no Windows name can be made of it.
+std::string WindowsComponent(std::string_view dos, bool wildcardsAllowed) {
+  if (dos == "." || dos == "..") return std::string(dos);
+  std::string name(dos);
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  for (char c : name) {
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u < 32 || c == '<' || c == '>' || c == ':' || c == '"' || c == '|') return std::string();
+    if (!wildcardsAllowed && (c == '*' || c == '?')) return std::string();
+  }
+  return Utf8FromCp437(name);
+}
+
+}  // namespace
+
+std::string JoinNative(const std::string& root, const std::vector<std::string>& parts,
+                       size_t count) {
+  std::string path = root;
+  for (size_t i = 0; i < count; ++i) {
+    if (path.empty() || path.back() != '\\') path += '\\';
+    path += parts[i];
+  }
+  return path;
+}
+
+// The entry Windows finds by that name (its own spelling); where a directory tells
+// case apart and has no entry of exactly that name, the first entry in byte order
+// that matches ignoring ASCII case.
+std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name) {
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileExW(ApiPath(JoinNative(dir, {name}, 1)).c_str(), FindExInfoBasic, &found,
+                              FindExSearchNameMatch, nullptr, 0);
+  if (h != INVALID_HANDLE_VALUE) {
+    FindClose(h);
+    std::string spelling = Utf8FromWide(found.cFileName);
+    // A name found by its short (8.3) form is taken by the name given.
+    if (SameWindowsName(spelling, name)) return spelling;
+    return name;
+  }
+  h = FindFirstFileExW(ApiPath(JoinNative(dir, {"*"}, 1)).c_str(), FindExInfoBasic, &found,
+                       FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  std::optional<std::string> best;
+  do {
+    std::string candidate = Utf8FromWide(found.cFileName);
+    if (candidate == "." || candidate == "..") continue;
+    if (!EqualIgnoringCase(candidate, name)) continue;
+    if (!best || candidate < *best) best = candidate;
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return best;
+}
+
+bool IsDirectory(const std::string& nativePath) {
+  DWORD attributes = GetFileAttributesW(ApiPath(nativePath).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool AnyEntryMatches(const std::string& dir, const std::string& pattern) {
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileExW(ApiPath(JoinNative(dir, {"*"}, 1)).c_str(), FindExInfoBasic, &found,
+                              FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  bool any = false;
+  do {
+    std::string candidate = Utf8FromWide(found.cFileName);
+    if (candidate == "." || candidate == "..") continue;
+    if (WildcardMatch(pattern, candidate)) {
+      any = true;
+      break;
+    }
+  } while (FindNextFileW(h, &found));
+  FindClose(h);
+  return any;
+}
+
+std::string NativeCurrentDirectory() {
+  std::string cwd = WorkingDirectoryText();
+  return !cwd.empty() && IsDirectory(cwd) ? cwd : std::string();
+}
+
+std::string GoneNativeCurrentDirectory() {
+  std::string cwd = WorkingDirectoryText();
+  return cwd.empty() ? std::string("(unknown)") : cwd;
+}
+
+std::string NativeDriveRoot(std::string_view dir) { return FullNativePath(dir); }
+
+std::vector<DriveEntry> DefaultDriveTable() {
+  std::vector<DriveEntry> table;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    table.push_back(DriveEntry{letter, std::string(1, letter) + ":\\"});
+  }
+  return table;
+}
+
+const char* DefaultDriveTableText() { return "each letter its own drive"; }
+
+// Windows paths are compared without regard to case.
+bool RootCovers(const std::string& root, const std::string& path) {
+  if (path.size() < root.size() || !SameWindowsName(path.substr(0, root.size()), root)) {
+    return false;
+  }
+  return path.size() == root.size() || root.back() == '\\' || path[root.size()] == '\\';
+}
+
+NativeComponent NativeComponentOf(const std::string& dosComponent) {
+  NativeComponent native;
+  native.name = WindowsComponent(dosComponent, false);
+  if (native.name.empty()) {
+    native.dosError = kPathNotFound;
+    native.reason = "\"" + dosComponent + "\" is no name a Windows file can have";
+  } else if (native.name != "." && native.name != ".." && IsDeviceName(native.name)) {
+    native.dosError = kAccessDenied;
+    native.reason = "\"" + dosComponent + "\" names a device on Windows, not a file";
+  }
+  return native;
+}
+
+std::string DosComponentOf(const std::string& nativeName) { return Cp437FromUtf8(nativeName); }
+
+std::optional<std::string> NativeSearchName(std::string_view dosName) {
+  std::string name = WindowsComponent(dosName, true);
+  if (name.empty()) return std::nullopt;
+  if (!HasWildcard(name) && IsDeviceName(name)) return std::nullopt;
+  return name;
 }
 
 }  // namespace platform

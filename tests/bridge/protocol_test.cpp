@@ -80,23 +80,9 @@ TEST(BridgeProtocol, TheTailSplitsAtBlanksAndTabsAsDosPrograms) {
   EXPECT_EQ(bridge::SplitTail(" \"a b\" $(id);x"), (V{"\"a", "b\"", "$(id);x"}));
 }
 
-TEST(BridgeProtocol, DirectoriesAreMadeAbsoluteAgainstTheCurrentDirectory) {
-  struct Case {
-    const char* path;
-    const char* current;
-    const char* absolute;
-  } cases[] = {
-      {"C:\\QBBS\\", "C:\\TAG", "C:\\QBBS\\"},
-      {"\\QBBS\\", "D:\\TAG", "D:\\QBBS\\"},
-      {"QBBS\\", "C:\\TAG", "C:\\TAG\\QBBS\\"},
-      {"QBBS\\", "C:\\", "C:\\QBBS\\"},
-      {"..\\QBBS\\", "C:\\TAG", "C:\\TAG\\..\\QBBS\\"},
-      {"C:QBBS\\", "C:\\TAG", "C:\\TAG\\QBBS\\"},
-      {"D:QBBS\\", "C:\\TAG", "D:\\QBBS\\"},
-      {"\\", "C:\\TAG", "C:\\"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(bridge::AbsoluteDosPath(c.path, c.current), c.absolute) << c.path;
+// Parameter 8 as the bridge reads it, before it is resolved against the request's
+// directory (platform::ResolveDosPath with an explicit current directory).
+TEST(BridgeProtocol, TheConfigurationDirectoryIsTheCommonDirectoryText) {
   EXPECT_EQ(common::DirectoryText("c:\\qbbs"), "C:\\QBBS\\");
   EXPECT_EQ(common::DirectoryText("C:\\QBBS\\"), "C:\\QBBS\\");
   EXPECT_EQ(common::DirectoryText(""), "\\");

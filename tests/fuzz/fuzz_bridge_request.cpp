@@ -101,7 +101,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(p.find(' ') == std::string::npos && p.find('\t') == std::string::npos);
     }
     std::string absolute =
-        bridge::AbsoluteDosPath(common::DirectoryText(request->tail), request->currentDirectory);
+        platform::ResolveDosPath(common::DirectoryText(request->tail), request->currentDirectory)
+            .absoluteDosPath;
     Check(absolute.size() >= 2 && absolute[1] == ':');
 
     bridge::RequestPlace place = bridge::CheckRequestPlace(*request, "C:\\NODE1\\", drive.node1);

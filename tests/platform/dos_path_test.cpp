@@ -188,6 +188,95 @@ TEST_F(PlatformResolveTest, PathFormsCaseAndDots) {
   }
 }
 
+// The path made absolute as DOS text: the drive, the current directory as given when
+// the path is relative on the current drive, then the path as given.
+TEST_F(PlatformResolveTest, AbsoluteDosTextAgainstAnExplicitCurrentDirectory) {
+  struct Case {
+    std::string path;
+    const char* current;
+    const char* absolute;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\QBBS\\", "C:\\TAG", "C:\\QBBS\\"},
+      {"\\QBBS\\", "D:\\TAG", "D:\\QBBS\\"},
+      {"QBBS\\", "C:\\TAG", "C:\\TAG\\QBBS\\"},
+      {"QBBS\\", "C:\\", "C:\\QBBS\\"},
+      {"..\\QBBS\\", "C:\\TAG", "C:\\TAG\\..\\QBBS\\"},
+      {"C:QBBS\\", "C:\\TAG", "C:\\TAG\\QBBS\\"},
+      {"D:QBBS\\", "C:\\TAG", "D:\\QBBS\\"},
+      {"\\", "C:\\TAG", "C:\\"},
+      // Drive letters in either case, upper case in the text; the rest as given.
+      {"qbbs\\", "c:\\tag", "C:\\tag\\qbbs\\"},
+      {"c:qbbs", "C:\\TAG", "C:\\TAG\\qbbs"},
+      {"d:qbbs", "C:\\TAG", "D:\\qbbs"},
+      {"C:", "C:\\TAG\\", "C:\\TAG\\"},
+      // "/" separates as "\" does and is kept.
+      {"/QBBS/", "C:\\TAG", "C:/QBBS/"},
+      {"QBBS", "C:/TAG", "C:/TAG\\QBBS"},
+      {"C:/QBBS", "D:\\TAG", "C:/QBBS"},
+      // A drive the table lacks is still named; up to the first NUL.
+      {"Q:X", "C:\\TAG", "Q:\\X"},
+      {std::string("QBBS\0\\..", 8), "C:\\TAG", "C:\\TAG\\QBBS"},
+      // No current drive: only a complete path has a text.
+      {"X", "", ""},
+      {"\\X", "TAG", ""},
+      {"D:X", "", ""},
+      {"D:\\X", "", "D:\\X"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(platform::ResolveDosPath(c.path, c.current).absoluteDosPath, c.absolute)
+        << c.path << " in " << c.current;
+  }
+  // The process's own current directory gives the same text.
+  ChangeTo(At("c/tag/Data"));
+  EXPECT_EQ(platform::ResolveDosPath("..\\X").absoluteDosPath, "C:\\tag\\Data\\..\\X");
+  EXPECT_EQ(platform::ResolveDosPath("D:X").absoluteDosPath, "D:\\X");
+}
+
+// A current directory given as DOS text is used instead of the process's own (here on
+// no drive at all), its components matched as any others.
+TEST_F(PlatformResolveTest, PathsResolveAgainstAnExplicitCurrentDirectory) {
+  ChangeTo(base_);
+  ASSERT_EQ(platform::ResolveDosPath("DATA").dosError, 3);
+  struct Case {
+    const char* current;
+    const char* dosPath;
+    const char* native;  // below the temporary directory
+    bool parentExists;
+  };
+  const std::vector<Case> cases = {
+      {"C:\\TAG", "DATA\\USER.LST", "c/tag/Data/user.lst", true},
+      {"c:/Tag/", "data/user.lst", "c/tag/Data/user.lst", true},
+      {"C:\\TAG\\DATA", "USER.LST", "c/tag/Data/user.lst", true},
+      {"C:\\TAG\\DATA", "..\\..\\TAG\\DATA\\NEW.DAT", "c/tag/Data/NEW.DAT", true},
+      {"C:\\TAG\\DATA", "..\\..\\..\\..\\TAG", "c/tag", true},
+      {"C:\\TAG\\.\\NONE\\..\\DATA", "USER.LST", "c/tag/Data/user.lst", true},
+      {"C:\\TAG", "C:DATA", "c/tag/Data", true},
+      {"C:\\TAG", "\\TAG", "c/tag", true},
+      {"C:\\TAG", "D:FILE", "d/FILE", true},
+      {"D:\\", "C:DATA", "c/DATA", true},
+      {"C:\\NONE", "X\\Y", "c/NONE/X/Y", false},
+      {"C:\\", "", "c", true},
+  };
+  for (const Case& c : cases) {
+    platform::ResolvedPath r = platform::ResolveDosPath(c.dosPath, c.current);
+    EXPECT_EQ(r.dosError, 0) << c.dosPath << " in " << c.current << ": " << r.reason;
+    EXPECT_EQ(r.nativePath, At(c.native)) << c.dosPath << " in " << c.current;
+    EXPECT_EQ(r.parentExists, c.parentExists) << c.dosPath << " in " << c.current;
+  }
+  // A current directory on no drive of the table is no current drive: what needs it
+  // is not found, a path with its own drive and root still is.
+  for (const char* current : {"Q:\\TAG", "", "\\TAG", "TAG"}) {
+    for (const char* path : {"DATA", "\\TAG", "C:DATA"}) {
+      platform::ResolvedPath r = platform::ResolveDosPath(path, current);
+      EXPECT_EQ(r.dosError, 3) << path << " in " << current;
+      EXPECT_FALSE(r.reason.empty()) << path << " in " << current;
+    }
+    EXPECT_EQ(platform::ResolveDosPath("C:\\TAG", current).nativePath, At("c/tag")) << current;
+  }
+  EXPECT_EQ(platform::ResolveDosPath("Q:\\X", "C:\\TAG").dosError, 3);
+}
+
 TEST_F(PlatformResolveTest, InvalidDriveIsPathNotFound) {
   for (const char* path : {"Q:\\TAG\\USER.LST", "q:FILE", "1:\\X"}) {
     EXPECT_EQ(platform::ResolveDosPath(path).dosError, 3) << path;

@@ -3,6 +3,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/drive_table.h"
+#include "platform/file_identity.h"
 #include "platform/find_first.h"
 #include "platform/native_path.h"
 #include "tests/windows/windows_fixture.h"
@@ -148,6 +149,48 @@ TEST_F(PathTest, NoCurrentDriveIsReportedWithTheDirectoryAndTheTable) {
   MakeDir(At("BBS2"));
   ChangeTo(At("BBS2"));
   EXPECT_EQ(CurrentDriveLetter(), 0);
+}
+
+// Against a current directory given as DOS text (the bridge's request), its
+// components follow the same Windows rules as the path's: code page 437, matched
+// without regard to case, a device name refused when the path starts there.
+TEST_F(PathTest, AnExplicitCurrentDirectoryFollowsTheSameRules) {
+  MakeDir(At("M\xc3\xbcll"));
+  MakeDir(At("M\xc3\xbcll\\Node1"));
+  std::string table = "C=" + base_;
+  SetDrives(table.c_str());
+  ChangeTo(At("M\xc3\xbcll"));
+  struct Case {
+    const char* current;
+    const char* dos;
+    int dosError;
+    std::string native;  // when no error
+    const char* absolute;
+  } cases[] = {
+      {"C:\\M\x81LL", "NODE1\\", 0, At("M\xc3\xbcll\\Node1"), "C:\\M\x81LL\\NODE1\\"},
+      {"c:/m\x81ll/node1", "..\\NODE1", 0, At("M\xc3\xbcll\\Node1"), "C:/m\x81ll/node1\\..\\NODE1"},
+      {"C:\\", "M\x81LL.\\NODE1", 0, At("M\xc3\xbcll\\Node1"), "C:\\M\x81LL.\\NODE1"},
+      {"C:\\CON", "NODE1", 5, "", "C:\\CON\\NODE1"},
+      {"C:\\CON", "\\M\x81LL", 0, At("M\xc3\xbcll"), "C:\\M\x81LL"},
+      {"C:\\A|B", "C:NODE1", 3, "", "C:\\A|B\\NODE1"},
+      {"C:\\A|B", "C:\\M\x81LL\\", 0, At("M\xc3\xbcll"), "C:\\M\x81LL\\"},
+  };
+  for (const Case& c : cases) {
+    platform::ResolvedPath r = platform::ResolveDosPath(c.dos, c.current);
+    EXPECT_EQ(r.dosError, c.dosError) << c.dos << " in " << c.current << ": " << r.reason;
+    if (c.dosError == 0) {
+      EXPECT_EQ(r.nativePath, c.native) << c.dos << " in " << c.current;
+    }
+    EXPECT_EQ(r.absoluteDosPath, c.absolute) << c.dos << " in " << c.current;
+  }
+  // The process's own current directory, its Windows spelling as it is.
+  platform::ResolvedPath own = platform::ResolveDosPath("NODE1");
+  EXPECT_EQ(own.nativePath, At("M\xc3\xbcll\\Node1"));
+  EXPECT_EQ(own.absoluteDosPath, "C:\\M\x81ll\\NODE1");
+  // A directory's DOS text is code page 437 as the current directory's is.
+  std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(At("m\xc3\xbcll\\node1"));
+  ASSERT_TRUE(real);
+  EXPECT_EQ(real->dosPath, "C:\\M\x81ll\\Node1");
 }
 
 TEST_F(PathTest, FindFirstWithWildcardsAndDotEntries) {
