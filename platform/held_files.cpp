@@ -1,5 +1,8 @@
 #include "platform/held_files.h"
+
 #include "platform/ascii_case.h"
+#include "platform/dos_file_internal.h"
+#include "platform/output_file_internal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -103,45 +106,37 @@ bool RemoveEntry(const DirectoryHold& dir, const std::string& name) {
   return dir.held() && unlinkat(Fd(dir), name.c_str(), 0) == 0;
 }
 
-bool WriteNewFileAndMove(const DirectoryHold& dir, const std::string& tempName,
-                         const std::string& finalName, const std::string& bytes,
-                         std::string& reason) {
-  if (!dir.held()) {
-    reason = "the directory is not held";
-    return false;
-  }
+IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
+                             const std::string& tempName, FileDescriptor& fd) {
   // Whatever stands at the temporary name (a left-over, a hard link to another file,
-  // a FIFO) is removed, never opened: the answer goes into a new inode.
+  // a FIFO) is removed, never opened: the output goes into a new inode.
   unlinkat(Fd(dir), tempName.c_str(), 0);
-  int fd = openat(Fd(dir), tempName.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    reason = tempName + ": " + std::strerror(errno);
-    return false;
+  int opened;
+  do {
+    opened = openat(Fd(dir), tempName.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) {
+    int err = errno;
+    return Failure(DosErrorFromOpenErrno(err), "create", name, tempName, NativeReason(err));
   }
-  size_t done = 0;
-  int failure = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failure = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(n);
+  fd.reset(opened);
+  return IoResult{};
+}
+
+IoResult MoveHeldTemporary(const DirectoryHold& dir, const std::string& name,
+                           const std::string& tempName) {
+  if (renameat(Fd(dir), tempName.c_str(), Fd(dir), name.c_str()) != 0) {
+    int err = errno;
+    return Failure(DosErrorFromOpenErrno(err), "replace", name, name, NativeReason(err));
   }
-  if (close(fd) != 0 && failure == 0) failure = errno;
-  if (failure != 0) {
-    reason = tempName + ": " + std::strerror(failure);
-    unlinkat(Fd(dir), tempName.c_str(), 0);
-    return false;
-  }
-  if (renameat(Fd(dir), tempName.c_str(), Fd(dir), finalName.c_str()) != 0) {
-    reason = finalName + ": " + std::strerror(errno);
-    unlinkat(Fd(dir), tempName.c_str(), 0);
-    return false;
-  }
-  return true;
+  // The directory's entries to the disk as well; a failure is not the output's.
+  fsync(Fd(dir));
+  return IoResult{};
+}
+
+void RemoveHeldTemporary(const DirectoryHold& dir, const std::string& tempName) {
+  if (dir.held()) unlinkat(Fd(dir), tempName.c_str(), 0);
 }
 
 std::optional<std::string> FindEntryIgnoringCase(const DirectoryHold& dir,

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "platform/dos_file_internal.h"
+#include "platform/dos_file_linux.h"
 #include "platform/dos_path.h"
 
 namespace platform {
@@ -26,7 +27,6 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kMaxDosPath = 255;
 constexpr int kPendingSlots = 8;
 constexpr size_t kPendingPathSize = 4096;
 
@@ -52,12 +52,6 @@ int ClaimPendingSlot(const std::string& tempPath) {
   return -1;
 }
 
-void ReleasePendingSlot(int slot) {
-  if (slot < 0 || slot >= kPendingSlots) return;
-  gPending[slot].used = 0;
-  gPending[slot].fd = -1;
-}
-
 // Flushes a directory's entries to the disk (the rename just made); a failure is not
 // the output's: its content is on the disk already.
 void SyncDirectory(const std::string& dir) {
@@ -69,13 +63,25 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
+void ReleasePendingSlot(int slot) {
+  if (slot < 0 || slot >= kPendingSlots) return;
+  gPending[slot].used = 0;
+  gPending[slot].fd = -1;
+}
+
 // The temporary file of an output that will not be finished: closed and removed.
 void Abandon(OutputFile& file) {
   file.fd.reset();
-  if (!file.tempPath.empty()) unlink(file.tempPath.c_str());
+  if (!file.tempPath.empty()) {
+    if (file.heldDirectory != nullptr)
+      RemoveHeldTemporary(*file.heldDirectory, file.tempPath);
+    else
+      unlink(file.tempPath.c_str());
+  }
   file.tempPath.clear();
   ReleasePendingSlot(file.pendingSlot);
   file.pendingSlot = -1;
+  file.heldDirectory = nullptr;
 }
 
 void RemoveUnfinishedOutputs() {
@@ -88,26 +94,9 @@ void RemoveUnfinishedOutputs() {
   }
 }
 
-IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t recordSize) {
-  Abandon(file);
-  file.recordSize = recordSize;
-  file.position = 0;
-  file.content.clear();
-  file.dosPath = std::string(dosPath);
-  file.nativePath.clear();
-  // DOS reads the path up to its first NUL; one longer than DOS takes is not found
-  // (never cut into another name).
-  std::string_view text = dosPath.substr(0, dosPath.find('\0'));
-  if (text.size() > kMaxDosPath) {
-    return Failure(kPathNotFound, "create", dosPath, "", "the path is longer than 255 characters");
-  }
-  ResolvedPath resolved = ResolveDosPath(dosPath);
-  file.nativePath = resolved.nativePath;
+IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
+  const std::string& dosPath = file.dosPath;
   const std::string& native = resolved.nativePath;
-  if (resolved.dosError != 0) {
-    return Failure(resolved.dosError, "create", dosPath, native, resolved.reason);
-  }
-
   // What stands at the name now decides whether it may be replaced.
   struct stat st;
   bool exists = lstat(native.c_str(), &st) == 0;
@@ -181,8 +170,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
   return Failure(kAccessDenied, "create", dosPath, native, NativeReason(EEXIST));
 }
 
-IoResult CloseOutputFile(OutputFile& file) {
-  if (!file.fd.isOpen()) return NotOpen("write", file.dosPath, file.nativePath);
+IoResult WriteWholeAndClose(OutputFile& file) {
   IoResult result;
   size_t done = 0;
   while (done < file.content.size()) {
@@ -195,9 +183,7 @@ IoResult CloseOutputFile(OutputFile& file) {
       break;
     }
     if (n == 0) {
-      result = Failure(kDiskFull, "write", file.dosPath, file.nativePath,
-                       "written short (" + std::to_string(done) + " of " +
-                           std::to_string(file.content.size()) + " bytes)");
+      result = WrittenShort(file, done);
       break;
     }
     done += static_cast<size_t>(n);
@@ -221,23 +207,18 @@ IoResult CloseOutputFile(OutputFile& file) {
                        NativeReason(err));
     }
   }
-  if (result.ok() && rename(file.tempPath.c_str(), file.nativePath.c_str()) != 0) {
-    int err = errno;
-    result = Failure(DosErrorFromOpenErrno(err), "replace", file.dosPath, file.nativePath,
-                     NativeReason(err));
-  }
-  if (result.ok()) {
-    ReleasePendingSlot(file.pendingSlot);
-    file.pendingSlot = -1;
-    size_t slash = file.nativePath.rfind('/');
-    SyncDirectory(slash == 0 ? std::string("/") : file.nativePath.substr(0, slash));
-    file.tempPath.clear();
-  } else {
-    Abandon(file);
-  }
-  file.content.clear();
-  file.content.shrink_to_fit();
   return result;
+}
+
+IoResult MoveOverName(OutputFile& file) {
+  if (rename(file.tempPath.c_str(), file.nativePath.c_str()) != 0) {
+    int err = errno;
+    return Failure(DosErrorFromOpenErrno(err), "replace", file.dosPath, file.nativePath,
+                   NativeReason(err));
+  }
+  size_t slash = file.nativePath.rfind('/');
+  SyncDirectory(slash == 0 ? std::string("/") : file.nativePath.substr(0, slash));
+  return IoResult{};
 }
 
 }  // namespace platform
