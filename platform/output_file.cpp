@@ -1,6 +1,7 @@
 // Output files named by DOS paths, written whole to a new file beside the output,
 // which then replaces it.
 #include "platform/output_file.h"
+#include "platform/held_files_internal.h"
 #include "platform/output_file_internal.h"
 
 #include <fcntl.h>

@@ -1,6 +1,7 @@
 // The steps of an output file that each side (Linux, Windows) takes with its own
 // system calls, and that output_file_members.cpp puts together into CreateOutputFile,
-// CreateOutputFileIn and CloseOutputFile. Used inside platform/ only.
+// CreateOutputFileIn and CloseOutputFile (what such an output does in a held
+// directory is held_files_internal.h). Used inside platform/ only.
 #pragma once
 
 #include <string>
@@ -26,18 +27,5 @@ IoResult WrittenShort(const OutputFile& file, size_t done);
 IoResult MoveOverName(OutputFile& file);
 // The output's new file is in place: the table of outputs not yet closed forgets it.
 void ReleasePendingSlot(int slot);
-
-// What an output made in a held directory does there (held_files.cpp, and its
-// Windows side). Each failure names the entry it met as its nativePath.
-//
-// Removes whatever stands at `tempName` (never opens it) and creates the file anew,
-// exclusively and without following a link.
-IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
-                             const std::string& tempName, FileDescriptor& fd);
-// Moves the closed temporary onto `name`, in one step, inside the directory.
-IoResult MoveHeldTemporary(const DirectoryHold& dir, const std::string& name,
-                           const std::string& tempName);
-// Removes the temporary (nothing when the directory is no longer held).
-void RemoveHeldTemporary(const DirectoryHold& dir, const std::string& tempName);
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/dos_file_internal.h"
+#include "platform/held_files_internal.h"
 #include "platform/output_file.h"
 #include "platform/output_file_internal.h"
 

@@ -18,6 +18,7 @@
 #include "platform/dos_file.h"
 #include "platform/dos_file_internal.h"
 #include "platform/dos_path.h"
+#include "platform/held_files_internal.h"
 #include "platform/output_file.h"
 #include "platform/output_file_internal.h"
 #include "platform/windows/windows_text.h"

@@ -12,7 +12,7 @@
 #include <windows.h>
 
 #include "platform/dos_file_internal.h"
-#include "platform/output_file_internal.h"
+#include "platform/held_files_internal.h"
 
 #include "platform/windows/windows_handles.h"
 #include "platform/windows/windows_text.h"
@@ -71,19 +71,8 @@ EntryFacts FactsOf(HANDLE h, const std::wstring& path) {
 
 }  // namespace
 
-const char* EntryKindName(EntryKind kind) {
-  switch (kind) {
-    case EntryKind::kNone: return "nothing";
-    case EntryKind::kRegular: return "a regular file";
-    case EntryKind::kDirectory: return "a directory";
-    case EntryKind::kLink: return "a link";
-    case EntryKind::kFifo: return "a pipe";
-    case EntryKind::kDevice: return "a device";
-    case EntryKind::kSocket: return "a socket";
-    case EntryKind::kUnknown: break;
-  }
-  return "no regular file";
-}
+const char* const kLinkKindName = "a link";
+const char* const kFifoKindName = "a pipe";
 
 EntryFacts LookAtEntry(const DirectoryHold& dir, const std::string& name) {
   if (!dir.held()) return {};
@@ -96,9 +85,8 @@ EntryFacts LookAtEntry(const DirectoryHold& dir, const std::string& name) {
   return f;
 }
 
-bool ReadRegularFile(const DirectoryHold& dir, const std::string& name, size_t limit,
-                     std::string& content, EntryFacts& facts, std::string& reason) {
-  content.clear();
+bool OpenRegularEntry(const DirectoryHold& dir, const std::string& name, FileDescriptor& fd,
+                      EntryFacts& facts, std::string& reason) {
   facts = {};
   std::wstring path = dir.held() ? EntryPath(dir, name) : std::wstring();
   HANDLE look = path.empty() ? INVALID_HANDLE_VALUE : OpenForFacts(path, false);
@@ -120,19 +108,25 @@ bool ReadRegularFile(const DirectoryHold& dir, const std::string& name, size_t l
     reason = name + ": " + WindowsReason(e);
     return false;
   }
-  char buf[1024];
-  while (content.size() <= limit) {
-    DWORD want = static_cast<DWORD>(std::min(sizeof buf, limit + 1 - content.size()));
-    DWORD n = 0;
-    if (!ReadFile(h, buf, want, &n, nullptr)) {
-      reason = name + ": " + WindowsReason(GetLastError());
-      CloseHandle(h);
-      return false;
-    }
-    if (n == 0) break;
-    content.append(buf, n);
+  int opened = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (opened < 0) {
+    CloseHandle(h);
+    reason = name + ": no descriptor left";
+    return false;
   }
-  CloseHandle(h);
+  fd.reset(opened);
+  return true;
+}
+
+bool ReadEntrySome(const FileDescriptor& fd, const std::string& name, char* data, size_t size,
+                   size_t& got, std::string& reason) {
+  DWORD n = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(fd.get())), data, static_cast<DWORD>(size),
+                &n, nullptr)) {
+    reason = name + ": " + WindowsReason(GetLastError());
+    return false;
+  }
+  got = n;
   return true;
 }
 
