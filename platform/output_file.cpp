@@ -1,22 +1,20 @@
 // Output files named by DOS paths, written whole to a new file beside the output,
 // which then replaces it.
 #include "platform/output_file.h"
-#include "platform/held_files_internal.h"
-#include "platform/output_file_internal.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <string>
 
 #include "platform/dos_file_internal.h"
 #include "platform/dos_file_linux.h"
 #include "platform/dos_path.h"
+#include "platform/held_files_internal.h"
+#include "platform/output_file_internal.h"
+#include "platform/pending_outputs.h"
 
 namespace platform {
 
@@ -28,30 +26,8 @@ namespace platform {
 
 namespace {
 
-constexpr int kPendingSlots = 8;
-constexpr size_t kPendingPathSize = 4096;
-
-struct PendingOutput {
-  volatile sig_atomic_t used = 0;
-  int fd = -1;
-  char path[kPendingPathSize] = {};
-};
-PendingOutput gPending[kPendingSlots];
+PendingOutputs<char, int, 4096> gPending(-1);
 unsigned gTemporaryCounter = 0;
-
-int ClaimPendingSlot(const std::string& tempPath) {
-  if (tempPath.size() >= kPendingPathSize) return -1;
-  for (int i = 0; i < kPendingSlots; ++i) {
-    if (gPending[i].used) continue;
-    std::memcpy(gPending[i].path, tempPath.c_str(), tempPath.size() + 1);
-    gPending[i].fd = -1;
-    // A handler that sees the slot used sees its whole path.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    gPending[i].used = 1;
-    return i;
-  }
-  return -1;
-}
 
 // Flushes a directory's entries to the disk (the rename just made); a failure is not
 // the output's: its content is on the disk already.
@@ -64,11 +40,7 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
-void ReleasePendingSlot(int slot) {
-  if (slot < 0 || slot >= kPendingSlots) return;
-  gPending[slot].used = 0;
-  gPending[slot].fd = -1;
-}
+void ReleasePendingSlot(int slot) { gPending.Release(slot); }
 
 // The temporary file of an output that will not be finished: closed and removed.
 void Abandon(OutputFile& file) {
@@ -86,13 +58,7 @@ void Abandon(OutputFile& file) {
 }
 
 void RemoveUnfinishedOutputs() {
-  for (PendingOutput& p : gPending) {
-    if (!p.used) continue;
-    if (p.fd >= 0) close(p.fd);
-    unlink(p.path);
-    p.fd = -1;
-    p.used = 0;
-  }
+  gPending.RemoveAll([](int fd) { close(fd); }, [](const char* path) { unlink(path); });
 }
 
 IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
@@ -137,9 +103,7 @@ IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = (dir == "/" ? std::string() : dir) + "/.petrel-" + std::to_string(getpid()) +
                        "-" + std::to_string(++gTemporaryCounter) + "-" + base;
-    // The slot is taken before the file exists, so that no moment leaves a file the
-    // clean-up does not know of.
-    int slot = ClaimPendingSlot(temp);
+    int slot = gPending.Claim(temp);
     if (slot < 0) {
       return Failure(kTooManyOpenFiles, "create", dosPath, native,
                      "too many output files open at once");
@@ -154,7 +118,7 @@ IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
       if (err == EEXIST) continue;
       return Failure(DosErrorFromOpenErrno(err), "create", dosPath, native, NativeReason(err));
     }
-    gPending[slot].fd = fd;
+    gPending.SetHandle(slot, fd);
     if (exists) {
       // The replacement keeps the old file's permission bits (and, where this user may
       // give them, its owner and group).
@@ -200,7 +164,7 @@ IoResult WriteWholeAndClose(OutputFile& file) {
   }
   // close() is not retried after EINTR: on Linux the descriptor is gone either way.
   int fd = file.fd.release();
-  if (file.pendingSlot >= 0) gPending[file.pendingSlot].fd = -1;
+  gPending.ForgetHandle(file.pendingSlot);
   if (close(fd) != 0 && result.ok()) {
     int err = errno;
     if (err != EINTR) {

@@ -10,7 +10,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "platform/held_files_internal.h"
 #include "platform/output_file.h"
 #include "platform/output_file_internal.h"
+#include "platform/pending_outputs.h"
 #include "platform/windows/windows_text.h"
 
 namespace platform {
@@ -206,28 +206,8 @@ IoResult ReadSomeAt(const FileDescriptor& fd, uint64_t offset, std::span<uint8_t
 
 namespace {
 
-constexpr int kPendingSlots = 8;
-constexpr size_t kPendingPathSize = 32768;
-
-struct PendingOutput {
-  std::atomic<int> used{0};
-  std::atomic<HANDLE> handle{INVALID_HANDLE_VALUE};
-  wchar_t path[kPendingPathSize] = {};
-};
-PendingOutput gPending[kPendingSlots];
+PendingOutputs<wchar_t, HANDLE, 32768> gPending(INVALID_HANDLE_VALUE);
 unsigned gTemporaryCounter = 0;
-
-int ClaimPendingSlot(const std::wstring& tempPath) {
-  if (tempPath.size() >= kPendingPathSize) return -1;
-  for (int i = 0; i < kPendingSlots; ++i) {
-    if (gPending[i].used.load()) continue;
-    std::memcpy(gPending[i].path, tempPath.c_str(), (tempPath.size() + 1) * sizeof(wchar_t));
-    gPending[i].handle = INVALID_HANDLE_VALUE;
-    gPending[i].used = 1;
-    return i;
-  }
-  return -1;
-}
 
 // Another program that holds the old file open without letting it be deleted keeps
 // it from being replaced. Such a hold is mostly brief (a virus scanner, an indexer,
@@ -242,15 +222,11 @@ bool Busy(DWORD error) {
 
 }  // namespace
 
-void ReleasePendingSlot(int slot) {
-  if (slot < 0 || slot >= kPendingSlots) return;
-  gPending[slot].handle = INVALID_HANDLE_VALUE;
-  gPending[slot].used = 0;
-}
+void ReleasePendingSlot(int slot) { gPending.Release(slot); }
 
 void Abandon(OutputFile& file) {
   file.fd.reset();
-  if (file.pendingSlot >= 0) gPending[file.pendingSlot].handle = INVALID_HANDLE_VALUE;
+  gPending.ForgetHandle(file.pendingSlot);
   if (!file.tempPath.empty()) {
     if (file.heldDirectory != nullptr)
       RemoveHeldTemporary(*file.heldDirectory, file.tempPath);
@@ -264,13 +240,8 @@ void Abandon(OutputFile& file) {
 }
 
 void RemoveUnfinishedOutputs() {
-  for (PendingOutput& p : gPending) {
-    if (!p.used.load()) continue;
-    HANDLE h = p.handle.exchange(INVALID_HANDLE_VALUE);
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    DeleteFileW(p.path);
-    p.used = 0;
-  }
+  gPending.RemoveAll([](HANDLE h) { CloseHandle(h); },
+                     [](const wchar_t* path) { DeleteFileW(path); });
 }
 
 IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
@@ -337,7 +308,7 @@ IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
     std::string temp = dir + "\\.petrel-" + std::to_string(GetCurrentProcessId()) + "-" +
                        std::to_string(++gTemporaryCounter) + "-" + base;
     std::wstring apiTemp = ApiPath(temp);
-    int slot = ClaimPendingSlot(apiTemp);
+    int slot = gPending.Claim(apiTemp);
     if (slot < 0) {
       return Failure(kTooManyOpenFiles, "create", dosPath, native,
                      "too many output files open at once");
@@ -351,10 +322,10 @@ IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
       return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, native,
                      WindowsReason(error));
     }
-    gPending[slot].handle = h;
+    gPending.SetHandle(slot, h);
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
-      gPending[slot].handle = INVALID_HANDLE_VALUE;
+      gPending.ForgetHandle(slot);
       CloseHandle(h);
       DeleteFileW(apiTemp.c_str());
       ReleasePendingSlot(slot);
@@ -403,7 +374,7 @@ IoResult WriteWholeAndClose(OutputFile& file) {
     result = LastErrorFailure("write", file.dosPath, file.nativePath, false, true);
   }
   int fd = file.fd.release();
-  if (file.pendingSlot >= 0) gPending[file.pendingSlot].handle = INVALID_HANDLE_VALUE;
+  gPending.ForgetHandle(file.pendingSlot);
   _close(fd);
   return result;
 }
