@@ -50,15 +50,12 @@ const FileRead* FindFileRead(const struct stat& st) {
   return nullptr;
 }
 
-// Linux opens a directory for reading; DOS refuses it. Anything else that is not a
-// regular file is refused too.
 IoResult OpenForReading(FileDescriptor& fd, std::string& nativePath, std::string_view dosPath) {
-  const char* operation = "open";
   fd.reset();
   ResolvedPath resolved = ResolveDosPath(dosPath);
   nativePath = resolved.nativePath;
   if (resolved.dosError != 0) {
-    return Failure(resolved.dosError, operation, dosPath, nativePath, resolved.reason);
+    return Failure(resolved.dosError, "open", dosPath, nativePath, resolved.reason);
   }
   // O_NONBLOCK: a FIFO or a device in place of the file never makes the open wait; it
   // is refused below, and a regular file is read as always.
@@ -70,17 +67,19 @@ IoResult OpenForReading(FileDescriptor& fd, std::string& nativePath, std::string
     int err = errno;
     int dos = DosErrorFromOpenErrno(err);
     if (err == ENOENT && !resolved.parentExists) dos = kPathNotFound;
-    return Failure(dos, operation, dosPath, nativePath, NativeReason(err));
+    return Failure(dos, "open", dosPath, nativePath, NativeReason(err));
   }
+  // Linux opens a directory for reading; DOS refuses it. Anything else that is not a
+  // regular file is refused too.
   struct stat st;
   if (fstat(opened, &st) != 0) {
     int err = errno;
     close(opened);
-    return Failure(DosErrorFromOpenErrno(err), operation, dosPath, nativePath, NativeReason(err));
+    return Failure(DosErrorFromOpenErrno(err), "open", dosPath, nativePath, NativeReason(err));
   }
   if (!S_ISREG(st.st_mode)) {
     close(opened);
-    return Failure(kAccessDenied, operation, dosPath, nativePath, NotRegularReason(st.st_mode));
+    return Failure(kAccessDenied, "open", dosPath, nativePath, NotRegularReason(st.st_mode));
   }
   int fdFlags = fcntl(opened, F_GETFL);
   if (fdFlags != -1) fcntl(opened, F_SETFL, fdFlags & ~O_NONBLOCK);
