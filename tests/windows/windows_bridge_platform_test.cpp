@@ -126,6 +126,16 @@ TEST_F(BridgePlatformTest, EntriesAreLookedAtReadAndAnswersMovedIntoPlace) {
   EXPECT_FALSE(written.ok());
   EXPECT_EQ(written.nativePath, "PETREL.ATM") << written.reason;
   EXPECT_EQ(ReadBytes(At("node\\PETREL.ANS")), "new");
+  // An answer dropped before its close leaves no temporary, and the old answer.
+  ASSERT_TRUE(RemoveDirectoryW(platform::WideFromUtf8(At("node\\PETREL.ATM")).c_str()));
+  {
+    platform::OutputFile dropped;
+    ASSERT_TRUE(platform::CreateOutputFileIn(dropped, dir, "PETREL.ANS", "PETREL.ATM").ok());
+    platform::WriteBytes(dropped, "never");
+    EXPECT_TRUE(Exists(At("node\\PETREL.ATM")));
+  }
+  EXPECT_FALSE(Exists(At("node\\PETREL.ATM")));
+  EXPECT_EQ(ReadBytes(At("node\\PETREL.ANS")), "new");
   EXPECT_FALSE(platform::RemoveEntry(dir, "SUB"));
   EXPECT_TRUE(platform::RemoveEntry(dir, "PETREL.ANS"));
   EXPECT_FALSE(platform::RemoveEntry(dir, "PETREL.ANS"));
