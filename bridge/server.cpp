@@ -16,6 +16,7 @@
 #include "platform/dos_path.h"
 #include "platform/file_identity.h"
 #include "platform/held_files.h"
+#include "platform/output_file.h"
 #include "platform/stop_signal.h"
 #include "platform/wait_set.h"
 
@@ -198,9 +199,10 @@ bool StillRequested(const Node& node) {
   return f.kind == platform::EntryKind::kRegular && KeyOf(f) == node.key;
 }
 
-// Writes the answer into a file the bridge creates itself and moves it over
-// PETREL.ANS, so the DOS side never opens half an answer. Nothing is written once the
-// caller has withdrawn the request. Answers what became of it, for the log line.
+// Builds the answer in an output file made in the held node directory: created anew
+// at PETREL.ATM and moved over PETREL.ANS at its close, so the DOS side never opens
+// half an answer. Nothing is written once the caller has withdrawn the request.
+// Answers what became of it, for the log line.
 std::string Answer(Node& node, int exitCode, const std::string& screen) {
   if (!StillRequested(node)) return "not answered: the request was withdrawn";
   // What stands at the answer's names is never opened; anything odd there is said.
@@ -210,10 +212,19 @@ std::string Answer(Node& node, int exitCode, const std::string& screen) {
       Log(node.dos + ": " + name + " is " + platform::EntryKindName(kind) +
           ", not a regular file: never opened");
   }
-  std::string reason;
-  if (!platform::WriteNewFileAndMove(node.hold, kAnswerTempName, kAnswerName,
-                                     FormatAnswer(node.identity, exitCode, screen), reason))
+  platform::OutputFile answer;
+  platform::IoResult result =
+      platform::CreateOutputFileIn(answer, node.hold, kAnswerName, kAnswerTempName);
+  if (result.ok()) {
+    platform::WriteBytes(answer, FormatAnswer(node.identity, exitCode, screen));
+    result = platform::CloseOutputFile(answer);
+  }
+  if (!result.ok()) {
+    // The entry the failure met, and the system's reason.
+    std::string reason =
+        result.nativePath.empty() ? result.reason : result.nativePath + ": " + result.reason;
     return "the answer could not be written: " + Printable(reason);
+  }
   return "answered";
 }
 

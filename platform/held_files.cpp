@@ -1,5 +1,8 @@
 #include "platform/held_files.h"
+
 #include "platform/ascii_case.h"
+#include "platform/dos_file_internal.h"
+#include "platform/held_files_internal.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -39,19 +42,8 @@ EntryFacts FactsOf(const struct stat& st) {
 
 }  // namespace
 
-const char* EntryKindName(EntryKind kind) {
-  switch (kind) {
-    case EntryKind::kNone: return "nothing";
-    case EntryKind::kRegular: return "a regular file";
-    case EntryKind::kDirectory: return "a directory";
-    case EntryKind::kLink: return "a symbolic link";
-    case EntryKind::kFifo: return "a FIFO";
-    case EntryKind::kDevice: return "a device";
-    case EntryKind::kSocket: return "a socket";
-    case EntryKind::kUnknown: break;
-  }
-  return "no regular file";
-}
+const char* const kLinkKindName = "a symbolic link";
+const char* const kFifoKindName = "a FIFO";
 
 EntryFacts LookAtEntry(const DirectoryHold& dir, const std::string& name) {
   struct stat st;
@@ -59,9 +51,8 @@ EntryFacts LookAtEntry(const DirectoryHold& dir, const std::string& name) {
   return FactsOf(st);
 }
 
-bool ReadRegularFile(const DirectoryHold& dir, const std::string& name, size_t limit,
-                     std::string& content, EntryFacts& facts, std::string& reason) {
-  content.clear();
+bool OpenRegularEntry(const DirectoryHold& dir, const std::string& name, FileDescriptor& fd,
+                      EntryFacts& facts, std::string& reason) {
   facts = LookAtEntry(dir, name);
   if (facts.kind != EntryKind::kRegular) {
     reason = name + " is " + EntryKindName(facts.kind);
@@ -70,78 +61,72 @@ bool ReadRegularFile(const DirectoryHold& dir, const std::string& name, size_t l
   // O_NONBLOCK and O_NOCTTY: should the name be swapped for a FIFO or a device after
   // the look, the open still returns at once and takes no terminal; the fstat below
   // then refuses it.
-  int fd = openat(Fd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
+  int opened =
+      openat(Fd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (opened < 0) {
     reason = name + ": " + std::strerror(errno);
     return false;
   }
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  fd.reset(opened);
+  struct stat st {};
+  if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
     reason = name + " is " + EntryKindName(KindOf(st.st_mode));
-    close(fd);
+    fd.reset();
     return false;
   }
   facts = FactsOf(st);
-  char buf[1024];
-  while (content.size() <= limit) {
-    size_t want = std::min(sizeof buf, limit + 1 - content.size());
-    ssize_t n = read(fd, buf, want);
+  return true;
+}
+
+bool ReadEntrySome(const FileDescriptor& fd, const std::string& name, char* data, size_t size,
+                   size_t& got, std::string& reason) {
+  for (;;) {
+    ssize_t n = read(fd.get(), data, size);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       reason = name + ": " + std::strerror(errno);
-      close(fd);
       return false;
     }
-    if (n == 0) break;
-    content.append(buf, static_cast<size_t>(n));
+    got = static_cast<size_t>(n);
+    return true;
   }
-  close(fd);
-  return true;
 }
 
 bool RemoveEntry(const DirectoryHold& dir, const std::string& name) {
   return dir.held() && unlinkat(Fd(dir), name.c_str(), 0) == 0;
 }
 
-bool WriteNewFileAndMove(const DirectoryHold& dir, const std::string& tempName,
-                         const std::string& finalName, const std::string& bytes,
-                         std::string& reason) {
-  if (!dir.held()) {
-    reason = "the directory is not held";
-    return false;
-  }
+IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
+                             const std::string& tempName, FileDescriptor& fd) {
   // Whatever stands at the temporary name (a left-over, a hard link to another file,
-  // a FIFO) is removed, never opened: the answer goes into a new inode.
+  // a FIFO) is removed, never opened: the output goes into a new inode.
   unlinkat(Fd(dir), tempName.c_str(), 0);
-  int fd = openat(Fd(dir), tempName.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    reason = tempName + ": " + std::strerror(errno);
-    return false;
+  int opened;
+  do {
+    opened = openat(Fd(dir), tempName.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+  } while (opened < 0 && errno == EINTR);
+  if (opened < 0) {
+    int err = errno;
+    return Failure(DosErrorFromOpenErrno(err), "create", name, tempName, NativeReason(err));
   }
-  size_t done = 0;
-  int failure = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failure = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(n);
+  fd.reset(opened);
+  return IoResult{};
+}
+
+IoResult MoveHeldTemporary(const DirectoryHold& dir, const std::string& name,
+                           const std::string& tempName) {
+  if (renameat(Fd(dir), tempName.c_str(), Fd(dir), name.c_str()) != 0) {
+    int err = errno;
+    return Failure(DosErrorFromOpenErrno(err), "replace", name, name, NativeReason(err));
   }
-  if (close(fd) != 0 && failure == 0) failure = errno;
-  if (failure != 0) {
-    reason = tempName + ": " + std::strerror(failure);
-    unlinkat(Fd(dir), tempName.c_str(), 0);
-    return false;
-  }
-  if (renameat(Fd(dir), tempName.c_str(), Fd(dir), finalName.c_str()) != 0) {
-    reason = finalName + ": " + std::strerror(errno);
-    unlinkat(Fd(dir), tempName.c_str(), 0);
-    return false;
-  }
-  return true;
+  // The directory's entries to the disk as well; a failure is not the output's.
+  fsync(Fd(dir));
+  return IoResult{};
+}
+
+void RemoveHeldTemporary(const DirectoryHold& dir, const std::string& tempName) {
+  if (dir.held()) unlinkat(Fd(dir), tempName.c_str(), 0);
 }
 
 std::optional<std::string> FindEntryIgnoringCase(const DirectoryHold& dir,

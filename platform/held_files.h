@@ -1,7 +1,7 @@
 // Files looked up by name in a held directory (directory_hold), for a service that
 // shares the directory with programs it does not trust: nothing here follows a link
 // at the name, waits on a FIFO or device, or writes into a file it did not just create
-// itself.
+// itself (an output made in such a directory is CreateOutputFileIn, output_file.h).
 #pragma once
 
 #include <cstdint>
@@ -36,14 +36,6 @@ bool ReadRegularFile(const DirectoryHold& dir, const std::string& name, size_t l
 
 // Removes the entry at `name` (never a directory); false when nothing was removed.
 bool RemoveEntry(const DirectoryHold& dir, const std::string& name);
-
-// Writes `bytes` into a file it creates itself at `tempName` (whatever stood there is
-// removed first; the creation fails rather than open an existing file), then moves it
-// to `finalName` in one step. False with `reason` (naming the file) otherwise, and no
-// temporary is left behind.
-bool WriteNewFileAndMove(const DirectoryHold& dir, const std::string& tempName,
-                         const std::string& finalName, const std::string& bytes,
-                         std::string& reason);
 
 // The spelling of an entry that matches `name` ignoring ASCII case (the exact name
 // first, else the first in byte order). Reads the whole directory: use it rarely.

@@ -1,20 +1,20 @@
 // Output files named by DOS paths, written whole to a new file beside the output,
 // which then replaces it.
 #include "platform/output_file.h"
-#include "platform/output_file_internal.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <cstring>
+#include <string>
 
 #include "platform/dos_file_internal.h"
+#include "platform/dos_file_linux.h"
 #include "platform/dos_path.h"
+#include "platform/held_files_internal.h"
+#include "platform/output_file_internal.h"
+#include "platform/pending_outputs.h"
 
 namespace platform {
 
@@ -26,37 +26,8 @@ namespace platform {
 
 namespace {
 
-constexpr size_t kMaxDosPath = 255;
-constexpr int kPendingSlots = 8;
-constexpr size_t kPendingPathSize = 4096;
-
-struct PendingOutput {
-  volatile sig_atomic_t used = 0;
-  int fd = -1;
-  char path[kPendingPathSize] = {};
-};
-PendingOutput gPending[kPendingSlots];
+PendingOutputs<char, int, 4096> gPending(-1);
 unsigned gTemporaryCounter = 0;
-
-int ClaimPendingSlot(const std::string& tempPath) {
-  if (tempPath.size() >= kPendingPathSize) return -1;
-  for (int i = 0; i < kPendingSlots; ++i) {
-    if (gPending[i].used) continue;
-    std::memcpy(gPending[i].path, tempPath.c_str(), tempPath.size() + 1);
-    gPending[i].fd = -1;
-    // A handler that sees the slot used sees its whole path.
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    gPending[i].used = 1;
-    return i;
-  }
-  return -1;
-}
-
-void ReleasePendingSlot(int slot) {
-  if (slot < 0 || slot >= kPendingSlots) return;
-  gPending[slot].used = 0;
-  gPending[slot].fd = -1;
-}
 
 // Flushes a directory's entries to the disk (the rename just made); a failure is not
 // the output's: its content is on the disk already.
@@ -69,45 +40,30 @@ void SyncDirectory(const std::string& dir) {
 
 }  // namespace
 
+void ReleasePendingSlot(int slot) { gPending.Release(slot); }
+
 // The temporary file of an output that will not be finished: closed and removed.
 void Abandon(OutputFile& file) {
   file.fd.reset();
-  if (!file.tempPath.empty()) unlink(file.tempPath.c_str());
+  if (!file.tempPath.empty()) {
+    if (file.heldDirectory != nullptr)
+      RemoveHeldTemporary(*file.heldDirectory, file.tempPath);
+    else
+      unlink(file.tempPath.c_str());
+  }
   file.tempPath.clear();
   ReleasePendingSlot(file.pendingSlot);
   file.pendingSlot = -1;
+  file.heldDirectory = nullptr;
 }
 
 void RemoveUnfinishedOutputs() {
-  for (PendingOutput& p : gPending) {
-    if (!p.used) continue;
-    if (p.fd >= 0) close(p.fd);
-    unlink(p.path);
-    p.fd = -1;
-    p.used = 0;
-  }
+  gPending.RemoveAll([](int fd) { close(fd); }, [](const char* path) { unlink(path); });
 }
 
-IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t recordSize) {
-  Abandon(file);
-  file.recordSize = recordSize;
-  file.position = 0;
-  file.content.clear();
-  file.dosPath = std::string(dosPath);
-  file.nativePath.clear();
-  // DOS reads the path up to its first NUL; one longer than DOS takes is not found
-  // (never cut into another name).
-  std::string_view text = dosPath.substr(0, dosPath.find('\0'));
-  if (text.size() > kMaxDosPath) {
-    return Failure(kPathNotFound, "create", dosPath, "", "the path is longer than 255 characters");
-  }
-  ResolvedPath resolved = ResolveDosPath(dosPath);
-  file.nativePath = resolved.nativePath;
+IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
+  const std::string& dosPath = file.dosPath;
   const std::string& native = resolved.nativePath;
-  if (resolved.dosError != 0) {
-    return Failure(resolved.dosError, "create", dosPath, native, resolved.reason);
-  }
-
   // What stands at the name now decides whether it may be replaced.
   struct stat st;
   bool exists = lstat(native.c_str(), &st) == 0;
@@ -147,9 +103,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string temp = (dir == "/" ? std::string() : dir) + "/.petrel-" + std::to_string(getpid()) +
                        "-" + std::to_string(++gTemporaryCounter) + "-" + base;
-    // The slot is taken before the file exists, so that no moment leaves a file the
-    // clean-up does not know of.
-    int slot = ClaimPendingSlot(temp);
+    int slot = gPending.Claim(temp);
     if (slot < 0) {
       return Failure(kTooManyOpenFiles, "create", dosPath, native,
                      "too many output files open at once");
@@ -164,7 +118,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
       if (err == EEXIST) continue;
       return Failure(DosErrorFromOpenErrno(err), "create", dosPath, native, NativeReason(err));
     }
-    gPending[slot].fd = fd;
+    gPending.SetHandle(slot, fd);
     if (exists) {
       // The replacement keeps the old file's permission bits (and, where this user may
       // give them, its owner and group).
@@ -181,8 +135,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
   return Failure(kAccessDenied, "create", dosPath, native, NativeReason(EEXIST));
 }
 
-IoResult CloseOutputFile(OutputFile& file) {
-  if (!file.fd.isOpen()) return NotOpen("write", file.dosPath, file.nativePath);
+IoResult WriteWholeAndClose(OutputFile& file) {
   IoResult result;
   size_t done = 0;
   while (done < file.content.size()) {
@@ -195,9 +148,7 @@ IoResult CloseOutputFile(OutputFile& file) {
       break;
     }
     if (n == 0) {
-      result = Failure(kDiskFull, "write", file.dosPath, file.nativePath,
-                       "written short (" + std::to_string(done) + " of " +
-                           std::to_string(file.content.size()) + " bytes)");
+      result = WrittenShort(file, done);
       break;
     }
     done += static_cast<size_t>(n);
@@ -213,7 +164,7 @@ IoResult CloseOutputFile(OutputFile& file) {
   }
   // close() is not retried after EINTR: on Linux the descriptor is gone either way.
   int fd = file.fd.release();
-  if (file.pendingSlot >= 0) gPending[file.pendingSlot].fd = -1;
+  gPending.ForgetHandle(file.pendingSlot);
   if (close(fd) != 0 && result.ok()) {
     int err = errno;
     if (err != EINTR) {
@@ -221,23 +172,18 @@ IoResult CloseOutputFile(OutputFile& file) {
                        NativeReason(err));
     }
   }
-  if (result.ok() && rename(file.tempPath.c_str(), file.nativePath.c_str()) != 0) {
-    int err = errno;
-    result = Failure(DosErrorFromOpenErrno(err), "replace", file.dosPath, file.nativePath,
-                     NativeReason(err));
-  }
-  if (result.ok()) {
-    ReleasePendingSlot(file.pendingSlot);
-    file.pendingSlot = -1;
-    size_t slash = file.nativePath.rfind('/');
-    SyncDirectory(slash == 0 ? std::string("/") : file.nativePath.substr(0, slash));
-    file.tempPath.clear();
-  } else {
-    Abandon(file);
-  }
-  file.content.clear();
-  file.content.shrink_to_fit();
   return result;
+}
+
+IoResult MoveOverName(OutputFile& file) {
+  if (rename(file.tempPath.c_str(), file.nativePath.c_str()) != 0) {
+    int err = errno;
+    return Failure(DosErrorFromOpenErrno(err), "replace", file.dosPath, file.nativePath,
+                   NativeReason(err));
+  }
+  size_t slash = file.nativePath.rfind('/');
+  SyncDirectory(slash == 0 ? std::string("/") : file.nativePath.substr(0, slash));
+  return IoResult{};
 }
 
 }  // namespace platform

@@ -6,6 +6,10 @@
 //
 // Only a regular file is replaced: a FIFO, socket or device at the output's name is
 // refused at once (error 5), never waited on.
+//
+// An output may also be made inside a held directory (directory_hold), by its name
+// there, for a service that shares the directory with programs it does not trust: see
+// CreateOutputFileIn.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/directory_hold.h"
 #include "platform/dos_errors.h"
 #include "platform/file_descriptor.h"
 
@@ -38,6 +43,10 @@ struct OutputFile {
   std::string dosPath, nativePath;
   std::string tempPath;
   int pendingSlot = -1;
+  // For an output made in a held directory: that directory, which must be held as
+  // long as the output lives. dosPath is then the output's name in it, nativePath and
+  // tempPath the temporary's name.
+  const DirectoryHold* heldDirectory = nullptr;
 };
 
 // Prepares the replacement of the file: an existing entry keeps its spelling and its
@@ -49,15 +58,27 @@ struct OutputFile {
 // it (5, the diagnostic naming both files); a DOS path longer than 255 characters (3,
 // never cut).
 IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t recordSize = 1);
+// Prepares an output named `name` in the held directory `dir`, written through the
+// temporary `tempName` there: whatever stands at `tempName` (a left-over, a link, a
+// hard link to another file, a FIFO) is removed, never opened, and the temporary is
+// created anew, exclusively and without following a link; CloseOutputFile moves it
+// onto `name` inside the directory held, so that nothing in it can lead the write
+// elsewhere. A failure names the entry it met (`tempName`, or `name` for the move) as
+// its nativePath, with the system's reason; nothing is left at `tempName` then.
+IoResult CreateOutputFileIn(OutputFile& file, const DirectoryHold& dir, std::string_view name,
+                            std::string_view tempName, size_t recordSize = 1);
 // Writes record n (recordSize bytes); a gap before it is filled with zero bytes.
 void WriteRecordAt(OutputFile& file, uint64_t n, std::span<const uint8_t> record);
 // Writes the next record (after the last one written or sought).
 void WriteNextRecord(OutputFile& file, std::span<const uint8_t> record);
 // Appends text and CR LF.
 void WriteTextLine(OutputFile& file, std::string_view line);
+// Appends bytes as they are.
+void WriteBytes(OutputFile& file, std::string_view bytes);
 // Writes the whole content to the new file, flushes it to the disk and renames it over
-// the name. A short write, ENOSPC or a file-size limit gives 101; on any failure the
-// new file is removed and the old one stays as it was.
+// the name (inside its directory, for one made in a held directory). A short write, ENOSPC or a
+// file-size limit gives 101; on any failure the new file is removed and the old one stays as it
+// was.
 IoResult CloseOutputFile(OutputFile& file);
 // Removes the new files of outputs not yet closed. Safe in a signal handler; the exit
 // calls it.

@@ -10,31 +10,22 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "platform/dos_file.h"
+#include "platform/dos_file_internal.h"
 #include "platform/dos_path.h"
+#include "platform/held_files_internal.h"
 #include "platform/output_file.h"
 #include "platform/output_file_internal.h"
+#include "platform/pending_outputs.h"
 #include "platform/windows/windows_text.h"
 
 namespace platform {
 
 namespace {
-
-IoResult Failure(int dosError, const char* operation, std::string_view dosPath,
-                 const std::string& nativePath, std::string reason) {
-  IoResult r;
-  r.dosError = dosError;
-  r.operation = operation;
-  r.dosPath = std::string(dosPath);
-  r.nativePath = nativePath;
-  r.reason = std::move(reason);
-  return r;
-}
 
 IoResult LastErrorFailure(const char* operation, std::string_view dosPath,
                           const std::string& nativePath, bool open, bool writing) {
@@ -105,10 +96,11 @@ const FileRead* FindFileRead(DWORD volume, uint64_t index) {
   return nullptr;
 }
 
-// Opens the file a DOS path leads to for reading. A failure is reported as DOS
-// reports it: an invalid drive or a missing directory on the way is 3, a missing
-// file 2, a directory or anything else but a file on a disk 5.
-IoResult OpenNative(FileDescriptor& fd, std::string& nativePath, std::string_view dosPath) {
+}  // namespace
+
+const uint64_t kMaxFileOffset = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+
+IoResult OpenForReading(FileDescriptor& fd, std::string& nativePath, std::string_view dosPath) {
   fd.reset();
   ResolvedPath resolved = ResolveDosPath(dosPath);
   nativePath = resolved.nativePath;
@@ -139,9 +131,7 @@ IoResult OpenNative(FileDescriptor& fd, std::string& nativePath, std::string_vie
   return IoResult{};
 }
 
-IoResult NotOpen(const char* operation, const std::string& dosPath, const std::string& nativePath) {
-  return Failure(kFileNotOpen, operation, dosPath, nativePath, "file not open");
-}
+namespace {
 
 // One read of up to `size` bytes at `offset`; the file's position is not used, so
 // reads at offsets may run on two threads at once. 0 bytes at or beyond the end.
@@ -178,60 +168,36 @@ DWORD ReadAt(int fd, uint64_t offset, std::span<uint8_t> out, size_t& got) {
   return ERROR_SUCCESS;
 }
 
-IoResult SizeOf(int fd, const std::string& dosPath, const std::string& nativePath, uint64_t& size) {
+}  // namespace
+
+IoResult SizeOf(const FileDescriptor& fd, const std::string& dosPath, const std::string& nativePath,
+                uint64_t& size) {
   size = 0;
-  if (fd < 0) return NotOpen("size", dosPath, nativePath);
+  if (!fd.isOpen()) return NotOpen("size", dosPath, nativePath);
   LARGE_INTEGER bytes{};
-  if (!GetFileSizeEx(HandleOf(fd), &bytes)) {
+  if (!GetFileSizeEx(HandleOf(fd.get()), &bytes)) {
     return LastErrorFailure("size", dosPath, nativePath, false, false);
   }
   if (bytes.QuadPart > 0) size = static_cast<uint64_t>(bytes.QuadPart);
   return IoResult{};
 }
 
-constexpr uint64_t kMaxOffset = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-
-}  // namespace
-
-// ---- Record files -----------------------------------------------------------------
-
-IoResult OpenRecordFile(RecordFile& file, std::string_view dosPath, size_t recordSize) {
-  CloseRecordFile(file);
-  file.recordSize = recordSize;
-  file.dosPath = std::string(dosPath);
-  return OpenNative(file.fd, file.nativePath, dosPath);
-}
-
-IoResult RecordCount(RecordFile& file, uint64_t& count) {
-  count = 0;
-  uint64_t size = 0;
-  IoResult result = SizeOf(file.fd.get(), file.dosPath, file.nativePath, size);
-  if (result.ok() && file.recordSize > 0) count = size / file.recordSize;
-  return result;
-}
-
-IoResult ReadRecord(RecordFile& file, uint64_t n, std::span<uint8_t> out) {
-  if (!file.fd.isOpen()) return NotOpen("read", file.dosPath, file.nativePath);
-  size_t want = std::min(out.size(), file.recordSize);
-  if (file.recordSize > 0 && n > (kMaxOffset - file.recordSize) / file.recordSize) {
-    return Failure(kReadPastEnd, "read", file.dosPath, file.nativePath,
-                   "record " + std::to_string(n) + " lies beyond the end of the file");
-  }
-  size_t got = 0;
-  DWORD error = ReadAt(file.fd.get(), n * file.recordSize, out.first(want), got);
+// A read at an offset reads what there is, as far as the end: the system's reads are
+// taken until the span is full.
+IoResult ReadFullAt(const FileDescriptor& fd, uint64_t offset, std::span<uint8_t> out, size_t& got,
+                    const std::string& dosPath, const std::string& nativePath) {
+  DWORD error = ReadAt(fd.get(), offset, out, got);
   if (error != ERROR_SUCCESS) {
-    return Failure(DosErrorFromWindowsError(error, false), "read", file.dosPath, file.nativePath,
+    return Failure(DosErrorFromWindowsError(error, false), "read", dosPath, nativePath,
                    WindowsReason(error));
-  }
-  if (got < want) {
-    return Failure(kReadPastEnd, "read", file.dosPath, file.nativePath,
-                   "record " + std::to_string(n) + " is not in the file in full (" +
-                       std::to_string(got) + " of " + std::to_string(want) + " bytes)");
   }
   return IoResult{};
 }
 
-void CloseRecordFile(RecordFile& file) { file.fd.reset(); }
+IoResult ReadSomeAt(const FileDescriptor& fd, uint64_t offset, std::span<uint8_t> out, size_t& got,
+                    const std::string& dosPath, const std::string& nativePath) {
+  return ReadFullAt(fd, offset, out, got, dosPath, nativePath);
+}
 
 // ---- Output files -----------------------------------------------------------------
 //
@@ -240,35 +206,8 @@ void CloseRecordFile(RecordFile& file) { file.fd.reset(); }
 
 namespace {
 
-constexpr size_t kMaxDosPath = 255;
-constexpr int kPendingSlots = 8;
-constexpr size_t kPendingPathSize = 32768;
-
-struct PendingOutput {
-  std::atomic<int> used{0};
-  std::atomic<HANDLE> handle{INVALID_HANDLE_VALUE};
-  wchar_t path[kPendingPathSize] = {};
-};
-PendingOutput gPending[kPendingSlots];
+PendingOutputs<wchar_t, HANDLE, 32768> gPending(INVALID_HANDLE_VALUE);
 unsigned gTemporaryCounter = 0;
-
-int ClaimPendingSlot(const std::wstring& tempPath) {
-  if (tempPath.size() >= kPendingPathSize) return -1;
-  for (int i = 0; i < kPendingSlots; ++i) {
-    if (gPending[i].used.load()) continue;
-    std::memcpy(gPending[i].path, tempPath.c_str(), (tempPath.size() + 1) * sizeof(wchar_t));
-    gPending[i].handle = INVALID_HANDLE_VALUE;
-    gPending[i].used = 1;
-    return i;
-  }
-  return -1;
-}
-
-void ReleasePendingSlot(int slot) {
-  if (slot < 0 || slot >= kPendingSlots) return;
-  gPending[slot].handle = INVALID_HANDLE_VALUE;
-  gPending[slot].used = 0;
-}
 
 // Another program that holds the old file open without letting it be deleted keeps
 // it from being replaced. Such a hold is mostly brief (a virus scanner, an indexer,
@@ -283,43 +222,31 @@ bool Busy(DWORD error) {
 
 }  // namespace
 
+void ReleasePendingSlot(int slot) { gPending.Release(slot); }
+
 void Abandon(OutputFile& file) {
   file.fd.reset();
-  if (file.pendingSlot >= 0) gPending[file.pendingSlot].handle = INVALID_HANDLE_VALUE;
-  if (!file.tempPath.empty()) DeleteFileW(ApiPath(file.tempPath).c_str());
+  gPending.ForgetHandle(file.pendingSlot);
+  if (!file.tempPath.empty()) {
+    if (file.heldDirectory != nullptr)
+      RemoveHeldTemporary(*file.heldDirectory, file.tempPath);
+    else
+      DeleteFileW(ApiPath(file.tempPath).c_str());
+  }
   file.tempPath.clear();
   ReleasePendingSlot(file.pendingSlot);
   file.pendingSlot = -1;
+  file.heldDirectory = nullptr;
 }
 
 void RemoveUnfinishedOutputs() {
-  for (PendingOutput& p : gPending) {
-    if (!p.used.load()) continue;
-    HANDLE h = p.handle.exchange(INVALID_HANDLE_VALUE);
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    DeleteFileW(p.path);
-    p.used = 0;
-  }
+  gPending.RemoveAll([](HANDLE h) { CloseHandle(h); },
+                     [](const wchar_t* path) { DeleteFileW(path); });
 }
 
-IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t recordSize) {
-  Abandon(file);
-  file.recordSize = recordSize;
-  file.position = 0;
-  file.content.clear();
-  file.dosPath = std::string(dosPath);
-  file.nativePath.clear();
-  std::string_view text = dosPath.substr(0, dosPath.find('\0'));
-  if (text.size() > kMaxDosPath) {
-    return Failure(kPathNotFound, "create", dosPath, "", "the path is longer than 255 characters");
-  }
-  ResolvedPath resolved = ResolveDosPath(dosPath);
-  file.nativePath = resolved.nativePath;
+IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
+  const std::string& dosPath = file.dosPath;
   const std::string& native = resolved.nativePath;
-  if (resolved.dosError != 0) {
-    return Failure(resolved.dosError, "create", dosPath, native, resolved.reason);
-  }
-
   DWORD attributes = GetFileAttributesW(ApiPath(native).c_str());
   bool exists = attributes != INVALID_FILE_ATTRIBUTES;
   if (!exists) {
@@ -381,7 +308,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
     std::string temp = dir + "\\.petrel-" + std::to_string(GetCurrentProcessId()) + "-" +
                        std::to_string(++gTemporaryCounter) + "-" + base;
     std::wstring apiTemp = ApiPath(temp);
-    int slot = ClaimPendingSlot(apiTemp);
+    int slot = gPending.Claim(apiTemp);
     if (slot < 0) {
       return Failure(kTooManyOpenFiles, "create", dosPath, native,
                      "too many output files open at once");
@@ -395,10 +322,10 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
       return Failure(DosErrorFromWindowsOpenError(error), "create", dosPath, native,
                      WindowsReason(error));
     }
-    gPending[slot].handle = h;
+    gPending.SetHandle(slot, h);
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
     if (fd < 0) {
-      gPending[slot].handle = INVALID_HANDLE_VALUE;
+      gPending.ForgetHandle(slot);
       CloseHandle(h);
       DeleteFileW(apiTemp.c_str());
       ReleasePendingSlot(slot);
@@ -425,8 +352,7 @@ void NoteInputFile(std::string_view dosPath) {
 
 void ForgetFilesRead() { gFilesRead.clear(); }
 
-IoResult CloseOutputFile(OutputFile& file) {
-  if (!file.fd.isOpen()) return NotOpen("write", file.dosPath, file.nativePath);
+IoResult WriteWholeAndClose(OutputFile& file) {
   IoResult result;
   HANDLE h = HandleOf(file.fd.get());
   size_t done = 0;
@@ -438,9 +364,7 @@ IoResult CloseOutputFile(OutputFile& file) {
       break;
     }
     if (n == 0) {
-      result = Failure(kDiskFull, "write", file.dosPath, file.nativePath,
-                       "written short (" + std::to_string(done) + " of " +
-                           std::to_string(file.content.size()) + " bytes)");
+      result = WrittenShort(file, done);
       break;
     }
     done += n;
@@ -450,64 +374,27 @@ IoResult CloseOutputFile(OutputFile& file) {
     result = LastErrorFailure("write", file.dosPath, file.nativePath, false, true);
   }
   int fd = file.fd.release();
-  if (file.pendingSlot >= 0) gPending[file.pendingSlot].handle = INVALID_HANDLE_VALUE;
+  gPending.ForgetHandle(file.pendingSlot);
   _close(fd);
-  if (result.ok()) {
-    std::wstring from = ApiPath(file.tempPath), to = ApiPath(file.nativePath);
-    for (int attempt = 1;; ++attempt) {
-      if (MoveFileExW(from.c_str(), to.c_str(),
-                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        break;
-      }
-      DWORD error = GetLastError();
-      if (Busy(error) && attempt < kMoveTries) {
-        Sleep(kMovePauseMs);
-        continue;
-      }
-      std::string reason = WindowsReason(error);
-      if (Busy(error)) reason += " (another program holds the file open)";
-      result = Failure(DosErrorFromWindowsOpenError(error), "replace", file.dosPath,
-                       file.nativePath, reason);
-      break;
-    }
-  }
-  if (result.ok()) {
-    ReleasePendingSlot(file.pendingSlot);
-    file.pendingSlot = -1;
-    file.tempPath.clear();
-  } else {
-    Abandon(file);
-  }
-  file.content.clear();
-  file.content.shrink_to_fit();
   return result;
 }
 
-// ---- Input streams ----------------------------------------------------------------
-
-IoResult OpenInputStream(InputStream& stream, std::string_view dosPath) {
-  CloseInputStream(stream);
-  stream.dosPath = std::string(dosPath);
-  return OpenNative(stream.fd, stream.nativePath, dosPath);
-}
-
-IoResult StreamSize(InputStream& stream, uint64_t& size) {
-  return SizeOf(stream.fd.get(), stream.dosPath, stream.nativePath, size);
-}
-
-// The stream's position is the file pointer of its handle, which only this moves.
-IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> buffer, size_t& got) {
-  got = 0;
-  if (!stream.fd.isOpen()) return NotOpen("read", stream.dosPath, stream.nativePath);
-  if (offset > kMaxOffset) return IoResult{};
-  DWORD error = ReadAt(stream.fd.get(), offset, buffer, got);
-  if (error != ERROR_SUCCESS) {
-    return Failure(DosErrorFromWindowsError(error, false), "read", stream.dosPath,
-                   stream.nativePath, WindowsReason(error));
+IoResult MoveOverName(OutputFile& file) {
+  std::wstring from = ApiPath(file.tempPath), to = ApiPath(file.nativePath);
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      return IoResult{};
+    }
+    DWORD error = GetLastError();
+    if (Busy(error) && attempt < kMoveTries) {
+      Sleep(kMovePauseMs);
+      continue;
+    }
+    std::string reason = WindowsReason(error);
+    if (Busy(error)) reason += " (another program holds the file open)";
+    return Failure(DosErrorFromWindowsOpenError(error), "replace", file.dosPath, file.nativePath,
+                   reason);
   }
-  return IoResult{};
 }
-
-void CloseInputStream(InputStream& stream) { stream.fd.reset(); }
 
 }  // namespace platform

@@ -7,7 +7,12 @@
 // the first, so that the file read is the one looked at.
 #include "platform/held_files.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
+
+#include "platform/dos_file_internal.h"
+#include "platform/held_files_internal.h"
 
 #include "platform/windows/windows_handles.h"
 #include "platform/windows/windows_text.h"
@@ -66,19 +71,8 @@ EntryFacts FactsOf(HANDLE h, const std::wstring& path) {
 
 }  // namespace
 
-const char* EntryKindName(EntryKind kind) {
-  switch (kind) {
-    case EntryKind::kNone: return "nothing";
-    case EntryKind::kRegular: return "a regular file";
-    case EntryKind::kDirectory: return "a directory";
-    case EntryKind::kLink: return "a link";
-    case EntryKind::kFifo: return "a pipe";
-    case EntryKind::kDevice: return "a device";
-    case EntryKind::kSocket: return "a socket";
-    case EntryKind::kUnknown: break;
-  }
-  return "no regular file";
-}
+const char* const kLinkKindName = "a link";
+const char* const kFifoKindName = "a pipe";
 
 EntryFacts LookAtEntry(const DirectoryHold& dir, const std::string& name) {
   if (!dir.held()) return {};
@@ -91,9 +85,8 @@ EntryFacts LookAtEntry(const DirectoryHold& dir, const std::string& name) {
   return f;
 }
 
-bool ReadRegularFile(const DirectoryHold& dir, const std::string& name, size_t limit,
-                     std::string& content, EntryFacts& facts, std::string& reason) {
-  content.clear();
+bool OpenRegularEntry(const DirectoryHold& dir, const std::string& name, FileDescriptor& fd,
+                      EntryFacts& facts, std::string& reason) {
   facts = {};
   std::wstring path = dir.held() ? EntryPath(dir, name) : std::wstring();
   HANDLE look = path.empty() ? INVALID_HANDLE_VALUE : OpenForFacts(path, false);
@@ -115,19 +108,25 @@ bool ReadRegularFile(const DirectoryHold& dir, const std::string& name, size_t l
     reason = name + ": " + WindowsReason(e);
     return false;
   }
-  char buf[1024];
-  while (content.size() <= limit) {
-    DWORD want = static_cast<DWORD>(std::min(sizeof buf, limit + 1 - content.size()));
-    DWORD n = 0;
-    if (!ReadFile(h, buf, want, &n, nullptr)) {
-      reason = name + ": " + WindowsReason(GetLastError());
-      CloseHandle(h);
-      return false;
-    }
-    if (n == 0) break;
-    content.append(buf, n);
+  int opened = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
+  if (opened < 0) {
+    CloseHandle(h);
+    reason = name + ": no descriptor left";
+    return false;
   }
-  CloseHandle(h);
+  fd.reset(opened);
+  return true;
+}
+
+bool ReadEntrySome(const FileDescriptor& fd, const std::string& name, char* data, size_t size,
+                   size_t& got, std::string& reason) {
+  DWORD n = 0;
+  if (!ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(fd.get())), data, static_cast<DWORD>(size),
+                &n, nullptr)) {
+    reason = name + ": " + WindowsReason(GetLastError());
+    return false;
+  }
+  got = n;
   return true;
 }
 
@@ -137,54 +136,51 @@ bool RemoveEntry(const DirectoryHold& dir, const std::string& name) {
   return !path.empty() && RemoveItself(path);
 }
 
-bool WriteNewFileAndMove(const DirectoryHold& dir, const std::string& tempName,
-                         const std::string& finalName, const std::string& bytes,
-                         std::string& reason) {
-  if (!dir.held()) {
-    reason = "the directory is not held";
-    return false;
-  }
-  std::wstring temp = EntryPath(dir, tempName), final = EntryPath(dir, finalName);
-  if (temp.empty() || final.empty()) {
-    reason = tempName + ": " + WindowsReason(GetLastError());
-    return false;
+IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
+                             const std::string& tempName, FileDescriptor& fd) {
+  std::wstring temp = EntryPath(dir, tempName);
+  if (temp.empty()) {
+    DWORD error = GetLastError();
+    return Failure(DosErrorFromWindowsOpenError(error), "create", name, tempName,
+                   WindowsReason(error));
   }
   // Whatever stands at the temporary name is removed (a link itself, not what it
-  // leads to), never opened: the answer goes into a file created here and now.
+  // leads to), never opened: the output goes into a file created here and now.
   RemoveItself(temp);
   HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    reason = tempName + ": " + WindowsReason(GetLastError());
-    return false;
+    DWORD error = GetLastError();
+    return Failure(DosErrorFromWindowsOpenError(error), "create", name, tempName,
+                   WindowsReason(error));
   }
-  size_t done = 0;
-  DWORD failure = 0;
-  while (done < bytes.size()) {
-    DWORD n = 0;
-    DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1 << 20));
-    if (!WriteFile(h, bytes.data() + done, want, &n, nullptr)) {
-      failure = GetLastError();
-      break;
-    }
-    if (n == 0) {
-      failure = ERROR_DISK_FULL;
-      break;
-    }
-    done += n;
-  }
-  if (!CloseHandle(h) && failure == 0) failure = GetLastError();
-  if (failure != 0) {
-    reason = tempName + ": " + WindowsReason(failure);
+  int opened = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (opened < 0) {
+    CloseHandle(h);
     RemoveItself(temp);
-    return false;
+    return Failure(kTooManyOpenFiles, "create", name, tempName, "no descriptor left");
   }
-  if (!MoveFileExW(temp.c_str(), final.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    reason = finalName + ": " + WindowsReason(GetLastError());
-    RemoveItself(temp);
-    return false;
+  fd.reset(opened);
+  return IoResult{};
+}
+
+IoResult MoveHeldTemporary(const DirectoryHold& dir, const std::string& name,
+                           const std::string& tempName) {
+  std::wstring temp = EntryPath(dir, tempName), final = EntryPath(dir, name);
+  if (temp.empty() || final.empty() ||
+      !MoveFileExW(temp.c_str(), final.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    DWORD error = GetLastError();
+    return Failure(DosErrorFromWindowsOpenError(error), "replace", name, name,
+                   WindowsReason(error));
   }
-  return true;
+  return IoResult{};
+}
+
+void RemoveHeldTemporary(const DirectoryHold& dir, const std::string& tempName) {
+  if (!dir.held()) return;
+  std::wstring temp = EntryPath(dir, tempName);
+  if (!temp.empty()) RemoveItself(temp);
 }
 
 // Windows finds a name without regard to case itself: the name as asked is the

@@ -191,6 +191,26 @@ TEST(BridgeNodeSafety, AnAnswerThatCannotBeWrittenIsLoggedWithTheReason) {
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 
+// A node directory whose disk is full: the answer's write fails at its temporary, which
+// the log line names with the system's reason; nothing is left at PETREL.ATM.
+TEST(BridgeNodeSafety, AFullDiskAtTheAnswerIsLoggedWithTheTemporarysName) {
+  Board b;
+  testing_support::SmallDisk disk(b.dir / "NODE1", 8192);
+  PETREL_REQUIRE_REAL_CAUSE(disk.ok(), disk.error());
+  // Two pages: one for the request, one taken by a filler, none for the answer.
+  testing_support::WriteFile(b.dir / "NODE1/FILLER", std::string(4096, 'f'));
+  b.Start();
+  PutRequest(b.dir / "NODE1", Request("0000D001"));
+  EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\ call 0000D001 user 2: exit 7 in ", 5000))
+      << b.bridge.Log();
+  EXPECT_TRUE(b.bridge.WaitForLog(
+      "; the answer could not be written: PETREL.ATM: No space left on device\n", 1000))
+      << b.bridge.Log();
+  EXPECT_FALSE(PathExists(b.dir / "NODE1/PETREL.ATM"));
+  EXPECT_FALSE(PathExists(b.dir / "NODE1/PETREL.ANS"));
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
 // A request runs only where it lies: its configuration directory, resolved as petrel
 // resolves it from where petrel will really be, must be the node directory on disk,
 // and its current directory must lie on a drive once links are followed.

@@ -18,6 +18,7 @@
 #include "platform/drive_table.h"
 #include "platform/file_identity.h"
 #include "platform/held_files.h"
+#include "platform/output_file.h"
 #include "platform/wait_set.h"
 #include "tests/support/test_support.h"
 
@@ -129,7 +130,11 @@ TEST(PlatformHeldFiles, NothingAtANameBlocksFollowsALinkOrIsWrittenThrough) {
     EXPECT_EQ(platform::ReadRegularFile(hold, c.name, 4, content, facts, reason), c.read) << c.name;
   }
   EXPECT_EQ(content, "01234");  // the limit and one byte more
-  EXPECT_TRUE(platform::WriteNewFileAndMove(hold, "TEMP", "FILE", "answer", reason)) << reason;
+  platform::OutputFile out;
+  ASSERT_TRUE(platform::CreateOutputFileIn(out, hold, "FILE", "TEMP").ok());
+  platform::WriteBytes(out, "answer");
+  platform::IoResult written = platform::CloseOutputFile(out);
+  EXPECT_TRUE(written.ok()) << written.reason;
   EXPECT_EQ(testing_support::ReadFile(dir / "NODE/FILE"),
             testing_support::ByteVec({'a', 'n', 's', 'w', 'e', 'r'}));
   EXPECT_EQ(testing_support::ReadFile(dir / "ELSEWHERE"),
@@ -137,8 +142,11 @@ TEST(PlatformHeldFiles, NothingAtANameBlocksFollowsALinkOrIsWrittenThrough) {
   EXPECT_FALSE(testing_support::PathExists(dir / "NODE/TEMP"));
   // A directory at the final name: the reason names it, and no temporary is left.
   testing_support::MakeDirs(dir / "NODE/DIR/x");
-  EXPECT_FALSE(platform::WriteNewFileAndMove(hold, "TEMP", "DIR", "answer", reason));
-  EXPECT_EQ(reason.rfind("DIR: ", 0), 0u) << reason;
+  ASSERT_TRUE(platform::CreateOutputFileIn(out, hold, "DIR", "TEMP").ok());
+  platform::WriteBytes(out, "answer");
+  written = platform::CloseOutputFile(out);
+  EXPECT_FALSE(written.ok());
+  EXPECT_EQ(written.nativePath, "DIR");
   EXPECT_FALSE(testing_support::PathExists(dir / "NODE/TEMP"));
   EXPECT_EQ(platform::FindEntryIgnoringCase(hold, "file"), std::optional<std::string>("FILE"));
   EXPECT_EQ(platform::FindEntryIgnoringCase(hold, "nope"), std::nullopt);

@@ -14,6 +14,7 @@
 #include "platform/dos_path.h"
 #include "platform/file_identity.h"
 #include "platform/held_files.h"
+#include "platform/output_file.h"
 #include "platform/wait_set.h"
 #include "platform/windows/windows_text.h"
 #include "tests/windows/windows_fixture.h"
@@ -108,14 +109,32 @@ TEST_F(BridgePlatformTest, EntriesAreLookedAtReadAndAnswersMovedIntoPlace) {
   // A left-over temporary is replaced, an old answer too; nothing else is left.
   WriteBytes(At("node\\PETREL.ATM"), "left over");
   WriteBytes(At("node\\PETREL.ANS"), "old answer");
-  ASSERT_TRUE(platform::WriteNewFileAndMove(dir, "PETREL.ATM", "PETREL.ANS", "new", reason))
-      << reason;
+  platform::OutputFile answer;
+  ASSERT_TRUE(platform::CreateOutputFileIn(answer, dir, "PETREL.ANS", "PETREL.ATM").ok());
+  platform::WriteBytes(answer, "new");
+  platform::IoResult written = platform::CloseOutputFile(answer);
+  ASSERT_TRUE(written.ok()) << written.reason;
   EXPECT_EQ(ReadBytes(At("node\\PETREL.ANS")), "new");
   EXPECT_FALSE(Exists(At("node\\PETREL.ATM")));
   // A directory at the temporary name is not written into, and nothing is moved.
   MakeDir(At("node\\PETREL.ATM"));
-  EXPECT_FALSE(platform::WriteNewFileAndMove(dir, "PETREL.ATM", "PETREL.ANS", "newer", reason));
-  EXPECT_EQ(reason.rfind("PETREL.ATM: ", 0), 0u) << reason;
+  written = platform::CreateOutputFileIn(answer, dir, "PETREL.ANS", "PETREL.ATM");
+  if (written.ok()) {
+    platform::WriteBytes(answer, "newer");
+    written = platform::CloseOutputFile(answer);
+  }
+  EXPECT_FALSE(written.ok());
+  EXPECT_EQ(written.nativePath, "PETREL.ATM") << written.reason;
+  EXPECT_EQ(ReadBytes(At("node\\PETREL.ANS")), "new");
+  // An answer dropped before its close leaves no temporary, and the old answer.
+  ASSERT_TRUE(RemoveDirectoryW(platform::WideFromUtf8(At("node\\PETREL.ATM")).c_str()));
+  {
+    platform::OutputFile dropped;
+    ASSERT_TRUE(platform::CreateOutputFileIn(dropped, dir, "PETREL.ANS", "PETREL.ATM").ok());
+    platform::WriteBytes(dropped, "never");
+    EXPECT_TRUE(Exists(At("node\\PETREL.ATM")));
+  }
+  EXPECT_FALSE(Exists(At("node\\PETREL.ATM")));
   EXPECT_EQ(ReadBytes(At("node\\PETREL.ANS")), "new");
   EXPECT_FALSE(platform::RemoveEntry(dir, "SUB"));
   EXPECT_TRUE(platform::RemoveEntry(dir, "PETREL.ANS"));
