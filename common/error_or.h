@@ -86,8 +86,23 @@ template <typename T>
 concept PlatformAnswer = std::same_as<std::remove_cvref_t<T>, platform::IoResult>;
 
 template <HandedUp E> RunTimeFault FaultOf(E&& failed) { return std::move(failed).TakeFault(); }
+template <typename E>
+requires(!HandedUp<E>) RunTimeFault FaultOf(E&&) {
+  static_assert(HandedUp<E>,
+                "PETREL_TRY takes an ErrorOr; a platform answer becomes a fault only at its "
+                "failure place: PETREL_TRY_AT(FaultAddress::..., call)");
+  return {};
+}
+
 template <PlatformAnswer R> RunTimeFault FaultAt(FaultAddress address, R&& failed) {
   return RunTimeFault::FromIo(std::move(failed), address);
+}
+template <typename R>
+requires(!PlatformAnswer<R>) RunTimeFault FaultAt(FaultAddress, R&&) {
+  static_assert(PlatformAnswer<R>,
+                "PETREL_TRY_AT takes a platform answer; a fault from below keeps the failure "
+                "place it has: PETREL_TRY(step)");
+  return {};
 }
 
 #define PETREL_TRY_CONCAT_(a, b) a##b
