@@ -21,8 +21,7 @@ std::string FileFailureLine(const platform::IoResult& result);
 // error (the failed file operation, or the fault's own note), then, after the exit
 // clean-up of the screen, "Runtime error N at 0000:YYYY" and the line end on standard
 // output, YYYY the address of the fault's failure place (common/fault_address.h) in
-// hexadecimal. Nothing may be written after it;
-// the caller ends the run with the code.
+// hexadecimal. Nothing may be written after it; the caller ends the run with the code.
 int RunTimeErrorStop(const RunTimeFault& fault);
 
 }  // namespace common
