@@ -90,9 +90,17 @@ int main(int argc, char** argv) {
       }
     } else if (verb == "error") {
       auto p = Split(arg, ',');
+      if (p.size() != 2) {
+        Report("error: wants N,A");
+        return 99;
+      }
       platform::ExitProcess(RunTimeErrorStop(RunTimeFault::Code(Number(p[0]), Address(p[1]))));
     } else if (verb == "io") {
       auto p = Split(arg, '|');
+      if (p.size() != 6) {
+        Report("io: wants OP|DOS|HOST|REASON|N|A");
+        return 99;
+      }
       platform::IoResult r;
       r.operation = p[0];
       r.dosPath = p[1];
