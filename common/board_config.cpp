@@ -12,8 +12,9 @@ using namespace records;
 ErrorOr<void> ReadQbbsConfig(QbbsConfigRecord& record, std::string_view configDir) {
   std::string path = JoinDirectory(configDir, "QUICKCFG.DAT");
   platform::RecordFile file;
-  PETREL_TRY(platform::OpenRecordFile(file, path, QbbsConfig::Size));
-  PETREL_TRY(platform::ReadRecord(file, 0, record));
+  PETREL_TRY_AT(FaultAddress::kQbbsConfigOpen,
+                platform::OpenRecordFile(file, path, QbbsConfig::Size));
+  PETREL_TRY_AT(FaultAddress::kQbbsConfigRead, platform::ReadRecord(file, 0, record));
   return {};
 }
 

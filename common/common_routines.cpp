@@ -47,7 +47,8 @@ std::string LocateDataFile(const TagStatusRecord& status, std::string_view fileN
 
 ErrorOr<std::string> IntText(double value) {
   double rounded = std::round(value);  // halves away from zero
-  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0)) return RunTimeFault::Code(201);
+  if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))
+    return RunTimeFault::Code(201, FaultAddress::kRoundedNumberOutOfRange);
   return std::to_string(static_cast<long long>(rounded));
 }
 
@@ -116,8 +117,9 @@ std::string DirectoryText(std::string_view text) {
 ErrorOr<void> RequireCurrentDrive(std::string_view programName) {
   std::string problem = platform::CurrentDirectoryProblem();
   if (problem.empty()) return {};
-  return RunTimeFault::Code(3, std::string(programName) + ": " + problem + "; run " +
-                                   std::string(programName) + " from the board's tree");
+  return RunTimeFault::Code(3, FaultAddress::kNoCurrentDrive,
+                            std::string(programName) + ": " + problem + "; run " +
+                                std::string(programName) + " from the board's tree");
 }
 
 }  // namespace common

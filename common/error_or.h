@@ -1,57 +1,45 @@
 // Errors as values: every fallible step of a run answers ErrorOr<T>, the value or the
-// RunTimeFault that ends the run, and hands a failure up unchanged with PETREL_TRY
-// until the driver's one stop (common/run_time_error.h) shows it and ends the run.
+// RunTimeFault that ends the run. A failed platform call becomes a fault at its failure
+// place with PETREL_TRY_AT; PETREL_TRY hands a fault up unchanged until the driver's one
+// stop (common/run_time_error.h) shows it and ends the run.
 #pragma once
 
+#include <concepts>
 #include <optional>
-#include <source_location>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
+#include "common/fault_address.h"
 #include "platform/dos_errors.h"
 
 namespace common {
 
-// Where a failure arose. std::source_location where the library has it; clang 14
-// with libstdc++ 12 lacks it, and there the compiler's own line builtin stands in
-// (only the line is used).
-#if defined(__cpp_lib_source_location)
-using RunTimeLocation = std::source_location;
-#else
-struct RunTimeLocation {
-  unsigned lineNumber = 0;
-  static constexpr RunTimeLocation current(unsigned line = __builtin_LINE()) { return {line}; }
-  constexpr unsigned line() const { return lineNumber; }
-};
-#endif
-
-// A failure on its way to the stop: the run-time error number, the source line of the
-// failing call (the stop shows it as the address "0000:LLLL"), and what to say on
-// standard error: the failed file operation (named with its DOS and native paths and
+// A failure on its way to the stop: the run-time error number, the failure place
+// (common/fault_address.h; the stop shows its address as "0000:YYYY"), and what to say
+// on standard error: the failed file operation (named with its DOS and native paths and
 // the reason), a ready line of its own, or nothing.
 struct RunTimeFault {
   int code = 0;
-  unsigned line = 0;
+  FaultAddress address{};
   std::optional<platform::IoResult> io;
   std::string note;
 
-  // A failed file operation, at the call site's line.
-  static RunTimeFault FromIo(platform::IoResult result,
-                             RunTimeLocation where = RunTimeLocation::current()) {
+  // A failed file operation at its failure place.
+  static RunTimeFault FromIo(platform::IoResult result, FaultAddress address) {
     RunTimeFault fault;
     fault.code = result.dosError;
-    fault.line = where.line();
+    fault.address = address;
     fault.io = std::move(result);
     return fault;
   }
-  // A run-time error of the program's own (201: a number out of range), with no
-  // diagnostic line unless `note` gives one.
-  static RunTimeFault Code(int code, std::string note = {},
-                           RunTimeLocation where = RunTimeLocation::current()) {
+  // A run-time error of the program's own (201: a number out of range) at its failure
+  // place, with no diagnostic line unless `note` gives one.
+  static RunTimeFault Code(int code, FaultAddress address, std::string note = {}) {
     RunTimeFault fault;
     fault.code = code;
-    fault.line = where.line();
+    fault.address = address;
     fault.note = std::move(note);
     return fault;
   }
@@ -87,35 +75,61 @@ template <> class [[nodiscard]] ErrorOr<void> {
   std::optional<RunTimeFault> fault_;
 };
 
-// The fault a failed step hands up: a platform answer becomes a fault at the line of
-// the call that failed; a fault from below goes up as it is (the line of the deepest
-// failing call).
-inline RunTimeFault FaultOf(platform::IoResult&& result, RunTimeLocation where) {
-  return RunTimeFault::FromIo(std::move(result), where);
+// What PETREL_TRY takes: an ErrorOr from a step below, whose fault already names its
+// failure place. A platform answer (platform::IoResult) is not one: it becomes a fault
+// only with the address of its place, through PETREL_TRY_AT.
+template <typename T> struct IsErrorOr : std::false_type {};
+template <typename T> struct IsErrorOr<ErrorOr<T>> : std::true_type {};
+template <typename T>
+concept HandedUp = IsErrorOr<std::remove_cvref_t<T>>::value;
+template <typename T>
+concept PlatformAnswer = std::same_as<std::remove_cvref_t<T>, platform::IoResult>;
+
+template <HandedUp E> RunTimeFault FaultOf(E&& failed) { return std::move(failed).TakeFault(); }
+template <typename E>
+requires(!HandedUp<E>) RunTimeFault FaultOf(E&&) {
+  static_assert(HandedUp<E>,
+                "PETREL_TRY takes an ErrorOr; a platform answer becomes a fault only at its "
+                "failure place: PETREL_TRY_AT(FaultAddress::..., call)");
+  return {};
 }
-template <typename T> RunTimeFault FaultOf(ErrorOr<T>&& failed, RunTimeLocation) {
-  return std::move(failed).TakeFault();
+
+template <PlatformAnswer R> RunTimeFault FaultAt(FaultAddress address, R&& failed) {
+  return RunTimeFault::FromIo(std::move(failed), address);
+}
+template <typename R>
+requires(!PlatformAnswer<R>) RunTimeFault FaultAt(FaultAddress, R&&) {
+  static_assert(PlatformAnswer<R>,
+                "PETREL_TRY_AT takes a platform answer; a fault from below keeps the failure "
+                "place it has: PETREL_TRY(step)");
+  return {};
 }
 
 #define PETREL_TRY_CONCAT_(a, b) a##b
 #define PETREL_TRY_NAME_(line) PETREL_TRY_CONCAT_(petrelTry_, line)
 
-// Evaluates a platform answer or an ErrorOr<T>; a failure returns its fault from the
-// enclosing function (which answers an ErrorOr).
-#define PETREL_TRY(expr)                                                                       \
-  do {                                                                                         \
-    auto&& petrelTried_ = (expr);                                                              \
-    if (!petrelTried_.ok())                                                                    \
-      return ::common::FaultOf(std::move(petrelTried_), ::common::RunTimeLocation::current()); \
+// Evaluates an ErrorOr<T> of a step below; a failure returns its fault, unchanged, from
+// the enclosing function (which answers an ErrorOr).
+#define PETREL_TRY(expr)                                                       \
+  do {                                                                         \
+    auto&& petrelTried_ = (expr);                                              \
+    if (!petrelTried_.ok()) return ::common::FaultOf(std::move(petrelTried_)); \
+  } while (0)
+
+// Evaluates a platform answer; a failure returns, from the enclosing function, the fault
+// of the failure place `address` (a common::FaultAddress enumerator).
+#define PETREL_TRY_AT(address, expr)                                                      \
+  do {                                                                                    \
+    auto&& petrelTried_ = (expr);                                                         \
+    if (!petrelTried_.ok()) return ::common::FaultAt((address), std::move(petrelTried_)); \
   } while (0)
 
 // PETREL_TRY of an ErrorOr<T> whose value is then moved into `target` (a declaration
 // such as `uint64_t count` or an existing variable).
-#define PETREL_TRY_ASSIGN(target, expr)                             \
-  auto&& PETREL_TRY_NAME_(__LINE__) = (expr);                       \
-  if (!PETREL_TRY_NAME_(__LINE__).ok())                             \
-    return ::common::FaultOf(std::move(PETREL_TRY_NAME_(__LINE__)), \
-                             ::common::RunTimeLocation::current()); \
+#define PETREL_TRY_ASSIGN(target, expr)                              \
+  auto&& PETREL_TRY_NAME_(__LINE__) = (expr);                        \
+  if (!PETREL_TRY_NAME_(__LINE__).ok())                              \
+    return ::common::FaultOf(std::move(PETREL_TRY_NAME_(__LINE__))); \
   target = std::move(PETREL_TRY_NAME_(__LINE__)).value()
 
 }  // namespace common

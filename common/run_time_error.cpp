@@ -42,8 +42,8 @@ int RunTimeErrorStop(const RunTimeFault& fault) {
     platform::WriteStderrLine(fault.note);
   }
   ScreenExitCleanUp();
-  std::string line =
-      "Runtime error " + std::to_string(fault.code) + " at 0000:" + HexWord(fault.line & 0xFFFF);
+  std::string line = "Runtime error " + std::to_string(fault.code) +
+                     " at 0000:" + HexWord(AddressValue(fault.address));
   line += StdoutTakesTranscriptLines() ? "\n" : "\r\n";
   platform::WriteStdout(line);
   return fault.code;

@@ -19,9 +19,9 @@ std::string FileFailureLine(const platform::IoResult& result);
 
 // Shows the fault and answers its exit code: first the one plain line on standard
 // error (the failed file operation, or the fault's own note), then, after the exit
-// clean-up of the screen, "Runtime error N at 0000:LLLL" and the line end on standard
-// output, LLLL the fault's source line in hexadecimal. Nothing may be written after it;
-// the caller ends the run with the code.
+// clean-up of the screen, "Runtime error N at 0000:YYYY" and the line end on standard
+// output, YYYY the address of the fault's failure place (common/fault_address.h) in
+// hexadecimal. Nothing may be written after it; the caller ends the run with the code.
 int RunTimeErrorStop(const RunTimeFault& fault);
 
 }  // namespace common

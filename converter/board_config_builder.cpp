@@ -43,7 +43,8 @@ ErrorOr<void> FillQbbsConfig(QbbsConfigRecord& record, ConverterRun& run) {
   PETREL_TRY_ASSIGN(uint64_t boards, CountRecords(run.MessageBoardFile));
   TagMessageBoardRecord board;
   for (uint64_t i = 0; i < boards; ++i) {
-    PETREL_TRY(platform::ReadRecord(run.MessageBoardFile, i, board));
+    PETREL_TRY_AT(FaultAddress::kConfigMessageBoardRead,
+                  platform::ReadRecord(run.MessageBoardFile, i, board));
     if (Get(board, TagMessageBoard::BoardType) == 3) {
       typeThreeDir = Cut255(Get(board, TagMessageBoard::BoardDir));
     }
@@ -65,7 +66,9 @@ ErrorOr<void> FillQbbsConfig(QbbsConfigRecord& record, ConverterRun& run) {
   Set(record, B::Word3, Get(status, TagStatus::Byte3660));
 
   TagModemRecord modem;
-  PETREL_TRY(platform::ReadRecord(run.ModemFile, Get(status, TagStatus::ModemRecordNumber), modem));
+  PETREL_TRY_AT(
+      FaultAddress::kConfigModemRead,
+      platform::ReadRecord(run.ModemFile, Get(status, TagStatus::ModemRecordNumber), modem));
   Set(record, B::LockedPortRate, RateWord(Get(modem, TagModem::LockedPortRate)));
   Set(record, B::Word7, Get(modem, TagModem::Byte66));
   Set(record, B::Word9, 30);
@@ -170,9 +173,10 @@ ErrorOr<void> BuildQbbsConfig(ConverterRun& run) {
   QbbsConfigRecord record;
   PETREL_TRY(FillQbbsConfig(record, run));
   platform::OutputFile file;
-  PETREL_TRY(platform::CreateOutputFile(file, "QUICKCFG.DAT", QbbsConfig::Size));
+  PETREL_TRY_AT(FaultAddress::kQbbsConfigCreate,
+                platform::CreateOutputFile(file, "QUICKCFG.DAT", QbbsConfig::Size));
   platform::WriteRecordAt(file, 0, record);
-  PETREL_TRY(platform::CloseOutputFile(file));
+  PETREL_TRY_AT(FaultAddress::kQbbsConfigClose, platform::CloseOutputFile(file));
   return {};
 }
 

@@ -110,9 +110,10 @@ std::string AskDirectory(const DirectoryQuestion& question) {
 // and a read-only board directory works); they stay open until the run ends.
 ErrorOr<void> OpenTagFiles(ConverterRun& run) {
   platform::RecordFile statusFile;
-  PETREL_TRY(
+  PETREL_TRY_AT(
+      FaultAddress::kTagStatusOpen,
       platform::OpenRecordFile(statusFile, Cut255(run.SystemDir + "STATUS.DAT"), TagStatus::Size));
-  PETREL_TRY(platform::ReadRecord(statusFile, 0, run.Status));
+  PETREL_TRY_AT(FaultAddress::kTagStatusRead, platform::ReadRecord(statusFile, 0, run.Status));
   platform::CloseRecordFile(statusFile);
 
   if (SharePresent()) run.ShareLoaded = true;
@@ -120,9 +121,12 @@ ErrorOr<void> OpenTagFiles(ConverterRun& run) {
   std::string modemPath = TagFileDosPath(run, "MODEM.DAT");
   std::string boardsPath = TagFileDosPath(run, "MBOARDS.DAT");
   std::string usersPath = TagFileDosPath(run, "USER.LST");
-  PETREL_TRY(platform::OpenRecordFile(run.MessageBoardFile, boardsPath, TagMessageBoard::Size));
-  PETREL_TRY(platform::OpenRecordFile(run.ModemFile, modemPath, TagModem::Size));
-  PETREL_TRY(platform::OpenRecordFile(run.UserFile, usersPath, TagUser::Size));
+  PETREL_TRY_AT(FaultAddress::kMessageBoardsOpen,
+                platform::OpenRecordFile(run.MessageBoardFile, boardsPath, TagMessageBoard::Size));
+  PETREL_TRY_AT(FaultAddress::kModemOpen,
+                platform::OpenRecordFile(run.ModemFile, modemPath, TagModem::Size));
+  PETREL_TRY_AT(FaultAddress::kUserListOpen,
+                platform::OpenRecordFile(run.UserFile, usersPath, TagUser::Size));
   // MSGINFO.BBS is only looked for, but no output may replace it either.
   platform::NoteInputFile(Cut255(run.MessageBaseDir + "MSGINFO.BBS"));
   return {};

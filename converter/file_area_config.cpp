@@ -37,11 +37,13 @@ void FillFileArea(QbbsFileAreaRecord& area, const TagFileBoardRecord& board,
 
 ErrorOr<void> BuildFileAreaConfig(ConverterRun& run) {
   platform::OutputFile file;
-  PETREL_TRY(platform::CreateOutputFile(file, run.StartDir + "FILECFG.DAT", QbbsFileArea::Size));
+  PETREL_TRY_AT(FaultAddress::kFileAreaConfigCreate,
+                platform::CreateOutputFile(file, run.StartDir + "FILECFG.DAT", QbbsFileArea::Size));
   // FBOARDS.DAT found nowhere fails here with error 2; FILECFG.DAT, prepared above, is
   // then left as it was (or absent).
   platform::RecordFile boards;
-  PETREL_TRY(
+  PETREL_TRY_AT(
+      FaultAddress::kFileBoardsOpen,
       platform::OpenRecordFile(boards, TagFileDosPath(run, "FBOARDS.DAT"), TagFileBoard::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building FILECFG.DAT.......");
@@ -50,7 +52,7 @@ ErrorOr<void> BuildFileAreaConfig(ConverterRun& run) {
   QbbsFileAreaRecord area;
   PETREL_TRY_ASSIGN(uint64_t count, CountRecords(boards));
   for (uint64_t i = 0; i < count; ++i) {
-    PETREL_TRY(platform::ReadRecord(boards, i, board));
+    PETREL_TRY_AT(FaultAddress::kFileBoardRead, platform::ReadRecord(boards, i, board));
     FillFileArea(area, board, run.NewUserTemplate, run.Sysop);
     platform::WriteNextRecord(file, area);
   }
@@ -58,7 +60,7 @@ ErrorOr<void> BuildFileAreaConfig(ConverterRun& run) {
   for (uint64_t i = count; i < QbbsFileArea::MinimumCount; ++i)
     platform::WriteNextRecord(file, kEmpty);
   platform::CloseRecordFile(boards);
-  PETREL_TRY(platform::CloseOutputFile(file));
+  PETREL_TRY_AT(FaultAddress::kFileAreaConfigClose, platform::CloseOutputFile(file));
   return {};
 }
 

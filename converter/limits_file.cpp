@@ -17,14 +17,15 @@ ErrorOr<std::string> LimitsLine(const TagStatusRecord& status, unsigned level) {
 
 ErrorOr<void> BuildLimitsFile(const ConverterRun& run) {
   platform::OutputFile file;
-  PETREL_TRY(platform::CreateOutputFile(file, run.StartDir + "LIMITS.CTL"));
+  PETREL_TRY_AT(FaultAddress::kLimitsCreate,
+                platform::CreateOutputFile(file, run.StartDir + "LIMITS.CTL"));
   ScreenWriteLine();
   ScreenWriteLine("Building LIMITS.CTL.......");
   for (unsigned k = 0; k < TagStatus::LevelLimits.count; ++k) {
     PETREL_TRY_ASSIGN(std::string line, LimitsLine(run.Status, k));
     platform::WriteTextLine(file, line);
   }
-  PETREL_TRY(platform::CloseOutputFile(file));
+  PETREL_TRY_AT(FaultAddress::kLimitsClose, platform::CloseOutputFile(file));
   return {};
 }
 

@@ -63,7 +63,9 @@ bool InHudsonBase(const TagMessageBoardRecord& board, std::string_view baseKey) 
 
 ErrorOr<void> BuildMessageAreaConfig(ConverterRun& run) {
   platform::OutputFile file;
-  PETREL_TRY(platform::CreateOutputFile(file, run.StartDir + "MSGCFG.DAT", QbbsMessageArea::Size));
+  PETREL_TRY_AT(
+      FaultAddress::kMessageAreaConfigCreate,
+      platform::CreateOutputFile(file, run.StartDir + "MSGCFG.DAT", QbbsMessageArea::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building MSGCFG.DAT.......");
 
@@ -76,7 +78,8 @@ ErrorOr<void> BuildMessageAreaConfig(ConverterRun& run) {
   TagMessageBoardRecord board;
   PETREL_TRY_ASSIGN(uint64_t boards, CountRecords(run.MessageBoardFile));
   for (uint64_t i = 0; i < boards; ++i) {
-    PETREL_TRY(platform::ReadRecord(run.MessageBoardFile, i, board));
+    PETREL_TRY_AT(FaultAddress::kMessageAreaBoardRead,
+                  platform::ReadRecord(run.MessageBoardFile, i, board));
     FillMessageArea(working, board, i == 0, run.Status, run.Sysop);
     if (!InHudsonBase(board, baseKey)) continue;
     // The file has room for Hudson boards 1..200 only. A board numbered 0 or above
@@ -86,7 +89,7 @@ ErrorOr<void> BuildMessageAreaConfig(ConverterRun& run) {
     if (number < 1 || number > QbbsMessageArea::Count) continue;
     platform::WriteRecordAt(file, number - 1u, working);
   }
-  PETREL_TRY(platform::CloseOutputFile(file));
+  PETREL_TRY_AT(FaultAddress::kMessageAreaConfigClose, platform::CloseOutputFile(file));
   return {};
 }
 

@@ -14,14 +14,15 @@ std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName) {
 }
 
 ErrorOr<void> ReadSysopAndNewUser(ConverterRun& run) {
-  PETREL_TRY(platform::ReadRecord(run.UserFile, 1, run.Sysop));
-  PETREL_TRY(platform::ReadRecord(run.UserFile, 0, run.NewUserTemplate));
+  PETREL_TRY_AT(FaultAddress::kSysopRead, platform::ReadRecord(run.UserFile, 1, run.Sysop));
+  PETREL_TRY_AT(FaultAddress::kNewUserTemplateRead,
+                platform::ReadRecord(run.UserFile, 0, run.NewUserTemplate));
   return {};
 }
 
 ErrorOr<uint64_t> CountRecords(platform::RecordFile& file) {
   uint64_t count = 0;
-  PETREL_TRY(platform::RecordCount(file, count));
+  PETREL_TRY_AT(FaultAddress::kRecordCount, platform::RecordCount(file, count));
   return count;
 }
 

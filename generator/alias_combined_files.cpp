@@ -27,8 +27,9 @@ ErrorOr<void> ReadMailScanRecord(TagMailScanRecord& record, const TagStatusRecor
                                  uint16_t userNumber) {
   std::string path = JoinDirectory(LocateDataFile(status, "MZSCAN.DAT"), "MZSCAN.DAT");
   platform::RecordFile file;
-  PETREL_TRY(platform::OpenRecordFile(file, path, TagMailScan::Size));
-  PETREL_TRY(platform::ReadRecord(file, userNumber, record));
+  PETREL_TRY_AT(FaultAddress::kMailScanOpen,
+                platform::OpenRecordFile(file, path, TagMailScan::Size));
+  PETREL_TRY_AT(FaultAddress::kMailScanRead, platform::ReadRecord(file, userNumber, record));
   return {};
 }
 
@@ -36,10 +37,11 @@ namespace {
 ErrorOr<void> WriteTwice(std::span<const uint8_t> record, std::string_view dir,
                          std::string_view name) {
   platform::OutputFile file;
-  PETREL_TRY(platform::CreateOutputFile(file, JoinDirectory(dir, name), record.size()));
+  PETREL_TRY_AT(FaultAddress::kDropFileCreate,
+                platform::CreateOutputFile(file, JoinDirectory(dir, name), record.size()));
   platform::WriteNextRecord(file, record);
   platform::WriteNextRecord(file, record);
-  PETREL_TRY(platform::CloseOutputFile(file));
+  PETREL_TRY_AT(FaultAddress::kDropFileClose, platform::CloseOutputFile(file));
   return {};
 }
 }  // namespace

@@ -13,7 +13,7 @@ std::string CallerLogKey(std::string_view userNumberText) {
 
 ErrorOr<void> OpenCallerLog(platform::InputStream& log, const TagStatusRecord& status) {
   std::string path = JoinDirectory(LocateDataFile(status, "Callers.Log"), "Callers.Log");
-  PETREL_TRY(platform::OpenInputStream(log, path));
+  PETREL_TRY_AT(FaultAddress::kCallerLogOpen, platform::OpenInputStream(log, path));
   return {};
 }
 

@@ -17,8 +17,9 @@ ErrorOr<bool> ReadCallerData(TagStatusRecord& status, TagUserRecord& user,
   std::string statusPath = dir + "STATUS.DAT";
   if (!FileExists(statusPath)) return false;
   platform::RecordFile statusFile;
-  PETREL_TRY(platform::OpenRecordFile(statusFile, statusPath, TagStatus::Size));
-  PETREL_TRY(platform::ReadRecord(statusFile, 0, status));
+  PETREL_TRY_AT(FaultAddress::kCallerStatusOpen,
+                platform::OpenRecordFile(statusFile, statusPath, TagStatus::Size));
+  PETREL_TRY_AT(FaultAddress::kCallerStatusRead, platform::ReadRecord(statusFile, 0, status));
   platform::CloseRecordFile(statusFile);
 
   // USER.LST lies in the data directories, not in the system directory as such; an
@@ -26,15 +27,17 @@ ErrorOr<bool> ReadCallerData(TagStatusRecord& status, TagUserRecord& user,
   std::string userPath = JoinDirectory(LocateDataFile(status, "USER.LST"), "USER.LST");
   if (!FileExists(userPath)) return false;
   platform::RecordFile userFile;
-  PETREL_TRY(platform::OpenRecordFile(userFile, userPath, TagUser::Size));
+  PETREL_TRY_AT(FaultAddress::kCallerUserListOpen,
+                platform::OpenRecordFile(userFile, userPath, TagUser::Size));
   uint64_t count = 0;
-  PETREL_TRY(platform::RecordCount(userFile, count));
+  PETREL_TRY_AT(FaultAddress::kCallerUserListCount, platform::RecordCount(userFile, count));
   // The count does not fit its 16-bit signed number.
-  if (count > 32767) return RunTimeFault::Code(201);
+  if (count > 32767) return RunTimeFault::Code(201, FaultAddress::kCallerUserListTooLong);
   if (recordNumber < 0 || recordNumber > 32767 || static_cast<uint64_t>(recordNumber) >= count) {
     return false;
   }
-  PETREL_TRY(platform::ReadRecord(userFile, static_cast<uint64_t>(recordNumber), user));
+  PETREL_TRY_AT(FaultAddress::kCallerUserRead,
+                platform::ReadRecord(userFile, static_cast<uint64_t>(recordNumber), user));
   return true;
 }
 

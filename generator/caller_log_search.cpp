@@ -236,7 +236,7 @@ ErrorOr<int32_t> FindConnectSpeed(int32_t speedParameter, std::string_view key,
                                   platform::InputStream& log) {
   if (speedParameter == 0) return 0;
   uint64_t size = 0;
-  PETREL_TRY(platform::StreamSize(log, size));
+  PETREL_TRY_AT(FaultAddress::kCallerLogSize, platform::StreamSize(log, size));
   // A failed read ends the reads (of either thread); the search then fails with it.
   std::mutex mutex;
   platform::IoResult failure;
@@ -255,7 +255,7 @@ ErrorOr<int32_t> FindConnectSpeed(int32_t speedParameter, std::string_view key,
   };
   const int32_t speed =
       caller_log::SearchLog(speedParameter, key, read, size, caller_log::kBlockSize);
-  PETREL_TRY(std::move(failure));
+  PETREL_TRY_AT(FaultAddress::kCallerLogRead, std::move(failure));
   return speed;
 }
 

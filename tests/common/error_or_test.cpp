@@ -1,10 +1,12 @@
-// Errors as values: a failure goes up unchanged, with the line of the call that failed,
-// to the one stop.
+// Errors as values: a failed platform call becomes a fault at its failure place, and the
+// fault goes up unchanged, keeping that place's address, to the one stop.
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "common/error_or.h"
+#include "common/fault_address.h"
 #include "platform/dos_errors.h"
 
 using namespace common;
@@ -19,12 +21,9 @@ platform::IoResult Failed(int dosError) {
   return r;
 }
 
-unsigned gFailingLine = 0;
-
-// A step that fails at a platform call: the fault carries that call's line.
+// A step that fails at a platform call: the fault carries that call's place.
 ErrorOr<void> OpenStep(int dosError) {
-  gFailingLine = __LINE__ + 1;
-  PETREL_TRY(Failed(dosError));
+  PETREL_TRY_AT(FaultAddress::kCallerUserListOpen, Failed(dosError));
   return {};
 }
 
@@ -38,7 +37,7 @@ ErrorOr<std::string> TextStep(int dosError) {
   return std::to_string(count);
 }
 
-TEST(ErrorOr, ValuesPassAndFaultsGoUpUnchangedWithTheFailingLine) {
+TEST(ErrorOr, ValuesPassAndFaultsGoUpUnchangedWithTheFailingPlace) {
   ErrorOr<std::string> fine = TextStep(0);
   ASSERT_TRUE(fine.ok());
   EXPECT_EQ(fine.value(), "7");
@@ -46,23 +45,34 @@ TEST(ErrorOr, ValuesPassAndFaultsGoUpUnchangedWithTheFailingLine) {
   ErrorOr<std::string> failed = TextStep(5);
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.fault().code, 5);
-  // The line of the platform call, not of the steps that handed it up.
-  EXPECT_EQ(failed.fault().line, gFailingLine);
+  // The place of the platform call, not of the steps that handed it up.
+  EXPECT_EQ(failed.fault().address, FaultAddress::kCallerUserListOpen);
+  EXPECT_EQ(AddressValue(failed.fault().address), 0x0019);
   ASSERT_TRUE(failed.fault().io.has_value());
   EXPECT_EQ(failed.fault().io->operation, "open");
   EXPECT_EQ(failed.fault().io->dosPath, "C:\\TAG\\USER.LST");
 }
 
 TEST(ErrorOr, AFaultOfTheProgramsOwnNamesNoFile) {
-  const unsigned line = __LINE__ + 1;
-  RunTimeFault fault = RunTimeFault::Code(201);
+  RunTimeFault fault = RunTimeFault::Code(201, FaultAddress::kCallerUserListTooLong);
   EXPECT_EQ(fault.code, 201);
-  EXPECT_EQ(fault.line, line);
+  EXPECT_EQ(AddressValue(fault.address), 0x001E);
   EXPECT_FALSE(fault.io.has_value());
   EXPECT_TRUE(fault.note.empty());
-  ErrorOr<void> none = RunTimeFault::Code(3, "petrel: no drive");
+  ErrorOr<void> none = RunTimeFault::Code(3, FaultAddress::kNoCurrentDrive, "petrel: no drive");
   ASSERT_FALSE(none.ok());
+  EXPECT_EQ(AddressValue(none.fault().address), 0x0077);
   EXPECT_EQ(none.fault().note, "petrel: no drive");
 }
+
+// PETREL_TRY hands up only a fault that names its place; a platform answer must be given
+// one (PETREL_TRY_AT), and PETREL_TRY_AT takes nothing else.
+static_assert(HandedUp<ErrorOr<void>> && HandedUp<ErrorOr<int>&> && HandedUp<const ErrorOr<int>&>);
+static_assert(!HandedUp<platform::IoResult> && !HandedUp<platform::IoResult&>);
+static_assert(PlatformAnswer<platform::IoResult> && PlatformAnswer<platform::IoResult&>);
+static_assert(!PlatformAnswer<ErrorOr<void>>);
+// A number is no place: an address is named, never converted from a number on the way.
+static_assert(!std::is_convertible_v<int, FaultAddress>);
+static_assert(!std::is_convertible_v<unsigned, FaultAddress>);
 
 }  // namespace

@@ -7,10 +7,8 @@
 //   keys:N           N keys, each reported as "key K"
 //   waiting / ahead  KeyWaiting / KeyTypedAhead, reported as "waiting 0|1"
 //   spin             writes "." every 20 ms, forever
-//   error:N          the run-time error stop of a fault N, after reporting "line L"
-//                    of the fault
-//   io:OP|DOS|HOST|REASON|N   the stop of a failed result's fault, after reporting
-//                    "line L" of the fault
+//   error:N,A        the run-time error stop of a fault N at the address A (hex)
+//   io:OP|DOS|HOST|REASON|N|A   the stop of a failed result's fault at the address A
 //   name:NAME        SetProgramName
 //   ready            reports "ready" (the screen is started: typing may begin)
 //   rows             reports "row R:TEXT" for every non-blank row and "cursor C,R"
@@ -42,6 +40,11 @@ std::vector<std::string> Split(std::string_view text, char separator) {
 }
 
 int Number(std::string_view text) { return std::atoi(std::string(text).c_str()); }
+
+// A failure place given by its number, as only a test may name one.
+FaultAddress Address(std::string_view hex) {
+  return static_cast<FaultAddress>(std::strtoul(std::string(hex).c_str(), nullptr, 16));
+}
 
 }  // namespace
 
@@ -86,18 +89,25 @@ int main(int argc, char** argv) {
         WaitMilliseconds(20);
       }
     } else if (verb == "error") {
-      Report("line " + std::to_string(__LINE__ + 1));
-      platform::ExitProcess(RunTimeErrorStop(RunTimeFault::Code(Number(arg))));
+      auto p = Split(arg, ',');
+      if (p.size() != 2) {
+        Report("error: wants N,A");
+        return 99;
+      }
+      platform::ExitProcess(RunTimeErrorStop(RunTimeFault::Code(Number(p[0]), Address(p[1]))));
     } else if (verb == "io") {
       auto p = Split(arg, '|');
+      if (p.size() != 6) {
+        Report("io: wants OP|DOS|HOST|REASON|N|A");
+        return 99;
+      }
       platform::IoResult r;
       r.operation = p[0];
       r.dosPath = p[1];
       r.nativePath = p[2];
       r.reason = p[3];
       r.dosError = Number(p[4]);
-      Report("line " + std::to_string(__LINE__ + 1));
-      platform::ExitProcess(RunTimeErrorStop(RunTimeFault::FromIo(r)));
+      platform::ExitProcess(RunTimeErrorStop(RunTimeFault::FromIo(r, Address(p[5]))));
     } else if (verb == "name") {
       SetProgramName(arg);
     } else if (verb == "ready") {

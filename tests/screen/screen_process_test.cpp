@@ -23,20 +23,6 @@ RunResult RunChild(std::vector<std::string> steps, std::string input = {}, int s
   return RunProgram(SCREEN_CHILD_BIN, options);
 }
 
-std::string Hex4(unsigned v) {
-  const char* digits = "0123456789ABCDEF";
-  std::string s;
-  for (int shift = 12; shift >= 0; shift -= 4) s += digits[(v >> shift) & 0xF];
-  return s;
-}
-
-// The line number the child reported before its stop.
-unsigned ReportedLine(const std::string& err) {
-  size_t at = err.find("line ");
-  if (at == std::string::npos) return 0;
-  return static_cast<unsigned>(std::stoul(err.substr(at + 5)));
-}
-
 TEST(ScreenTranscript, BytesAsWrittenWithCrLfAsNewline) {
   RunResult r = RunChild({"start", "w:Hello", "l:, world", "w:\x1b\a\x01\b|\n", "l:"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -223,48 +209,52 @@ TEST(ScreenBreak, CtrlCAsAPipedByteIsAnOrdinaryKey) {
   EXPECT_EQ(r.out, "ok");
 }
 
+// The address is the fault's, as four upper-case hexadecimal digits after "0000:".
 TEST(ScreenStop, RunTimeErrorLineAndExitCode) {
   struct Case {
+    const char* step;
     int code;
+    const char* line;
   };
-  const Case cases[] = {{2}, {100}, {101}, {152}, {201}};
+  const Case cases[] = {
+      {"error:2,0019", 2, "Runtime error 2 at 0000:0019\n"},
+      {"error:100,0", 100, "Runtime error 100 at 0000:0000\n"},
+      {"error:101,a7", 101, "Runtime error 101 at 0000:00A7\n"},
+      {"error:152,1234", 152, "Runtime error 152 at 0000:1234\n"},
+      {"error:201,FFFF", 201, "Runtime error 201 at 0000:FFFF\n"},
+  };
   for (const Case& c : cases) {
-    RunResult r = RunChild({"start", "w:partial", "error:" + std::to_string(c.code), "w:never"});
-    EXPECT_EQ(r.exitCode, c.code);
-    unsigned line = ReportedLine(r.err);
-    ASSERT_GT(line, 0u) << r.err;
-    EXPECT_EQ(r.out,
-              "partialRuntime error " + std::to_string(c.code) + " at 0000:" + Hex4(line) + "\n");
+    RunResult r = RunChild({"start", "w:partial", c.step, "w:never"});
+    EXPECT_EQ(r.exitCode, c.code) << c.step;
+    EXPECT_EQ(r.out, std::string("partial") + c.line) << c.step;
+    EXPECT_EQ(r.err, "") << c.step;
   }
 }
 
 TEST(ScreenStop, RunTimeErrorAfterAHeldCr) {
-  RunResult r = RunChild({"start", "w:x\r", "error:5"});
+  RunResult r = RunChild({"start", "w:x\r", "error:5,6C"});
   EXPECT_EQ(r.exitCode, 5);
-  EXPECT_EQ(r.out, "x\rRuntime error 5 at 0000:" + Hex4(ReportedLine(r.err)) + "\n");
+  EXPECT_EQ(r.out, "x\rRuntime error 5 at 0000:006C\n");
 }
 
 TEST(ScreenStop, FileFaultNamesOperationPathsAndReason) {
   RunResult r =
       RunChild({"start", "l:Reading",
-                "io:open|C:\\TAG\\USER.LST|/srv/bbs/tag/user.lst|No such file or directory|2"});
+                "io:open|C:\\TAG\\USER.LST|/srv/bbs/tag/user.lst|No such file or directory|2|19"});
   EXPECT_EQ(r.exitCode, 2);
-  unsigned line = ReportedLine(r.err);
-  EXPECT_EQ(r.err, "line " + std::to_string(line) +
-                       "\npetrel: cannot open C:\\TAG\\USER.LST (host path /srv/bbs/tag/user.lst): "
-                       "No such file or directory\n");
-  EXPECT_EQ(r.out, "Reading\nRuntime error 2 at 0000:" + Hex4(line) + "\n");
+  EXPECT_EQ(r.err,
+            "petrel: cannot open C:\\TAG\\USER.LST (host path /srv/bbs/tag/user.lst): "
+            "No such file or directory\n");
+  EXPECT_EQ(r.out, "Reading\nRuntime error 2 at 0000:0019\n");
 }
 
 TEST(ScreenStop, FileFaultUsesTheProgramName) {
   RunResult r = RunChild(
-      {"start", "name:petrelset", "io:write|QUICKCFG.DAT|/bbs/QUICKCFG.DAT|disk full|101"});
+      {"start", "name:petrelset", "io:write|QUICKCFG.DAT|/bbs/QUICKCFG.DAT|disk full|101|A7"});
   EXPECT_EQ(r.exitCode, 101);
-  EXPECT_NE(r.err.find("\npetrelset: cannot write QUICKCFG.DAT (host path /bbs/QUICKCFG.DAT): "
-                       "disk full\n"),
-            std::string::npos)
-      << r.err;
-  EXPECT_EQ(r.out, "Runtime error 101 at 0000:" + Hex4(ReportedLine(r.err)) + "\n");
+  EXPECT_EQ(r.err,
+            "petrelset: cannot write QUICKCFG.DAT (host path /bbs/QUICKCFG.DAT): disk full\n");
+  EXPECT_EQ(r.out, "Runtime error 101 at 0000:00A7\n");
 }
 
 }  // namespace

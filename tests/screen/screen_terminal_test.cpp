@@ -168,11 +168,12 @@ TEST(ScreenTerminalOutput, BellAndToneRingTheTerminalBell) {
 }
 
 TEST(ScreenTerminalOutput, RunTimeErrorAfterTheCleanUp) {
-  TerminalRun run = RunOnTerminal({"start", "clear", "w:x", "error:103"}, {});
+  TerminalRun run = RunOnTerminal({"start", "clear", "w:x", "error:103,0DE1"}, {});
   EXPECT_EQ(run.exitCode, 103);
   const std::string& s = run.screen;
   size_t clean = s.rfind("\x1b[0m\x1b[1;1H\r");
-  size_t line = s.find("Runtime error 103 at 0000:");
+  // The program ends the line in CR LF, which the terminal shows as CR CR LF.
+  size_t line = s.find("Runtime error 103 at 0000:0DE1\r\r\n");
   ASSERT_NE(clean, std::string::npos) << testing::PrintToString(s);
   ASSERT_NE(line, std::string::npos) << testing::PrintToString(s);
   EXPECT_LT(clean, line);
