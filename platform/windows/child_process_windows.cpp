@@ -1,5 +1,5 @@
 // A child program on Windows: its command line quoted by the C runtime's rules
-// (windows_child.h), so each parameter reaches it exactly and no shell reads it; its
+// (windows_command_line.h), so each parameter reaches it exactly and no shell reads it; its
 // standard output a pipe read without waiting (PeekNamedPipe); standard input NUL. All
 // children lie in one job object with this process, made to kill whatever is in it
 // when its last handle closes: Windows closes that handle when this process ends,
@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-#include "platform/windows/windows_child.h"
+#include "platform/windows/windows_command_line.h"
 #include "platform/windows/windows_handles.h"
 #include "platform/windows/windows_text.h"
 

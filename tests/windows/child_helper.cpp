@@ -1,10 +1,13 @@
-// The child program of the tests of windows_child.h, with the C runtime's own
-// command-line parsing (wmain):
+// The child program of the tests of platform::ChildProcess on Windows, with the C
+// runtime's own command-line parsing (wmain):
 //   child_helper args A B ...      prints each parameter in UTF-8, each followed by "|\n"
 //   child_helper exit N            ends with exit code N
+//   child_helper fill N            prints N bytes, "ABC...Z" over and over, ends with 0
 //   child_helper sleep MS          sleeps, then ends with 0
-//   child_helper starter FILE      starts "child_helper sleep 60000" in a job of its own,
-//                                  writes that child's process id to FILE, then sleeps
+//   child_helper pid FILE          writes its own process id into FILE (whole, or not at
+//                                  all), then sleeps for a minute
+//   child_helper starter FILE      starts "child_helper pid FILE" with a ChildProcess,
+//                                  then sleeps for a minute
 // With CHILD_HELPER_AS_PETREL set (the bridge's tests run it as petrel), whatever the
 // parameters: prints "cwd=" and its current directory, "pause=" and PETREL_PAUSE, then
 // each parameter, each line followed by "|\n"; sleeps CHILD_HELPER_SLEEP_MS; ends with
@@ -15,7 +18,7 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/windows/windows_child.h"
+#include "platform/child_process.h"
 #include "platform/windows/windows_text.h"
 
 namespace {
@@ -39,6 +42,19 @@ int AsPetrel(int argc, wchar_t** argv) {
   return 7;
 }
 
+// Written under another name first and moved, so that a reader sees all of it or none.
+bool WriteOwnProcessId(const std::wstring& file) {
+  std::string pid = std::to_string(GetCurrentProcessId());
+  std::wstring temporary = file + L".tmp";
+  HANDLE f = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return false;
+  DWORD n = 0;
+  bool written =
+      WriteFile(f, pid.data(), static_cast<DWORD>(pid.size()), &n, nullptr) && n == pid.size();
+  CloseHandle(f);
+  return written && MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -57,16 +73,28 @@ int wmain(int argc, wchar_t** argv) {
     Sleep(static_cast<DWORD>(std::wcstol(argv[2], nullptr, 10)));
     return 0;
   }
+  if (mode == L"fill" && argc > 2) {
+    std::string out;
+    for (long i = 0, n = std::wcstol(argv[2], nullptr, 10); i < n; ++i)
+      out += static_cast<char>('A' + i % 26);
+    return std::fwrite(out.data(), 1, out.size(), stdout) == out.size() ? 0 : 4;
+  }
+  if (mode == L"pid" && argc > 2) {
+    if (!WriteOwnProcessId(argv[2])) return 3;
+    Sleep(60000);
+    return 0;
+  }
   if (mode == L"starter" && argc > 2) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    platform::WindowsChild child;
-    if (!child.Start(platform::Utf8FromWide(self), {"sleep", "60000"})) return 3;
-    std::string pid = std::to_string(child.processId());
-    HANDLE f = CreateFileW(argv[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD n = 0;
-    WriteFile(f, pid.data(), static_cast<DWORD>(pid.size()), &n, nullptr);
-    CloseHandle(f);
+    std::string self = platform::ProgramBesideSelf("child_helper");
+    wchar_t cwd[MAX_PATH];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH, cwd);
+    platform::ChildProcess child;
+    std::string error;
+    if (!child.Start(self, {"pid", platform::Utf8FromWide(argv[2])},
+                     platform::Utf8FromWide(std::wstring_view(cwd, n)), {}, error)) {
+      std::fprintf(stderr, "child_helper: %s\n", error.c_str());
+      return 3;
+    }
     Sleep(60000);
     return 0;
   }
