@@ -50,13 +50,9 @@ const FileRead* FindFileRead(const struct stat& st) {
   return nullptr;
 }
 
-IoResult OpenForReading(FileDescriptor& fd, std::string& nativePath, std::string_view dosPath) {
-  fd.reset();
-  ResolvedPath resolved = ResolveDosPath(dosPath);
-  nativePath = resolved.nativePath;
-  if (resolved.dosError != 0) {
-    return Failure(resolved.dosError, "open", dosPath, nativePath, resolved.reason);
-  }
+IoResult OpenResolvedForReading(FileDescriptor& fd, const ResolvedPath& resolved,
+                                std::string_view dosPath) {
+  const std::string& nativePath = resolved.nativePath;
   // O_NONBLOCK: a FIFO or a device in place of the file never makes the open wait; it
   // is refused below, and a regular file is read as always.
   int opened;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/dos_errors.h"
+#include "platform/dos_path.h"
 #include "platform/file_descriptor.h"
 
 namespace platform {
@@ -25,10 +26,12 @@ IoResult NotOpen(const char* operation, const std::string& dosPath, const std::s
 // The largest offset a file may be read at.
 extern const uint64_t kMaxFileOffset;
 
-// Opens the file a DOS path leads to for reading, and notes it as read. A failure is
-// reported as DOS reports it: an invalid drive or a missing directory on the way is 3,
-// a missing file 2, a directory or anything else but a regular file 5.
-IoResult OpenForReading(FileDescriptor& fd, std::string& nativePath, std::string_view dosPath);
+// Opens the file a resolved DOS path leads to for reading, and notes it as read. A
+// failure is reported as DOS reports it: a missing directory on the way is 3, a missing
+// file 2, a directory or anything else but a regular file 5. (The resolution itself,
+// and its error 3, is OpenForReading's, in dos_file_members.cpp.)
+IoResult OpenResolvedForReading(FileDescriptor& fd, const ResolvedPath& resolved,
+                                std::string_view dosPath);
 // The size of an open file (0 for a negative size, which no regular file has).
 IoResult SizeOf(const FileDescriptor& fd, const std::string& dosPath, const std::string& nativePath,
                 uint64_t& size);

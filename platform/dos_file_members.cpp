@@ -24,6 +24,22 @@ IoResult NotOpen(const char* operation, const std::string& dosPath, const std::s
   return Failure(kFileNotOpen, operation, dosPath, nativePath, "file not open");
 }
 
+namespace {
+
+// The DOS path resolved (an invalid drive, no current drive: 3), then opened by the
+// side's own calls.
+IoResult OpenForReading(FileDescriptor& fd, std::string& nativePath, std::string_view dosPath) {
+  fd.reset();
+  ResolvedPath resolved = ResolveDosPath(dosPath);
+  nativePath = resolved.nativePath;
+  if (resolved.dosError != 0) {
+    return Failure(resolved.dosError, "open", dosPath, nativePath, resolved.reason);
+  }
+  return OpenResolvedForReading(fd, resolved, dosPath);
+}
+
+}  // namespace
+
 // ---- Record files -----------------------------------------------------------------
 
 IoResult OpenRecordFile(RecordFile& file, std::string_view dosPath, size_t recordSize) {

@@ -100,13 +100,9 @@ const FileRead* FindFileRead(DWORD volume, uint64_t index) {
 
 const uint64_t kMaxFileOffset = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
 
-IoResult OpenForReading(FileDescriptor& fd, std::string& nativePath, std::string_view dosPath) {
-  fd.reset();
-  ResolvedPath resolved = ResolveDosPath(dosPath);
-  nativePath = resolved.nativePath;
-  if (resolved.dosError != 0) {
-    return Failure(resolved.dosError, "open", dosPath, nativePath, resolved.reason);
-  }
+IoResult OpenResolvedForReading(FileDescriptor& fd, const ResolvedPath& resolved,
+                                std::string_view dosPath) {
+  const std::string& nativePath = resolved.nativePath;
   HANDLE h = CreateFileW(ApiPath(nativePath).c_str(), GENERIC_READ,
                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OVERLAPPED, nullptr);
