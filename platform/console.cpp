@@ -121,9 +121,7 @@ void InstallBreakHandler() {
 
 void InstallSignalHandlers() {
   if (gSignalHandlersInstalled) return;
-#ifdef PETREL_FUZZ
   if (FuzzingModeOn()) return;  // the fuzzer's own handlers stay
-#endif
   gSignalHandlersInstalled = true;
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
@@ -181,9 +179,7 @@ void DiscardPendingInput() {
 }
 
 void SleepMilliseconds(unsigned ms) {
-#ifdef PETREL_FUZZ
   if (FuzzingModeOn()) return;
-#endif
   timespec left;
   left.tv_sec = static_cast<time_t>(ms / 1000);
   left.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;

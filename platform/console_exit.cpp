@@ -12,13 +12,13 @@
 
 namespace platform {
 
-#ifdef PETREL_FUZZ
 namespace {
-bool gFuzzingMode = false;
+bool gFuzzingMode = false;  // set only by the fuzzing build's harness
 }  // namespace
 
-void SetFuzzingMode(bool on) { gFuzzingMode = on; }
 bool FuzzingModeOn() { return gFuzzingMode; }
+#ifdef PETREL_FUZZ
+void SetFuzzingMode(bool on) { gFuzzingMode = on; }
 #endif
 
 void ExitProcess(int code) {

@@ -4,8 +4,9 @@
 
 namespace platform {
 
-#ifdef PETREL_FUZZ
+// True only in the fuzzing build (configured with PETREL_FUZZ) with its mode on, where
+// the console neither sleeps nor installs its own signal handlers; false in every
+// other build.
 bool FuzzingModeOn();
-#endif
 
 }  // namespace platform

@@ -268,9 +268,7 @@ void InstallBreakHandler() {
 // reported, never shown in a window that an unattended board would wait on.
 void InstallSignalHandlers() {
   if (gHandlersInstalled) return;
-#ifdef PETREL_FUZZ
   if (FuzzingModeOn()) return;
-#endif
   gHandlersInstalled = true;
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
   SetConsoleHandlerOnce();
@@ -346,9 +344,7 @@ void DiscardPendingInput() {
 }
 
 void SleepMilliseconds(unsigned ms) {
-#ifdef PETREL_FUZZ
   if (FuzzingModeOn()) return;
-#endif
   Sleep(ms);
 }
 
