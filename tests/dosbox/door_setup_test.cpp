@@ -24,6 +24,7 @@ using dosbox_test::CaptureErrorlevel;
 using dosbox_test::DosBoxConf;
 using dosbox_test::Errorlevel;
 using dosbox_test::FindDosBox;
+using dosbox_test::HeadlessEnvironment;
 using testing_support::ByteVec;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
@@ -112,10 +113,8 @@ struct SampleBoard {
     o.args = {"-c", script};
     o.cwd = board;
     const char* path = std::getenv("PATH");
-    o.env = {{"PATH", prefix + "/bin:" + tools + ":" + (path ? path : "/usr/bin:/bin")},
-             {"HOME", dir / "home"},
-             {"SDL_VIDEODRIVER", "dummy"},
-             {"SDL_AUDIODRIVER", "dummy"}};
+    o.env = HeadlessEnvironment(dir / "home");
+    o.env["PATH"] = prefix + "/bin:" + tools + ":" + (path ? path : "/usr/bin:/bin");
     o.unsetEnv = {"PETREL_DRIVES", "PETREL_BRIDGE_PETREL"};
     o.timeoutSeconds = 180;
     return RunProgram("/bin/bash", o);

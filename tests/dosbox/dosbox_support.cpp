@@ -38,6 +38,10 @@ std::vector<std::string> CaptureErrorlevel(const std::string& file) {
   return lines;
 }
 
+std::map<std::string, std::string> HeadlessEnvironment(const std::string& home) {
+  return {{"HOME", home}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+}
+
 std::string DosBoxConf(const std::string& driveC, const std::string& batch) {
   return "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n[autoexec]\n"
          "mount c \"" +

@@ -1,8 +1,10 @@
 // What the DOSBox tests share: finding DOSBox, the batch files a board's door step
-// runs (CR LF lines, the errorlevel written to a file), the headless DOSBox
-// configuration that runs one of them on drive C:, and reading the errorlevel back.
+// runs (CR LF lines, the errorlevel written to a file), the environment and the
+// configuration of a headless DOSBox that runs one of them on drive C:, and reading the
+// errorlevel back.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,10 @@ std::string Batch(const std::vector<std::string>& lines);
 // line's redirection is only opened for the value that holds (DOSBox opens it before
 // it tests the IF). The labels are the file's name before the dot plus the value.
 std::vector<std::string> CaptureErrorlevel(const std::string& file);
+
+// The environment of a headless DOSBox: its HOME (where it keeps its own settings) in
+// `home`, no window and no sound.
+std::map<std::string, std::string> HeadlessEnvironment(const std::string& home);
 
 // A headless DOSBox's configuration: `driveC` mounted as C:, C:\<batch> called, and
 // DOSBox ended.

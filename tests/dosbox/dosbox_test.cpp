@@ -34,6 +34,7 @@ using dosbox_test::CaptureErrorlevel;
 using dosbox_test::DosBoxConf;
 using dosbox_test::Errorlevel;
 using dosbox_test::FindDosBox;
+using dosbox_test::HeadlessEnvironment;
 using testing_support::ByteVec;
 using testing_support::ReadFile;
 using testing_support::WriteFile;
@@ -80,8 +81,7 @@ class DosBox {
     std::string log = scratch_ + "/dosbox.log";
     testing_support::BackgroundChild::Options options;
     options.args = {"-conf", conf, "-noconsole"};
-    options.env = {
-        {"HOME", scratch_ + "/home"}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+    options.env = HeadlessEnvironment(scratch_ + "/home");
     options.cwd = scratch_;
     options.logPath = log;
     start_ = Clock::now();
