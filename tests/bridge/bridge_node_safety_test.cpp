@@ -29,9 +29,8 @@ using bridge_test::RequestText;
 using testing_support::PathExists;
 using testing_support::ReadFile;
 using testing_support::TempDir;
+using testing_support::Text;
 using Clock = std::chrono::steady_clock;
-
-std::string Text(const testing_support::ByteVec& b) { return std::string(b.begin(), b.end()); }
 
 int Count(const std::string& text, const std::string& part) {
   int n = 0;

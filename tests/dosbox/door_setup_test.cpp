@@ -30,9 +30,8 @@ using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
+using testing_support::Text;
 using testing_support::WriteFile;
-
-std::string Text(const ByteVec& b) { return std::string(b.begin(), b.end()); }
 
 // The lines of the README from "Setting up a board" to the next section, each with its
 // leading blanks taken off.

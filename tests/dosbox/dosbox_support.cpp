@@ -49,8 +49,7 @@ std::string DosBoxConf(const std::string& driveC, const std::string& batch) {
 }
 
 std::string Errorlevel(const std::string& path) {
-  testing_support::ByteVec b = testing_support::ReadFile(path);
-  std::string s(b.begin(), b.end());
+  std::string s = testing_support::Text(testing_support::ReadFile(path));
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
   return s;
 }

@@ -37,9 +37,8 @@ using dosbox_test::FindDosBox;
 using dosbox_test::HeadlessEnvironment;
 using testing_support::ByteVec;
 using testing_support::ReadFile;
+using testing_support::Text;
 using testing_support::WriteFile;
-
-std::string Text(const ByteVec& b) { return std::string(b.begin(), b.end()); }
 
 double SecondsSince(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
