@@ -29,9 +29,8 @@ using bridge_test::RequestText;
 using testing_support::PathExists;
 using testing_support::ReadFile;
 using testing_support::TempDir;
+using testing_support::Text;
 using Clock = std::chrono::steady_clock;
-
-std::string Text(const testing_support::ByteVec& b) { return std::string(b.begin(), b.end()); }
 
 int Count(const std::string& text, const std::string& part) {
   int n = 0;
@@ -70,6 +69,24 @@ bool ProcessGone(pid_t pid) {
   size_t close = text.rfind(')');
   return close == std::string::npos || text.substr(close + 2, 1) == "Z" ||
          text.substr(close + 2, 1) == "X";
+}
+
+// 100,000 empty files F000000.DAT... in `dir`, none of them one of the protocol's.
+void FillWithEmptyFiles(const std::string& dir) {
+  for (int i = 0; i < 100000; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/F%06d.DAT", i);
+    std::FILE* f = std::fopen((dir + name).c_str(), "w");
+    ASSERT_NE(f, nullptr) << dir << name;
+    std::fclose(f);
+  }
+}
+
+// A request put in `dir` as PutRequest does, but under names spelt in lower case (not
+// as DOS writes them).
+void PutLowerCaseRequest(const std::string& dir, const std::string& text) {
+  testing_support::WriteFile(dir + "/petrel.rqt", text);
+  fs::rename(dir + "/petrel.rqt", dir + "/petrel.req");
 }
 
 // An idle bridge's CPU over 5 s (under 0.1 s), then a call of each node answered within
@@ -393,13 +410,7 @@ TEST(BridgeNodeSafety, WithoutAWatchTheBridgeLooksByNameAndStaysCheap) {
   }
   for (const char* node : {"NODE1", "NODE2"})
     ASSERT_EQ(chown((b.dir / node).c_str(), user, user), 0);
-  for (int i = 0; i < 100000; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/NODE1/F%06d.DAT", i);
-    std::FILE* f = std::fopen((b.dir.path() + name).c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
-  }
+  ASSERT_NO_FATAL_FAILURE(FillWithEmptyFiles(b.dir / "NODE1"));
   testing_support::BackgroundChild hog;
   testing_support::BackgroundChild::Options hogOptions;
   hogOptions.logPath = b.dir / "hog.log";
@@ -424,8 +435,7 @@ TEST(BridgeNodeSafety, WithoutAWatchTheBridgeLooksByNameAndStaysCheap) {
       << b.bridge.Log();
   ExpectCheapWhenIdleAndQuickToAnswer(b, ", looking by name", "idle_cpu_polling_ms", "0000D00");
   // Spelt in lower case, the request is found by the rarer look (every 10 s).
-  testing_support::WriteFile(b.dir / "NODE1/petrel.rqt", Request("0000D003"));
-  fs::rename(b.dir / "NODE1/petrel.rqt", b.dir / "NODE1/petrel.req");
+  PutLowerCaseRequest(b.dir / "NODE1", Request("0000D003"));
   EXPECT_TRUE(bridge_test::WaitForFile(b.dir / "NODE1/PETREL.ANS", 12000)) << b.bridge.Log();
   EXPECT_EQ(b.bridge.Stop(), 0);
   hog.Stop(SIGKILL);
@@ -435,18 +445,11 @@ TEST(BridgeNodeSafety, WithoutAWatchTheBridgeLooksByNameAndStaysCheap) {
 // only: under 0.1 s of CPU in 5 s, and the calls of both nodes are answered at once.
 TEST(BridgeNodeSafety, AnIdleBridgeCostsLittleWhateverANodeDirectoryHolds) {
   Board b;
-  for (int i = 0; i < 100000; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/NODE1/F%06d.DAT", i);
-    std::FILE* f = std::fopen((b.dir.path() + name).c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    std::fclose(f);
-  }
+  ASSERT_NO_FATAL_FAILURE(FillWithEmptyFiles(b.dir / "NODE1"));
   b.Start();
   ExpectCheapWhenIdleAndQuickToAnswer(b, "", "idle_cpu_ms", "0000B00");
   // A request spelt in lower case (not as DOS writes it) is still found.
-  testing_support::WriteFile(b.dir / "NODE1/petrel.rqt", Request("0000B003"));
-  fs::rename(b.dir / "NODE1/petrel.rqt", b.dir / "NODE1/petrel.req");
+  PutLowerCaseRequest(b.dir / "NODE1", Request("0000B003"));
   EXPECT_EQ(b.Answer().substr(0, 25), "PETREL 1\r\n0000B003\r\n007\r\n") << b.bridge.Log();
   EXPECT_EQ(b.bridge.Stop(), 0);
 }

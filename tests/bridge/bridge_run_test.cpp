@@ -18,8 +18,7 @@ using bridge_test::PutRequest;
 using bridge_test::RequestText;
 using testing_support::ReadFile;
 using testing_support::TempDir;
-
-std::string Text(const testing_support::ByteVec& b) { return std::string(b.begin(), b.end()); }
+using testing_support::Text;
 
 std::string Hex(const std::string& s) {
   std::string out;

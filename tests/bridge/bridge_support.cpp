@@ -37,8 +37,7 @@ int BridgeProcess::Stop(int signal) {
 }
 
 std::string BridgeProcess::Log() const {
-  testing_support::ByteVec b = testing_support::ReadFile(options_.logPath);
-  return std::string(b.begin(), b.end());
+  return testing_support::Text(testing_support::ReadFile(options_.logPath));
 }
 
 bool BridgeProcess::WaitForLog(const std::string& text, int ms, int count) const {
@@ -126,8 +125,7 @@ void Board::Start(std::vector<std::string> nodes) {
 
 std::string Board::Answer(const std::string& node) {
   EXPECT_TRUE(WaitForFile(dir / (node + "/PETREL.ANS"), 10000)) << bridge.Log();
-  testing_support::ByteVec b = testing_support::ReadFile(dir / (node + "/PETREL.ANS"));
-  return std::string(b.begin(), b.end());
+  return testing_support::Text(testing_support::ReadFile(dir / (node + "/PETREL.ANS")));
 }
 
 }  // namespace bridge_test

@@ -27,9 +27,8 @@ using bridge_test::RequestText;
 using bridge_test::WaitForFile;
 using Clock = std::chrono::steady_clock;
 using testing_support::ReadFile;
+using testing_support::Text;
 using testing_support::WriteFile;
-
-std::string Text(const testing_support::ByteVec& b) { return std::string(b.begin(), b.end()); }
 
 #define NEEDS_WINDOWS_PROGRAMS()                                                    \
   if (!testing_support::TestingWindowsPrograms())                                   \

@@ -6,7 +6,6 @@
 // put in for the test's own; each command is looked up in the README first, so the
 // test fails when the README no longer says what it runs.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -14,19 +13,25 @@
 #include <string>
 #include <vector>
 
+#include "tests/dosbox/dosbox_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using dosbox_test::Batch;
+using dosbox_test::CaptureErrorlevel;
+using dosbox_test::DosBoxConf;
+using dosbox_test::Errorlevel;
+using dosbox_test::FindDosBox;
+using dosbox_test::HeadlessEnvironment;
 using testing_support::ByteVec;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
+using testing_support::Text;
 using testing_support::WriteFile;
-
-std::string Text(const ByteVec& b) { return std::string(b.begin(), b.end()); }
 
 // The lines of the README from "Setting up a board" to the next section, each with its
 // leading blanks taken off.
@@ -62,52 +67,11 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// Lines of a batch file, CR LF.
-std::string Batch(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\r\n";
-  return out;
-}
-
-// A board's door step: the README's line, then its errorlevel written to C:\<file>, one
-// branch per value from the highest (DOSBox opens a line's redirection before it tests
-// the IF, so only the branch taken may write).
+// A board's door step: the README's line, then its errorlevel written to C:\<file>.
 std::string DoorStepBatch(const std::string& doorStep, const std::string& file) {
   std::vector<std::string> lines = {doorStep};
-  std::string tag = file.substr(0, file.find('.'));
-  for (int n = 255; n >= 0; --n)
-    lines.push_back("if errorlevel " + std::to_string(n) + " goto " + tag + std::to_string(n));
-  for (int n = 255; n >= 0; --n) {
-    lines.push_back(":" + tag + std::to_string(n));
-    lines.push_back("echo " + std::to_string(n) + "> C:\\" + file);
-    lines.push_back("goto " + tag + "done");
-  }
-  lines.push_back(":" + tag + "done");
+  for (const std::string& l : CaptureErrorlevel(file)) lines.push_back(l);
   return Batch(lines);
-}
-
-// The sysop's DOSBox configuration for one board, headless: drive C: mounted, the
-// door step's batch file called, and DOSBox ended.
-std::string DosBoxConf(const std::string& driveC, const std::string& batch) {
-  return "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n[autoexec]\n"
-         "mount c \"" +
-         driveC + "\"\nc:\ncall " + batch + "\nexit\n";
-}
-
-std::string Errorlevel(const std::string& path) {
-  std::string s = Text(ReadFile(path));
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-  return s;
-}
-
-// DOSBox: $PETREL_DOSBOX, else dosbox on the PATH.
-std::string FindDosBox() {
-  if (const char* e = std::getenv("PETREL_DOSBOX"); e && *e) return e;
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (access((dir + "/dosbox").c_str(), X_OK) == 0) return dir + "/dosbox";
-  return {};
 }
 
 // The sample board, the programs installed into a prefix of the test's own, and the
@@ -148,10 +112,8 @@ struct SampleBoard {
     o.args = {"-c", script};
     o.cwd = board;
     const char* path = std::getenv("PATH");
-    o.env = {{"PATH", prefix + "/bin:" + tools + ":" + (path ? path : "/usr/bin:/bin")},
-             {"HOME", dir / "home"},
-             {"SDL_VIDEODRIVER", "dummy"},
-             {"SDL_AUDIODRIVER", "dummy"}};
+    o.env = HeadlessEnvironment(dir / "home");
+    o.env["PATH"] = prefix + "/bin:" + tools + ":" + (path ? path : "/usr/bin:/bin");
     o.unsetEnv = {"PETREL_DRIVES", "PETREL_BRIDGE_PETREL"};
     o.timeoutSeconds = 180;
     return RunProgram("/bin/bash", o);

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "tests/bridge/bridge_support.h"
+#include "tests/dosbox/dosbox_support.h"
 #include "tests/faults/fault_support.h"
 
 namespace {
@@ -28,54 +29,19 @@ namespace {
 namespace fs = std::filesystem;
 using bridge_test::BridgeProcess;
 using Clock = std::chrono::steady_clock;
+using dosbox_test::Batch;
+using dosbox_test::CaptureErrorlevel;
+using dosbox_test::DosBoxConf;
+using dosbox_test::Errorlevel;
+using dosbox_test::FindDosBox;
+using dosbox_test::HeadlessEnvironment;
 using testing_support::ByteVec;
 using testing_support::ReadFile;
+using testing_support::Text;
 using testing_support::WriteFile;
-
-std::string Text(const ByteVec& b) { return std::string(b.begin(), b.end()); }
 
 double SecondsSince(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-// DOSBox: $PETREL_DOSBOX, else dosbox on the PATH.
-std::string FindDosBox() {
-  if (const char* e = std::getenv("PETREL_DOSBOX"); e && *e) return e;
-  const char* path = std::getenv("PATH");
-  std::string p = path ? path : "/usr/bin:/bin";
-  size_t start = 0;
-  while (start <= p.size()) {
-    size_t end = p.find(':', start);
-    if (end == std::string::npos) end = p.size();
-    std::string candidate = p.substr(start, end - start) + "/dosbox";
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
-// Lines of a batch file, CR LF.
-std::string Batch(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) out += l + "\r\n";
-  return out;
-}
-
-// The errorlevel written to C:\<file>: one branch per value, highest first, so that a
-// line's redirection is only opened for the value that holds (DOSBox opens it before
-// it tests the IF).
-std::vector<std::string> CaptureErrorlevel(const std::string& file) {
-  std::vector<std::string> lines;
-  std::string tag = file.substr(0, file.find('.'));
-  for (int n = 255; n >= 0; --n)
-    lines.push_back("if errorlevel " + std::to_string(n) + " goto " + tag + std::to_string(n));
-  for (int n = 255; n >= 0; --n) {
-    lines.push_back(":" + tag + std::to_string(n));
-    lines.push_back("echo " + std::to_string(n) + "> C:\\" + file);
-    lines.push_back("goto " + tag + "done");
-  }
-  lines.push_back(":" + tag + "done");
-  return lines;
 }
 
 // A DOSBox whose drive C: is `driveC`; its configuration and HOME in `scratch`.
@@ -110,15 +76,11 @@ class DosBox {
     WriteFile(driveC_ + "/RUN.BAT", Batch(batch));
     testing_support::MakeDirs(scratch_ + "/home");
     std::string conf = scratch_ + "/dosbox.conf";
-    WriteFile(
-        conf,
-        "[sdl]\noutput=surface\n[cpu]\ncycles=max\n[mixer]\nnosound=true\n[autoexec]\nmount c \"" +
-            driveC_ + "\"\nc:\ncall RUN.BAT\nexit\n");
+    WriteFile(conf, DosBoxConf(driveC_, "RUN.BAT"));
     std::string log = scratch_ + "/dosbox.log";
     testing_support::BackgroundChild::Options options;
     options.args = {"-conf", conf, "-noconsole"};
-    options.env = {
-        {"HOME", scratch_ + "/home"}, {"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+    options.env = HeadlessEnvironment(scratch_ + "/home");
     options.cwd = scratch_;
     options.logPath = log;
     start_ = Clock::now();
@@ -160,11 +122,8 @@ std::vector<std::string> DoorStep(const std::string& commandLine,
   return lines;
 }
 
-std::string Errorlevel(const std::string& driveC) {
-  std::string s = Text(ReadFile(driveC + "/EL.TXT"));
-  while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
-  return s;
-}
+// The errorlevel the door step captured on drive C:.
+std::string DoorStepErrorlevel(const std::string& driveC) { return Errorlevel(driveC + "/EL.TXT"); }
 
 // The usual board (faults::PetrelBoard) as drive C:, and a bridge serving C:\QBBS.
 struct BoardInDosBox {
@@ -239,7 +198,7 @@ TEST(DosBoxDoorStep, DropFilesScreenAndErrorlevelAsADirectRun) {
   b.StartBridge();
   DosBoxRun run = b.dosbox.Run(DoorStep(kCommandLine));
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(Errorlevel(b.C()), "0");
+  EXPECT_EQ(DoorStepErrorlevel(b.C()), "0");
   EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")), DosScreenOf(d.out));
   faults::Tree got = DropFiles(b.C()), want = DropFiles(direct.dir.path());
   EXPECT_EQ(got.size(), 6u);
@@ -279,7 +238,7 @@ TEST_P(DosBoxExitCodes, PetrelsExitCodeIsTheErrorlevel) {
   if (*c.set) before.push_back(c.set);
   DosBoxRun run = b.dosbox.Run(DoorStep(c.commandLine, before));
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(Errorlevel(b.C()), std::to_string(c.errorlevel));
+  EXPECT_EQ(DoorStepErrorlevel(b.C()), std::to_string(c.errorlevel));
   std::string screen = Text(ReadFile(b.C() + "/OUT.TXT"));
   EXPECT_NE(screen.find(c.screenHas), std::string::npos) << screen;
   EXPECT_EQ(faults::FilesNamed(b.C(), {"EXITINFO.BBS"}).size(), 0u);
@@ -337,8 +296,8 @@ TEST(DosBoxDoorStep, TwoNodesInTwoDosBoxesAtOnce) {
   node2.Start(batch("node2"));
   DosBoxRun r1 = node1.Wait(), r2 = node2.Wait();
   double both = SecondsSince(start);
-  EXPECT_EQ(Errorlevel(scratch1 / "c"), "0");
-  EXPECT_EQ(Errorlevel(scratch2 / "c"), "0");
+  EXPECT_EQ(DoorStepErrorlevel(scratch1 / "c"), "0");
+  EXPECT_EQ(DoorStepErrorlevel(scratch2 / "c"), "0");
   faults::Tree files = DropFiles(board.dir.path());
   EXPECT_EQ(files.size(), 9u);  // three in each configuration directory, three in the message base
   EXPECT_EQ(files["qbbs/EXITINFO.BBS"], files["node2/EXITINFO.BBS"]);
@@ -361,7 +320,7 @@ TEST(DosBoxDoorStep, ARefusedCallShowsWhyAndEndsWith251) {
   DosBoxRun run = b.dosbox.Run(DoorStep("C:\\PETREL -x 45 2 - - - 2400 c:\\qbbs c:\\tag",
                                         {"mount d \"" + b.scratch / "d" + "\"", "d:"}));
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(Errorlevel(b.C()), "251");
+  EXPECT_EQ(DoorStepErrorlevel(b.C()), "251");
   EXPECT_EQ(
       Text(ReadFile(b.C() + "/OUT.TXT")),
       "petrel-bridge: request refused: the current directory D:\\ is no directory of the drives in "
@@ -388,7 +347,7 @@ TEST_P(DosBoxNoBridge, TheWaitEndsAndNothingIsLeftBehind) {
   std::vector<std::string> before;
   if (*c.set) before.push_back(c.set);
   DosBoxRun run = b.dosbox.Run(DoorStep(kCommandLine, before));
-  EXPECT_EQ(Errorlevel(b.C()), "250");
+  EXPECT_EQ(DoorStepErrorlevel(b.C()), "250");
   EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")),
             "PETREL: no answer from petrel-bridge within " + std::to_string(c.seconds) +
                 " seconds; the call is withdrawn.\r\nIs petrel-bridge running on the host, serving "
@@ -419,7 +378,7 @@ TEST(DosBoxDoorStep, ABridgeKilledMidCallEndsTheWaitAsNoAnswer) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(b.bridge.Stop(SIGKILL), 128 + SIGKILL);
   b.dosbox.Wait();
-  EXPECT_EQ(Errorlevel(b.C()), "250");
+  EXPECT_EQ(DoorStepErrorlevel(b.C()), "250");
   EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
 }
 
@@ -430,7 +389,7 @@ TEST(DosBoxDoorStep, CtrlBreakWhileWaitingWithdrawsTheCall) {
   // one that takes three seconds) still runs on the host.
   DosBoxRun run = b.dosbox.Run(DoorStep("BRK -x 45 2 - - - 2400 c:\\qbbs c:\\tag"));
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(Errorlevel(b.C()), "255");
+  EXPECT_EQ(DoorStepErrorlevel(b.C()), "255");
   EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")), "^C\r\n");
   // petrel finishes on the host; the bridge finds the call withdrawn and answers nothing.
   EXPECT_TRUE(b.bridge.WaitForLog("not answered: the request was withdrawn", 20000))
@@ -577,7 +536,7 @@ TEST(DosBoxScreen, ControlCodesAreGlyphsOnTheConsoleAndBytesInAFile) {
   ASSERT_TRUE(b.bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << b.bridge.Log();
   DosBoxRun run = b.dosbox.Run(RedirectedThenOnTheConsole(kCommandLine));
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(Errorlevel(b.C()), "7");
+  EXPECT_EQ(DoorStepErrorlevel(b.C()), "7");
   EXPECT_EQ(Text(ReadFile(b.C() + "/ELS.TXT")), "7\r\n");
   EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")), bytes);
   ExpectScreen(ReadScreen(b.C() + "/SCREEN.BIN"), want);
@@ -604,7 +563,7 @@ TEST(DosBoxScreen, ACallersNameWithControlCodesLeavesTheBoardsScreenAlone) {
   b.StartBridge();
   DosBoxRun run = b.dosbox.Run(RedirectedThenOnTheConsole(kCommandLine));
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(Errorlevel(b.C()), "0");
+  EXPECT_EQ(DoorStepErrorlevel(b.C()), "0");
   EXPECT_EQ(Text(ReadFile(b.C() + "/ELS.TXT")), "0\r\n");
   EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")), bytes);
   TextScreen got = ReadScreen(b.C() + "/SCREEN.BIN");
@@ -648,7 +607,7 @@ TEST(DosBoxDoorStep, TheBridgeAddsLittleToACall) {
     DosBoxRun run = b.dosbox.Run(DoorStep(kCommandLine));
     done = true;
     watcher.join();
-    ASSERT_EQ(Errorlevel(b.C()), "0");
+    ASSERT_EQ(DoorStepErrorlevel(b.C()), "0");
     ASSERT_TRUE(requested && answered) << b.bridge.Log();
     doorSeconds = std::min(doorSeconds, run.seconds);
     latency = std::min(latency, std::chrono::duration<double>(*answered - *requested).count());

@@ -186,18 +186,8 @@ TEST_P(PetrelsetFault, StopsWithItsErrorAndKeepsWhatWasComplete) {
     disk.emplace(board.dir / "qbbs", c.startDirDisk);
     PETREL_REQUIRE_REAL_CAUSE(disk->ok(), disk->error());
   }
-  if (c.arrange) c.arrange(board);
-  Tree inputs = board.Inputs();
-  auto options = board.Options();
-  options.dropPrivileges = c.dropPrivileges;
-  options.fileSizeLimit = c.fileSizeLimit;
-  ChildResult r = faults::RunChild(PETRELSET_BIN, options);
+  faults::RunFaultCase(PETRELSET_BIN, board, c);
 
-  faults::ExpectRunTimeError(r, c.error);
-  EXPECT_NE(r.err.find(c.diagnostic), std::string::npos) << r.err;
-  EXPECT_LT(r.elapsedMs, 5000);
-  EXPECT_EQ(board.Inputs(), inputs);
-  EXPECT_EQ(faults::LeftoverTemporaries(board.dir.path()), std::vector<std::string>{});
   Tree written = faults::FilesNamed(board.dir / "qbbs", kConfigFiles);
   Tree expected;
   for (const auto& name : c.complete) expected[name] = whole.at(name);

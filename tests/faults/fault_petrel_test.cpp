@@ -174,19 +174,8 @@ TEST_P(PetrelOutputFault, StopsWithItsErrorAndKeepsWhatWasComplete) {
     disk.emplace(board.dir / "hudson", c.messageBaseDisk);
     PETREL_REQUIRE_REAL_CAUSE(disk->ok(), disk->error());
   }
-  if (c.arrange) c.arrange(board);
-  Tree inputs = board.Inputs();
-  auto options = board.Options();
-  options.dropPrivileges = c.dropPrivileges;
-  options.fileSizeLimit = c.fileSizeLimit;
-  ChildResult r = faults::RunChild(PETREL_BIN, options);
+  faults::RunFaultCase(PETREL_BIN, board, c);
 
-  faults::ExpectRunTimeError(r, c.error);
-  // The stop comes at once (the 3-second pause of a whole run never starts).
-  EXPECT_LT(r.elapsedMs, 5000);
-  EXPECT_EQ(faults::LeftoverTemporaries(board.dir.path()), std::vector<std::string>{});
-  EXPECT_NE(r.err.find(c.diagnostic), std::string::npos) << r.err;
-  EXPECT_EQ(board.Inputs(), inputs);
   // The complete files hold exactly the caller's drop files.
   for (const std::string& dir : {std::string("qbbs"), std::string("hudson")}) {
     bool all = true;

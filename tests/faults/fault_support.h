@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "tests/generator/generator_fixtures.h"
 #include "tests/support/test_support.h"
 
@@ -76,5 +78,27 @@ std::vector<std::string> LeftoverTemporaries(const std::string& dir);
 
 // The last line of standard output is "Runtime error N at XXXX:YYYY".
 void ExpectRunTimeError(const ChildResult& r, int number);
+
+// The run of one fault case on a written board (a small disk, when the case has one,
+// already mounted): the case's `arrange`, then `program` as the case asks (as the
+// unprivileged user, under its file-size limit), and what every such case expects:
+// run-time error `error` at once, its `diagnostic` on standard error, the board's
+// inputs unchanged, no temporary file left. The case checks the outputs itself.
+template <class Board, class Case>
+void RunFaultCase(const char* program, Board& board, const Case& c) {
+  if (c.arrange) c.arrange(board);
+  Tree inputs = board.Inputs();
+  ChildOptions options = board.Options();
+  options.dropPrivileges = c.dropPrivileges;
+  options.fileSizeLimit = c.fileSizeLimit;
+  ChildResult r = RunChild(program, options);
+
+  ExpectRunTimeError(r, c.error);
+  // The stop comes at once (the pause of a whole run never starts).
+  EXPECT_LT(r.elapsedMs, 5000);
+  EXPECT_NE(r.err.find(c.diagnostic), std::string::npos) << r.err;
+  EXPECT_EQ(board.Inputs(), inputs);
+  EXPECT_EQ(LeftoverTemporaries(board.dir.path()), std::vector<std::string>{});
+}
 
 }  // namespace faults

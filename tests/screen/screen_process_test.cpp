@@ -1,6 +1,7 @@
 // The screen services in a real process whose standard output is a pipe: the plain
 // transcript, keys from a pipe, Ctrl-Break (SIGINT), the run-time error stop and the
 // diagnostic line of a failed file operation.
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,26 @@ RunResult RunChild(std::vector<std::string> steps, std::string input = {}, int s
   return RunProgram(SCREEN_CHILD_BIN, options);
 }
 
+// A byte written to the screen and the UTF-8 the transcript shows for it.
+struct Glyph {
+  const char* byte;
+  const char* utf8;
+};
+
+// Each byte written by a call of its own, followed by '-': the transcript holds each
+// one's UTF-8, followed by '-', and nothing else.
+void ExpectGlyphs(std::span<const Glyph> glyphs) {
+  std::vector<std::string> steps = {"start"};
+  std::string expected;
+  for (const Glyph& g : glyphs) {
+    steps.push_back(std::string("w:") + g.byte + "-");
+    expected += std::string(g.utf8) + "-";
+  }
+  RunResult r = RunChild(steps);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, expected);
+}
+
 TEST(ScreenTranscript, BytesAsWrittenWithCrLfAsNewline) {
   RunResult r = RunChild({"start", "w:Hello", "l:, world", "w:\x1b\a\x01\b|\n", "l:"});
   EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -33,12 +54,8 @@ TEST(ScreenTranscript, BytesAsWrittenWithCrLfAsNewline) {
 // Every code the screen draws as a glyph reaches the transcript as that glyph in
 // UTF-8, control codes and DEL too, so no escape sequence passes through.
 TEST(ScreenTranscript, ControlCodesAndDelAsTheirGlyphs) {
-  struct Case {
-    const char* byte;
-    const char* utf8;
-  };
   // clang-format off
-  const Case cases[] = {
+  const Glyph cases[] = {
       {"\x01", "\xe2\x98\xba"},  // U+263A
       {"\x02", "\xe2\x98\xbb"},  // U+263B
       {"\x03", "\xe2\x99\xa5"},  // U+2665
@@ -69,15 +86,7 @@ TEST(ScreenTranscript, ControlCodesAndDelAsTheirGlyphs) {
       {"\x7f", "\xe2\x8c\x82"},  // U+2302
   };
   // clang-format on
-  std::vector<std::string> steps = {"start"};
-  std::string expected;
-  for (const Case& c : cases) {
-    steps.push_back(std::string("w:") + c.byte + "-");
-    expected += std::string(c.utf8) + "-";
-  }
-  RunResult r = RunChild(steps);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, expected);
+  ExpectGlyphs(cases);
 }
 
 TEST(ScreenTranscript, CrLfSplitAcrossWriteCalls) {
@@ -94,12 +103,8 @@ TEST(ScreenTranscript, LoneCrAndLoneLfStayAsTheyAre) {
 }
 
 TEST(ScreenTranscript, Cp437AboveOneTwentySevenAsUtf8) {
-  struct Case {
-    const char* byte;
-    const char* utf8;
-  };
   // clang-format off
-  const Case cases[] = {
+  const Glyph cases[] = {
       {"\xe1", "\xc3\x9f"},        // sharp s
       {"\x80", "\xc3\x87"},        // C cedilla
       {"\x81", "\xc3\xbc"},        // u umlaut
@@ -113,15 +118,7 @@ TEST(ScreenTranscript, Cp437AboveOneTwentySevenAsUtf8) {
       {"\xff", "\xc2\xa0"},        // no-break space
   };
   // clang-format on
-  std::vector<std::string> steps = {"start"};
-  std::string expected;
-  for (const Case& c : cases) {
-    steps.push_back(std::string("w:") + c.byte + "-");
-    expected += std::string(c.utf8) + "-";
-  }
-  RunResult r = RunChild(steps);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
-  EXPECT_EQ(r.out, expected);
+  ExpectGlyphs(cases);
 }
 
 TEST(ScreenTranscript, ClearingMovesColoursAndTonesWriteNothing) {

@@ -64,6 +64,8 @@ bool InCi();
 void WriteFile(const std::string& path, const ByteVec& bytes);
 void WriteFile(const std::string& path, const std::string& text);
 ByteVec ReadFile(const std::string& path);  // empty when missing
+// The bytes as the characters of a string, one for one.
+inline std::string Text(const ByteVec& bytes) { return std::string(bytes.begin(), bytes.end()); }
 bool PathExists(const std::string& path);
 void MakeDirs(const std::string& path);
 
