@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
+#include <string_view>
 #include <thread>
 
 #include "tests/bridge/bridge_support.h"
@@ -382,12 +382,17 @@ TEST(BridgeNodeSafety, RefusalsOfAFloodedNodeAreLoggedAtMostOnceASecond) {
   usleep(1200 * 1000);  // the count of the last second comes out
   std::string log = b.bridge.Log();
   int lines = Count(log, ": refused: ");
+  // Each "N more refused since the last line" and "N more requests refused since the
+  // last line" counts N.
   int counted = 0;
-  std::smatch m;
-  std::regex more("(\\d+) more (requests )?refused since the last line");
-  for (auto it = std::sregex_iterator(log.begin(), log.end(), more); it != std::sregex_iterator();
-       ++it)
-    counted += std::stoi((*it)[1]);
+  for (size_t at = log.find(" more "); at != std::string::npos; at = log.find(" more ", at + 1)) {
+    std::string_view after = std::string_view(log).substr(at + 6);
+    if (after.substr(0, 9) == "requests ") after.remove_prefix(9);
+    if (after.substr(0, 27) != "refused since the last line") continue;
+    size_t begin = at;
+    while (begin > 0 && log[begin - 1] >= '0' && log[begin - 1] <= '9') --begin;
+    if (begin < at) counted += std::stoi(log.substr(begin, at - begin));
+  }
   EXPECT_LE(lines, static_cast<int>(seconds) + 2) << log;
   EXPECT_EQ(lines + counted, kRequests) << log;
   EXPECT_EQ(b.bridge.Stop(), 0);
