@@ -292,7 +292,7 @@ TEST_P(PetrelInputFault, EndsAsDefinedAndWritesNoDropFile) {
   options.dropPrivileges = c.dropPrivileges;
   ChildResult r = faults::RunChild(PETREL_BIN, options);
 
-  EXPECT_LT(r.elapsedMs, 5000);
+  EXPECT_LT(r.elapsedMs, faults::AtOnceLimitMs());
   if (c.runTimeError) {
     faults::ExpectRunTimeError(r, c.exitCode);
     EXPECT_NE(r.err.find(c.diagnostic), std::string::npos) << r.err;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/windows_programs.h"
+
 namespace faults {
 
 namespace fs = std::filesystem;
@@ -165,6 +167,8 @@ std::vector<std::string> LeftoverTemporaries(const std::string& dir) {
   }
   return found;
 }
+
+int AtOnceLimitMs() { return testing_support::TestingWindowsPrograms() ? 30000 : 5000; }
 
 void ExpectRunTimeError(const ChildResult& r, int number) {
   EXPECT_EQ(r.exitCode, number);

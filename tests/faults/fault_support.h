@@ -79,6 +79,12 @@ std::vector<std::string> LeftoverTemporaries(const std::string& dir);
 // The last line of standard output is "Runtime error N at XXXX:YYYY".
 void ExpectRunTimeError(const ChildResult& r, int number);
 
+// The longest a run that stops at once may take, in ms: 5 s, well below the three
+// seconds of a whole run's pause plus the run itself. Under wine (the Windows programs
+// under test), whose own start takes up to several seconds on a busy machine, 30 s:
+// there it shows that nothing waited or hung, not that no pause was made.
+int AtOnceLimitMs();
+
 // The run of one fault case on a written board (a small disk, when the case has one,
 // already mounted): the case's `arrange`, then `program` as the case asks (as the
 // unprivileged user, under its file-size limit), and what every such case expects:
@@ -95,7 +101,7 @@ void RunFaultCase(const char* program, Board& board, const Case& c) {
 
   ExpectRunTimeError(r, c.error);
   // The stop comes at once (the pause of a whole run never starts).
-  EXPECT_LT(r.elapsedMs, 5000);
+  EXPECT_LT(r.elapsedMs, AtOnceLimitMs());
   EXPECT_NE(r.err.find(c.diagnostic), std::string::npos) << r.err;
   EXPECT_EQ(board.Inputs(), inputs);
   EXPECT_EQ(LeftoverTemporaries(board.dir.path()), std::vector<std::string>{});

@@ -71,7 +71,7 @@ TEST_P(CurrentDirectory, OffTheDrivesOrRemovedStopsBeforeAnything) {
   // Nothing was shown but the stop line: the run stopped before its first prompt.
   EXPECT_EQ(r.out.find("Please Enter"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Collecting"), std::string::npos) << r.out;
-  EXPECT_LT(r.elapsedMs, 5000);
+  EXPECT_LT(r.elapsedMs, faults::AtOnceLimitMs());
   EXPECT_EQ(testing_support::SnapshotTree(boardDir), boardBefore);
   EXPECT_EQ(testing_support::SnapshotTree(elsewhere.path()), elsewhereBefore);
 }
