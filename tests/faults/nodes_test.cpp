@@ -3,12 +3,15 @@
 // path. Every run ends 0, each configuration directory holds exactly its caller's
 // drop files, and every file in the shared directory is the whole file of one of the
 // runs (each output replaces the old file whole), never a mix of two and never short.
-// While they write, a reader reads the shared EXITINFO.BBS in a loop, as a door on
-// another node would: every read is a whole 644-byte file of one caller, and once the
-// file exists it never goes missing. PETREL_NODE_ROUNDS sets the number of rounds for
+// While they write, a reader process reads the shared EXITINFO.BBS in a loop, as a
+// door on another node would: every read is a whole 644-byte file of one caller, and
+// once the file exists it never goes missing. PETREL_NODE_ROUNDS sets the number of rounds for
 // a longer soak (default 3).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <thread>
+#include <new>
 
 #include "tests/faults/fault_support.h"
 
@@ -110,17 +113,33 @@ TEST(PetrelNodes, SixteenAtOnceShareTheMessageBaseWithoutTornFiles) {
     want.userNumber445 = static_cast<uint16_t>(k);
     callerFiles.push_back(generator_fixtures::ExitInfoBytes(want));
   }
-  std::atomic<bool> stop{false};
-  std::atomic<long> reads{0}, wholeReads{0}, badReads{0}, missingAfterSeen{0};
-  std::string firstBad;
+  // The reader is a process of its own, started before anything else, so that this
+  // process has one thread when it starts the nodes (a fork beside a running thread is
+  // what qemu-user, which runs the ARM builds' tests, can hang in). What it finds is
+  // counted in memory shared with it.
+  struct ReaderCounts {
+    std::atomic<bool> stop{false};
+    std::atomic<long> reads{0}, wholeReads{0}, badReads{0}, missingAfterSeen{0};
+    std::atomic<long> firstBadSize{-1};
+  };
+  static_assert(std::atomic<long>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+  void* shared = mmap(nullptr, sizeof(ReaderCounts), PROT_READ | PROT_WRITE,
+                      MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(shared, MAP_FAILED);
+  ReaderCounts& counts = *new (shared) ReaderCounts;
   const std::string sharedPath = board / "hudson/EXITINFO.BBS";
-  std::thread reader([&] {
+  pid_t reader = fork();
+  ASSERT_GE(reader, 0);
+  if (reader == 0) {
+    // It ends with the test, however the test ends.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() == 1) _exit(0);
     bool seen = false;
     std::vector<uint8_t> buffer(4096);
-    while (!stop.load()) {
+    while (!counts.stop.load()) {
       int fd = open(sharedPath.c_str(), O_RDONLY);
       if (fd < 0) {
-        if (seen) ++missingAfterSeen;
+        if (seen) ++counts.missingAfterSeen;
         continue;
       }
       seen = true;
@@ -131,7 +150,7 @@ TEST(PetrelNodes, SixteenAtOnceShareTheMessageBaseWithoutTornFiles) {
         got += static_cast<size_t>(n);
       }
       close(fd);
-      ++reads;
+      ++counts.reads;
       bool whole = false;
       if (got == 644) {
         for (const ByteVec& want : callerFiles) {
@@ -141,21 +160,31 @@ TEST(PetrelNodes, SixteenAtOnceShareTheMessageBaseWithoutTornFiles) {
         }
       }
       if (whole) {
-        ++wholeReads;
-      } else if (badReads++ == 0) {
-        firstBad = std::to_string(got) + " bytes";
+        ++counts.wholeReads;
+      } else if (counts.badReads++ == 0) {
+        counts.firstBadSize.store(static_cast<long>(got));
       }
     }
-  });
-  // Stopped and joined however the test body ends (an ASSERT returns early).
+    _exit(0);
+  }
+  // Stopped and reaped however the test body ends (an ASSERT returns early).
   struct StopReader {
-    std::atomic<bool>& stop;
-    std::thread& reader;
-    ~StopReader() {
-      stop.store(true);
-      if (reader.joinable()) reader.join();
+    ReaderCounts& counts;
+    pid_t reader;
+    void* shared;
+    bool reaped = false;
+    void Stop() {
+      if (reaped) return;
+      counts.stop.store(true);
+      int status = 0;
+      waitpid(reader, &status, 0);
+      reaped = true;
     }
-  } stopReader{stop, reader};
+    ~StopReader() {
+      Stop();
+      munmap(shared, sizeof(ReaderCounts));
+    }
+  } stopReader{counts, reader, shared};
 
   const char* roundsText = std::getenv("PETREL_NODE_ROUNDS");
   int rounds = roundsText != nullptr && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 3;
@@ -201,13 +230,13 @@ TEST(PetrelNodes, SixteenAtOnceShareTheMessageBaseWithoutTornFiles) {
     for (auto& [name, bytes] : inputs)
       EXPECT_EQ(ReadFile(board / name), bytes) << name << " changed";
   }
-  stop.store(true);
-  reader.join();
-  std::cout << "reader: " << reads.load() << " reads of the shared EXITINFO.BBS, "
-            << wholeReads.load() << " whole\n";
-  EXPECT_GT(reads.load(), 0);
-  EXPECT_EQ(badReads.load(), 0) << "the first torn read: " << firstBad;
-  EXPECT_EQ(missingAfterSeen.load(), 0) << "the file went missing while nodes replaced it";
+  stopReader.Stop();
+  std::cout << "reader: " << counts.reads.load() << " reads of the shared EXITINFO.BBS, "
+            << counts.wholeReads.load() << " whole\n";
+  EXPECT_GT(counts.reads.load(), 0);
+  EXPECT_EQ(counts.badReads.load(), 0)
+      << "the first torn read: " << counts.firstBadSize.load() << " bytes";
+  EXPECT_EQ(counts.missingAfterSeen.load(), 0) << "the file went missing while nodes replaced it";
   EXPECT_EQ(faults::LeftoverTemporaries(board.path()), std::vector<std::string>{});
 }
 
