@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
         QuickCfgCase{"ShareLoaded", [](QuickCfgInputs& in) { in.shareLoaded = true; }},
         QuickCfgCase{"DataDir3EnabledTakesByte3628",
                      [](QuickCfgInputs& in) { in.status.dataDir3Enabled = 1; }},
-        QuickCfgCase{"DataDir3DisabledGivesOneWhatever3628Holds",
+        QuickCfgCase{"DataDir3SwitchedOffGivesOneWhatever3628Holds",
                      [](QuickCfgInputs& in) { in.status.byte3628 = 200; }},
         QuickCfgCase{"Rate57600", [](QuickCfgInputs& in) { in.modem.lockedPortRate = 57600; }},
         QuickCfgCase{"Rate65535", [](QuickCfgInputs& in) { in.modem.lockedPortRate = 65535; }},

@@ -146,7 +146,7 @@ TEST_F(ReaderTest, DataDir3OnlyWhenEnabled) {
   EXPECT_EQ(UserRead(), RecordOf(third, 2));
 }
 
-TEST_F(ReaderTest, OnlyInDisabledDataDir3IsMissing) {
+TEST_F(ReaderTest, OnlyInSwitchedOffDataDir3IsMissing) {
   status_.dataDir3Enabled = 0;
   WriteStatus();
   WriteFile(dir_ / "tag/data3/user.lst", UserList(3));
