@@ -23,8 +23,10 @@ using dosbox_test::Batch;
 using dosbox_test::CaptureErrorlevel;
 using dosbox_test::DosBoxConf;
 using dosbox_test::Errorlevel;
-using dosbox_test::FindDosBox;
+using dosbox_test::EmulatorCommand;
+using dosbox_test::HeadlessCommand;
 using dosbox_test::HeadlessEnvironment;
+using dosbox_test::TestEmulator;
 using testing_support::ByteVec;
 using testing_support::ReadFile;
 using testing_support::RunOptions;
@@ -74,6 +76,9 @@ std::string DoorStepBatch(const std::string& doorStep, const std::string& file) 
   return Batch(lines);
 }
 
+// `word` as one word of the shell.
+std::string ShellWord(const std::string& word) { return "'" + Replaced(word, "'", "'\\''") + "'"; }
+
 // The sample board, the programs installed into a prefix of the test's own, and the
 // scratch place of DOSBox (its HOME).
 struct SampleBoard {
@@ -93,11 +98,16 @@ struct SampleBoard {
     ASSERT_EQ(i.exitCode, 0) << i.out << i.err;
     ASSERT_FALSE(ReadFile(prefix + "/share/petrel/dos/PETREL.COM").empty())
         << "PETREL.COM not built: install nasm";
-    std::string dosbox = FindDosBox();
-    ASSERT_FALSE(dosbox.empty()) << "DOSBox not found: install Debian's dosbox";
+    // The README's `dosbox` is the emulator of this run, headless, reaching the board
+    // and its HOME (both in `dir`).
+    EmulatorCommand emulator = HeadlessCommand(TestEmulator(), {dir.path()});
+    ASSERT_EQ(emulator.missing, "");
     testing_support::MakeDirs(tools);
     testing_support::MakeDirs(dir / "home");
-    fs::create_symlink(dosbox, tools + "/dosbox");
+    std::string script = "#!/bin/sh\nexec " + ShellWord(emulator.program);
+    for (const std::string& a : emulator.args) script += " " + ShellWord(a);
+    WriteFile(tools + "/dosbox", script + " \"$@\"\n");
+    fs::permissions(tools + "/dosbox", fs::perms::owner_all);
   }
 
   // The commands, with the board and the prefix put in, run one after the other by
