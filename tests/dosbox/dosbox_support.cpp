@@ -50,7 +50,8 @@ EmulatorCommand HeadlessCommand(Emulator emulator, const std::vector<std::string
   if (emulator == Emulator::kDosBox074) {
     c.program = FindDosBox();
     c.args = {"-noconsole"};
-    if (c.program.empty()) c.missing = "DOSBox not found: install Debian's dosbox (or set PETREL_DOSBOX)";
+    if (c.program.empty())
+      c.missing = "DOSBox not found: install Debian's dosbox (or set PETREL_DOSBOX)";
     return c;
   }
   const std::vector<std::string> headless = {"-nogui", "-nomenu", "-fastlaunch", "-exit"};
