@@ -259,14 +259,25 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
   return true;
 }
 
+// The rare look for the request spelt in another case (a full read of the directory),
+// where no watch tells of its name.
+void LookIgnoringCase(Node& node) {
+  if (platform::LookAtEntry(node.hold, kRequestName).kind == platform::EntryKind::kNone)
+    if (std::optional<std::string> spelled =
+            platform::FindEntryIgnoringCase(node.hold, kRequestName))
+      node.requestName = *spelled;
+  node.lookNow = true;
+}
+
 // A node looked at by name because no watch could be had (the system's limit was
-// reached) is told of new files again once one can be had.
+// reached) is told of new files again once one can be had; a request put there in
+// another spelling before the watch began is looked for once.
 void WatchAgain(Node& node) {
   if (!node.hold.held() || node.watch.Running()) return;
   std::string reason;
   if (node.watch.Start(node.hold, reason)) {
     Log(node.dos + ": told of new files again (a watch could be had)");
-    node.lookNow = true;
+    LookIgnoringCase(node);
   }
 }
 
@@ -525,11 +536,7 @@ void LookAtNodes(std::vector<Node>& nodes, bool stopping, const std::string& pet
     if (!node.hold.held()) continue;
     if (!node.watch.Notifies() && now >= node.nextCaseBlindLook) {
       node.nextCaseBlindLook = now + kCaseBlindInterval;
-      if (platform::LookAtEntry(node.hold, kRequestName).kind == platform::EntryKind::kNone)
-        if (std::optional<std::string> spelled =
-                platform::FindEntryIgnoringCase(node.hold, kRequestName))
-          node.requestName = *spelled;
-      node.lookNow = true;
+      LookIgnoringCase(node);
     }
     // Looks due within a few milliseconds are taken together: one wake-up for all.
     if (node.lookNow || now + kLookSlack >= node.nextLook) {
