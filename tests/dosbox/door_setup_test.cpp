@@ -74,7 +74,7 @@ std::string DoorStepBatch(const std::string& doorStep, const std::string& file) 
   return Batch(lines);
 }
 
-// The lines of the guide's first indented block (a command or file shown) that holds
+// The lines of the guide's first fenced block (a command or file shown) that holds
 // the line `has`, within the section that starts with the heading `section`; empty
 // when there is none.
 std::vector<std::string> ShownBlock(const std::string& section, const std::string& has) {
@@ -84,12 +84,18 @@ std::vector<std::string> ShownBlock(const std::string& section, const std::strin
   if (from == std::string::npos) return {};
   size_t to = guide.find("\n#", from + 1 + section.size());
   std::istringstream in(guide.substr(from, to == std::string::npos ? to : to - from));
-  std::vector<std::vector<std::string>> blocks(1);
+  std::vector<std::vector<std::string>> blocks;
+  bool inBlock = false;
+  size_t indent = 0;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("    ", 0) == 0)
-      blocks.back().push_back(line.substr(4));
-    else if (!blocks.back().empty())
-      blocks.emplace_back();
+    size_t at = line.find_first_not_of(' ');
+    if (at != std::string::npos && line.compare(at, 3, "```") == 0) {
+      inBlock = !inBlock;
+      indent = at;
+      if (inBlock) blocks.emplace_back();
+    } else if (inBlock) {
+      blocks.back().push_back(line.size() > indent ? line.substr(indent) : "");
+    }
   }
   for (const std::vector<std::string>& b : blocks)
     if (std::find(b.begin(), b.end(), has) != b.end()) return b;
