@@ -82,13 +82,13 @@ std::vector<std::string> ShownBlock(const std::string& section, const std::strin
   size_t from = guide.find("\n" + section + "\n");
   EXPECT_NE(from, std::string::npos) << "docs/setup.md has no heading \"" << section << "\"";
   if (from == std::string::npos) return {};
-  size_t to = guide.find("\n#", from + 1 + section.size());
-  std::istringstream in(guide.substr(from, to == std::string::npos ? to : to - from));
+  std::istringstream in(guide.substr(from + 1 + section.size()));
   std::vector<std::vector<std::string>> blocks;
   bool inBlock = false;
   size_t indent = 0;
   for (std::string line; std::getline(in, line);) {
     size_t at = line.find_first_not_of(' ');
+    if (!inBlock && line.rfind('#', 0) == 0) break;  // the next heading
     if (at != std::string::npos && line.compare(at, 3, "```") == 0) {
       inBlock = !inBlock;
       indent = at;
