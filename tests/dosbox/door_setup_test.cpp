@@ -30,6 +30,7 @@ using dosbox_test::HeadlessEnvironment;
 using dosbox_test::TestEmulator;
 using testing_support::ByteVec;
 using testing_support::ReadFile;
+using testing_support::Replaced;
 using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
@@ -59,12 +60,6 @@ void ExpectInTheGuide(const std::vector<std::string>& block) {
   std::string shown;
   for (const std::string& l : block) shown += "    " + l + "\n";
   ADD_FAILURE() << "docs/setup.md does not hold these lines as one block:\n" << shown;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 // A board's door step: the guide's line, then its errorlevel written to C:\<file>.

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::ReadFile;
+using testing_support::Replaced;
 using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
@@ -208,12 +209,6 @@ std::vector<std::string> Documents() {
   std::sort(documents.begin(), documents.end());
   documents.insert(documents.begin(), "README.md");
   return documents;
-}
-
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
 }
 
 // The place the examples run in: the copy of the tree with a blank in its path, the
