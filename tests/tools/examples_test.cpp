@@ -289,14 +289,16 @@ class Examples : public testing::Test {
         run.push_back(line);
       }
       if (run.empty()) continue;
+      // At the lowest priority: the README's builds use every core, beside tests that
+      // time a call.
       RunOptions o;
-      o.args = {"-c", script};
+      o.args = {"-n", "19", "/bin/bash", "-c", script};
       o.cwd = clone;
       const char* path = std::getenv("PATH");
       o.env = {{"HOME", home}, {"PATH", prefix + "/bin:" + (path ? path : "/usr/bin:/bin")}};
       o.unsetEnv = {"PETREL_DRIVES", "PETREL_BRIDGE_PETREL", "PETREL_PAUSE"};
       o.timeoutSeconds = 540;
-      RunResult r = RunProgram("/bin/bash", o);
+      RunResult r = RunProgram("/usr/bin/nice", o);
       std::vector<std::string> ended = Lines(Text(ReadFile(codes)));
       EXPECT_EQ(ended.size(), run.size()) << block.source << ": not every line ran\n"
                                           << r.out << r.err;
