@@ -160,9 +160,17 @@ DosPathDetail ResolveAgainst(std::string_view dosPath, const PlaceOf& placeOf) {
     bool last = i + 1 == stack.size();
     if (last) detail.parentExists = exists && IsDirectory(current);
     if (exists) {
-      std::optional<std::string> match = MatchEntry(current, stack[i]);
-      if (match) {
-        stack[i] = *match;
+      EntryLookup match = MatchEntry(current, stack[i]);
+      if (match.dosError != 0) {
+        // A directory that cannot be listed may hold the name in another case: the
+        // path is not known, and neither "there" nor "not there" would be true.
+        detail.dosError = match.dosError;
+        detail.reason = match.reason;
+        detail.nativePath = JoinNative(current, {stack[i]}, 1);
+        return detail;
+      }
+      if (match.spelling) {
+        stack[i] = *match.spelling;
       } else {
         exists = false;
       }
