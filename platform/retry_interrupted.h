@@ -1,9 +1,11 @@
 // A system call that a signal interrupts (it fails with EINTR) is made again, never
 // reported as a failure: the one rule for every such call of the platform layer, on
-// both programs and the bridge. A signal that is to end a wait (Ctrl-Break at a
-// prompt, a stop signal of the bridge) is seen by its own flag, not through a failed
-// call. close() is the exception and is never made again: on Linux the descriptor is
-// gone whatever it answers.
+// both programs and the bridge (a file system mounted with interruptible calls, a
+// pipe, a terminal, a lock). Two kinds of call are not made again: close(), as on Linux
+// the descriptor is gone whatever it answers; and a wait that a signal is to cut short
+// (poll for a key or for the bridge's files, the read of a key, which Ctrl-Break ends):
+// it returns to its caller's loop, which looks at its flags (Ctrl-Break, a stop
+// signal) and waits again.
 #pragma once
 
 #include <cerrno>

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -99,14 +98,10 @@ TEST_P(DirectoryListingFails, IsAFailureNeverNoSuchFile) {
   if (c.arrange) c.arrange(board);
   Tree inputs = c.petrelset ? converterBoard.Inputs() : petrelBoard.Inputs();
   faults::ChildOptions options = c.petrelset ? converterBoard.Options() : petrelBoard.Options();
-  options.env["LD_PRELOAD"] = PETREL_DIRECTORY_READ_SHIM;
+  faults::Preload(options, PETREL_DIRECTORY_READ_SHIM);
   options.env["PETREL_SHIM_DIR"] = board + "/" + c.dir;
   options.env["PETREL_SHIM_CALL"] = c.call;
   options.env["PETREL_SHIM_ERRNO"] = std::to_string(c.err);
-  // The sanitizers' runtime then comes second, which it is told is fine.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.env["ASAN_OPTIONS"] =
-      std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
   ChildResult r = faults::RunChild(c.petrelset ? PETRELSET_BIN : PETREL_BIN, options);
 
   if (c.exitCode == 0) {
