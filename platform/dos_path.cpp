@@ -219,7 +219,12 @@ std::string WhereDosPathLeads(std::string_view dosPath) {
   if (detail.dosError != 0) return "leads nowhere: " + detail.reason;
   std::string where = "leads to host path " + detail.nativePath;
   if (IsDirectory(detail.nativePath)) {
-    if (!AnyEntryMatches(detail.nativePath, "*.*")) where += ", an empty directory";
+    EntryLookup any = AnyEntryMatches(detail.nativePath, "*.*");
+    if (any.dosError != 0) {
+      where += "; " + any.reason;
+    } else if (!any.spelling) {
+      where += ", an empty directory";
+    }
   } else if (!detail.parentExists) {
     // The first directory on the way that is missing.
     size_t k = 0;
