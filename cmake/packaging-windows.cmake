@@ -1,5 +1,6 @@
-# The Windows package: one zip, petrel-<version>-win64.zip, holding one folder of the
-# same name with everything a sysop copies to the board's PC, side by side:
+# The Windows package: one zip, petrel-<version>-win64.zip, holding at its top (no
+# folder of its own, so that unpacked into C:\Petrel as WINDOWS.TXT says, the
+# programs are in C:\Petrel) everything a sysop copies to the board's PC:
 #   petrel.exe petrelset.exe petrel-inspect.exe petrel-bridge.exe PETREL.COM
 #   PROTOCOL.md README.md WINDOWS.TXT (the set-up, with CR LF line ends)
 # The programs' own install rules put them in bin/ and PETREL.COM in
@@ -16,7 +17,7 @@ set(CPACK_PACKAGE_NAME petrel)
 set(CPACK_PACKAGE_VENDOR "Petrel developers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME petrel-${PROJECT_VERSION}-win64)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/windows-zip-layout.cmake)
 include(CPack)
