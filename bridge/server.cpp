@@ -47,6 +47,8 @@ constexpr milliseconds kFullNodeCheckInterval{10000};
 constexpr milliseconds kCaseBlindInterval{10000};
 // Refusals of one node: at most one line in this time, the rest counted.
 constexpr milliseconds kRefusalLineInterval{1000};
+// How often the nodes' directories are looked at for petrel-bridge --stop's request.
+constexpr milliseconds kStopLookInterval{250};
 // More screen than this from petrel is not kept (it shows a screenful).
 constexpr size_t kMaxScreenBytes = 64 * 1024;
 // A request whose file is older than its wait and this margin is a call long gone.
@@ -178,8 +180,9 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
                            "; tried again every second");
       return false;
   }
-  // A half answer of an earlier run.
+  // A half answer of an earlier run, and a request to stop left by one.
   platform::RemoveEntry(node.hold, kAnswerTempName);
+  platform::RemoveEntry(node.hold, kStopName);
   std::string watchReason;
   bool watched = node.watch.Start(node.hold, watchReason);
   std::string writable = platform::WritableProblem(node.hold);
@@ -490,15 +493,34 @@ void TakeWhatCame(std::vector<Node>& nodes, const Waits& waits) {
   }
 }
 
+// Whether petrel-bridge --stop asked for a stop in a node's directory; its file is
+// taken away.
+bool StopAskedFor(const std::vector<Node>& nodes) {
+  for (const Node& node : nodes) {
+    if (!node.hold.held()) continue;
+    if (platform::LookAtEntry(node.hold, kStopName).kind != platform::EntryKind::kRegular) continue;
+    platform::RemoveEntry(node.hold, kStopName);
+    Log(std::string("asked to stop (") + kStopName + " in " + node.dos + ")");
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int Serve(const ServeOptions& options) {
   platform::CatchStopRequests();
   std::vector<Node> nodes = StartNodes(options);
   Log("running " + options.petrel + "; SIGTERM or SIGINT ends the service");
+  bool stopAsked = false;
+  auto nextStopLook = Clock::now();
   for (;;) {
     bool anyBusy = std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return n.busy(); });
-    bool stopping = platform::StopRequested();
+    if (!stopAsked && Clock::now() >= nextStopLook) {
+      nextStopLook = Clock::now() + kStopLookInterval;
+      stopAsked = StopAskedFor(nodes);
+    }
+    bool stopping = stopAsked || platform::StopRequested();
     if (stopping && !anyBusy) break;
     LookAtNodes(nodes, stopping, options.petrel);
     Waits waits;

@@ -2,7 +2,7 @@
 # version, it holds exactly the files a sysop needs, at its top (unpacked into
 # C:\Petrel, as WINDOWS.TXT says, C:\Petrel\petrelset.exe is there), the programs are
 # Windows programs, and the set-up text has CR LF line ends throughout.
-#   cmake -DBUILD=... -DVERSION=... -P package_test.cmake
+#   cmake -DBUILD=... -DSOURCE=... -DVERSION=... -P package_test.cmake
 set(name petrel-${VERSION}-win64)
 execute_process(COMMAND cpack WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0 OR NOT EXISTS ${BUILD}/${name}.zip)
@@ -14,8 +14,9 @@ file(MAKE_DIRECTORY ${out})
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${BUILD}/${name}.zip WORKING_DIRECTORY ${out})
 file(GLOB_RECURSE files RELATIVE ${out} ${out}/*)
 list(SORT files)
+file(GLOB docs RELATIVE ${SOURCE} ${SOURCE}/docs/*)
 set(expected PETREL.COM PROTOCOL.md README.md WINDOWS.TXT petrel-bridge.exe petrel-inspect.exe
-  petrel.exe petrelset.exe)
+  petrel.exe petrelset.exe ${docs})
 list(SORT expected)
 if(NOT files STREQUAL expected)
   message(FATAL_ERROR "the zip holds\n  ${files}\nnot\n  ${expected}")
