@@ -12,6 +12,7 @@
 #include "bridge/stop.h"
 #include "common/cli_conventions.h"
 #include "platform/child_process.h"
+#include "platform/console.h"
 
 using namespace common;
 
@@ -49,6 +50,8 @@ int Usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started by a double click on Windows, its window stays until a key is pressed.
+  platform::WaitForAKeyAtTheEndIfTheConsoleIsOwn();
   // --help or --version as the only argument print and end, as in every program.
   if (HandleConventionalOptions(argc, argv, "petrel-bridge", kUsage)) return 0;
   bridge::ServeOptions options;

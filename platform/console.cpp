@@ -104,6 +104,9 @@ void EnterRawMode() {
   tcsetattr(0, TCSANOW, &settings);
 }
 
+// A Linux terminal stays when the program ends.
+void WaitForAKeyAtTheEndIfTheConsoleIsOwn() {}
+
 void RestoreConsole() {
   if (!gTerminalSaved) return;
   tcsetattr(0, TCSANOW, &gSavedTerminal);

@@ -13,6 +13,7 @@
 
 #include "common/cli_conventions.h"
 #include "common/common_routines.h"
+#include "platform/console.h"
 #include "platform/native_path.h"
 #include "records/alias_bbs.h"
 #include "records/byte_record.h"
@@ -362,6 +363,8 @@ bool Inspect(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started by a double click on Windows, its window stays until a key is pressed.
+  platform::WaitForAKeyAtTheEndIfTheConsoleIsOwn();
   if (HandleConventionalOptions(argc, argv, "petrel-inspect", kInspectUsage)) return 0;
   if (argc < 2) {
     std::fwrite(kInspectUsage.data(), 1, kInspectUsage.size(), stderr);
