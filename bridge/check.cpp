@@ -45,7 +45,7 @@ std::string PetrelProblem(const std::string& petrel) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  while (child.ReadOutput(out, 4096)) {}
+  child.ReadLastOutput(out, 4096);
   if (!ended.exited || ended.code != 0 || out.rfind("petrel ", 0) != 0)
     return program + " --version did not answer as petrel does";
   return {};

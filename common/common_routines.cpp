@@ -115,6 +115,13 @@ std::string DirectoryText(std::string_view text) {
 }
 
 ErrorOr<void> RequireCurrentDrive(std::string_view programName) {
+  bool refused = false;
+  for (const platform::DriveEntryProblem& p : platform::DriveTableProblems()) {
+    platform::WriteStderrLine(std::string(programName) + ": " + platform::DriveEntryProblemLine(p));
+    refused = refused || p.refused;
+  }
+  // Each refused entry has its line: the stop adds none.
+  if (refused) return RunTimeFault::Code(3, FaultAddress::kDriveTableRefused);
   std::string problem = platform::CurrentDirectoryProblem();
   if (problem.empty()) return {};
   return RunTimeFault::Code(3, FaultAddress::kNoCurrentDrive,

@@ -122,7 +122,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
 bool ChildProcess::ReadOutput(std::string& out, size_t limit) {
   if (output_ < 0) return false;
   char buf[4096];
-  for (;;) {
+  for (int reads = 0; reads < 16; ++reads) {
     ssize_t n = read(static_cast<int>(output_), buf, sizeof buf);
     if (n > 0) {
       size_t room = out.size() < limit ? limit - out.size() : 0;
@@ -135,13 +135,29 @@ bool ChildProcess::ReadOutput(std::string& out, size_t limit) {
     output_ = -1;
     return false;
   }
+  return true;
+}
+
+void ChildProcess::ReadLastOutput(std::string& out, size_t limit) {
+  if (ReadOutput(out, limit)) {
+    close(static_cast<int>(output_));
+    output_ = -1;
+  }
 }
 
 bool ChildProcess::Ended(ChildOutcome& outcome) {
   if (pid_ <= 0) return false;
+  // Seen ended but left unreaped, so that its process group cannot yet be another's:
+  // what it left running there is ended first.
+  siginfo_t info{};
+  int w;
+  do w = waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT);
+  while (w < 0 && errno == EINTR);
+  if (w != 0 || info.si_pid != static_cast<pid_t>(pid_)) return false;
+  kill(-static_cast<pid_t>(pid_), SIGKILL);
   int status = 0;
   pid_t r;
-  do r = waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
+  do r = waitpid(static_cast<pid_t>(pid_), &status, 0);
   while (r < 0 && errno == EINTR);
   if (r != pid_) return false;
   pid_ = -1;
@@ -153,6 +169,10 @@ bool ChildProcess::Ended(ChildOutcome& outcome) {
     outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
   return true;
+}
+
+void ChildProcess::AskToEnd() {
+  if (pid_ > 0) kill(-static_cast<pid_t>(pid_), SIGTERM);
 }
 
 void ChildProcess::Kill() {

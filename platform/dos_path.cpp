@@ -10,6 +10,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/dos_path_pieces.h"
+#include "platform/find_first.h"
 
 namespace platform {
 
@@ -124,14 +125,15 @@ DosPathDetail ResolveAgainst(std::string_view dosPath, const PlaceOf& placeOf) {
     drive = FindDrive(dosPath[0]);
     if (drive == nullptr) {
       detail.dosError = kPathNotFound;
-      detail.reason = "invalid drive";
+      detail.reason = std::string("invalid drive ") + UpperAscii(dosPath[0]) + ": (PETREL_DRIVES " +
+                      DriveTableText() + ")";
       return detail;
     }
   }
   // A path without a drive, and "X:NAME", need the current drive.
   if ((!hasDrive || !absolute) && place.letter == 0) {
     detail.dosError = kPathNotFound;
-    detail.reason = kNoCurrentDrive;
+    detail.reason = std::string(kNoCurrentDrive) + " (PETREL_DRIVES " + DriveTableText() + ")";
     return detail;
   }
   std::string root = hasDrive ? drive->root : place.root;
@@ -202,6 +204,25 @@ ResolvedPath ResolveDosPath(std::string_view dosPath) {
 
 ResolvedPath ResolveDosPath(std::string_view dosPath, std::string_view currentDosDirectory) {
   return Resolved(ResolveDosPathDetail(dosPath, currentDosDirectory));
+}
+
+std::string WhereDosPathLeads(std::string_view dosPath) {
+  DosPathDetail detail = ResolveDosPathDetail(dosPath);
+  if (detail.dosError != 0) return detail.reason;
+  std::string where = "host path " + detail.nativePath;
+  if (IsDirectory(detail.nativePath)) {
+    if (!AnyEntryMatches(detail.nativePath, "*.*")) where += ", an empty directory";
+  } else if (!detail.parentExists) {
+    // The first directory on the way that is missing.
+    size_t k = 0;
+    while (k < detail.components.size() &&
+           IsDirectory(JoinNative(detail.root, detail.components, k)))
+      ++k;
+    where += ", and there is no directory " + JoinNative(detail.root, detail.components, k);
+  } else if (!FindFirst(dosPath)) {
+    where += ", which does not exist";
+  }
+  return where;
 }
 
 }  // namespace platform

@@ -81,9 +81,18 @@ std::string NativeCurrentDirectory();
 // even that is known.
 std::string GoneNativeCurrentDirectory();
 
-// A drive's directory as PETREL_DRIVES gives it, made absolute and normal; empty when
-// no directory can be made of it (the entry is then ignored).
+// A drive's directory as PETREL_DRIVES gives it, made normal (and free of links when
+// it exists); empty when no directory can be made of it (the entry is then ignored).
+// Given only directories that NativeRootProblem takes.
 std::string NativeDriveRoot(std::string_view dir);
+// Whether a drive's directory as PETREL_DRIVES gives it is absolute; one that is not
+// would lead elsewhere from each directory a program runs in, and is refused. The
+// remark says more of one that is not, when there is more to say (" (...)"), or is
+// empty.
+bool NativeRootIsAbsolute(std::string_view dir);
+std::string NotAbsoluteRemark(std::string_view dir);
+// A drive's directory as an example in a diagnostic ("/srv/bbs" on Linux).
+const char* ExampleDriveRoot();
 // The table when PETREL_DRIVES is unset or empty, and how the start-up check names it
 // ("C=/" on Linux).
 std::vector<DriveEntry> DefaultDriveTable();

@@ -36,7 +36,7 @@ EntryFacts FactsOf(const struct stat& st) {
   f.inode = static_cast<uint64_t>(st.st_ino);
   f.modifiedNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
   f.size = static_cast<uint64_t>(st.st_size);
-  f.ageSeconds = static_cast<int64_t>(time(nullptr)) - int64_t{st.st_mtim.tv_sec};
+  f.changedNs = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
   return f;
 }
 

@@ -106,16 +106,12 @@ std::string GoneNativeCurrentDirectory() {
   return was;
 }
 
-// A directory made absolute (relative to the current directory), with "." and ".."
-// and doubled "/" taken out, and without a trailing "/" unless it is "/". When the
-// directory exists, symbolic links are resolved too, so that the current directory
-// the system reports (always free of links) is found below it.
+// An absolute directory with "." and ".." and doubled "/" taken out, and without a
+// trailing "/" unless it is "/". When the directory exists, symbolic links are
+// resolved too, so that the current directory the system reports (always free of
+// links) is found below it.
 std::string NativeDriveRoot(std::string_view dir) {
   std::string absolute(dir);
-  if (absolute.empty() || absolute[0] != '/') {
-    std::string cwd = WorkingDirectoryText();
-    absolute = (cwd.empty() ? std::string("/") : cwd) + "/" + absolute;
-  }
   if (char* real = realpath(absolute.c_str(), nullptr)) {
     std::string result(real);
     std::free(real);
@@ -125,6 +121,20 @@ std::string NativeDriveRoot(std::string_view dir) {
   ApplyComponents(stack, SplitComponents(absolute, kNativeSeparators));
   return JoinNative("/", stack, stack.size());
 }
+
+// A Linux directory is absolute when it begins with "/".
+bool NativeRootIsAbsolute(std::string_view dir) { return !dir.empty() && dir[0] == '/'; }
+
+// "E:" or "E:\BBS" is the drive of a DOS or Windows machine, which has no place here.
+std::string NotAbsoluteRemark(std::string_view dir) {
+  char letter = dir.empty() ? 0 : UpperAscii(dir[0]);
+  if (dir.size() >= 2 && dir[1] == ':' && letter >= 'A' && letter <= 'Z') {
+    return " (a drive of DOS or Windows names no directory of Linux)";
+  }
+  return std::string();
+}
+
+const char* ExampleDriveRoot() { return "/srv/bbs"; }
 
 std::vector<DriveEntry> DefaultDriveTable() { return {DriveEntry{'C', "/"}}; }
 const char* DefaultDriveTableText() { return "C=/"; }

@@ -165,6 +165,35 @@ std::string GoneNativeCurrentDirectory() {
 
 std::string NativeDriveRoot(std::string_view dir) { return FullNativePath(dir); }
 
+namespace {
+
+bool IsSlash(char c) { return c == '\\' || c == '/'; }
+bool BeginsWithDrive(std::string_view dir) {
+  char letter = dir.empty() ? 0 : UpperAscii(dir[0]);
+  return dir.size() >= 2 && dir[1] == ':' && letter >= 'A' && letter <= 'Z';
+}
+
+}  // namespace
+
+// "E:\BBS" (or "E:/BBS") and a share, "\\server\bbs", are absolute; "E:" and "E:BBS"
+// are on the current directory of drive E:, "\BBS" on whichever drive is current.
+bool NativeRootIsAbsolute(std::string_view dir) {
+  if (BeginsWithDrive(dir)) return dir.size() >= 3 && IsSlash(dir[2]);
+  return dir.size() >= 3 && IsSlash(dir[0]) && IsSlash(dir[1]) && !IsSlash(dir[2]);
+}
+
+std::string NotAbsoluteRemark(std::string_view dir) {
+  if (BeginsWithDrive(dir)) {
+    return " (" + std::string(dir.substr(0, 2)) +
+           " without a \\ after it is the current directory of that drive)";
+  }
+  if (!dir.empty() && IsSlash(dir[0]))
+    return " (it begins at the root of whichever drive is current)";
+  return std::string();
+}
+
+const char* ExampleDriveRoot() { return "E:\\BBS"; }
+
 std::vector<DriveEntry> DefaultDriveTable() {
   std::vector<DriveEntry> table;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {

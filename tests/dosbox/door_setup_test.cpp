@@ -7,6 +7,7 @@
 // test fails when it no longer says what the test runs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -73,6 +74,29 @@ std::string DoorStepBatch(const std::string& doorStep, const std::string& file) 
   return Batch(lines);
 }
 
+// The lines of the guide's first indented block (a command or file shown) that holds
+// the line `has`, within the section that starts with the heading `section`; empty
+// when there is none.
+std::vector<std::string> ShownBlock(const std::string& section, const std::string& has) {
+  std::string guide = Text(ReadFile(PETREL_SOURCE_DIR "/docs/setup.md"));
+  size_t from = guide.find("\n" + section + "\n");
+  EXPECT_NE(from, std::string::npos) << "docs/setup.md has no heading \"" << section << "\"";
+  if (from == std::string::npos) return {};
+  size_t to = guide.find("\n#", from + 1 + section.size());
+  std::istringstream in(guide.substr(from, to == std::string::npos ? to : to - from));
+  std::vector<std::vector<std::string>> blocks(1);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("    ", 0) == 0)
+      blocks.back().push_back(line.substr(4));
+    else if (!blocks.back().empty())
+      blocks.emplace_back();
+  }
+  for (const std::vector<std::string>& b : blocks)
+    if (std::find(b.begin(), b.end(), has) != b.end()) return b;
+  ADD_FAILURE() << "docs/setup.md, " << section << ": no block shown holds the line " << has;
+  return {};
+}
+
 // `word` as one word of the shell.
 std::string ShellWord(const std::string& word) { return "'" + Replaced(word, "'", "'\\''") + "'"; }
 
@@ -95,7 +119,7 @@ struct SampleBoard {
     ASSERT_EQ(i.exitCode, 0) << i.out << i.err;
     ASSERT_FALSE(ReadFile(prefix + "/share/petrel/dos/PETREL.COM").empty())
         << "PETREL.COM not built: install nasm";
-    // The README's `dosbox` is the emulator of this run, headless, reaching the board
+    // The guide's `dosbox` is the emulator of this run, headless, reaching the board
     // and its HOME (both in `dir`).
     EmulatorCommand emulator = HeadlessCommand(TestEmulator(), {dir.path()});
     ASSERT_EQ(emulator.missing, "");
@@ -103,8 +127,10 @@ struct SampleBoard {
     testing_support::MakeDirs(dir / "home");
     std::string script = "#!/bin/sh\nexec " + ShellWord(emulator.program);
     for (const std::string& a : emulator.args) script += " " + ShellWord(a);
-    WriteFile(tools + "/dosbox", script + " \"$@\"\n");
-    fs::permissions(tools + "/dosbox", fs::perms::owner_all);
+    for (const char* name : {"dosbox", "dosbox-x"}) {
+      WriteFile(tools + "/" + name, script + " \"$@\"\n");
+      fs::permissions(tools + "/" + name, fs::perms::owner_all);
+    }
   }
 
   // The commands, with the board and the prefix put in, run one after the other by
@@ -218,6 +244,51 @@ TEST(SetUpGuide, TwoNodesCallingAtOnce) {
     EXPECT_FALSE(b.File("QBBS/NODE2/" + n).empty()) << name;
     EXPECT_TRUE(shared == b.File("QBBS/NODE1/" + n) || shared == b.File("QBBS/NODE2/" + n)) << name;
   }
+}
+
+// The sample configuration of the guide's section on the emulator of this run, as
+// written, started headless as the guide says (a second configuration file after it),
+// runs the guide's door-step batch file: for a caller petrel does not know, errorlevel
+// 3 and no door; for a caller it knows, the drop files and then the door (here a
+// stand-in that notes that it ran).
+TEST(SetUpGuide, TheEmulatorsSampleConfigurationRunsTheDoorStepBatchFile) {
+  const bool x = TestEmulator() == dosbox_test::Emulator::kDosBoxX;
+  const std::string section = x ? "### DOSBox-X" : "### DOSBox 0.74";
+  const std::string conf = x ? "dosbox-x.conf" : "dosbox.conf";
+  const std::string command = x ? "dosbox-x" : "dosbox";
+  std::vector<std::string> sample = ShownBlock(section, "[autoexec]");
+  std::vector<std::string> doorBatch =
+      ShownBlock("## The emulators", R"(C:\PETREL.COM %1 %2 %3 %4 %5 %6 %7 %8 %9)");
+  ASSERT_FALSE(sample.empty());
+  ASSERT_FALSE(doorBatch.empty());
+  EXPECT_NE(std::find(sample.begin(), sample.end(), "mount c /srv/bbs"), sample.end());
+
+  SampleBoard b;
+  ASSERT_NO_FATAL_FAILURE(b.SetUp());
+  std::string sampleText;
+  for (const std::string& l : sample) sampleText += Replaced(l, "/srv/bbs", b.board) + "\n";
+  WriteFile(b.board + "/" + conf, sampleText);
+  WriteFile(b.board + "/DOOR.BAT", Batch(doorBatch));
+  testing_support::MakeDirs(b.board + "/CORVID");
+  WriteFile(b.board + "/CORVID/CORVID.BAT", Batch({"echo ran>> C:\\DOOR.TXT"}));
+  WriteFile(b.board + "/headless.conf",
+            "[sdl]\noutput=surface\n[mixer]\nnosound=true\n[autoexec]\n"
+            "call C:\\DOOR.BAT 1 60 99 x x x 14400 C:\\QBBS C:\\TAG\n"
+            "call C:\\DOOR.BAT 1 60 2 x x x 14400 C:\\QBBS C:\\TAG\nexit\n");
+  std::vector<std::string> commands = kConvertOnce;
+  commands.insert(commands.end(), kCopyPetrelCom.begin(), kCopyPetrelCom.end());
+  commands.insert(
+      commands.end(),
+      {"export PETREL_DRIVES=C=/srv/bbs", R"(petrel-bridge 'C:\QBBS' & bridge=$!)",
+       command + " -conf /srv/bbs/" + conf + " -conf /srv/bbs/headless.conf", "kill $bridge"});
+  RunResult r = b.Run(commands);
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+
+  EXPECT_EQ(Text(b.File("DOOR.TXT")), "ran\r\n") << r.err;
+  EXPECT_NE(r.err.find(" user 99: exit 3 in "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(" user 2: exit 0 in "), std::string::npos) << r.err;
+  for (const char* name : {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"})
+    EXPECT_FALSE(b.File(std::string("QBBS/") + name).empty()) << name;
 }
 
 }  // namespace
