@@ -457,6 +457,12 @@ std::string NodeText(const std::string& given) {
 
 }  // namespace
 
+NodeLookUp LookUpNode(const std::string& dos) {
+  std::string native = platform::ResolveDosPath(dos).nativePath;
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  return {dos + " (" + Printable(native) + "): ", platform::RealDirectoryOf(native)};
+}
+
 std::vector<std::string> ServedNodeTexts(const std::vector<std::string>& given,
                                          std::vector<std::string>& problems) {
   std::vector<std::string> texts;

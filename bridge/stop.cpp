@@ -43,10 +43,7 @@ int StopBridges(const std::vector<std::string>& nodeDirs, int waitSeconds) {
   std::vector<std::string> texts = ServedNodeTexts(nodeDirs, problems);
   for (const std::string& p : problems) Say(p);
   for (const std::string& dos : texts) {
-    std::string native = platform::ResolveDosPath(dos).nativePath;
-    while (native.size() > 1 && native.back() == '/') native.pop_back();
-    std::string head = dos + " (" + Printable(native) + "): ";
-    std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(native);
+    auto [head, real] = LookUpNode(dos);
     if (!real) {
       Say(head + "no such directory");
       rc = 1;
