@@ -39,7 +39,14 @@ constexpr std::string_view kPetrelFiles =
     "Callers.Log and MZSCAN.DAT (the data directories STATUS.DAT names).\n"
     "Files written: EXITINFO.BBS, ALIAS.BBS and COMBINED.BBS.\n"
     "\n"
+#ifdef _WIN32
+    "Example, in a Command Prompt:\n"
+    "  set PETREL_DRIVES=C=D:\\BBS\n"
+    "  cd /d D:\\BBS\\QBBS\n"
+    "  C:\\Petrel\\petrel.exe 1 60 2 x x x 14400 C:\\QBBS C:\\TAG\n";
+#else
     "Example: petrel 1 60 2 x x x 14400 C:\\QBBS C:\\TAG\n";
+#endif
 
 }  // namespace
 

@@ -42,7 +42,11 @@ constexpr std::string_view kInspectUsage =
     "  1    a file could not be read, was too short, or has a name not known\n"
     "  2    no file was named\n"
     "\n"
+#ifdef _WIN32
+    "Example: petrel-inspect D:\\BBS\\QBBS\\EXITINFO.BBS D:\\BBS\\QBBS\\QUICKCFG.DAT\n";
+#else
     "Example: petrel-inspect /srv/bbs/QBBS/EXITINFO.BBS /srv/bbs/QBBS/QUICKCFG.DAT\n";
+#endif
 
 using FileBytes = std::vector<uint8_t>;
 
