@@ -39,7 +39,20 @@ constexpr std::string_view kUsage =
     "--stop: asks the bridge serving each DIR to stop (it finishes the call under way)\n"
     "and waits until it has: exit code 0 when no bridge serves them, 1 when one still\n"
     "does after 60 s.\n"
-    "Exit codes: 0 stopped as asked, 2 a wrong command line or no petrel to run.\n";
+    "Exit codes: 0 stopped as asked, 2 a wrong command line or no petrel to run.\n"
+    "\n"
+#ifdef _WIN32
+    "Examples, in a Command Prompt:\n"
+    "    set PETREL_DRIVES=C=D:\\BBS\n"
+    "    C:\\Petrel\\petrel-bridge.exe --check C:\\QBBS\n"
+    "    start \"Petrel bridge\" /min C:\\Petrel\\petrel-bridge.exe C:\\QBBS\n"
+    "    C:\\Petrel\\petrel-bridge.exe --stop C:\\QBBS\n";
+#else
+    "Examples, in bash (quote DOS paths):\n"
+    "    PETREL_DRIVES=C=/srv/bbs petrel-bridge --check 'C:\\QBBS'\n"
+    "    PETREL_DRIVES=C=/srv/bbs petrel-bridge 'C:\\QBBS' &\n"
+    "    PETREL_DRIVES=C=/srv/bbs petrel-bridge --stop 'C:\\QBBS'\n";
+#endif
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "petrel-bridge: %s\n%.*s", problem.c_str(), static_cast<int>(kUsage.size()),

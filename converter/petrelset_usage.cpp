@@ -33,16 +33,16 @@ constexpr std::string_view kPetrelsetUsage =
 // In a Command Prompt, typing the two answers.
 constexpr std::string_view kPetrelsetExample =
     "\n"
-    "Example, in a Command Prompt:\n"
-    "  set PETREL_DRIVES=C=D:\\BBS\n"
-    "  cd /d D:\\BBS\\QBBS\n"
-    "  C:\\Petrel\\petrelset.exe\n"
-    "and answer C:\\TAG and C:\\QBBS\\MSGBASE.\n";
+    "Examples, in a Command Prompt (then answer C:\\TAG and C:\\QBBS\\MSGBASE):\n"
+    "    set PETREL_DRIVES=C=D:\\BBS\n"
+    "    cd /d D:\\BBS\\QBBS\n"
+    "    C:\\Petrel\\petrelset.exe\n";
 #else
 constexpr std::string_view kPetrelsetExample =
     "\n"
-    "Example: cd /srv/bbs/QBBS && printf 'C:\\\\TAG\\nC:\\\\QBBS\\\\MSGBASE\\n' |\n"
-    "         PETREL_DRIVES=C=/srv/bbs petrelset\n";
+    "Examples, in bash (the answers piped in, one a line):\n"
+    "    cd /srv/bbs/QBBS\n"
+    "    printf 'C:\\\\TAG\\nC:\\\\QBBS\\\\MSGBASE\\n' | PETREL_DRIVES=C=/srv/bbs petrelset\n";
 #endif
 
 }  // namespace

@@ -43,9 +43,11 @@ constexpr std::string_view kInspectUsage =
     "  2    no file was named\n"
     "\n"
 #ifdef _WIN32
-    "Example: petrel-inspect D:\\BBS\\QBBS\\EXITINFO.BBS D:\\BBS\\QBBS\\QUICKCFG.DAT\n";
+    "Examples, in a Command Prompt:\n"
+    "    C:\\Petrel\\petrel-inspect.exe D:\\BBS\\QBBS\\EXITINFO.BBS D:\\BBS\\QBBS\\QUICKCFG.DAT\n";
 #else
-    "Example: petrel-inspect /srv/bbs/QBBS/EXITINFO.BBS /srv/bbs/QBBS/QUICKCFG.DAT\n";
+    "Examples, in bash:\n"
+    "    petrel-inspect /srv/bbs/QBBS/EXITINFO.BBS /srv/bbs/QBBS/QUICKCFG.DAT\n";
 #endif
 
 using FileBytes = std::vector<uint8_t>;
