@@ -39,7 +39,8 @@ constexpr std::string_view kUsage =
     "--stop: asks the bridge serving each DIR to stop (it finishes the call under way)\n"
     "and waits until it has: exit code 0 when no bridge serves them, 1 when one still\n"
     "does after 60 s.\n"
-    "Exit codes: 0 stopped as asked, 2 a wrong command line or no petrel to run.\n"
+    "Exit codes: 0 stopped as asked, 2 a wrong command line, an entry of PETREL_DRIVES\n"
+    "refused or no petrel to run.\n"
     "\n"
 #ifdef _WIN32
     "Examples, in a Command Prompt:\n"

@@ -43,7 +43,7 @@ int StopBridges(const std::vector<std::string>& nodeDirs, int waitSeconds) {
   std::vector<std::string> texts = ServedNodeTexts(nodeDirs, problems);
   for (const std::string& p : problems) Say(p);
   for (const std::string& dos : texts) {
-    auto [head, real] = LookUpNode(dos);
+    auto [head, native, real] = LookUpNode(dos);
     if (!real) {
       Say(head + "no such directory");
       rc = 1;
