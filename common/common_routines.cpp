@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/run_time_error.h"
 #include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/drive_table.h"
@@ -48,7 +49,9 @@ std::string LocateDataFile(const TagStatusRecord& status, std::string_view fileN
 ErrorOr<std::string> IntText(double value) {
   double rounded = std::round(value);  // halves away from zero
   if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))
-    return RunTimeFault::Code(201, FaultAddress::kRoundedNumberOutOfRange);
+    return RunTimeFault::Code(201, FaultAddress::kRoundedNumberOutOfRange,
+                              ProgramName() + ": the number " + std::to_string(value) +
+                                  " is out of the range of a 32-bit whole number");
   return std::to_string(static_cast<long long>(rounded));
 }
 

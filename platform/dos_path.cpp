@@ -208,8 +208,8 @@ ResolvedPath ResolveDosPath(std::string_view dosPath, std::string_view currentDo
 
 std::string WhereDosPathLeads(std::string_view dosPath) {
   DosPathDetail detail = ResolveDosPathDetail(dosPath);
-  if (detail.dosError != 0) return detail.reason;
-  std::string where = "host path " + detail.nativePath;
+  if (detail.dosError != 0) return "leads nowhere: " + detail.reason;
+  std::string where = "leads to host path " + detail.nativePath;
   if (IsDirectory(detail.nativePath)) {
     if (!AnyEntryMatches(detail.nativePath, "*.*")) where += ", an empty directory";
   } else if (!detail.parentExists) {

@@ -45,6 +45,7 @@ void DosBox::Start(const std::vector<std::string>& batch) {
   options.args = emulator.args;
   options.args.insert(options.args.end(), {"-conf", conf});
   options.env = dosbox_test::HeadlessEnvironment(scratch_ + "/home");
+  options.env.insert(env.begin(), env.end());
   options.cwd = scratch_;
   options.logPath = log;
   start_ = Clock::now();

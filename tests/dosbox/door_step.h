@@ -41,6 +41,8 @@ class DosBox {
   // Kills the emulator (as a power cut would end it).
   void Kill();
 
+  std::map<std::string, std::string> env;  // the emulator's, on top of the headless one
+
  private:
   std::string scratch_, driveC_;
   testing_support::BackgroundChild child_;  // killed at the end if it still runs
