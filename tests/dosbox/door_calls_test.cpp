@@ -23,12 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace door_step;
 using bridge_test::BridgeProcess;
-using door_step::BoardInDosBox;
-using door_step::Clock;
-using door_step::DoorStep;
-using door_step::DoorStepErrorlevel;
-using door_step::DosBox;
 using testing_support::ReadFile;
 using testing_support::Text;
 using testing_support::WriteFile;
