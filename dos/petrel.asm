@@ -805,8 +805,8 @@ say_bad_wait:
 ; The identity, written into the request: the BIOS tick count, then a CRC-32 of
 ; what tells two emulators started together apart, and two calls from one
 ; another: the PIT's counter, how many reads it takes to move on, the RTC's time
-; and date, the rest of the request (current directory and command tail) and the
-; DOS environment. The tick count is read from the BIOS data area: INT 1Ah
+; and date (its registers 0, 2, 4, 7, 8 and 9), the rest of the request (wait,
+; current directory and command tail) and the DOS environment. The tick count is read from the BIOS data area: INT 1Ah
 ; function 0 would also clear the midnight flag that DOS needs to advance its date.
 make_identity:
         push    es
@@ -837,18 +837,17 @@ make_identity:
         jb      .spin
 .spun:
         mov     [entropy+2], cx
-        mov     ah, 2                   ; the RTC's time
-        xor     cx, cx
-        xor     dx, dx
-        int     1Ah
-        mov     [entropy+4], cx
-        mov     [entropy+6], dx
-        mov     ah, 4                   ; and date
-        xor     cx, cx
-        xor     dx, dx
-        int     1Ah
-        mov     [entropy+8], cx
-        mov     [entropy+10], dx
+        mov     si, rtc_registers       ; the RTC's time and date, read as they are
+        mov     di, entropy + 4         ; (the BIOS's INT 1Ah may wait for the RTC to
+        mov     cx, RTC_REGISTERS       ; move on to its next second)
+.rtc:
+        lodsb
+        cli
+        out     70h, al
+        in      al, 71h
+        sti
+        stosb
+        loop    .rtc
         mov     si, entropy
         mov     cx, ENTROPY_LEN
         call    crc_bytes
@@ -969,6 +968,8 @@ crlf            db      13, 10
 name_req        db      "PETREL.REQ", 0
 name_rqt        db      "PETREL.RQT", 0
 name_ans        db      "PETREL.ANS", 0
+rtc_registers   db      0, 2, 4, 7, 8, 9        ; seconds, minutes, hours, day, month, year
+RTC_REGISTERS   equ     $ - rtc_registers
 wait_name       db      "PETRELWAIT="
 WAIT_NAME_LEN   equ     $ - wait_name
 msg_break       db      "^C", 13, 10
@@ -1022,8 +1023,8 @@ handle          resw    1
 request_end     resw    1
 exit_code       resb    1
 old1b           resd    1
-entropy         resw    6
-ENTROPY_LEN     equ     12
+entropy         resb    4 + RTC_REGISTERS
+ENTROPY_LEN     equ     4 + RTC_REGISTERS
 node_dir        resb    140
 req_path        resb    152
 rqt_path        resb    152
