@@ -9,6 +9,7 @@
 
 #include "bridge/protocol.h"
 #include "bridge/request_place.h"
+#include "bridge/setup_advice.h"
 #include "common/common_routines.h"
 #include "platform/child_process.h"
 #include "platform/console.h"
@@ -197,7 +198,7 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
   if (!real) {
     node.hold.Release();
     node.watch.Stop();
-    SetProblem(node, "no such directory (" + node.native + "); served once it exists");
+    SetProblem(node, MissingNodeAdvice(node.dos, node.native) + "; served once it exists");
     return false;
   }
   if (real->dosPath.empty()) {
@@ -226,7 +227,7 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
                            "; left to it");
       return false;
     case platform::HoldResult::kNoDirectory:
-      SetProblem(node, "no such directory (" + node.native + "); served once it exists");
+      SetProblem(node, MissingNodeAdvice(node.dos, node.native) + "; served once it exists");
       return false;
     case platform::HoldResult::kNotLockable:
       // Served all the same, as before there were holds; the sysop is told.
@@ -256,6 +257,28 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
     Log("serving " + node.dos + " (" + Printable(real->nativePath) + ")" +
         (watched ? "" : "; looked at every 50 ms (" + watchReason + ")"));
   return true;
+}
+
+// The rare look for the request spelt in another case (a full read of the directory),
+// where no watch tells of its name.
+void LookIgnoringCase(Node& node) {
+  if (platform::LookAtEntry(node.hold, kRequestName).kind == platform::EntryKind::kNone)
+    if (std::optional<std::string> spelled =
+            platform::FindEntryIgnoringCase(node.hold, kRequestName))
+      node.requestName = *spelled;
+  node.lookNow = true;
+}
+
+// A node looked at by name because no watch could be had (the system's limit was
+// reached) is told of new files again once one can be had; a request put there in
+// another spelling before the watch began is looked for once.
+void WatchAgain(Node& node) {
+  if (!node.hold.held() || node.watch.Running()) return;
+  std::string reason;
+  if (node.watch.Start(node.hold, reason)) {
+    Log(node.dos + ": told of new files again (a watch could be had)");
+    LookIgnoringCase(node);
+  }
 }
 
 // The request is still there, the same file that was taken.
@@ -508,15 +531,12 @@ void LookAtNodes(std::vector<Node>& nodes, bool stopping, const std::string& pet
       bool full = now >= node.nextFullCheck;
       if (full) node.nextFullCheck = now + kFullNodeCheckInterval;
       if (!CheckNode(node, nodes, full)) continue;
+      WatchAgain(node);
     }
     if (!node.hold.held()) continue;
     if (!node.watch.Notifies() && now >= node.nextCaseBlindLook) {
       node.nextCaseBlindLook = now + kCaseBlindInterval;
-      if (platform::LookAtEntry(node.hold, kRequestName).kind == platform::EntryKind::kNone)
-        if (std::optional<std::string> spelled =
-                platform::FindEntryIgnoringCase(node.hold, kRequestName))
-          node.requestName = *spelled;
-      node.lookNow = true;
+      LookIgnoringCase(node);
     }
     // Looks due within a few milliseconds are taken together: one wake-up for all.
     if (node.lookNow || now + kLookSlack >= node.nextLook) {
@@ -597,6 +617,15 @@ void StopCalls(std::vector<Node>& nodes) {
 }  // namespace
 
 int Serve(const ServeOptions& options) {
+  bool refused = false;
+  for (const DriveTableLine& line : DriveTableAdvice()) {
+    Log(line.text);
+    refused = refused || line.refused;
+  }
+  if (refused) {
+    Log("not started: PETREL_DRIVES holds an entry refused");
+    return 2;
+  }
   platform::CatchStopRequests();
   std::vector<Node> nodes = StartNodes(options);
   Log("running " + options.petrel + "; SIGTERM or SIGINT ends the service");

@@ -18,7 +18,8 @@ struct ServeOptions {
 std::vector<std::string> ServedNodeTexts(const std::vector<std::string>& given,
                                          std::vector<std::string>& problems);
 
-// Runs until SIGTERM or SIGINT, then finishes the calls under way and answers 0.
+// Runs until SIGTERM or SIGINT, then finishes the calls under way and answers 0;
+// answers 2 at once when PETREL_DRIVES holds an entry refused.
 int Serve(const ServeOptions& options);
 
 }  // namespace bridge

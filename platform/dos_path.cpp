@@ -162,9 +162,17 @@ DosPathDetail ResolveAgainst(std::string_view dosPath, const PlaceOf& placeOf) {
     bool last = i + 1 == stack.size();
     if (last) detail.parentExists = exists && IsDirectory(current);
     if (exists) {
-      std::optional<std::string> match = MatchEntry(current, stack[i]);
-      if (match) {
-        stack[i] = *match;
+      EntryLookup match = MatchEntry(current, stack[i]);
+      if (match.dosError != 0) {
+        // A directory that cannot be listed may hold the name in another case: the
+        // path is not known, and neither "there" nor "not there" would be true.
+        detail.dosError = match.dosError;
+        detail.reason = match.reason;
+        detail.nativePath = JoinNative(current, {stack[i]}, 1);
+        return detail;
+      }
+      if (match.spelling) {
+        stack[i] = *match.spelling;
       } else {
         exists = false;
       }
@@ -211,7 +219,12 @@ std::string WhereDosPathLeads(std::string_view dosPath) {
   if (detail.dosError != 0) return "leads nowhere: " + detail.reason;
   std::string where = "leads to host path " + detail.nativePath;
   if (IsDirectory(detail.nativePath)) {
-    if (!AnyEntryMatches(detail.nativePath, "*.*")) where += ", an empty directory";
+    EntryLookup any = AnyEntryMatches(detail.nativePath, "*.*");
+    if (any.dosError != 0) {
+      where += "; " + any.reason;
+    } else if (!any.spelling) {
+      where += ", an empty directory";
+    }
   } else if (!detail.parentExists) {
     // The first directory on the way that is missing.
     size_t k = 0;

@@ -137,9 +137,9 @@ TEST(BridgeRun, AMissingNodeDirectoryIsReportedAndTheOthersAreServed) {
   Board b;
   b.Start({"C:\\MISSING", "c:/node2", "Q:\\NODE"});
   std::string log = b.bridge.Log();
-  EXPECT_NE(
-      log.find("petrel-bridge: C:\\MISSING\\: no such directory (" + b.dir.path() + "/MISSING)"),
-      std::string::npos)
+  EXPECT_NE(log.find("petrel-bridge: C:\\MISSING\\: no such directory (" + b.dir.path() +
+                     " holds no directory MISSING); drive C: is "),
+            std::string::npos)
       << log;
   EXPECT_NE(log.find("petrel-bridge: Q:\\NODE\\: not a full DOS path on a drive of PETREL_DRIVES"),
             std::string::npos)

@@ -30,6 +30,7 @@ using dosbox_test::HeadlessEnvironment;
 using dosbox_test::TestEmulator;
 using testing_support::ByteVec;
 using testing_support::ReadFile;
+using testing_support::Replaced;
 using testing_support::RunOptions;
 using testing_support::RunProgram;
 using testing_support::RunResult;
@@ -61,12 +62,6 @@ void ExpectInTheGuide(const std::vector<std::string>& block) {
   ADD_FAILURE() << "docs/setup.md does not hold these lines as one block:\n" << shown;
 }
 
-std::string Replaced(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 // A board's door step: the guide's line, then its errorlevel written to C:\<file>.
 std::string DoorStepBatch(const std::string& doorStep, const std::string& file) {
   std::vector<std::string> lines = {doorStep};
@@ -74,7 +69,7 @@ std::string DoorStepBatch(const std::string& doorStep, const std::string& file) 
   return Batch(lines);
 }
 
-// The lines of the guide's first indented block (a command or file shown) that holds
+// The lines of the guide's first fenced block (a command or file shown) that holds
 // the line `has`, within the section that starts with the heading `section`; empty
 // when there is none.
 std::vector<std::string> ShownBlock(const std::string& section, const std::string& has) {
@@ -82,14 +77,20 @@ std::vector<std::string> ShownBlock(const std::string& section, const std::strin
   size_t from = guide.find("\n" + section + "\n");
   EXPECT_NE(from, std::string::npos) << "docs/setup.md has no heading \"" << section << "\"";
   if (from == std::string::npos) return {};
-  size_t to = guide.find("\n#", from + 1 + section.size());
-  std::istringstream in(guide.substr(from, to == std::string::npos ? to : to - from));
-  std::vector<std::vector<std::string>> blocks(1);
+  std::istringstream in(guide.substr(from + 1 + section.size()));
+  std::vector<std::vector<std::string>> blocks;
+  bool inBlock = false;
+  size_t indent = 0;
   for (std::string line; std::getline(in, line);) {
-    if (line.rfind("    ", 0) == 0)
-      blocks.back().push_back(line.substr(4));
-    else if (!blocks.back().empty())
-      blocks.emplace_back();
+    size_t at = line.find_first_not_of(' ');
+    if (!inBlock && line.rfind('#', 0) == 0) break;  // the next heading
+    if (at != std::string::npos && line.compare(at, 3, "```") == 0) {
+      inBlock = !inBlock;
+      indent = at;
+      if (inBlock) blocks.emplace_back();
+    } else if (inBlock) {
+      blocks.back().push_back(line.size() > indent ? line.substr(indent) : "");
+    }
   }
   for (const std::vector<std::string>& b : blocks)
     if (std::find(b.begin(), b.end(), has) != b.end()) return b;

@@ -539,14 +539,36 @@ TEST(DosBoxScreen, ACallersNameWithControlCodesLeavesTheBoardsScreenAlone) {
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 
+// The errorlevel written to C:\<file> as "ok" when it is exactly `n`, else "bad".
+std::vector<std::string> CheckErrorlevel(const std::string& file, int n) {
+  std::string tag = file.substr(0, file.find('.'));
+  std::vector<std::string> lines;
+  if (n < 255) lines.push_back("if errorlevel " + std::to_string(n + 1) + " goto " + tag + "bad");
+  lines.push_back("if errorlevel " + std::to_string(n) + " goto " + tag + "ok");
+  lines.push_back(":" + tag + "bad");
+  lines.push_back("echo bad> C:\\" + file);
+  lines.push_back("goto " + tag + "done");
+  lines.push_back(":" + tag + "ok");
+  lines.push_back("echo ok> C:\\" + file);
+  lines.push_back(":" + tag + "done");
+  return lines;
+}
+
 // How long a door step through PETREL.COM and the bridge takes against the same
-// emulator that runs the same batch file with `echo` for PETREL.COM (so that the
-// errorlevel ladder, which costs more in DOSBox-X than in DOSBox 0.74, counts on both
-// sides), in the same run, and how soon the answer follows the request (both seen from
-// the host). The caller waits the three seconds PETREL.COM keeps the
-// screen up, and little more: petrel itself does not pause when the bridge runs it.
-// Three rounds of each, taken in turn; the fastest of each counts (the machine is
-// shared, and the least disturbed round is the truest).
+// emulator that runs the same batch file with `echo` for PETREL.COM, in the same run,
+// and how soon the answer follows the request (both seen from the host). The batch
+// file checks the errorlevel in a few lines, not with the ladder of CaptureErrorlevel:
+// DOSBox-X, whose cycles=max slows down while PETREL.COM idles through its three
+// seconds, runs the ladder after that about 0.2 s slower than at its start. The caller
+// waits the three seconds PETREL.COM keeps the screen up, and little more: petrel itself does not
+// pause when the bridge runs it. Three rounds of each, taken in turn; the fastest of each counts
+// (the machine is shared, and the least disturbed round is the truest).
+std::vector<std::string> TimedDoorStep(const std::string& commandLine) {
+  std::vector<std::string> lines = {commandLine + " > C:\\OUT.TXT"};
+  for (const std::string& l : CheckErrorlevel("EL.TXT", 0)) lines.push_back(l);
+  return lines;
+}
+
 TEST(DosBoxDoorStep, TheBridgeAddsLittleToACall) {
   testing_support::TempDir emptyScratch, emptyC;
   DosBox empty(emptyScratch.path(), emptyC.path());
@@ -554,7 +576,8 @@ TEST(DosBoxDoorStep, TheBridgeAddsLittleToACall) {
   b.StartBridge();
   double dosboxSeconds = 1e9, doorSeconds = 1e9, latency = 1e9;
   for (int round = 0; round < 3; ++round) {
-    dosboxSeconds = std::min(dosboxSeconds, empty.Run(DoorStep("echo x")).seconds);
+    dosboxSeconds = std::min(dosboxSeconds, empty.Run(TimedDoorStep("echo x")).seconds);
+    ASSERT_EQ(Text(ReadFile(emptyC.path() + "/EL.TXT")), "ok\r\n");
     std::atomic<bool> done{false};
     std::optional<Clock::time_point> requested, answered;
     std::thread watcher([&] {
@@ -566,10 +589,10 @@ TEST(DosBoxDoorStep, TheBridgeAddsLittleToACall) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       }
     });
-    DosBoxRun run = b.dosbox.Run(DoorStep(kCommandLine));
+    DosBoxRun run = b.dosbox.Run(TimedDoorStep(kCommandLine));
     done = true;
     watcher.join();
-    ASSERT_EQ(DoorStepErrorlevel(b.C()), "0");
+    ASSERT_EQ(Text(ReadFile(b.C() + "/EL.TXT")), "ok\r\n");
     ASSERT_TRUE(requested && answered) << b.bridge.Log();
     doorSeconds = std::min(doorSeconds, run.seconds);
     latency = std::min(latency, std::chrono::duration<double>(*answered - *requested).count());
@@ -584,21 +607,6 @@ TEST(DosBoxDoorStep, TheBridgeAddsLittleToACall) {
   EXPECT_LT(beyond, 3.3);
   EXPECT_LT(latency, 0.3);
   EXPECT_EQ(b.bridge.Stop(), 0);
-}
-
-// The errorlevel written to C:\<file> as "ok" when it is exactly `n`, else "bad".
-std::vector<std::string> CheckErrorlevel(const std::string& file, int n) {
-  std::string tag = file.substr(0, file.find('.'));
-  std::vector<std::string> lines;
-  if (n < 255) lines.push_back("if errorlevel " + std::to_string(n + 1) + " goto " + tag + "bad");
-  lines.push_back("if errorlevel " + std::to_string(n) + " goto " + tag + "ok");
-  lines.push_back(":" + tag + "bad");
-  lines.push_back("echo bad> C:\\" + file);
-  lines.push_back("goto " + tag + "done");
-  lines.push_back(":" + tag + "ok");
-  lines.push_back("echo ok> C:\\" + file);
-  lines.push_back(":" + tag + "done");
-  return lines;
 }
 
 // PETREL.COM takes from an answer to its call only an exit code of three decimal
