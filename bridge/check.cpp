@@ -102,10 +102,7 @@ int Check(const std::string& petrel, const std::vector<std::string>& nodeDirs) {
   }
   std::vector<std::pair<std::string, platform::FileIdentity>> seen;
   for (const std::string& dos : texts) {
-    std::string native = platform::ResolveDosPath(dos).nativePath;
-    while (native.size() > 1 && native.back() == '/') native.pop_back();
-    std::string head = dos + " (" + Printable(native) + "): ";
-    std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(native);
+    auto [head, native, real] = LookUpNode(dos);
     if (!real) {
       Say(head + "not ready: " + MissingNodeAdvice(dos, native));
       ready = false;

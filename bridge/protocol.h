@@ -16,6 +16,10 @@ inline constexpr const char* kRequestName = "PETREL.REQ";
 inline constexpr const char* kRequestTempName = "PETREL.RQT";  // the DOS side's temporary
 inline constexpr const char* kAnswerName = "PETREL.ANS";
 inline constexpr const char* kAnswerTempName = "PETREL.ATM";  // the bridge's temporary
+// petrel-bridge --stop's request that the bridge serving the node stop, and its
+// temporary (host side only; the DOS side never writes it).
+inline constexpr const char* kStopName = "PETRELBR.STP";
+inline constexpr const char* kStopTempName = "PETRELBR.STT";
 
 inline constexpr const char* kMagicLine = "PETREL 1";
 // A request file is read up to this size; a longer one is refused.

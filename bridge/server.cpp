@@ -49,6 +49,8 @@ constexpr milliseconds kFullNodeCheckInterval{10000};
 constexpr milliseconds kCaseBlindInterval{10000};
 // Log lines of one node and one cause: at most one in this time, the rest counted.
 constexpr milliseconds kLineInterval{1000};
+// How often the nodes' directories are looked at for petrel-bridge --stop's request.
+constexpr milliseconds kStopLookInterval{250};
 // More screen than this from petrel is not kept (it shows a screenful).
 constexpr size_t kMaxScreenBytes = 64 * 1024;
 // A request the bridge first saw longer ago than its wait and this margin is a call
@@ -244,8 +246,9 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
                            "; tried again every second");
       return false;
   }
-  // A half answer of an earlier run.
+  // A half answer of an earlier run, and a request to stop left by one.
   platform::RemoveEntry(node.hold, kAnswerTempName);
+  platform::RemoveEntry(node.hold, kStopName);
   std::string watchReason;
   bool watched = node.watch.Start(node.hold, watchReason);
   std::string writable = platform::WritableProblem(node.hold);
@@ -477,6 +480,12 @@ std::string NodeText(const std::string& given) {
 
 }  // namespace
 
+NodeLookUp LookUpNode(const std::string& dos) {
+  std::string native = platform::ResolveDosPath(dos).nativePath;
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  return {dos + " (" + Printable(native) + "): ", native, platform::RealDirectoryOf(native)};
+}
+
 std::vector<std::string> ServedNodeTexts(const std::vector<std::string>& given,
                                          std::vector<std::string>& problems) {
   std::vector<std::string> texts;
@@ -603,6 +612,19 @@ void TakeWhatCame(std::vector<Node>& nodes, const Waits& waits) {
   }
 }
 
+// Whether petrel-bridge --stop asked for a stop in a node's directory; its file is
+// taken away.
+bool StopAskedFor(const std::vector<Node>& nodes) {
+  for (const Node& node : nodes) {
+    if (!node.hold.held()) continue;
+    if (platform::LookAtEntry(node.hold, kStopName).kind != platform::EntryKind::kRegular) continue;
+    platform::RemoveEntry(node.hold, kStopName);
+    Log(std::string("asked to stop (") + kStopName + " in " + node.dos + ")");
+    return true;
+  }
+  return false;
+}
+
 // Once a stop is asked for: each call under way is asked to end kStopGrace from now,
 // unless its own wait ends sooner.
 void StopCalls(std::vector<Node>& nodes) {
@@ -629,10 +651,15 @@ int Serve(const ServeOptions& options) {
   platform::CatchStopRequests();
   std::vector<Node> nodes = StartNodes(options);
   Log("running " + options.petrel + "; SIGTERM or SIGINT ends the service");
-  bool stopSeen = false;
+  bool stopAsked = false, stopSeen = false;
+  auto nextStopLook = Clock::now();
   for (;;) {
     bool anyBusy = std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return n.busy(); });
-    bool stopping = platform::StopRequested();
+    if (!stopAsked && Clock::now() >= nextStopLook) {
+      nextStopLook = Clock::now() + kStopLookInterval;
+      stopAsked = StopAskedFor(nodes);
+    }
+    bool stopping = stopAsked || platform::StopRequested();
     if (stopping && !anyBusy) break;
     if (stopping && !stopSeen) {
       stopSeen = true;
