@@ -18,6 +18,7 @@
 #include "platform/file_identity.h"
 #include "platform/held_files.h"
 #include "platform/output_file.h"
+#include "platform/program_arguments.h"
 #include "platform/stop_signal.h"
 #include "platform/wait_set.h"
 
@@ -394,8 +395,11 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   node.screen.clear();
   auto child = std::make_unique<platform::ChildProcess>();
   // PETREL.COM keeps the screen up on the board's side: petrel itself does not pause.
-  if (!child->Start(petrel, place.parameters, place.workingDirectory, {{"PETREL_PAUSE", "0"}},
-                    error, &place.workingIdentity)) {
+  // petrel reads its parameters back as the DOS texts of the request.
+  std::vector<std::string> parameters;
+  for (const std::string& p : place.parameters) parameters.push_back(platform::NativeArgumentOf(p));
+  if (!child->Start(petrel, parameters, place.workingDirectory, {{"PETREL_PAUSE", "0"}}, error,
+                    &place.workingIdentity)) {
     std::string outcome = Answer(node, kExitNotRun, "petrel-bridge: " + error + "\r\n");
     LogLimited(node, "call",
                CallName(node) + " user " + Printable(node.user) + ": " + error + "; " + outcome);
