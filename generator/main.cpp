@@ -18,11 +18,14 @@ using namespace common;
 using namespace generator;
 
 int main(int argc, char** argv) {
+  // Started by a double click on Windows, its window stays until a key is pressed.
+  platform::WaitForAKeyAtTheEndIfTheConsoleIsOwn();
   // --help or --version as the only argument print and end; nothing else changes.
   if (HandleConventionalOptions(argc, argv, "petrel", PetrelUsage())) return 0;
   StartScreen();
   SetProgramName("petrel");
   if (ErrorOr<void> onDrive = RequireCurrentDrive("petrel"); !onDrive.ok()) {
+    NoteMissingParameters(static_cast<size_t>(argc - 1));
     platform::ExitProcess(RunTimeErrorStop(onDrive.fault()));
   }
   SetColourTextMode();
