@@ -25,9 +25,10 @@ using testing_support::Text;
 
 const uid_t kNobody = 65534;
 
-#define NEEDS_ROOT()                                                                           \
-  PETREL_REQUIRE_REAL_CAUSE(geteuid() == 0, "needs root: the bridge runs as root beside user " \
-                                            "65534")
+#define NEEDS_ROOT()                                                           \
+  PETREL_REQUIRE_REAL_CAUSE(geteuid() == 0,                                    \
+                            "needs root: the bridge runs as root beside user " \
+                            "65534")
 
 testing_support::RunResult CheckNodes(Board& b, const std::vector<std::string>& nodes) {
   testing_support::RunOptions o;
