@@ -136,27 +136,25 @@ INSTANTIATE_TEST_SUITE_P(
                     SharedCase{"ASecondApartWhilePetrelRuns", 1000, true}),
     [](const testing::TestParamInfo<SharedCase>& info) { return std::string(info.param.name); });
 
-// An emulator killed while its call waited (a power cut) left its request, the answer
-// the bridge gave it and a PETREL.RQT: the next call on the node is served as ever,
-// and clears them.
+// An emulator killed while its call was under way (a power cut, here while its screen
+// was up) left its request, its answer and a PETREL.RQT: the next call on the node is
+// served as ever, and clears them.
 TEST(DosBoxDeadCall, WhatADeadCallLeftNeverBlocksTheNext) {
   SharedBoard shared;
-  shared.StartBridge(FAKE_PETREL_BIN, {{"FAKE_PETREL_SLEEP_MS", "1500"}});
+  shared.StartBridge(PETREL_BIN);
   Node dead, next;
   dead.dosbox.Start(shared.Batch(2));
   auto until = Clock::now() + std::chrono::seconds(60);
-  while (bridge_test::ChildrenOf(shared.bridge.pid()).empty() && Clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  dead.dosbox.Kill();
-  // The bridge answers the call, which nobody reads now.
   while (!testing_support::PathExists(shared.QbbsDir() + "/PETREL.ANS") && Clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  dead.dosbox.Kill();
   WriteFile(shared.QbbsDir() + "/PETREL.RQT", "PETREL 1\r\n0000");
   EXPECT_EQ(bridge_test::ProtocolFilesIn(shared.QbbsDir()).size(), 3u);
   next.dosbox.Run(shared.Batch(3));
-  EXPECT_EQ(DoorStepErrorlevel(next.C()), "7");
+  EXPECT_EQ(DoorStepErrorlevel(next.C()), "0");
   std::string screen = Text(ReadFile(next.C() + "/OUT.TXT"));
-  EXPECT_NE(screen.find("\r\n[33]\r\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("    User Name     = Other User 3\r\n"), std::string::npos) << screen;
+  EXPECT_NE(Text(ReadFile(next.C() + "/EXIT.BBS")).find("Other User 3"), std::string::npos);
   EXPECT_EQ(bridge_test::ProtocolFilesIn(shared.QbbsDir()), std::vector<std::string>{});
   EXPECT_EQ(shared.bridge.Stop(), 0);
 }
