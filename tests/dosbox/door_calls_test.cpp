@@ -164,6 +164,8 @@ TEST(DosBoxDeadCall, WhatADeadCallLeftNeverBlocksTheNext) {
 // the call at once with errorlevel 253 and a line that says what is wrong (never a
 // wait for an answer that cannot come), and it is left there. A FIFO at the request's
 // or the answer's name is an odd file of an earlier call: removed, and the call made.
+// A directory where the bridge writes its answer leaves the call without one: 250,
+// whose line names the bridge's log, which says why.
 TEST(DosBoxOddEntries, AFifoOrADirectoryAtTheProtocolsNamesIsSaid) {
   struct Case {
     const char* dir;
@@ -197,9 +199,17 @@ TEST(DosBoxOddEntries, AFifoOrADirectoryAtTheProtocolsNamesIsSaid) {
        "PETREL.REQ there is no file PETREL.COM can replace (a directory?).\r\n",
        {"PETREL.REQ"}},
       {"N5", {{"PETREL.REQ", 'p'}, {"PETREL.ANS", 'p'}}, 7, "\r\n[33]\r\n", {}},
+      // The bridge cannot write its answer: no answer comes, and the line says where
+      // to read why.
+      {"N6",
+       {{"PETREL.ATM", 'd'}},
+       250,
+       "serving C:\\N6\\? Its log says why not:\r\njournalctl -u 'petrel-bridge@*' (the "
+       "service), or the bridge's standard error.\r\n",
+       {"PETREL.ATM"}},
   };
   BoardInDosBox b;
-  std::vector<std::string> nodes, batch = {"@echo off"};
+  std::vector<std::string> nodes, batch = {"@echo off", "SET PETRELWAIT=2"};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     std::string dir = b.C() + "/" + c.dir, n = std::to_string(i);
@@ -232,6 +242,9 @@ TEST(DosBoxOddEntries, AFifoOrADirectoryAtTheProtocolsNamesIsSaid) {
                 kind == 'p' ? fs::file_type::fifo : fs::file_type::directory);
     }
   }
+  EXPECT_NE(b.bridge.Log().find("C:\\N6\\ call "), std::string::npos) << b.bridge.Log();
+  EXPECT_NE(b.bridge.Log().find("the answer could not be written"), std::string::npos)
+      << b.bridge.Log();
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 
