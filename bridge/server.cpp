@@ -20,6 +20,7 @@
 #include "platform/file_identity.h"
 #include "platform/held_files.h"
 #include "platform/output_file.h"
+#include "platform/program_arguments.h"
 #include "platform/stop_signal.h"
 #include "platform/wait_set.h"
 
@@ -426,7 +427,10 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   std::vector<std::pair<std::string, std::string>> environment = {
       {"PETREL_PAUSE", "0"},
       {common::kCheckedDirectoryVariable, common::CheckedDirectoryText(node.hold.identity())}};
-  if (!child->Start(petrel, place.parameters, place.workingDirectory, environment, error,
+  // petrel reads its parameters back as the DOS texts of the request.
+  std::vector<std::string> parameters;
+  for (const std::string& p : place.parameters) parameters.push_back(platform::NativeArgumentOf(p));
+  if (!child->Start(petrel, parameters, place.workingDirectory, environment, error,
                     &place.workingIdentity)) {
     std::string outcome = Answer(node, kExitNotRun, "petrel-bridge: " + error + "\r\n");
     LogLimited(node, "call",
