@@ -11,6 +11,7 @@
 #include "bridge/request_place.h"
 #include "bridge/setup_advice.h"
 #include "common/common_routines.h"
+#include "common/configuration_directory.h"
 #include "platform/child_process.h"
 #include "platform/console.h"
 #include "platform/directory_hold.h"
@@ -420,8 +421,13 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   node.screen.clear();
   auto child = std::make_unique<platform::ChildProcess>();
   // PETREL.COM keeps the screen up on the board's side: petrel itself does not pause.
-  if (!child->Start(petrel, place.parameters, place.workingDirectory, {{"PETREL_PAUSE", "0"}},
-                    error, &place.workingIdentity)) {
+  // petrel reads and writes only in the node directory checked, whatever its
+  // parameter 8 leads to by the time it runs.
+  std::vector<std::pair<std::string, std::string>> environment = {
+      {"PETREL_PAUSE", "0"},
+      {common::kCheckedDirectoryVariable, common::CheckedDirectoryText(node.hold.identity())}};
+  if (!child->Start(petrel, place.parameters, place.workingDirectory, environment, error,
+                    &place.workingIdentity)) {
     std::string outcome = Answer(node, kExitNotRun, "petrel-bridge: " + error + "\r\n");
     LogLimited(node, "call",
                CallName(node) + " user " + Printable(node.user) + ": " + error + "; " + outcome);

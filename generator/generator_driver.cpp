@@ -2,6 +2,7 @@
 
 #include "common/board_config.h"
 #include "common/common_routines.h"
+#include "common/configuration_directory.h"
 #include "common/path_diagnostics.h"
 #include "common/run_time_error.h"
 #include "common/screen.h"
@@ -142,7 +143,6 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
   std::string userNumberText = Parameter(params, 3);
   int32_t userNumber = ParseWholeNumber(userNumberText);
   int32_t speedParameter = ParseWholeNumber(Parameter(params, 7));
-  std::string configDir = Parameter(params, 8);
   std::string systemDir = Parameter(params, 9);
 
   DirectScreenWrites = false;
@@ -150,8 +150,10 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
   MoveCursor(1, 2);
   Banner();
 
-  configDir = DirectoryText(configDir);
+  std::string configDir = ConfigurationDirectory(params);
   systemDir = DirectoryText(systemDir);
+  // Run by petrel-bridge, the configuration directory is the very one it checked.
+  PETREL_TRY(PinCheckedConfigurationDirectory(configDir));
 
   // QUICKCFG.DAT is checked first: with both files missing only it is reported.
   if (!FileExists(configDir + "QUICKCFG.DAT")) {

@@ -11,6 +11,7 @@
 #include "platform/ascii_case.h"
 #include "platform/dos_path_pieces.h"
 #include "platform/find_first.h"
+#include "platform/pinned_directory_internal.h"
 
 namespace platform {
 
@@ -113,6 +114,8 @@ std::string AbsoluteDosText(std::string_view dosPath, const CurrentPlace& place)
 template <typename PlaceOf>
 DosPathDetail ResolveAgainst(std::string_view dosPath, const PlaceOf& placeOf) {
   dosPath = UpToNul(dosPath);
+  // The pinned directory and its files are reached through the directory held.
+  if (std::optional<DosPathDetail> pinned = ResolveThroughPin(dosPath)) return *pinned;
   DosPathDetail detail;
   std::string_view rest = dosPath;
   bool hasDrive = rest.size() >= 2 && rest[1] == ':';
@@ -217,7 +220,7 @@ ResolvedPath ResolveDosPath(std::string_view dosPath, std::string_view currentDo
 std::string WhereDosPathLeads(std::string_view dosPath) {
   DosPathDetail detail = ResolveDosPathDetail(dosPath);
   if (detail.dosError != 0) return "leads nowhere: " + detail.reason;
-  std::string where = "leads to host path " + detail.nativePath;
+  std::string where = "leads to host path " + ShownNativePath(detail.nativePath);
   if (IsDirectory(detail.nativePath)) {
     EntryLookup any = AnyEntryMatches(detail.nativePath, "*.*");
     if (any.dosError != 0) {
