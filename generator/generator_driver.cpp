@@ -66,29 +66,6 @@ void SummaryLine(std::string_view label, std::string_view value) {
   ScreenWriteLine(std::string(label) + std::string(value));
 }
 
-constexpr size_t kParameterCount = 9;  // what the board passes
-
-// A run that fails with fewer parameters than the board passes took the missing ones
-// as empty, as it must; one line on standard error says so, since that is most
-// likely why it failed. Nothing for a whole command line.
-void NoteMissingParameters(size_t given) {
-  if (given >= kParameterCount) return;
-  std::string line = ProgramName() + ": started with ";
-  if (given == 0) {
-    line += "none of its 9 parameters; each was taken as empty";
-  } else {
-    line += std::to_string(given) + " of its 9 parameters; ";
-    if (given == kParameterCount - 1) {
-      line += "parameter 9 was taken as empty";
-    } else if (given == kParameterCount - 2) {
-      line += "parameters 8 and 9 were taken as empty";
-    } else {
-      line += "parameters " + std::to_string(given + 1) + " to 9 were taken as empty";
-    }
-  }
-  platform::WriteStderrLine(line + " (petrel --help names them)");
-}
-
 // The lines on standard error of a failure whose screen message names a directory
 // parameter's file: the missing parameters, where the file's DOS path led, and the
 // hint for a path of this machine given as the parameter.
@@ -132,6 +109,26 @@ std::string Parameter(const std::vector<std::string>& params, size_t position) {
 }
 
 void SetPauses(bool on) { gPauses = on; }
+
+constexpr size_t kParameterCount = 9;  // what the board passes
+
+void NoteMissingParameters(size_t given) {
+  if (given >= kParameterCount) return;
+  std::string line = ProgramName() + ": started with ";
+  if (given == 0) {
+    line += "none of its 9 parameters; each was taken as empty";
+  } else {
+    line += std::to_string(given) + " of its 9 parameters; ";
+    if (given == kParameterCount - 1) {
+      line += "parameter 9 was taken as empty";
+    } else if (given == kParameterCount - 2) {
+      line += "parameters 8 and 9 were taken as empty";
+    } else {
+      line += "parameters " + std::to_string(given + 1) + " to 9 were taken as empty";
+    }
+  }
+  platform::WriteStderrLine(line + " (petrel --help names them)");
+}
 
 namespace {
 

@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   StartScreen();
   SetProgramName("petrel");
   if (ErrorOr<void> onDrive = RequireCurrentDrive("petrel"); !onDrive.ok()) {
+    NoteMissingParameters(static_cast<size_t>(argc - 1));
     platform::ExitProcess(RunTimeErrorStop(onDrive.fault()));
   }
   SetColourTextMode();
