@@ -31,19 +31,13 @@ using dosbox_test::CaptureErrorlevel;
 using dosbox_test::DosBoxConf;
 using dosbox_test::Errorlevel;
 using dosbox_test::HeadlessEnvironment;
-using testing_support::ReadFile;
-using testing_support::Replaced;
-using testing_support::RunOptions;
-using testing_support::RunProgram;
-using testing_support::RunResult;
-using testing_support::Text;
-using testing_support::WriteFile;
+namespace ts = testing_support;
 
 // The commands of each numbered step of WINDOWS.TXT: its lines indented as a block
 // (seven blanks), in order.
 std::vector<std::vector<std::string>> StepCommands(const std::string& text) {
   std::vector<std::vector<std::string>> steps(1);
-  std::istringstream in(Replaced(text, "\r\n", "\n"));
+  std::istringstream in(ts::Replaced(text, "\r\n", "\n"));
   for (std::string line; std::getline(in, line);) {
     if (line.size() > 2 && line[0] == static_cast<char>('0' + steps.size()) && line[1] == '.')
       steps.emplace_back();
@@ -74,37 +68,37 @@ struct WindowsBoard {
     const std::string zip = windowsBuild + "/petrel-" PETREL_EXPECTED_VERSION "-win64.zip";
     ASSERT_TRUE(fs::exists(zip)) << zip << ": made by cpack (tools/run-windows-tests)";
     testing_support::MakeDirs(d);
-    RunOptions make;
+    ts::RunOptions make;
     make.args = {board};
-    RunResult m = RunProgram(MAKE_SAMPLE_BOARD_BIN, make);
+    ts::RunResult m = ts::RunProgram(MAKE_SAMPLE_BOARD_BIN, make);
     ASSERT_EQ(m.exitCode, 0) << m.out << m.err;
     // A copy of the run's wine prefix (hard links, made at once), with drive D:.
     const char* shared = std::getenv("WINEPREFIX");
     ASSERT_TRUE(shared != nullptr && *shared) << "WINEPREFIX unset (tools/run-windows-tests)";
-    RunOptions copy;
+    ts::RunOptions copy;
     copy.args = {"-al", shared, prefix};
-    ASSERT_EQ(RunProgram("/bin/cp", copy).exitCode, 0);
+    ASSERT_EQ(ts::RunProgram("/bin/cp", copy).exitCode, 0);
     fs::create_directory_symlink(d, prefix + "/dosdevices/d:");
     // 1. Unpack the zip into the folder C:\Petrel.
     testing_support::MakeDirs(prefix + "/drive_c/Petrel");
-    RunOptions unpack;
+    ts::RunOptions unpack;
     unpack.args = {"-E", "tar", "xf", zip};
     unpack.cwd = prefix + "/drive_c/Petrel";
-    ASSERT_EQ(RunProgram(PETREL_CMAKE, unpack).exitCode, 0);
+    ASSERT_EQ(ts::RunProgram(PETREL_CMAKE, unpack).exitCode, 0);
     testing_support::MakeDirs(dosboxDir);
     fs::copy_file(windowsBuild + "/tests/windows/child_helper.exe", dosboxDir + "/DOSBox.exe");
     testing_support::MakeDirs(dir / "home");
   }
 
   ~WindowsBoard() {
-    RunOptions o;
+    ts::RunOptions o;
     o.args = {"-k"};
     o.env = {{"WINEPREFIX", prefix}};
-    RunProgram(Wine() + "server", o);
+    ts::RunProgram(Wine() + "server", o);
   }
 
-  RunOptions InCmd(const std::vector<std::string>& args) const {
-    RunOptions o;
+  ts::RunOptions InCmd(const std::vector<std::string>& args) const {
+    ts::RunOptions o;
     o.args = {"cmd", "/c"};
     o.args.insert(o.args.end(), args.begin(), args.end());
     o.env = HeadlessEnvironment(dir / "home");
@@ -118,11 +112,11 @@ struct WindowsBoard {
   }
 
   // Lines typed into a Command Prompt, with `typed` as what the keyboard gives.
-  RunResult Type(const std::vector<std::string>& lines, const std::string& typed = "") const {
-    WriteFile(d + "/STEP.BAT", Batch(lines));
-    RunOptions o = InCmd({"D:\\STEP.BAT"});
+  ts::RunResult Type(const std::vector<std::string>& lines, const std::string& typed = "") const {
+    ts::WriteFile(d + "/STEP.BAT", Batch(lines));
+    ts::RunOptions o = InCmd({"D:\\STEP.BAT"});
     o.input = typed;
-    return RunProgram(Wine(), o);
+    return ts::RunProgram(Wine(), o);
   }
 };
 
@@ -133,7 +127,7 @@ TEST(WindowsSetUp, TheStepsOfWindowsTxtWordForWord) {
   WindowsBoard b;
   ASSERT_NO_FATAL_FAILURE(b.SetUp());
   std::vector<std::vector<std::string>> steps = StepCommands(
-      Text(ReadFile(std::string(std::getenv("PETREL_WINDOWS_PROGRAMS")) + "/WINDOWS.TXT")));
+      ts::Text(ts::ReadFile(std::string(std::getenv("PETREL_WINDOWS_PROGRAMS")) + "/WINDOWS.TXT")));
   ASSERT_EQ(steps.size(), 7u) << "WINDOWS.TXT has no six steps";
 
   // 3. Each node's directory made and converted: the lines up to each petrelset.exe in
@@ -149,7 +143,7 @@ TEST(WindowsSetUp, TheStepsOfWindowsTxtWordForWord) {
     for (size_t j = i + 1; j < steps[3].size() && steps[3][j].find("=-> ") != std::string::npos;
          ++j)
       typed += steps[3][j].substr(steps[3][j].find("=-> ") + 4) + "\r\n";
-    RunResult r = b.Type(session, typed);
+    ts::RunResult r = b.Type(session, typed);
     EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("Conversion Complete.."), std::string::npos) << r.out << r.err;
     ++converted;
@@ -161,26 +155,27 @@ TEST(WindowsSetUp, TheStepsOfWindowsTxtWordForWord) {
   }
   EXPECT_EQ(converted, 2);
   for (const char* node : {"NODE1", "NODE2"})
-    EXPECT_FALSE(ReadFile(b.board + "/QBBS/" + node + "/QUICKCFG.DAT").empty()) << node;
+    EXPECT_FALSE(ts::ReadFile(b.board + "/QBBS/" + node + "/QUICKCFG.DAT").empty()) << node;
 
   // 4. PETREL.COM copied, and each node's door step, in a batch file of the board's.
   std::vector<std::string> doorSteps, copy;
   for (const std::string& line : steps[4])
     (line.rfind("C:\\PETREL.COM ", 0) == 0 ? doorSteps : copy).push_back(line);
   ASSERT_EQ(doorSteps.size(), 2u);
-  RunResult c = b.Type(copy);
+  ts::RunResult c = b.Type(copy);
   EXPECT_EQ(c.exitCode, 0) << c.out << c.err;
-  EXPECT_EQ(ReadFile(b.board + "/PETREL.COM"), ReadFile(b.prefix + "/drive_c/Petrel/PETREL.COM"));
+  EXPECT_EQ(ts::ReadFile(b.board + "/PETREL.COM"),
+            ts::ReadFile(b.prefix + "/drive_c/Petrel/PETREL.COM"));
   std::vector<std::string> door;
   for (size_t i = 0; i < doorSteps.size(); ++i) {
     door.push_back(doorSteps[i]);
     for (const std::string& l : CaptureErrorlevel("EL" + std::to_string(i + 1) + ".TXT"))
       door.push_back(l);
   }
-  WriteFile(b.board + "/DOOR.BAT", Batch(door));
+  ts::WriteFile(b.board + "/DOOR.BAT", Batch(door));
 
   // 5. The check: both nodes ready.
-  RunResult check = b.Type(steps[5]);
+  ts::RunResult check = b.Type(steps[5]);
   EXPECT_EQ(check.exitCode, 0) << check.out << check.err;
   for (const char* node : {"NODE1", "NODE2"})
     EXPECT_NE(check.out.find("C:\\QBBS\\" + std::string(node) + "\\ (D:\\BBS\\QBBS\\" + node +
@@ -190,11 +185,11 @@ TEST(WindowsSetUp, TheStepsOfWindowsTxtWordForWord) {
 
   // 6. BOARD.BAT as written, started as the sysop starts it; DOSBox's configuration
   // mounts the board as drive C: and runs the door steps.
-  WriteFile(b.board + "/BOARD.BAT", Batch(steps[6]));
-  WriteFile(b.board + "/dosbox.conf", DosBoxConf(b.board, "DOOR.BAT"));
+  ts::WriteFile(b.board + "/BOARD.BAT", Batch(steps[6]));
+  ts::WriteFile(b.board + "/dosbox.conf", DosBoxConf(b.board, "DOOR.BAT"));
   testing_support::BackgroundChild board;
   testing_support::BackgroundChild::Options o;
-  RunOptions cmd = b.InCmd({"D:\\BBS\\BOARD.BAT"});
+  ts::RunOptions cmd = b.InCmd({"D:\\BBS\\BOARD.BAT"});
   o.args = cmd.args;
   o.env = cmd.env;
   o.cwd = cmd.cwd;
@@ -204,31 +199,31 @@ TEST(WindowsSetUp, TheStepsOfWindowsTxtWordForWord) {
   const std::string run = b.dosboxDir + "/EMULATOR.RUN";
   while (!fs::exists(run) && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(fs::exists(run)) << Text(ReadFile(o.logPath));
-  EXPECT_NE(Text(ReadFile(run)).find(" -conf D:\\BBS\\dosbox.conf"), std::string::npos)
-      << Text(ReadFile(run));
+  ASSERT_TRUE(fs::exists(run)) << ts::Text(ts::ReadFile(o.logPath));
+  EXPECT_NE(ts::Text(ts::ReadFile(run)).find(" -conf D:\\BBS\\dosbox.conf"), std::string::npos)
+      << ts::Text(ts::ReadFile(run));
   // A DOSBox takes longer to start than the bridge, which "start" started just before
   // it: the door steps run once the bridge serves both nodes (it holds its lock file).
   for (const char* node : {"NODE1", "NODE2"}) {
     const std::string lock = b.board + "/QBBS/" + node + "/PETRELBR.LCK";
     while (!fs::exists(lock) && std::chrono::steady_clock::now() < until)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(fs::exists(lock)) << node << "\n" << Text(ReadFile(o.logPath));
+    ASSERT_TRUE(fs::exists(lock)) << node << "\n" << ts::Text(ts::ReadFile(o.logPath));
   }
   dosbox_test::EmulatorCommand dosbox =
       dosbox_test::HeadlessCommand(dosbox_test::Emulator::kDosBox074, {b.board, b.dir / "home"});
   ASSERT_EQ(dosbox.missing, "");
-  RunOptions run074;
+  ts::RunOptions run074;
   run074.args = dosbox.args;
   run074.args.push_back("-conf");
   run074.args.push_back(b.board + "/dosbox.conf");
   run074.env = HeadlessEnvironment(b.dir / "home");
   run074.timeoutSeconds = 120;
-  RunResult emulator = RunProgram(dosbox.program, run074);
-  WriteFile(b.dosboxDir + "/EMULATOR.END", std::to_string(emulator.exitCode));
-  EXPECT_EQ(board.WaitForExit(90000), 0) << Text(ReadFile(o.logPath));
+  ts::RunResult emulator = ts::RunProgram(dosbox.program, run074);
+  ts::WriteFile(b.dosboxDir + "/EMULATOR.END", std::to_string(emulator.exitCode));
+  EXPECT_EQ(board.WaitForExit(90000), 0) << ts::Text(ts::ReadFile(o.logPath));
 
-  const std::string log = Text(ReadFile(o.logPath));
+  const std::string log = ts::Text(ts::ReadFile(o.logPath));
   for (const char* node : {"NODE1", "NODE2"}) {
     EXPECT_NE(log.find("C:\\QBBS\\" + std::string(node) + "\\ (D:\\BBS\\QBBS\\" + node +
                        "): its bridge has stopped"),
@@ -236,7 +231,7 @@ TEST(WindowsSetUp, TheStepsOfWindowsTxtWordForWord) {
         << log;
     EXPECT_FALSE(fs::exists(b.board + "/QBBS/" + node + "/PETRELBR.LCK")) << node;
     for (const char* name : {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"})
-      EXPECT_FALSE(ReadFile(b.board + "/QBBS/" + node + "/" + name).empty()) << node << name;
+      EXPECT_FALSE(ts::ReadFile(b.board + "/QBBS/" + node + "/" + name).empty()) << node << name;
   }
   EXPECT_EQ(Errorlevel(b.board + "/EL1.TXT"), "0") << log;
   EXPECT_EQ(Errorlevel(b.board + "/EL2.TXT"), "0") << log;
