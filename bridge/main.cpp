@@ -13,6 +13,7 @@
 #include "common/cli_conventions.h"
 #include "platform/child_process.h"
 #include "platform/console.h"
+#include "platform/program_arguments.h"
 
 using namespace common;
 
@@ -72,11 +73,14 @@ int main(int argc, char** argv) {
   const char* fromEnv = std::getenv("PETREL_BRIDGE_PETREL");
   options.petrel = fromEnv && *fromEnv ? fromEnv : platform::ProgramBesideSelf("petrel");
   bool check = false, stop = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
+  // The node directories are DOS paths, the program to run a path of this machine.
+  std::vector<std::string> dos = platform::DosArguments(argc, argv);
+  std::vector<std::string> native = platform::NativeArguments(argc, argv);
+  for (size_t i = 0; i < dos.size(); ++i) {
+    std::string_view arg = dos[i];
     if (arg == "--petrel") {
-      if (i + 1 >= argc) return Usage("--petrel needs a program");
-      options.petrel = argv[++i];
+      if (i + 1 >= dos.size()) return Usage("--petrel needs a program");
+      options.petrel = native[++i];
     } else if (arg == "--check") {
       check = true;
     } else if (arg == "--stop") {
