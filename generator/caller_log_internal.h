@@ -26,6 +26,8 @@ size_t SequenceAt(const uint8_t* text, size_t i, size_t n);
 // False when no stripped line can hold the key: it is empty, longer than a line, or
 // holds a CR, a Ctrl-Z or a lead byte.
 bool KeyCanOccur(std::string_view key);
+// Strips text[0..n) into out[0..n): the length left.
+size_t StripText(const uint8_t* text, size_t n, char* out);
 // One kept line (at most 255 characters, no CR): stripped, searched for the key, then
 // for every marker in table order. True when it holds the key and a marker.
 bool LineSetsSpeed(std::string_view kept, std::string_view key, int32_t& speed);
@@ -39,7 +41,7 @@ int32_t FindConnectSpeedPlain(int32_t speedParameter, std::string_view key,
 // signed byte: the leads among others) or by its second byte and then its third byte
 // or a byte below `below[2]`. Past the key's end a place is open: 0x7F and below 127
 // take any byte.
-enum class Kernel { Best, Scalar, Sse2, Avx2, Neon };
+enum class Kernel { Best, Scalar, Sse2, Avx2, Avx512, Neon };
 struct Pattern {
   uint8_t key[3];
   int8_t below[3];

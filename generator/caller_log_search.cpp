@@ -3,9 +3,11 @@
 //
 // A line can only matter when a byte of its kept part (its first 255 bytes) starts
 // the key (see caller_log_kernels.cpp). For a flag the search checks that the bytes
-// from there, stripped, begin with the key; finds the line's start by looking back
-// for its CR (a byte 255 or more into its line is never kept); and reads that line
-// with the line rules.
+// from there, stripped, begin with the key, and drops it at once where a digit
+// follows a key that ends in one (caller 1's key in caller 12's line: the commonest
+// flag of a busy log). Otherwise it finds the line's start from the last CR in the
+// 256 bytes below (a byte 255 or more into its line is never kept) and reads that
+// line, in place, with the line rules.
 //
 // The last line holding key and marker decides, and a caller's last call is mostly
 // near the log's end: so the search first reads the last few blocks backwards and
@@ -20,14 +22,13 @@
 // to 255 bytes past the flag), one per thread. Blocks are read at multiples of the
 // block size into a page-aligned place: the copy from the page cache is whole pages
 // onto whole pages.
-#include <pthread.h>
-
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
-#include <vector>
 
 #include "generator/caller_log_internal.h"
+#include "platform/processor.h"
 
 namespace generator {
 
@@ -58,55 +59,78 @@ struct Result {
   int64_t judged = -1;   // the start of the line judged last
 };
 
-// A page-aligned buffer of `size` bytes and the padding.
+// A page-aligned buffer of `size` bytes and the padding, left as it comes: the pages
+// never read into are never touched.
 struct Buffer {
-  std::vector<uint8_t> storage;
+  std::unique_ptr<uint8_t[]> storage;
   uint8_t* b;
-  explicit Buffer(size_t size) : storage(size + kPad + kPage) {
-    b = storage.data() + (kPage - reinterpret_cast<uintptr_t>(storage.data()) % kPage);
+  explicit Buffer(size_t size) : storage(new uint8_t[size + kPad + kPage]) {
+    b = storage.get() + (kPage - reinterpret_cast<uintptr_t>(storage.get()) % kPage);
   }
 };
 
-// Whether b[f..end), stripped, begins with the key. Where the key does start in a
-// line's stripped kept part, b[f] is kept whole, so stripping from it removes what
-// stripping the line does.
-bool MayStartKey(const uint8_t* b, size_t f, size_t end, std::string_view key) {
-  size_t j = 0;
-  for (size_t i = f; j < key.size() && i < end;) {
+// Where the key ends in b[f..end) when the bytes from b[f], stripped, begin with it;
+// 0 when they do not. Where the key does start in a line's stripped kept part, b[f]
+// is kept whole, so stripping from it removes what stripping the line does.
+size_t KeyEnd(const uint8_t* b, size_t f, size_t end, std::string_view key) {
+  if (end - f > key.size() && std::memcmp(b + f, key.data(), key.size()) == 0)
+    return f + key.size();
+  size_t j = 0, i = f;
+  while (j < key.size() && i < end) {
     if (const size_t skip = SequenceAt(b, i, end)) {
       i += skip;
     } else if (b[i++] != static_cast<uint8_t>(key[j++])) {
-      return false;
+      return 0;
     }
   }
-  return j == key.size();
+  return j == key.size() ? i : 0;
 }
 
-// The last CR in b[0..n), or nullptr (a line is at most 256 bytes: a plain loop).
+// Whether a line starts at log offset q (a line ends at CR, with one LF after it);
+// b[q - base] is held with the two bytes below it.
+bool LineStartsAt(const uint8_t* b, int64_t base, int64_t q) {
+  if (q <= 0) return q == 0;
+  const uint8_t* p = b + (q - base);
+  return (p[-1] == kCR && p[0] != kLF) || (q >= 2 && p[-1] == kLF && p[-2] == kCR);
+}
+
+// The last CR in b[0..n), or nullptr.
 const uint8_t* LastCR(const uint8_t* b, size_t n) {
-  while (n > 0) {
+#if defined(_WIN32)  // the C library of Windows has no memrchr
+  while (n > 0)
     if (b[--n] == kCR) return b + n;
-  }
   return nullptr;
+#else
+  return static_cast<const uint8_t*>(memrchr(b, kCR, n));
+#endif
 }
 
-// Judges the line holding b[f] (log offset base + f), b[..end) held, unless b[f] lies
-// past its kept part or the line was judged last.
-void JudgeFlag(const uint8_t* b, int64_t base, size_t f, size_t end, std::string_view key,
-               Result& r) {
+// Judges the line holding b[f] (log offset base + f), b[..end) held, unless no key
+// starts there, a digit follows it there, b[f] lies past its line's kept part or the
+// line was judged last.
+void JudgeFlag(const Search& s, const uint8_t* b, int64_t base, size_t f, size_t end, Result& r) {
+  const size_t after = KeyEnd(b, f, end, s.key);
+  if (after == 0) return;
+  // A digit right after a whole key is kept, so this is not the key, unless the line
+  // starts exactly 255 bytes before the digit, which the cut drops.
+  auto digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
+  if (digit(s.key.back()) && after == f + s.key.size() && after < end && digit(b[after]) &&
+      !LineStartsAt(b, base, base + static_cast<int64_t>(after - kMaxLine)))
+    return;
   const int64_t at = base + static_cast<int64_t>(f);
-  const int64_t from = std::max<int64_t>(at - static_cast<int64_t>(kMaxLine) - 1, 0);
-  const uint8_t* cr = LastCR(b + (from - base), static_cast<size_t>(at - from));
-  if (cr == nullptr && from > 0) return;  // the line starts 255 or more bytes back
-  size_t s = cr == nullptr ? static_cast<size_t>(-base) : static_cast<size_t>(cr - b) + 1;
-  if (cr != nullptr && b[s] == kLF) ++s;  // s <= f + 1
-  if (s > f || f - s >= kMaxLine || base + static_cast<int64_t>(s) == r.judged) return;
-  r.judged = base + static_cast<int64_t>(s);
-  size_t n = std::min(kMaxLine, end - s);
-  for (size_t i = 0; i < n; ++i)
-    if (b[s + i] == kCR || b[s + i] == kCtrlZ) n = i;
-  const std::string_view kept(reinterpret_cast<const char*>(b + s), n);
-  if (LineSetsSpeed(kept, key, r.speed)) r.matched = true;
+  const size_t back = static_cast<size_t>(std::min<int64_t>(at, kMaxLine + 1));
+  const uint8_t* cr = LastCR(b + f - back, back);
+  if (cr == nullptr && back > kMaxLine) return;  // the line starts 255 or more bytes back
+  size_t line = cr == nullptr ? f - back : static_cast<size_t>(cr - b) + 1;
+  if (cr != nullptr && b[line] == kLF) ++line;  // line <= f + 1
+  if (line > f || f - line >= kMaxLine || base + static_cast<int64_t>(line) == r.judged) return;
+  r.judged = base + static_cast<int64_t>(line);
+  size_t n = std::min(line + kMaxLine, end) - f;  // the kept part from b[f]: to CR or Ctrl-Z
+  for (const uint8_t stop : {kCR, kCtrlZ})
+    if (const void* p = std::memchr(b + f, stop, n))
+      n = static_cast<size_t>(static_cast<const uint8_t*>(p) - b) - f;
+  const std::string_view kept(reinterpret_cast<const char*>(b + line), f - line + n);
+  if (LineSetsSpeed(kept, s.key, r.speed)) r.matched = true;
 }
 
 // Judges the flags of b[from..to) in order, b[..end) held at log offset base: false
@@ -119,7 +143,7 @@ bool Scan(const Search& s, const uint8_t* b, int64_t base, size_t from, size_t t
     for (; flags != 0; flags &= flags - 1) {
       const size_t f = at + static_cast<size_t>(__builtin_ctzll(flags));
       if (b[f] == kCtrlZ) return false;
-      if (MayStartKey(b, f, end, s.key)) JudgeFlag(b, base, f, end, s.key, r);
+      JudgeFlag(s, b, base, f, end, r);
     }
   }
   return true;
@@ -147,21 +171,14 @@ Result Forward(const Search& s, uint64_t start, int64_t limit) {
   }
 }
 
-// Runs `lower` here and `upper` on a second thread at the same time. Where no thread
-// can be started (a limit on the user's processes, say), it runs both here, one after
-// the other: the answer is the same, only slower.
+// Runs `lower` here and `upper` on a second thread at the same time (platform.h).
 template <typename Lower, typename Upper> void InTwoHalves(Lower lower, Upper upper) {
-  pthread_t thread;
-  auto run = [](void* part) -> void* {
-    (*static_cast<Upper*>(part))();
-    return nullptr;
-  };
-  const bool beside = pthread_create(&thread, nullptr, run, &upper) == 0;
-  lower();
-  if (beside)
-    pthread_join(thread, nullptr);
-  else
-    upper();
+  struct Halves {
+    Lower& lower;
+    Upper& upper;
+  } halves{lower, upper};
+  platform::RunTogether([](void* h) { static_cast<Halves*>(h)->lower(); },
+                        [](void* h) { static_cast<Halves*>(h)->upper(); }, &halves);
 }
 
 // The flags below `limit` read forward: a log of 8 blocks or more in two halves at
@@ -200,21 +217,24 @@ bool NoCtrlZBelow(const Search& s, uint64_t limit) {
 }
 
 // The last blocks backwards, each with the page below and the lookahead above, up to
-// the first holding a line that sets the speed; otherwise forward.
+// the first holding a line that sets the speed; otherwise forward. The buffer goes
+// before the pass below, which takes buffers of its own.
 int32_t Backward(const Search& s, int32_t speedParameter, uint64_t size) {
-  Buffer buffer(kPage + s.block + kAhead);
   uint64_t hi = size;
-  for (int n = 0; hi > 0 && n < kBackwardBlocks; ++n) {
-    const uint64_t lo = (hi - 1) / s.block * s.block;
-    const uint64_t from = lo >= kPage ? lo - kPage : 0;
-    const size_t want = static_cast<size_t>(std::min(size, hi + kAhead) - from);
-    if (s.read(from, buffer.b, want) < want) break;  // the log shrank
-    Result r;
-    if (!Scan(s, buffer.b, static_cast<int64_t>(from), lo - from, hi - from, want, r)) break;
-    if (r.matched && NoCtrlZBelow(s, lo)) return r.speed;
-    if (r.matched) break;  // a Ctrl-Z below: the log ends there
-    hi = lo;
+  Result r;
+  {
+    Buffer buffer(kPage + s.block + kAhead);
+    for (int n = 0; hi > 0 && n < kBackwardBlocks && !r.matched && !r.ctrlZ; ++n) {
+      const uint64_t lo = (hi - 1) / s.block * s.block;
+      const uint64_t from = lo >= kPage ? lo - kPage : 0;
+      const size_t want = static_cast<size_t>(std::min(size, hi + kAhead) - from);
+      if (s.read(from, buffer.b, want) < want) break;  // the log shrank
+      r.ctrlZ = !Scan(s, buffer.b, static_cast<int64_t>(from), lo - from, hi - from, want, r);
+      if (!r.matched && !r.ctrlZ) hi = lo;
+    }
   }
+  // A matching line decides unless a Ctrl-Z below ends the log first.
+  if (r.matched && !r.ctrlZ && NoCtrlZBelow(s, (hi - 1) / s.block * s.block)) return r.speed;
   if (hi == 0) return speedParameter;
   return ForwardBelow(s, speedParameter, hi == size ? kNoLimit : static_cast<int64_t>(hi));
 }
