@@ -19,9 +19,9 @@
 //
 // Memory stays constant: a buffer of a block with a page below it (the history a flag
 // looks back on, up to 256 bytes) and the lookahead above (a flagged line reaches up
-// to 255 bytes past the flag), one per thread. Blocks are read at multiples of the
-// block size into a page-aligned place: the copy from the page cache is whole pages
-// onto whole pages.
+// to 255 bytes past the flag), one for each thread, made once for the whole search. Blocks are read
+// at multiples of the block size into a page-aligned place: the copy from the page cache is whole
+// pages onto whole pages.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -50,6 +50,7 @@ struct Search {
   FindFlags find;
   const ReadAt& read;
   size_t block;
+  uint8_t* buffers[2];  // one for each half of a pass, of a page, a block and kAhead
 };
 
 struct Result {
@@ -60,7 +61,7 @@ struct Result {
 };
 
 // A page-aligned buffer of `size` bytes and the padding, left as it comes: the pages
-// never read into are never touched.
+// never read into are never touched (a short log takes little memory).
 struct Buffer {
   std::unique_ptr<uint8_t[]> storage;
   uint8_t* b;
@@ -73,8 +74,6 @@ struct Buffer {
 // 0 when they do not. Where the key does start in a line's stripped kept part, b[f]
 // is kept whole, so stripping from it removes what stripping the line does.
 size_t KeyEnd(const uint8_t* b, size_t f, size_t end, std::string_view key) {
-  if (end - f > key.size() && std::memcmp(b + f, key.data(), key.size()) == 0)
-    return f + key.size();
   size_t j = 0, i = f;
   while (j < key.size() && i < end) {
     if (const size_t skip = SequenceAt(b, i, end)) {
@@ -105,18 +104,24 @@ const uint8_t* LastCR(const uint8_t* b, size_t n) {
 #endif
 }
 
-// Judges the line holding b[f] (log offset base + f), b[..end) held, unless no key
-// starts there, a digit follows it there, b[f] lies past its line's kept part or the
-// line was judged last.
-void JudgeFlag(const Search& s, const uint8_t* b, int64_t base, size_t f, size_t end, Result& r) {
-  const size_t after = KeyEnd(b, f, end, s.key);
-  if (after == 0) return;
-  // A digit right after a whole key is kept, so this is not the key, unless the line
-  // starts exactly 255 bytes before the digit, which the cut drops.
+// Whether b[f] starts the whole key, unbroken, with a digit right after it, the key
+// ending in one: not the key there (caller 1's key in caller 12's line), unless the
+// line starts exactly 255 bytes before the digit, which the cut drops. The commonest
+// flag of a busy log, dropped here without a look at the line.
+inline bool KeyAndDigit(std::string_view key, const uint8_t* b, int64_t base, size_t f,
+                        size_t end) {
   auto digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
-  if (digit(s.key.back()) && after == f + s.key.size() && after < end && digit(b[after]) &&
-      !LineStartsAt(b, base, base + static_cast<int64_t>(after - kMaxLine)))
-    return;
+  const size_t after = f + key.size();
+  if (after >= end || !digit(b[after]) || !digit(static_cast<uint8_t>(key.back()))) return false;
+  for (size_t i = 0; i < key.size(); ++i)
+    if (b[f + i] != static_cast<uint8_t>(key[i])) return false;
+  return !LineStartsAt(b, base, base + static_cast<int64_t>(after - kMaxLine));
+}
+
+// Judges the line holding b[f] (log offset base + f), b[..end) held, unless no key
+// starts there, b[f] lies past its line's kept part or the line was judged last.
+void JudgeFlag(const Search& s, const uint8_t* b, int64_t base, size_t f, size_t end, Result& r) {
+  if (KeyEnd(b, f, end, s.key) == 0) return;
   const int64_t at = base + static_cast<int64_t>(f);
   const size_t back = static_cast<size_t>(std::min<int64_t>(at, kMaxLine + 1));
   const uint8_t* cr = LastCR(b + f - back, back);
@@ -143,7 +148,7 @@ bool Scan(const Search& s, const uint8_t* b, int64_t base, size_t from, size_t t
     for (; flags != 0; flags &= flags - 1) {
       const size_t f = at + static_cast<size_t>(__builtin_ctzll(flags));
       if (b[f] == kCtrlZ) return false;
-      JudgeFlag(s, b, base, f, end, r);
+      if (!KeyAndDigit(s.key, b, base, f, end)) JudgeFlag(s, b, base, f, end, r);
     }
   }
   return true;
@@ -152,9 +157,7 @@ bool Scan(const Search& s, const uint8_t* b, int64_t base, size_t from, size_t t
 // The flags of log[start, limit) in order, read forward up to the first Ctrl-Z or the
 // end of the reads; the page below each block is carried over from the block before.
 // `start` is 0 or a multiple of the block size of a page or more.
-Result Forward(const Search& s, uint64_t start, int64_t limit) {
-  Buffer buffer(kPage + s.block);
-  uint8_t* const b = buffer.b;
+Result Forward(const Search& s, uint8_t* const b, uint64_t start, int64_t limit) {
   Result r;
   int64_t base = static_cast<int64_t>(start) - static_cast<int64_t>(kPage);  // of b[0]
   if (start > 0) s.read(start - kPage, b, kPage);                            // the page below
@@ -187,22 +190,21 @@ template <typename Lower, typename Upper> void InTwoHalves(Lower lower, Upper up
 int32_t ForwardBelow(const Search& s, int32_t speedParameter, int64_t limit) {
   const uint64_t half = static_cast<uint64_t>(limit / 2) / s.block * s.block;
   if (limit == kNoLimit || s.block < kPage || half < 4 * s.block) {
-    const Result all = Forward(s, 0, limit);
+    const Result all = Forward(s, s.buffers[0], 0, limit);
     return all.matched ? all.speed : speedParameter;
   }
   Result low, high;
-  InTwoHalves([&] { low = Forward(s, 0, static_cast<int64_t>(half)); },
-              [&] { high = Forward(s, half, limit); });
+  InTwoHalves([&] { low = Forward(s, s.buffers[0], 0, static_cast<int64_t>(half)); },
+              [&] { high = Forward(s, s.buffers[1], half, limit); });
   if (high.matched && !low.ctrlZ) return high.speed;
   return low.matched ? low.speed : speedParameter;
 }
 
 // Whether log[from, to) is there and holds no Ctrl-Z.
-bool NoCtrlZ(const Search& s, uint64_t from, uint64_t to) {
-  Buffer buffer(s.block);
+bool NoCtrlZ(const Search& s, uint8_t* b, uint64_t from, uint64_t to) {
   for (uint64_t at = from; at < to; at += s.block) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(s.block, to - at));
-    if (s.read(at, buffer.b, want) < want || std::memchr(buffer.b, kCtrlZ, want)) return false;
+    if (s.read(at, b, want) < want || std::memchr(b, kCtrlZ, want)) return false;
   }
   return true;
 }
@@ -210,28 +212,25 @@ bool NoCtrlZ(const Search& s, uint64_t from, uint64_t to) {
 // Whether log[0..limit) is there and holds no Ctrl-Z: when long, in two halves at once.
 bool NoCtrlZBelow(const Search& s, uint64_t limit) {
   const uint64_t half = limit / 2 / s.block * s.block;
-  if (s.block < kPage || half < 4 * s.block) return NoCtrlZ(s, 0, limit);
+  if (s.block < kPage || half < 4 * s.block) return NoCtrlZ(s, s.buffers[0], 0, limit);
   bool low = false, high = false;
-  InTwoHalves([&] { low = NoCtrlZ(s, 0, half); }, [&] { high = NoCtrlZ(s, half, limit); });
+  InTwoHalves([&] { low = NoCtrlZ(s, s.buffers[0], 0, half); },
+              [&] { high = NoCtrlZ(s, s.buffers[1], half, limit); });
   return low && high;
 }
 
 // The last blocks backwards, each with the page below and the lookahead above, up to
-// the first holding a line that sets the speed; otherwise forward. The buffer goes
-// before the pass below, which takes buffers of its own.
+// the first holding a line that sets the speed; otherwise forward.
 int32_t Backward(const Search& s, int32_t speedParameter, uint64_t size) {
   uint64_t hi = size;
   Result r;
-  {
-    Buffer buffer(kPage + s.block + kAhead);
-    for (int n = 0; hi > 0 && n < kBackwardBlocks && !r.matched && !r.ctrlZ; ++n) {
-      const uint64_t lo = (hi - 1) / s.block * s.block;
-      const uint64_t from = lo >= kPage ? lo - kPage : 0;
-      const size_t want = static_cast<size_t>(std::min(size, hi + kAhead) - from);
-      if (s.read(from, buffer.b, want) < want) break;  // the log shrank
-      r.ctrlZ = !Scan(s, buffer.b, static_cast<int64_t>(from), lo - from, hi - from, want, r);
-      if (!r.matched && !r.ctrlZ) hi = lo;
-    }
+  for (int n = 0; hi > 0 && n < kBackwardBlocks && !r.matched && !r.ctrlZ; ++n) {
+    const uint64_t lo = (hi - 1) / s.block * s.block;
+    const uint64_t from = lo >= kPage ? lo - kPage : 0;
+    const size_t want = static_cast<size_t>(std::min(size, hi + kAhead) - from);
+    if (s.read(from, s.buffers[0], want) < want) break;  // the log shrank
+    r.ctrlZ = !Scan(s, s.buffers[0], static_cast<int64_t>(from), lo - from, hi - from, want, r);
+    if (!r.matched && !r.ctrlZ) hi = lo;
   }
   // A matching line decides unless a Ctrl-Z below ends the log first.
   if (r.matched && !r.ctrlZ && NoCtrlZBelow(s, (hi - 1) / s.block * s.block)) return r.speed;
@@ -246,7 +245,9 @@ int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& re
   if (speedParameter == 0) return 0;
   const FindFlags find = KernelFor(kernel);
   if (!KeyCanOccur(key) || find == nullptr) return speedParameter;
-  const Search s{key, PatternFor(key), find, read, std::max<size_t>(blockSize, 1)};
+  const size_t block = std::max<size_t>(blockSize, 1);
+  Buffer low(kPage + block + kAhead), high(kPage + block + kAhead);
+  const Search s{key, PatternFor(key), find, read, block, {low.b, high.b}};
   return size == 0 ? ForwardBelow(s, speedParameter, kNoLimit) : Backward(s, speedParameter, size);
 }
 

@@ -38,6 +38,7 @@ bool gSignalHandlersInstalled = false;
 void OnTermination(int sig) {
   int savedErrno = errno;
   RemoveUnfinishedOutputs();
+  SyncOutputDirectory();
   if (void (*cleanUp)() = gSignalCleanUp) cleanUp();
   if (gTerminalSaved) tcsetattr(0, TCSANOW, &gSavedTerminal);
   if (sig == SIGQUIT) {
