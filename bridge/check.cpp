@@ -8,6 +8,8 @@
 #include "bridge/protocol.h"
 #include "bridge/request_place.h"
 #include "bridge/server.h"
+#include "common/common_routines.h"
+#include "common/path_diagnostics.h"
 #include "platform/child_process.h"
 #include "platform/console.h"
 #include "platform/directory_hold.h"
@@ -16,6 +18,7 @@
 #include "platform/file_identity.h"
 #include "platform/find_first.h"
 #include "platform/held_files.h"
+#include "records/quickcfg_dat.h"
 
 namespace bridge {
 
@@ -45,10 +48,37 @@ std::string PetrelProblem(const std::string& petrel) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  while (child.ReadOutput(out, 4096)) {}
+  child.ReadLastOutput(out, 4096);
   if (!ended.exited || ended.code != 0 || out.rfind("petrel ", 0) != 0)
     return program + " --version did not answer as petrel does";
   return {};
+}
+
+// A note when the node's QUICKCFG.DAT holds a message base that is not a full path
+// ("MB\", "\QBBS\MB\"): petrel resolves it from the directory (or on the drive) each
+// call runs in, which need not be the node's, so the second copy of the drop files
+// may go elsewhere or nowhere. Empty when it is full, or the file cannot be read.
+std::string MessageBaseNote(const platform::DirectoryHold& hold, const std::string& cfgName,
+                            const std::string& nodeDos) {
+  std::string content, reason;
+  platform::EntryFacts facts;
+  if (!platform::ReadRegularFile(hold, cfgName, records::QbbsConfig::Size, content, facts,
+                                 reason)) {
+    return {};
+  }
+  auto config = records::RecordFromBytes<records::QbbsConfig::Format>(
+      records::ConstBytes(reinterpret_cast<const uint8_t*>(content.data()), content.size()));
+  std::string base(
+      common::DirectoryUpToNul(records::Get(config, records::QbbsConfig::MessageBasePath)));
+  common::StoredPathBase from = common::BaseOfStoredPath(base);
+  if (base.empty() || from == common::StoredPathBase::kFull) return {};
+  std::string fromNode = platform::ResolveDosPath(base, nodeDos).absoluteDosPath;
+  return "note: QUICKCFG.DAT's message base " + Printable(base) +
+         (from == common::StoredPathBase::kCurrentDrive
+              ? " names no drive, so petrel takes it on the drive each call runs on"
+              : " is not a full path, so petrel takes it from the directory each call runs in") +
+         " (from the node directory it is " + Printable(fromNode) +
+         "); run petrelset there again and answer a full path";
 }
 
 }  // namespace
@@ -109,13 +139,20 @@ int Check(const std::string& petrel, const std::vector<std::string>& nodeDirs) {
       if (!writable.empty())
         missing.push_back("the bridge cannot write there (" + writable +
                           "); give its user write access");
-      platform::EntryFacts cfg = platform::LookAtEntry(hold, "QUICKCFG.DAT");
+      std::string cfgName = "QUICKCFG.DAT";
+      platform::EntryFacts cfg = platform::LookAtEntry(hold, cfgName);
       if (cfg.kind == platform::EntryKind::kNone) {
-        std::optional<std::string> spelled = platform::FindEntryIgnoringCase(hold, "QUICKCFG.DAT");
-        if (spelled) cfg = platform::LookAtEntry(hold, *spelled);
+        std::optional<std::string> spelled = platform::FindEntryIgnoringCase(hold, cfgName);
+        if (spelled) {
+          cfgName = *spelled;
+          cfg = platform::LookAtEntry(hold, cfgName);
+        }
       }
-      if (cfg.kind != platform::EntryKind::kRegular)
+      if (cfg.kind != platform::EntryKind::kRegular) {
         missing.push_back("no QUICKCFG.DAT there; run petrelset in " + dos);
+      } else if (std::string note = MessageBaseNote(hold, cfgName, dos); !note.empty()) {
+        Say(head + note);
+      }
     }
     if (missing.empty()) {
       Say(head + "ready");

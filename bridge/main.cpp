@@ -27,7 +27,11 @@ constexpr std::string_view kUsage =
     "--check: says for each DIR whether it is ready to be served (on a drive, writable,\n"
     "QUICKCFG.DAT there, no other bridge serving it) and whether petrel runs, then ends:\n"
     "exit code 0 when everything is ready, 1 when not.\n"
-    "Exit codes: 0 stopped by a signal, 2 a wrong command line or no petrel to run.\n";
+    "Exit codes: 0 stopped by a signal, 2 a wrong command line or no petrel to run.\n"
+    "\n"
+    "Examples, in bash (quote DOS paths):\n"
+    "    PETREL_DRIVES=C=/srv/bbs petrel-bridge --check 'C:\\QBBS'\n"
+    "    PETREL_DRIVES=C=/srv/bbs petrel-bridge 'C:\\QBBS' &\n";
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "petrel-bridge: %s\n%.*s", problem.c_str(), static_cast<int>(kUsage.size()),

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -45,24 +46,48 @@ constexpr milliseconds kFullNodeCheckInterval{10000};
 // How often a node that is only polled looks for the request spelled in another case
 // (a full read of the directory; DOS writes the name in upper case).
 constexpr milliseconds kCaseBlindInterval{10000};
-// Refusals of one node: at most one line in this time, the rest counted.
-constexpr milliseconds kRefusalLineInterval{1000};
+// Log lines of one node and one cause: at most one in this time, the rest counted.
+constexpr milliseconds kLineInterval{1000};
 // More screen than this from petrel is not kept (it shows a screenful).
 constexpr size_t kMaxScreenBytes = 64 * 1024;
-// A request whose file is older than its wait and this margin is a call long gone.
-constexpr int kStaleMarginSeconds = 2;
+// A request the bridge first saw longer ago than its wait and this margin is a call
+// long gone.
+constexpr std::chrono::seconds kStaleMargin{2};
 // The wait of a request too malformed to say its own: PETREL.COM's default.
 constexpr int kDefaultWaitSeconds = 15;
+// A petrel still running when its caller's wait is over is asked to end (SIGTERM to
+// its process group), and this much later ended outright: a call never holds its node
+// more than this beyond the wait.
+constexpr milliseconds kEndGrace{2000};
+// Stopped (SIGTERM, SIGINT), the bridge gives the calls under way this long to end by
+// themselves before they are asked to end: it has ended within kStopGrace + kEndGrace
+// (5 s; the service unit's TimeoutStopSec allows for that).
+constexpr milliseconds kStopGrace{3000};
+// How often a running call is looked at to see whether petrel has ended (its output
+// ending tells sooner, unless a descendant still holds it).
+constexpr milliseconds kCallLookInterval{50};
 
-// What tells one request file from another with the same name.
+// What tells one request file from another with the same name. The time its writer
+// stamped is not enough: DOSBox-X stamps DOS's clock to 2 s, and a new file may get
+// the inode of the one just removed; the host's own change time tells them apart.
 struct FileKey {
   uint64_t inode = 0;
   int64_t modifiedNs = 0;
+  int64_t changedNs = 0;
   uint64_t size = 0;
   bool operator==(const FileKey&) const = default;
 };
 
-FileKey KeyOf(const platform::EntryFacts& f) { return {f.inode, f.modifiedNs, f.size}; }
+FileKey KeyOf(const platform::EntryFacts& f) {
+  return {f.inode, f.modifiedNs, f.changedNs, f.size};
+}
+
+// The lines of one cause in one node: when the last was written, and how many have
+// been held back since.
+struct LineLimit {
+  std::optional<Clock::time_point> last;
+  int held = 0;
+};
 
 struct Node {
   std::string dos;     // "C:\QBBS\NODE1\"
@@ -76,15 +101,24 @@ struct Node {
   std::optional<FileKey> served;           // the request file last taken
   std::optional<FileKey> notRegular;       // the odd entry at the request's name last logged
   std::optional<FileKey> answerNotRegular;
+  // The request file at the name, and when the bridge first saw it, by its own
+  // clock: a file's time is the DOS clock's, which may be anything.
+  std::optional<FileKey> seen;
+  Clock::time_point seenAt;
   // The call under way.
   std::unique_ptr<platform::ChildProcess> child;
   std::string screen;
   std::string identity, user;
   FileKey key;
   Clock::time_point start;
-  // Refusals not yet logged, and when the last refusal line was.
-  int refusalsUnlogged = 0;
-  std::optional<Clock::time_point> lastRefusalLine;
+  int waitSeconds = 0;
+  // When it is asked to end (its caller's wait over, or the bridge stopping), and why.
+  Clock::time_point endBy;
+  std::string endWhy;
+  // Once asked, when it is ended outright.
+  std::optional<Clock::time_point> killAt;
+  // The log's repeated lines, by cause.
+  std::map<std::string, LineLimit> lines;
   bool busy() const { return child != nullptr; }
 };
 
@@ -104,6 +138,37 @@ std::string StripSlash(std::string p) {
 }
 
 std::string CallName(const Node& node) { return node.dos + " call " + node.identity; }
+
+// A line of the node that may come again and again (one for each request file put
+// there): at most one a second for each cause, the others counted, and the count said
+// with the next line of that cause or once its second is over (HeldLinesCounted).
+void LogLimited(Node& node, const std::string& cause, const std::string& line) {
+  LineLimit& limit = node.lines[cause];
+  auto now = Clock::now();
+  if (limit.last && now - *limit.last < kLineInterval) {
+    ++limit.held;
+    return;
+  }
+  std::string more;
+  if (limit.held > 0)
+    more = " (" + std::to_string(limit.held) + " more \"" + cause +
+           "\" lines held back before this one)";
+  Log(line + more);
+  limit.held = 0;
+  limit.last = now;
+}
+
+// The counts of lines held back, once their second is over.
+void HeldLinesCounted(Node& node) {
+  auto now = Clock::now();
+  for (auto& [cause, limit] : node.lines) {
+    if (limit.held == 0 || !limit.last || now - *limit.last < kLineInterval) continue;
+    Log(node.dos + ": " + std::to_string(limit.held) + " more \"" + cause +
+        "\" lines held back since the last one");
+    limit.held = 0;
+    limit.last = now;
+  }
+}
 
 // Says once what keeps the node from being served (again when it changes).
 void SetProblem(Node& node, const std::string& problem) {
@@ -209,8 +274,9 @@ std::string Answer(Node& node, int exitCode, const std::string& screen) {
   for (const char* name : {kAnswerTempName, kAnswerName}) {
     platform::EntryKind kind = platform::LookAtEntry(node.hold, name).kind;
     if (kind != platform::EntryKind::kNone && kind != platform::EntryKind::kRegular)
-      Log(node.dos + ": " + name + " is " + platform::EntryKindName(kind) +
-          ", not a regular file: never opened");
+      LogLimited(node, std::string("odd ") + name,
+                 node.dos + ": " + name + " is " + platform::EntryKindName(kind) +
+                     ", not a regular file: never opened");
   }
   platform::OutputFile answer;
   platform::IoResult result =
@@ -228,35 +294,18 @@ std::string Answer(Node& node, int exitCode, const std::string& screen) {
   return "answered";
 }
 
-void LogRefusal(Node& node, const std::string& line) {
-  auto now = Clock::now();
-  if (node.lastRefusalLine && now - *node.lastRefusalLine < kRefusalLineInterval) {
-    ++node.refusalsUnlogged;
-    return;
-  }
-  std::string more;
-  if (node.refusalsUnlogged > 0)
-    more = " (" + std::to_string(node.refusalsUnlogged) + " more refused since the last line)";
-  Log(line + more);
-  node.refusalsUnlogged = 0;
-  node.lastRefusalLine = now;
-}
-
-// The count of refusals not yet logged, once their second is over.
-void FlushRefusals(Node& node) {
-  if (node.refusalsUnlogged == 0 || !node.lastRefusalLine ||
-      Clock::now() - *node.lastRefusalLine < kRefusalLineInterval)
-    return;
-  Log(node.dos + ": " + std::to_string(node.refusalsUnlogged) +
-      " more requests refused since the last line");
-  node.refusalsUnlogged = 0;
-  node.lastRefusalLine = Clock::now();
-}
-
 void Refuse(Node& node, const std::string& reason) {
   std::string screen = "petrel-bridge: request refused: " + reason + "\r\n";
   std::string outcome = Answer(node, kExitRefused, screen);
-  LogRefusal(node, CallName(node) + ": refused: " + reason + "; " + outcome);
+  LogLimited(node, "refused", CallName(node) + ": refused: " + reason + "; " + outcome);
+}
+
+// Notes when the bridge first saw the request file that stands at the name now.
+void NoteSeen(Node& node, const platform::EntryFacts& facts) {
+  if (facts.kind != platform::EntryKind::kRegular) return;
+  if (node.seen == KeyOf(facts)) return;
+  node.seen = KeyOf(facts);
+  node.seenAt = Clock::now();
 }
 
 void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel) {
@@ -269,12 +318,14 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   if (facts.kind != platform::EntryKind::kRegular) {
     // Never opened (a FIFO or a device would hold the bridge up); said once for each.
     if (node.notRegular != KeyOf(facts))
-      Log(node.dos + ": " + node.requestName + " is " + platform::EntryKindName(facts.kind) +
-          ", not a regular file: not read (served again once it is gone)");
+      LogLimited(node, "not a regular file",
+                 node.dos + ": " + node.requestName + " is " + platform::EntryKindName(facts.kind) +
+                     ", not a regular file: not read (served again once it is gone)");
     node.notRegular = KeyOf(facts);
     return;
   }
   node.notRegular.reset();
+  NoteSeen(node, facts);
   if (node.served && *node.served == KeyOf(facts)) return;
 
   // The node directory is looked up again for each request: it may have been
@@ -283,7 +334,7 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   std::string file, reason;
   if (!platform::ReadRegularFile(node.hold, node.requestName, kMaxRequestBytes, file, facts,
                                  reason)) {
-    Log(node.dos + ": cannot read the request: " + Printable(reason));
+    LogLimited(node, "unreadable", node.dos + ": cannot read the request: " + Printable(reason));
     node.served = KeyOf(facts);
     return;
   }
@@ -292,8 +343,9 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   std::optional<std::string> identity = RequestIdentity(file);
   if (!identity) {
     platform::RemoveEntry(node.hold, node.requestName);
-    Log(node.dos + ": removed " + node.requestName +
-        ", which is no request (it holds no identity)");
+    LogLimited(node, "no request",
+               node.dos + ": removed " + node.requestName +
+                   ", which is no request (it holds no identity)");
     return;
   }
   node.identity = *identity;
@@ -304,20 +356,23 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   platform::EntryFacts earlierFacts;
   if (platform::ReadRegularFile(node.hold, kAnswerName, 64, earlier, earlierFacts, reason) &&
       RequestIdentity(earlier) == identity) {
-    Log(CallName(node) + ": already answered (its " + kAnswerName +
-        " is still there, for the DOS side to read); not run again");
+    LogLimited(node, "already answered",
+               CallName(node) + ": already answered (its " + kAnswerName +
+                   " is still there, for the DOS side to read); not run again");
     return;
   }
 
   std::string error;
   std::optional<Request> request = ParseRequest(file, error);
-  // A call long gone (the DOS side was stopped before it could take its request
-  // back) is neither run nor answered, malformed or not.
+  // A call long gone (the DOS side gave up while the node was busy, and could not
+  // take its request back) is neither run nor answered, malformed or not. Its age is
+  // counted from when the bridge first saw it: the file's time is the DOS clock's.
   int wait = request ? request->waitSeconds : kDefaultWaitSeconds;
-  if (facts.ageSeconds > wait + kStaleMarginSeconds) {
+  if (Clock::now() - node.seenAt > std::chrono::seconds(wait) + kStaleMargin) {
     platform::RemoveEntry(node.hold, node.requestName);
-    Log(CallName(node) + ": removed, older than its wait of " + std::to_string(wait) +
-        " s (a call long gone)");
+    LogLimited(node, "long gone",
+               CallName(node) + ": removed, seen " + std::to_string(wait) +
+                   " s ago and more, longer than its wait (a call long gone)");
     return;
   }
   if (!request) {
@@ -331,13 +386,19 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   }
   node.user = place.parameters.size() >= 3 ? place.parameters[2] : "";
   node.start = Clock::now();
+  node.waitSeconds = wait;
+  node.endBy = node.seenAt + std::chrono::seconds(wait);
+  node.endWhy =
+      "it had not ended when its caller's wait of " + std::to_string(wait) + " s was over";
+  node.killAt.reset();
   node.screen.clear();
   auto child = std::make_unique<platform::ChildProcess>();
   // PETREL.COM keeps the screen up on the board's side: petrel itself does not pause.
   if (!child->Start(petrel, place.parameters, place.workingDirectory, {{"PETREL_PAUSE", "0"}},
                     error, &place.workingIdentity)) {
     std::string outcome = Answer(node, kExitNotRun, "petrel-bridge: " + error + "\r\n");
-    Log(CallName(node) + " user " + Printable(node.user) + ": " + error + "; " + outcome);
+    LogLimited(node, "call",
+               CallName(node) + " user " + Printable(node.user) + ": " + error + "; " + outcome);
     return;
   }
   node.child = std::move(child);
@@ -346,7 +407,14 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
 void FinishCall(Node& node, const platform::ChildOutcome& ended) {
   int exitCode;
   std::string outcome;
-  if (ended.exited) {
+  std::string screen = TranscriptToCp437(node.screen);
+  if (node.killAt) {
+    // Ended by the bridge, whatever it answered to that.
+    exitCode = kExitNotRun;
+    outcome =
+        "petrel ended by the bridge: " + node.endWhy + ", answered " + std::to_string(exitCode);
+    screen += "petrel-bridge: petrel was ended: " + node.endWhy + "\r\n";
+  } else if (ended.exited) {
     exitCode = ended.code;
     outcome = "exit " + std::to_string(exitCode);
   } else {
@@ -354,12 +422,29 @@ void FinishCall(Node& node, const platform::ChildOutcome& ended) {
     outcome = "petrel ended by signal " + std::to_string(ended.signal) + ", answered " +
               std::to_string(exitCode);
   }
-  std::string answered = Answer(node, exitCode, TranscriptToCp437(node.screen));
+  std::string answered = Answer(node, exitCode, screen);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", SecondsSince(node.start));
-  Log(CallName(node) + " user " + Printable(node.user) + ": " + outcome + " in " + seconds + "; " +
-      answered);
+  LogLimited(node, "call",
+             CallName(node) + " user " + Printable(node.user) + ": " + outcome + " in " + seconds +
+                 "; " + answered);
   node.child.reset();
+}
+
+// A call that runs past its caller's wait, or while the bridge stops, is asked to end
+// and then ended outright: it never holds its node, nor the bridge, for long.
+void EndOverdueCall(Node& node) {
+  auto now = Clock::now();
+  if (!node.killAt) {
+    if (now < node.endBy) return;
+    node.child->AskToEnd();
+    node.killAt = now + kEndGrace;
+    return;
+  }
+  if (now < *node.killAt) return;
+  node.child->Kill();
+  node.child->ReadLastOutput(node.screen, kMaxScreenBytes);
+  FinishCall(node, platform::ChildOutcome{});
 }
 
 // The node directory as served: "C:\QBBS\NODE1\", whatever the spelling given.
@@ -411,7 +496,12 @@ std::vector<Node> StartNodes(const ServeOptions& options) {
 void LookAtNodes(std::vector<Node>& nodes, bool stopping, const std::string& petrel) {
   auto now = Clock::now();
   for (Node& node : nodes) {
-    FlushRefusals(node);
+    HeldLinesCounted(node);
+    if (node.busy() && node.lookNow) {
+      // Only noted, to be taken once the call ends.
+      node.lookNow = false;
+      NoteSeen(node, platform::LookAtEntry(node.hold, node.requestName));
+    }
     if (stopping || node.busy()) continue;
     if (now >= node.nextNodeCheck) {
       node.nextNodeCheck = now + kNodeCheckInterval;
@@ -455,7 +545,7 @@ void WaitForWork(const std::vector<Node>& nodes, Waits& waits) {
     waits.watchAt[i] = waits.set.Add(node.watch.nativeHandle());
     waits.outputAt[i] = waits.set.Add(node.busy() ? node.child->outputHandle() : -1);
     if (node.busy())
-      next = std::min(next, Clock::now() + kPollInterval);
+      next = std::min(next, Clock::now() + kCallLookInterval);
     else if (node.hold.held())
       next = std::min(next, node.nextLook);
   }
@@ -482,12 +572,26 @@ void TakeWhatCame(std::vector<Node>& nodes, const Waits& waits) {
     if (!node.busy()) continue;
     if (waits.set.Ready(waits.outputAt[i])) node.child->ReadOutput(node.screen, kMaxScreenBytes);
     platform::ChildOutcome ended;
-    // Reaped once its screen is read to the end (or it closed it and ended).
+    // Finished once petrel has ended, with what its output holds by then: all that
+    // petrel wrote (a descendant that still holds the output is not waited for).
     if (node.child->Ended(ended)) {
-      while (node.child->ReadOutput(node.screen, kMaxScreenBytes)) {}
+      node.child->ReadLastOutput(node.screen, kMaxScreenBytes);
       FinishCall(node, ended);
+    } else {
+      EndOverdueCall(node);
     }
   }
+}
+
+// Once a stop is asked for: each call under way is asked to end kStopGrace from now,
+// unless its own wait ends sooner.
+void StopCalls(std::vector<Node>& nodes) {
+  auto by = Clock::now() + kStopGrace;
+  for (Node& node : nodes)
+    if (node.busy() && !node.killAt && by < node.endBy) {
+      node.endBy = by;
+      node.endWhy = "the bridge was stopped";
+    }
 }
 
 }  // namespace
@@ -496,10 +600,15 @@ int Serve(const ServeOptions& options) {
   platform::CatchStopRequests();
   std::vector<Node> nodes = StartNodes(options);
   Log("running " + options.petrel + "; SIGTERM or SIGINT ends the service");
+  bool stopSeen = false;
   for (;;) {
     bool anyBusy = std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return n.busy(); });
     bool stopping = platform::StopRequested();
     if (stopping && !anyBusy) break;
+    if (stopping && !stopSeen) {
+      stopSeen = true;
+      StopCalls(nodes);
+    }
     LookAtNodes(nodes, stopping, options.petrel);
     Waits waits;
     WaitForWork(nodes, waits);

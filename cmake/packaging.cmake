@@ -31,7 +31,10 @@ install(CODE "
   set(PETREL_MANDIR \"${CMAKE_INSTALL_MANDIR}\")
   set(PETREL_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
   include(\"${PROJECT_SOURCE_DIR}/cmake/install_time.cmake\")")
+# The README and the documents it links, in docs/ beside it as in the tree.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+        FILES_MATCHING PATTERN "*.md")
 # The package's copyright file and changelog, as Debian keeps them
 # (share/doc/petrel/copyright, changelog.gz; the changelog is compressed at install
 # time).

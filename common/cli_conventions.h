@@ -24,8 +24,9 @@ inline constexpr std::string_view kDrivesNote =
 // The usage texts' lines on the run-time error exit codes.
 inline constexpr std::string_view kRunTimeErrors =
     "  N    run-time error N, a DOS error number: 2 file not found, 3 path not\n"
-    "       found, 5 access denied, 100 read short, 101 disk full,\n"
-    "       201 value out of range\n";
+    "       found, 4 too many open files, 5 access denied, 100 read short,\n"
+    "       101 disk full, 103 file not open, 150 write-protected, 160 write\n"
+    "       fault, 161 read fault, 201 value out of range\n";
 
 // A program's usage text as both programs lay it out: its own part, the run-time
 // errors, a blank line, the drives note, then its closing part.

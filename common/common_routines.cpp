@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "common/run_time_error.h"
 #include "platform/ascii_case.h"
 #include "platform/console.h"
 #include "platform/drive_table.h"
@@ -48,7 +49,9 @@ std::string LocateDataFile(const TagStatusRecord& status, std::string_view fileN
 ErrorOr<std::string> IntText(double value) {
   double rounded = std::round(value);  // halves away from zero
   if (!(rounded >= -2147483648.0 && rounded <= 2147483647.0))
-    return RunTimeFault::Code(201, FaultAddress::kRoundedNumberOutOfRange);
+    return RunTimeFault::Code(201, FaultAddress::kRoundedNumberOutOfRange,
+                              ProgramName() + ": the number " + std::to_string(value) +
+                                  " is out of the range of a 32-bit whole number");
   return std::to_string(static_cast<long long>(rounded));
 }
 
@@ -115,6 +118,13 @@ std::string DirectoryText(std::string_view text) {
 }
 
 ErrorOr<void> RequireCurrentDrive(std::string_view programName) {
+  bool refused = false;
+  for (const platform::DriveEntryProblem& p : platform::DriveTableProblems()) {
+    platform::WriteStderrLine(std::string(programName) + ": " + platform::DriveEntryProblemLine(p));
+    refused = refused || p.refused;
+  }
+  // Each refused entry has its line: the stop adds none.
+  if (refused) return RunTimeFault::Code(3, FaultAddress::kDriveTableRefused);
   std::string problem = platform::CurrentDirectoryProblem();
   if (problem.empty()) return {};
   return RunTimeFault::Code(3, FaultAddress::kNoCurrentDrive,

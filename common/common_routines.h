@@ -77,10 +77,11 @@ std::string WithTrailingBackslash255(std::string_view dir);
 // programs do with typed and passed directories.
 std::string DirectoryText(std::string_view text);
 
-// The start-up check of both programs: when the host's current directory lies on no
-// drive of PETREL_DRIVES, or no longer exists, one line on standard error names the
-// directory and the table, and the program stops with run-time error 3 before it
-// reads or writes anything: the fault carries that line.
+// The start-up check of both programs. Each entry of PETREL_DRIVES that the table
+// ignores or refuses is named on standard error, one line each; when one is refused,
+// or when the host's current directory lies on no drive of PETREL_DRIVES or no longer
+// exists (one line names the directory and the table: the fault carries it), the
+// program stops with run-time error 3 before it reads or writes anything.
 ErrorOr<void> RequireCurrentDrive(std::string_view programName);
 
 }  // namespace common

@@ -35,7 +35,8 @@ struct RunTimeFault {
     return fault;
   }
   // A run-time error of the program's own (201: a number out of range) at its failure
-  // place, with no diagnostic line unless `note` gives one.
+  // place, with `note` as its diagnostic line (none when it is empty: the lines were
+  // written already).
   static RunTimeFault Code(int code, FaultAddress address, std::string note = {}) {
     RunTimeFault fault;
     fault.code = code;

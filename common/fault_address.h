@@ -22,6 +22,8 @@ enum class FaultAddress : uint16_t {
   kRoundedNumberOutOfRange = 0x0030,  // IntText: rounded value outside 32-bit signed (201)
   kNoCurrentDrive          = 0x0077,  // RequireCurrentDrive: no drive holds the current
                                       //   directory (3)
+  kDriveTableRefused       = 0x0078,  // RequireCurrentDrive: PETREL_DRIVES holds an entry
+                                      //   it refuses (3)
   kQbbsConfigOpen          = 0x000C,  // ReadQbbsConfig: open QUICKCFG.DAT
   kQbbsConfigRead          = 0x000D,  // ReadQbbsConfig: read its record
 

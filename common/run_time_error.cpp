@@ -25,6 +25,8 @@ std::string HexWord(unsigned value) {
 
 void SetProgramName(std::string_view name) { gProgramName = std::string(name); }
 
+const std::string& ProgramName() { return gProgramName; }
+
 std::string FileFailureLine(const platform::IoResult& result) {
   std::string line = gProgramName + ": cannot " +
                      (result.operation.empty() ? std::string("access") : result.operation);

@@ -3,6 +3,7 @@
 // drivers (RunConverter, RunGenerator) and the mains call it.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "common/error_or.h"
@@ -12,6 +13,8 @@ namespace common {
 // The program's name at the head of the diagnostic line on standard error ("petrel"
 // unless set).
 void SetProgramName(std::string_view name);
+// The name set, at the head of every diagnostic line of the run.
+const std::string& ProgramName();
 
 // The diagnostic line of a failed file operation: the program's name, the operation,
 // the DOS path, the native path and the reason.

@@ -1,9 +1,11 @@
 #include "converter/converter_driver.h"
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "common/common_routines.h"
+#include "common/path_diagnostics.h"
 #include "common/run_time_error.h"
 #include "common/screen.h"
 #include "converter/board_config_builder.h"
@@ -26,28 +28,19 @@ namespace {
 constexpr uint16_t kMessagePause = 2000;
 
 // A refused answer: the message in yellow on black on a cleared screen, then the
-// pause. The colours stay yellow on black for the rest of the run.
+// pause. The colours stay yellow on black for the rest of the run. The diagnostic
+// lines go to standard error (the empty ones are none).
 void ShowRefusal(std::string_view line1, std::string_view line2 = {},
-                 std::string_view diagnostic = {}) {
+                 std::initializer_list<std::string> diagnostics = {}) {
   ClearScreen();
   SetTextColour(14);
   SetBackgroundColour(0);
   ScreenWriteLine(line1);
   if (!line2.empty()) ScreenWriteLine(line2);
-  // Before the pause, so that it shows on a terminal until the screen is cleared.
-  if (!diagnostic.empty()) platform::WriteStderrLine(diagnostic);
+  // Before the pause, so that they show on a terminal until the screen is cleared.
+  for (const std::string& line : diagnostics)
+    if (!line.empty()) platform::WriteStderrLine(line);
   WaitMilliseconds(kMessagePause);
-}
-
-// A refused answer that begins with "/" is most likely a path of the Linux side
-// (where the board's drive lies), not one of the board: besides the refusal, one plain
-// line on standard error says what the question wants. Empty for any other answer.
-std::string LinuxPathLine(std::string_view typed, std::string_view example) {
-  if (typed.empty() || typed[0] != '/') return {};
-  return "petrelset: " + std::string(typed) +
-         " looks like a path of this machine; the answer is a DOS path of the board, "
-         "such as " +
-         std::string(example);
 }
 
 // One of the two questions of the dialogue: the prompt, the refusal of a blank answer
@@ -92,14 +85,15 @@ std::string AskDirectory(const DirectoryQuestion& question) {
     }
     const std::string typed = dir;
     dir = DirectoryText(Backslashes(dir));  // checked, compared and stored with "\"
+    const std::string hint = NativePathHint(typed, "the answer", question.example);
     if (!DirExists(dir)) {
-      ShowRefusal(dir + " Is an Invalid Directory Please Try Again!", {},
-                  LinuxPathLine(typed, question.example));
+      ShowRefusal(dir + " Is an Invalid Directory Please Try Again!", {}, {DosPathLine(dir), hint});
       continue;
     }
-    if (!FileExists(Cut255(dir + std::string(question.requiredFile)))) {
+    const std::string required = Cut255(dir + std::string(question.requiredFile));
+    if (!FileExists(required)) {
       ShowRefusal(dir + std::string(question.lacksFile) + "Check and Try Again!", {},
-                  LinuxPathLine(typed, question.example));
+                  {DosPathLine(required), hint});
       continue;
     }
     return dir;
@@ -144,6 +138,11 @@ ErrorOr<void> Convert() {
 
   run.SystemDir = AskDirectory(kSystemDirQuestion);
   run.MessageBaseDir = AskDirectory(kMessageBaseDirQuestion);
+  // The message base is kept in QUICKCFG.DAT as given, as the board's programs keep
+  // it, for petrel to find on every call; one that is not full is found from where
+  // petrel runs, and a line says so.
+  std::string relative = StoredPathLine(run.MessageBaseDir, " and is stored as given");
+  if (!relative.empty()) platform::WriteStderrLine(relative);
   run.StartDir = StartDirectory(currentDirectory);
 
   PETREL_TRY(OpenTagFiles(run));

@@ -31,8 +31,9 @@ constexpr std::string_view kPetrelsetUsage =
 
 constexpr std::string_view kPetrelsetExample =
     "\n"
-    "Example: cd /srv/bbs/QBBS && printf 'C:\\\\TAG\\nC:\\\\QBBS\\\\MSGBASE\\n' |\n"
-    "         PETREL_DRIVES=C=/srv/bbs petrelset\n";
+    "Examples, in bash (the answers piped in, one a line):\n"
+    "    cd /srv/bbs/QBBS\n"
+    "    printf 'C:\\\\TAG\\nC:\\\\QBBS\\\\MSGBASE\\n' | PETREL_DRIVES=C=/srv/bbs petrelset\n";
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/error_or.h"
@@ -17,8 +18,10 @@ namespace generator {
 // of range, so a wrapped number never selects another caller's record. USER.LST's
 // record count is 16-bit signed too: a file of more than 32767 records fails with
 // run-time error 201 before any user record is read. Every other file failure is a
-// fault with its DOS number.
+// fault with its DOS number. When false, `whyNot` (if given) gets the reason in the
+// words of a diagnostic line ("record 8 is none of the 8 records of ...").
 common::ErrorOr<bool> ReadCallerData(records::TagStatusRecord& status, records::TagUserRecord& user,
-                                     std::string_view systemDir, int32_t recordNumber);
+                                     std::string_view systemDir, int32_t recordNumber,
+                                     std::string* whyNot = nullptr);
 
 }  // namespace generator

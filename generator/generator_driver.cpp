@@ -2,6 +2,7 @@
 
 #include "common/board_config.h"
 #include "common/common_routines.h"
+#include "common/path_diagnostics.h"
 #include "common/run_time_error.h"
 #include "common/screen.h"
 #include "generator/alias_combined_files.h"
@@ -64,6 +65,40 @@ void SummaryLine(std::string_view label, std::string_view value) {
   ScreenWriteLine(std::string(label) + std::string(value));
 }
 
+constexpr size_t kParameterCount = 9;  // what the board passes
+
+// A run that fails with fewer parameters than the board passes took the missing ones
+// as empty, as it must; one line on standard error says so, since that is most
+// likely why it failed. Nothing for a whole command line.
+void NoteMissingParameters(size_t given) {
+  if (given >= kParameterCount) return;
+  std::string line = ProgramName() + ": started with ";
+  if (given == 0) {
+    line += "none of its 9 parameters; each was taken as empty";
+  } else {
+    line += std::to_string(given) + " of its 9 parameters; ";
+    if (given == kParameterCount - 1) {
+      line += "parameter 9 was taken as empty";
+    } else if (given == kParameterCount - 2) {
+      line += "parameters 8 and 9 were taken as empty";
+    } else {
+      line += "parameters " + std::to_string(given + 1) + " to 9 were taken as empty";
+    }
+  }
+  platform::WriteStderrLine(line + " (petrel --help names them)");
+}
+
+// The lines on standard error of a failure whose screen message names a directory
+// parameter's file: the missing parameters, where the file's DOS path led, and the
+// hint for a path of this machine given as the parameter.
+void NoteMissingFile(size_t given, const std::string& dosPath, const std::string& parameter,
+                     std::string_view role, std::string_view example) {
+  NoteMissingParameters(given);
+  platform::WriteStderrLine(DosPathLine(dosPath));
+  std::string hint = NativePathHint(parameter, role, example);
+  if (!hint.empty()) platform::WriteStderrLine(hint);
+}
+
 }  // namespace
 
 int32_t ParseWholeNumber(std::string_view text) {
@@ -124,6 +159,9 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
     ScreenWriteLine(configDir + "QUICKCFG.DAT - Does Not Exist!.. -");
     ScreenWriteLine("Check The Path.. Or Make Sure You Have Executed The");
     ScreenWriteLine("Petrelset Program.. QUICKCFG.DAT Contains Need Information!");
+    // Before the pause, so that they show on a terminal while the screen does.
+    NoteMissingFile(params.size(), configDir + "QUICKCFG.DAT", Parameter(params, 8), "parameter 8",
+                    "C:\\QBBS");
     Pause();
     StopTone();
     return kExitNoBoardConfig;
@@ -131,15 +169,21 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
   if (!FileExists(systemDir + "STATUS.DAT")) {
     StartTone(2000);
     ScreenWriteLine(systemDir + "STATUS.DAT Does Not Exist!.. Check Path And Try Again");
+    NoteMissingFile(params.size(), systemDir + "STATUS.DAT", Parameter(params, 9), "parameter 9",
+                    "C:\\TAG");
     Pause();
     StopTone();
     return kExitNoStatus;
   }
 
   ScreenWriteLine("          Collecting System And User Information");
-  PETREL_TRY_ASSIGN(bool callerRead, ReadCallerData(gStatus, gUser, systemDir, userNumber));
+  std::string whyNot;
+  PETREL_TRY_ASSIGN(bool callerRead,
+                    ReadCallerData(gStatus, gUser, systemDir, userNumber, &whyNot));
   if (!callerRead) {
     ScreenWriteLine("    Problems Reading System Files.. Run CheckDisk and Contact Author");
+    NoteMissingParameters(params.size());
+    platform::WriteStderrLine(ProgramName() + ": the caller cannot be read: " + whyNot);
     Pause();
     return kExitNoCaller;
   }
@@ -211,7 +255,10 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
 
 int RunGenerator(const std::vector<std::string>& params) {
   ErrorOr<int> generated = Generate(params);
-  if (!generated.ok()) return RunTimeErrorStop(generated.fault());
+  if (!generated.ok()) {
+    NoteMissingParameters(params.size());
+    return RunTimeErrorStop(generated.fault());
+  }
   return generated.value();
 }
 

@@ -39,7 +39,9 @@ constexpr std::string_view kPetrelFiles =
     "Callers.Log and MZSCAN.DAT (the data directories STATUS.DAT names).\n"
     "Files written: EXITINFO.BBS, ALIAS.BBS and COMBINED.BBS.\n"
     "\n"
-    "Example: petrel 1 60 2 x x x 14400 C:\\QBBS C:\\TAG\n";
+    "Examples, in bash (quote DOS paths, or write them with /: C:/QBBS):\n"
+    "    cd /srv/bbs/QBBS\n"
+    "    PETREL_DRIVES=C=/srv/bbs petrel 1 60 2 x x x 14400 'C:\\QBBS' 'C:\\TAG'\n";
 
 }  // namespace
 

@@ -1,4 +1,5 @@
 #include "platform/child_process.h"
+#include "platform/retry_interrupted.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -67,12 +68,15 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) failure = errno;
     if (failure == 0 && getppid() != parent) _exit(127);
     setpgid(0, 0);
-    int in = open("/dev/null", O_RDONLY);
-    if (failure == 0 && (in < 0 || dup2(in, 0) < 0 || dup2(out[1], 1) < 0)) failure = errno;
+    int in = RetryInterrupted([] { return open("/dev/null", O_RDONLY); });
+    if (failure == 0 && (in < 0 || RetryInterrupted([&] { return dup2(in, 0); }) < 0 ||
+                         RetryInterrupted([&] { return dup2(out[1], 1); }) < 0))
+      failure = errno;
     if (failure == 0 && chdir(workingDirectory.c_str()) != 0) failure = errno;
     struct stat here;
     if (failure == 0 && expectedDirectory != nullptr &&
-        (stat(".", &here) != 0 || static_cast<uint64_t>(here.st_dev) != expectedDirectory->device ||
+        (RetryInterrupted([&] { return stat(".", &here); }) != 0 ||
+         static_cast<uint64_t>(here.st_dev) != expectedDirectory->device ||
          static_cast<uint64_t>(here.st_ino) != expectedDirectory->inode))
       failure = ESTALE;
     if (failure == 0) {
@@ -87,7 +91,7 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
       execve(argv[0], argv.data(), envp.data());
       failure = errno;
     }
-    ssize_t ignored = write(report[1], &failure, sizeof failure);
+    ssize_t ignored = RetryInterrupted([&] { return write(report[1], &failure, sizeof failure); });
     (void)ignored;
     _exit(127);
   }
@@ -102,12 +106,10 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   setpgid(pid, pid);
   fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
   int failure = 0;
-  ssize_t n;
-  do n = read(report[0], &failure, sizeof failure);
-  while (n < 0 && errno == EINTR);
+  ssize_t n = RetryInterrupted([&] { return read(report[0], &failure, sizeof failure); });
   close(report[0]);
   if (n == sizeof failure) {
-    waitpid(pid, nullptr, 0);
+    RetryInterrupted([&] { return waitpid(pid, nullptr, 0); });
     close(out[0]);
     error = failure == ESTALE && expectedDirectory != nullptr
                 ? "the working directory " + workingDirectory + " was replaced before petrel ran"
@@ -122,27 +124,39 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
 bool ChildProcess::ReadOutput(std::string& out, size_t limit) {
   if (output_ < 0) return false;
   char buf[4096];
-  for (;;) {
-    ssize_t n = read(static_cast<int>(output_), buf, sizeof buf);
+  for (int reads = 0; reads < 16; ++reads) {
+    ssize_t n = RetryInterrupted([&] { return read(static_cast<int>(output_), buf, sizeof buf); });
     if (n > 0) {
       size_t room = out.size() < limit ? limit - out.size() : 0;
       out.append(buf, std::min(static_cast<size_t>(n), room));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
     close(static_cast<int>(output_));
     output_ = -1;
     return false;
   }
+  return true;
+}
+
+void ChildProcess::ReadLastOutput(std::string& out, size_t limit) {
+  if (ReadOutput(out, limit)) {
+    close(static_cast<int>(output_));
+    output_ = -1;
+  }
 }
 
 bool ChildProcess::Ended(ChildOutcome& outcome) {
   if (pid_ <= 0) return false;
+  // Seen ended but left unreaped, so that its process group cannot yet be another's:
+  // what it left running there is ended first.
+  siginfo_t info{};
+  int w = RetryInterrupted(
+      [&] { return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT); });
+  if (w != 0 || info.si_pid != static_cast<pid_t>(pid_)) return false;
+  kill(-static_cast<pid_t>(pid_), SIGKILL);
   int status = 0;
-  pid_t r;
-  do r = waitpid(static_cast<pid_t>(pid_), &status, WNOHANG);
-  while (r < 0 && errno == EINTR);
+  pid_t r = RetryInterrupted([&] { return waitpid(static_cast<pid_t>(pid_), &status, 0); });
   if (r != pid_) return false;
   pid_ = -1;
   outcome = {};
@@ -155,13 +169,15 @@ bool ChildProcess::Ended(ChildOutcome& outcome) {
   return true;
 }
 
+void ChildProcess::AskToEnd() {
+  if (pid_ > 0) kill(-static_cast<pid_t>(pid_), SIGTERM);
+}
+
 void ChildProcess::Kill() {
   if (pid_ <= 0) return;
   kill(-static_cast<pid_t>(pid_), SIGKILL);
   kill(static_cast<pid_t>(pid_), SIGKILL);
-  pid_t r;
-  do r = waitpid(static_cast<pid_t>(pid_), nullptr, 0);
-  while (r < 0 && errno == EINTR);
+  RetryInterrupted([&] { return waitpid(static_cast<pid_t>(pid_), nullptr, 0); });
   pid_ = -1;
 }
 
@@ -182,7 +198,7 @@ std::string RunnableProgram(const std::string& program, std::string& reason) {
     return {};
   }
   struct stat st;
-  if (stat(real, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (RetryInterrupted([&] { return stat(real, &st); }) != 0 || !S_ISREG(st.st_mode)) {
     reason = "not a regular file";
     return {};
   }

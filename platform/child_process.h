@@ -1,6 +1,7 @@
 // Running another program as a child: its standard output captured, standard input
 // empty, in a process group of its own (a Ctrl-C at the service's terminal does not
-// reach it), and ended when this process ends, however it ends.
+// reach it), and ended when this process ends, however it ends. On Linux, what the
+// child leaves running in its process group when it ends is ended with it.
 #pragma once
 
 #include <cstdint>
@@ -39,13 +40,23 @@ class ChildProcess {
   bool running() const { return pid_ > 0; }
 
   // Appends what its output holds now, without waiting, while `out` is shorter than
-  // `limit` (the rest is read and dropped). False once the output has ended.
+  // `limit` (the rest is read and dropped); at most 64 KB a call, so that a writer
+  // faster than the reader never keeps it. False once the output has ended.
   bool ReadOutput(std::string& out, size_t limit);
+  // Once the child has ended: appends what its output still holds, without waiting,
+  // and closes it. Whatever else keeps the output open (a descendant) is not waited
+  // for: all the child wrote is there by the time it ended.
+  void ReadLastOutput(std::string& out, size_t limit);
   bool outputOpen() const { return output_ >= 0; }
 
-  // True once it has ended (it is reaped then), with how.
+  // True once it has ended (it is reaped then, and on Linux what it left running in
+  // its process group is ended), with how.
   bool Ended(ChildOutcome& outcome);
 
+  // Asks it and everything in its process group to end (SIGTERM on Linux, which
+  // petrel answers by ending cleanly; nothing on Windows, where a child without a
+  // console has no such request and only Kill ends it).
+  void AskToEnd();
   // Ends it and everything in its process group at once, and reaps it.
   void Kill();
 

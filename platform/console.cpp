@@ -16,6 +16,7 @@
 
 #include "platform/console_internal.h"
 #include "platform/output_file.h"
+#include "platform/retry_interrupted.h"
 
 namespace platform {
 
@@ -40,7 +41,7 @@ void OnTermination(int sig) {
   RemoveUnfinishedOutputs();
   SyncOutputDirectory();
   if (void (*cleanUp)() = gSignalCleanUp) cleanUp();
-  if (gTerminalSaved) tcsetattr(0, TCSANOW, &gSavedTerminal);
+  if (gTerminalSaved) RetryInterrupted([] { return tcsetattr(0, TCSANOW, &gSavedTerminal); });
   if (sig == SIGQUIT) {
     // The sysop asked for the end, not for a core file in the board's directory.
     rlimit none{0, 0};
@@ -56,11 +57,8 @@ void RestoreAtExit() { RestoreConsole(); }
 void WriteAll(int fd, const char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
-    ssize_t n = write(fd, data + done, size - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere left to report it
-    }
+    ssize_t n = RetryInterrupted([&] { return write(fd, data + done, size - done); });
+    if (n < 0) return;  // nowhere left to report it
     if (n == 0) return;
     done += static_cast<size_t>(n);
   }
@@ -85,7 +83,7 @@ void WriteStderrLine(std::string_view line) {
 void EnterRawMode() {
   if (!StdinIsTerminal()) return;
   termios settings;
-  if (tcgetattr(0, &settings) != 0) return;
+  if (RetryInterrupted([&] { return tcgetattr(0, &settings); }) != 0) return;
   if (!gTerminalSaved) {
     gSavedTerminal = settings;
     gTerminalSaved = true;
@@ -102,12 +100,12 @@ void EnterRawMode() {
   settings.c_cflag |= CS8;
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
-  tcsetattr(0, TCSANOW, &settings);
+  RetryInterrupted([&] { return tcsetattr(0, TCSANOW, &settings); });
 }
 
 void RestoreConsole() {
   if (!gTerminalSaved) return;
-  tcsetattr(0, TCSANOW, &gSavedTerminal);
+  RetryInterrupted([] { return tcsetattr(0, TCSANOW, &gSavedTerminal); });
   gTerminalSaved = false;
 }
 
@@ -176,7 +174,7 @@ int ReadInputByte() {
 }
 
 void DiscardPendingInput() {
-  if (StdinIsTerminal()) tcflush(0, TCIFLUSH);
+  if (StdinIsTerminal()) RetryInterrupted([] { return tcflush(0, TCIFLUSH); });
 }
 
 void SleepMilliseconds(unsigned ms) {
@@ -184,7 +182,7 @@ void SleepMilliseconds(unsigned ms) {
   timespec left;
   left.tv_sec = static_cast<time_t>(ms / 1000);
   left.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-  while (nanosleep(&left, &left) != 0 && errno == EINTR) {}
+  RetryInterrupted([&] { return nanosleep(&left, &left); });  // the time left, each time
 }
 
 LocalDateTime Now() {

@@ -1,4 +1,5 @@
 #include "platform/directory_hold.h"
+#include "platform/retry_interrupted.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,16 +14,15 @@ namespace platform {
 HoldResult DirectoryHold::Take(const std::string& nativePath, std::string& reason, bool exclusive) {
   Release();
   // O_DIRECTORY: a FIFO or device at the name is never opened, so never waited on.
-  int fd = open(nativePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  int fd = RetryInterrupted(
+      [&] { return open(nativePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
   if (fd < 0) {
     int e = errno;
     reason = std::strerror(e);
     return e == ENOENT || e == ENOTDIR ? HoldResult::kNoDirectory : HoldResult::kFailed;
   }
   if (exclusive) {
-    int r;
-    do r = flock(fd, LOCK_EX | LOCK_NB);
-    while (r != 0 && errno == EINTR);
+    int r = RetryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); });
     if (r != 0) {
       int e = errno;
       close(fd);
@@ -31,7 +31,7 @@ HoldResult DirectoryHold::Take(const std::string& nativePath, std::string& reaso
     }
   }
   struct stat st;
-  if (fstat(fd, &st) != 0) {
+  if (RetryInterrupted([&] { return fstat(fd, &st); }) != 0) {
     reason = std::strerror(errno);
     close(fd);
     return HoldResult::kFailed;

@@ -1,5 +1,6 @@
 #include "platform/directory_watch.h"
 #include "platform/ascii_case.h"
+#include "platform/retry_interrupted.h"
 
 #include <sys/inotify.h>
 #include <sys/vfs.h>
@@ -69,8 +70,7 @@ bool DirectoryWatch::TakeEvents(const std::string& wanted, std::vector<std::stri
   bool missed = false;
   alignas(struct inotify_event) char buf[8192];
   for (;;) {
-    ssize_t n = read(static_cast<int>(handle_), buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
+    ssize_t n = RetryInterrupted([&] { return read(static_cast<int>(handle_), buf, sizeof buf); });
     if (n <= 0) break;
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
       inotify_event event;

@@ -13,6 +13,7 @@
 #include "platform/dos_file_internal.h"
 #include "platform/dos_file_linux.h"
 #include "platform/dos_path.h"
+#include "platform/retry_interrupted.h"
 
 namespace platform {
 
@@ -44,7 +45,8 @@ const FileRead* FindFileRead(const struct stat& st) {
   for (const FileRead& f : gFilesRead) {
     if (f.device != st.st_dev || f.inode != st.st_ino) continue;
     struct stat now;
-    if (stat(f.nativePath.c_str(), &now) == 0 && now.st_dev == f.device && now.st_ino == f.inode)
+    if (RetryInterrupted([&] { return stat(f.nativePath.c_str(), &now); }) == 0 &&
+        now.st_dev == f.device && now.st_ino == f.inode)
       return &f;
   }
   return nullptr;
@@ -55,10 +57,8 @@ IoResult OpenResolvedForReading(FileDescriptor& fd, const ResolvedPath& resolved
   const std::string& nativePath = resolved.nativePath;
   // O_NONBLOCK: a FIFO or a device in place of the file never makes the open wait; it
   // is refused below, and a regular file is read as always.
-  int opened;
-  do {
-    opened = open(resolved.nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0666);
-  } while (opened < 0 && errno == EINTR);
+  int opened = RetryInterrupted(
+      [&] { return open(resolved.nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0666); });
   if (opened < 0) {
     int err = errno;
     int dos = DosErrorFromOpenErrno(err);
@@ -68,7 +68,7 @@ IoResult OpenResolvedForReading(FileDescriptor& fd, const ResolvedPath& resolved
   // Linux opens a directory for reading; DOS refuses it. Anything else that is not a
   // regular file is refused too.
   struct stat st;
-  if (fstat(opened, &st) != 0) {
+  if (RetryInterrupted([&] { return fstat(opened, &st); }) != 0) {
     int err = errno;
     close(opened);
     return Failure(DosErrorFromOpenErrno(err), "open", dosPath, nativePath, NativeReason(err));
@@ -88,11 +88,11 @@ IoResult ReadFullAt(const FileDescriptor& fd, uint64_t offset, std::span<uint8_t
                     const std::string& dosPath, const std::string& nativePath) {
   got = 0;
   while (got < out.size()) {
-    ssize_t n =
-        pread(fd.get(), out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+    ssize_t n = RetryInterrupted([&] {
+      return pread(fd.get(), out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+    });
     if (n < 0) {
       int err = errno;
-      if (err == EINTR) continue;
       return Failure(DosErrorFromErrno(err, false), "read", dosPath, nativePath, NativeReason(err));
     }
     if (n == 0) break;
@@ -103,16 +103,14 @@ IoResult ReadFullAt(const FileDescriptor& fd, uint64_t offset, std::span<uint8_t
 
 IoResult ReadSomeAt(const FileDescriptor& fd, uint64_t offset, std::span<uint8_t> out, size_t& got,
                     const std::string& dosPath, const std::string& nativePath) {
-  for (;;) {
-    ssize_t n = pread(fd.get(), out.data(), out.size(), static_cast<off_t>(offset));
-    if (n >= 0) {
-      got = static_cast<size_t>(n);
-      return IoResult{};
-    }
-    int err = errno;
-    if (err == EINTR) continue;
-    return Failure(DosErrorFromErrno(err, false), "read", dosPath, nativePath, NativeReason(err));
+  ssize_t n = RetryInterrupted(
+      [&] { return pread(fd.get(), out.data(), out.size(), static_cast<off_t>(offset)); });
+  if (n >= 0) {
+    got = static_cast<size_t>(n);
+    return IoResult{};
   }
+  int err = errno;
+  return Failure(DosErrorFromErrno(err, false), "read", dosPath, nativePath, NativeReason(err));
 }
 
 IoResult SizeOf(const FileDescriptor& fd, const std::string& dosPath, const std::string& nativePath,
@@ -120,7 +118,7 @@ IoResult SizeOf(const FileDescriptor& fd, const std::string& dosPath, const std:
   size = 0;
   if (!fd.isOpen()) return NotOpen("size", dosPath, nativePath);
   struct stat st;
-  if (fstat(fd.get(), &st) != 0) {
+  if (RetryInterrupted([&] { return fstat(fd.get(), &st); }) != 0) {
     int err = errno;
     return Failure(DosErrorFromErrno(err, false), "size", dosPath, nativePath, NativeReason(err));
   }
@@ -132,7 +130,8 @@ void NoteInputFile(std::string_view dosPath) {
   ResolvedPath resolved = ResolveDosPath(dosPath);
   if (resolved.dosError != 0) return;
   struct stat st;
-  if (stat(resolved.nativePath.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+  if (RetryInterrupted([&] { return stat(resolved.nativePath.c_str(), &st); }) == 0 &&
+      S_ISREG(st.st_mode))
     NoteFileRead(st, dosPath, resolved.nativePath);
 }
 

@@ -10,6 +10,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/dos_path_pieces.h"
+#include "platform/find_first.h"
 
 namespace platform {
 
@@ -124,14 +125,15 @@ DosPathDetail ResolveAgainst(std::string_view dosPath, const PlaceOf& placeOf) {
     drive = FindDrive(dosPath[0]);
     if (drive == nullptr) {
       detail.dosError = kPathNotFound;
-      detail.reason = "invalid drive";
+      detail.reason = std::string("invalid drive ") + UpperAscii(dosPath[0]) + ": (PETREL_DRIVES " +
+                      DriveTableText() + ")";
       return detail;
     }
   }
   // A path without a drive, and "X:NAME", need the current drive.
   if ((!hasDrive || !absolute) && place.letter == 0) {
     detail.dosError = kPathNotFound;
-    detail.reason = kNoCurrentDrive;
+    detail.reason = std::string(kNoCurrentDrive) + " (PETREL_DRIVES " + DriveTableText() + ")";
     return detail;
   }
   std::string root = hasDrive ? drive->root : place.root;
@@ -160,9 +162,17 @@ DosPathDetail ResolveAgainst(std::string_view dosPath, const PlaceOf& placeOf) {
     bool last = i + 1 == stack.size();
     if (last) detail.parentExists = exists && IsDirectory(current);
     if (exists) {
-      std::optional<std::string> match = MatchEntry(current, stack[i]);
-      if (match) {
-        stack[i] = *match;
+      EntryLookup match = MatchEntry(current, stack[i]);
+      if (match.dosError != 0) {
+        // A directory that cannot be listed may hold the name in another case: the
+        // path is not known, and neither "there" nor "not there" would be true.
+        detail.dosError = match.dosError;
+        detail.reason = match.reason;
+        detail.nativePath = JoinNative(current, {stack[i]}, 1);
+        return detail;
+      }
+      if (match.spelling) {
+        stack[i] = *match.spelling;
       } else {
         exists = false;
       }
@@ -202,6 +212,30 @@ ResolvedPath ResolveDosPath(std::string_view dosPath) {
 
 ResolvedPath ResolveDosPath(std::string_view dosPath, std::string_view currentDosDirectory) {
   return Resolved(ResolveDosPathDetail(dosPath, currentDosDirectory));
+}
+
+std::string WhereDosPathLeads(std::string_view dosPath) {
+  DosPathDetail detail = ResolveDosPathDetail(dosPath);
+  if (detail.dosError != 0) return "leads nowhere: " + detail.reason;
+  std::string where = "leads to host path " + detail.nativePath;
+  if (IsDirectory(detail.nativePath)) {
+    EntryLookup any = AnyEntryMatches(detail.nativePath, "*.*");
+    if (any.dosError != 0) {
+      where += "; " + any.reason;
+    } else if (!any.spelling) {
+      where += ", an empty directory";
+    }
+  } else if (!detail.parentExists) {
+    // The first directory on the way that is missing.
+    size_t k = 0;
+    while (k < detail.components.size() &&
+           IsDirectory(JoinNative(detail.root, detail.components, k)))
+      ++k;
+    where += ", and there is no directory " + JoinNative(detail.root, detail.components, k);
+  } else if (!FindFirst(dosPath)) {
+    where += ", which does not exist";
+  }
+  return where;
 }
 
 }  // namespace platform

@@ -38,4 +38,12 @@ ResolvedPath ResolveDosPath(std::string_view dosPath);
 // there. A current directory without a drive of the table is no current drive.
 ResolvedPath ResolveDosPath(std::string_view dosPath, std::string_view currentDosDirectory);
 
+// Where a DOS path leads, in the words of a diagnostic line that names it first:
+// "leads to host path /srv/bbs/TAG/STATUS.DAT", with what is missing when something
+// is (", which does not exist", ", and there is no directory /srv/bbs/TAG" for the
+// first directory missing on the way, ", an empty directory"); or "leads nowhere: "
+// and why ("invalid drive D: (PETREL_DRIVES C=/srv/bbs)", the table's text or
+// "unset, C=/").
+std::string WhereDosPathLeads(std::string_view dosPath);
+
 }  // namespace platform

@@ -65,14 +65,22 @@ extern const std::string_view kNativeSeparators;
 // root + the native separator + the first `count` parts.
 std::string JoinNative(const std::string& root, const std::vector<std::string>& parts,
                        size_t count);
+// What a look for a name among a directory's entries found: the entry's spelling, or
+// nothing when no entry matches; or, when the directory could not be read
+// (listing it was refused), the failure, which is never taken for "not there".
+struct EntryLookup {
+  std::optional<std::string> spelling;
+  int dosError = 0;
+  std::string reason;
+};
 // The spelling of `name` in native directory `dir`: the entry of exactly that name
-// when there is one, otherwise the first entry in byte order that matches ignoring
-// ASCII case.
-std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name);
+// when there is one (found without listing the directory), otherwise the first entry
+// in byte order that matches ignoring ASCII case.
+EntryLookup MatchEntry(const std::string& dir, const std::string& name);
 bool IsDirectory(const std::string& nativePath);
-// True when an entry of native directory `dir` (other than "." and "..") matches the
-// DOS wildcard pattern.
-bool AnyEntryMatches(const std::string& dir, const std::string& pattern);
+// An entry of native directory `dir` (other than "." and "..") that matches the DOS
+// wildcard pattern, if any.
+EntryLookup AnyEntryMatches(const std::string& dir, const std::string& pattern);
 
 // The native current directory, absolute; empty when the system no longer names it
 // or it no longer exists.
@@ -81,9 +89,18 @@ std::string NativeCurrentDirectory();
 // even that is known.
 std::string GoneNativeCurrentDirectory();
 
-// A drive's directory as PETREL_DRIVES gives it, made absolute and normal; empty when
-// no directory can be made of it (the entry is then ignored).
+// A drive's directory as PETREL_DRIVES gives it, made normal (and free of links when
+// it exists); empty when no directory can be made of it (the entry is then ignored).
+// Given only directories that NativeRootProblem takes.
 std::string NativeDriveRoot(std::string_view dir);
+// Whether a drive's directory as PETREL_DRIVES gives it is absolute; one that is not
+// would lead elsewhere from each directory a program runs in, and is refused. The
+// remark says more of one that is not, when there is more to say (" (...)"), or is
+// empty.
+bool NativeRootIsAbsolute(std::string_view dir);
+std::string NotAbsoluteRemark(std::string_view dir);
+// A drive's directory as an example in a diagnostic ("/srv/bbs" on Linux).
+const char* ExampleDriveRoot();
 // The table when PETREL_DRIVES is unset or empty, and how the start-up check names it
 // ("C=/" on Linux).
 std::vector<DriveEntry> DefaultDriveTable();

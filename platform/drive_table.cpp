@@ -12,31 +12,94 @@ namespace platform {
 
 namespace {
 
-std::vector<DriveEntry> ParseDriveTable(std::string_view text) {
-  std::vector<DriveEntry> table;
+struct ParsedTable {
+  std::vector<DriveEntry> drives;
+  std::vector<DriveEntryProblem> problems;
+};
+
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+
+// The same native directory: each covers the other (on Windows, ignoring case).
+bool SameRoot(const std::string& a, const std::string& b) {
+  return RootCovers(a, b) && RootCovers(b, a);
+}
+
+ParsedTable ParseDriveTable(std::string_view text) {
+  ParsedTable parsed;
+  // The letters given so far, refused or not: the directory as given, and as taken
+  // (empty when refused).
+  struct Given {
+    char letter;
+    std::string_view dir;
+    std::string root;
+  };
+  std::vector<Given> given;
+  auto problem = [&](std::string_view entry, DriveEntryFault fault, std::string reason) {
+    bool refused = fault != DriveEntryFault::kMalformed && fault != DriveEntryFault::kRepeated;
+    parsed.problems.push_back(DriveEntryProblem{std::string(entry), fault, refused, reason});
+  };
   std::string_view rest = text;
   for (;;) {
     size_t end = rest.find(';');
     std::string_view entry = rest.substr(0, end);
-    // "X=DIRECTORY"; anything else is ignored.
-    if (entry.size() >= 3 && entry[1] == '=') {
-      char letter = UpperAscii(entry[0]);
-      bool known = false;
-      for (const DriveEntry& e : table) known = known || e.letter == letter;
-      // The first entry of a letter counts; a repeated letter is ignored.
-      if (letter >= 'A' && letter <= 'Z' && !known) {
-        std::string root = NativeDriveRoot(entry.substr(2));
-        if (!root.empty()) table.push_back(DriveEntry{letter, root});
+    char letter = entry.empty() ? 0 : UpperAscii(entry[0]);
+    std::string_view dir = entry.size() >= 2 ? entry.substr(2) : std::string_view();
+    bool wellFormed = letter >= 'A' && letter <= 'Z' && entry.size() >= 2 && entry[1] == '=';
+    if (entry.empty()) {
+      // ";;" and a ";" at the end separate nothing.
+    } else if (IsQuote(entry.front()) || IsQuote(entry.back()) ||
+               (wellFormed && !dir.empty() && IsQuote(dir.front()))) {
+      // Quotes of a shell or a settings file that were taken as part of the text.
+      std::string bare;
+      for (char c : entry)
+        if (!IsQuote(c)) bare += c;
+      problem(entry, DriveEntryFault::kQuoted, "the quotes are part of the text; write " + bare);
+    } else if (!wellFormed) {
+      problem(
+          entry, DriveEntryFault::kMalformed,
+          std::string("not X=DIRECTORY with X a drive letter, such as C=") + ExampleDriveRoot());
+    } else if (dir.empty()) {
+      problem(entry, DriveEntryFault::kMalformed,
+              std::string("no directory after ") + letter + "=");
+    } else {
+      const Given* earlier = nullptr;
+      for (const Given& g : given)
+        if (g.letter == letter && earlier == nullptr) earlier = &g;
+      std::string root = NativeRootIsAbsolute(dir) ? NativeDriveRoot(dir) : std::string();
+      if (earlier != nullptr) {
+        bool same = dir == earlier->dir ||
+                    (!root.empty() && !earlier->root.empty() && SameRoot(root, earlier->root));
+        if (same) {
+          problem(entry, DriveEntryFault::kRepeated,
+                  std::string("drive ") + letter + ": is given that directory already");
+        } else {
+          problem(entry, DriveEntryFault::kSecondRoot,
+                  std::string("drive ") + letter + ": is given " + std::string(earlier->dir) +
+                      " already, and which of the two is meant is not known");
+        }
+      } else if (!NativeRootIsAbsolute(dir)) {
+        problem(entry, DriveEntryFault::kNotAbsolute,
+                "its directory " + std::string(dir) + " is not absolute" + NotAbsoluteRemark(dir) +
+                    ", so it would lead elsewhere from each directory a program runs in; give "
+                    "the full path, such as " +
+                    std::string(1, letter) + "=" + ExampleDriveRoot());
+        given.push_back(Given{letter, dir, std::string()});
+      } else if (root.empty()) {
+        problem(entry, DriveEntryFault::kMalformed, "no directory can be made of it");
+        given.push_back(Given{letter, dir, std::string()});
+      } else {
+        parsed.drives.push_back(DriveEntry{letter, root});
+        given.push_back(Given{letter, dir, root});
       }
     }
     if (end == std::string_view::npos) break;
     rest = rest.substr(end + 1);
   }
-  return table;
+  return parsed;
 }
 
-std::vector<DriveEntry>& TableStorage() {
-  static std::vector<DriveEntry> table;
+ParsedTable& TableStorage() {
+  static ParsedTable table;
   return table;
 }
 bool gTableLoaded = false;
@@ -45,13 +108,33 @@ bool gTableLoaded = false;
 
 const std::vector<DriveEntry>& DriveTable() {
   if (!gTableLoaded) ReloadDriveTable();
-  return TableStorage();
+  return TableStorage().drives;
+}
+
+const std::vector<DriveEntryProblem>& DriveTableProblems() {
+  if (!gTableLoaded) ReloadDriveTable();
+  return TableStorage().problems;
 }
 
 void ReloadDriveTable() {
   const char* text = std::getenv("PETREL_DRIVES");
-  TableStorage() = text == nullptr || text[0] == '\0' ? DefaultDriveTable() : ParseDriveTable(text);
+  if (text == nullptr || text[0] == '\0') {
+    TableStorage() = ParsedTable{DefaultDriveTable(), {}};
+  } else {
+    TableStorage() = ParseDriveTable(text);
+  }
   gTableLoaded = true;
+}
+
+std::string DriveEntryProblemLine(const DriveEntryProblem& problem) {
+  return "PETREL_DRIVES entry '" + problem.entry + "' " +
+         (problem.refused ? "refused: " : "ignored: ") + problem.reason;
+}
+
+std::string DriveTableText() {
+  const char* table = std::getenv("PETREL_DRIVES");
+  return table == nullptr || table[0] == '\0' ? std::string("unset, ") + DefaultDriveTableText()
+                                              : std::string(table);
 }
 
 const DriveEntry* FindDrive(char letter) {
@@ -109,10 +192,7 @@ std::string CurrentDosDirectory() {
 
 std::string CurrentDirectoryProblem() {
   if (FindCurrentPlace().known) return std::string();
-  const char* table = std::getenv("PETREL_DRIVES");
-  std::string tableText = table == nullptr || table[0] == '\0'
-                              ? std::string("unset, ") + DefaultDriveTableText()
-                              : std::string(table);
+  std::string tableText = DriveTableText();
   std::string cwd = NativeCurrentDirectory();
   if (cwd.empty()) {
     return "the current directory " + GoneNativeCurrentDirectory() +

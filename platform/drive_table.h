@@ -2,13 +2,17 @@
 // from PETREL_DRIVES, and the current drive and directory on it.
 //
 // PETREL_DRIVES holds entries "X=HOSTDIR" separated by ";" (e.g. "C=/srv/bbs;D=/mnt/cd");
-// unset or empty means "C=/". Letters are taken in either case; an entry without "X="
-// and a directory, or with a letter already given, is ignored. A native directory is
-// made absolute (relative to the native current directory) and, when it exists, free
-// of symbolic links.
+// unset or empty means "C=/". Letters are taken in either case. A native directory is
+// made normal and, when it exists, free of symbolic links. An entry the table cannot
+// take as given is left out of it and named among its problems (DriveTableProblems):
+// garbage and a repeated entry are only named; a directory that is not absolute (it
+// would mean another place for each directory a program runs in), a directory in
+// quotes (they are part of the text, not of the shell) and a second directory for a
+// letter are refused, and the programs do not run with them.
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -22,6 +26,31 @@ struct DriveEntry {
 const std::vector<DriveEntry>& DriveTable();
 // Reads PETREL_DRIVES again (tests change it between cases).
 void ReloadDriveTable();
+
+// What is wrong with one entry of PETREL_DRIVES.
+enum class DriveEntryFault {
+  kMalformed,    // not "X=DIRECTORY" with X a letter from A to Z: named, left out
+  kRepeated,     // a letter given again with the same directory: named, left out
+  kSecondRoot,   // a letter given again with another directory: refused
+  kQuoted,       // the directory in quotes: refused
+  kNotAbsolute,  // a directory that is not absolute ("." or "bbs"; "E:" on Linux): refused
+};
+
+struct DriveEntryProblem {
+  std::string entry;  // as PETREL_DRIVES gives it
+  DriveEntryFault fault;
+  bool refused;        // a program does not run with a table that holds it
+  std::string reason;  // in plain words: "its directory . is not absolute; ..."
+};
+
+// The problems of PETREL_DRIVES, one for each entry that has one, in the order of the
+// entries; empty entries (";;", a ";" at the end) are none. Read with the table.
+const std::vector<DriveEntryProblem>& DriveTableProblems();
+// The diagnostic line of a problem, without the program's name:
+// "PETREL_DRIVES entry 'C=.' refused: its directory . is not absolute; ...".
+std::string DriveEntryProblemLine(const DriveEntryProblem& problem);
+// PETREL_DRIVES as a diagnostic names it: its text, or "unset, C=/" (the default).
+std::string DriveTableText();
 
 // The current drive is the table entry whose root is the longest prefix of the
 // host's current directory. When no entry covers it, or it no longer exists, there is

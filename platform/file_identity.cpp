@@ -7,12 +7,14 @@
 #include <unistd.h>
 
 #include "platform/dos_path_pieces.h"
+#include "platform/retry_interrupted.h"
 
 namespace platform {
 
 std::optional<FileIdentity> DirectoryIdentity(const std::string& nativePath) {
   struct stat st;
-  if (stat(nativePath.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  if (RetryInterrupted([&] { return stat(nativePath.c_str(), &st); }) != 0 || !S_ISDIR(st.st_mode))
+    return std::nullopt;
   return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
@@ -24,13 +26,15 @@ std::optional<RealDirectory> RealDirectoryOf(const std::string& nativePath) {
   // The identity of what is really there: the directory opened, and the system's own
   // name for what was opened still the link-free path (so no link was put in its way
   // in the meantime).
-  int fd = open(real.nativePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  int fd = RetryInterrupted([&] {
+    return open(real.nativePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  });
   if (fd < 0) return std::nullopt;
   struct stat st;
   char opened[PATH_MAX];
   ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), opened, sizeof opened - 1);
-  bool same = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && n > 0 &&
-              std::string(opened, static_cast<size_t>(n)) == real.nativePath;
+  bool same = RetryInterrupted([&] { return fstat(fd, &st); }) == 0 && S_ISDIR(st.st_mode) &&
+              n > 0 && std::string(opened, static_cast<size_t>(n)) == real.nativePath;
   close(fd);
   if (!same) return std::nullopt;
   real.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};

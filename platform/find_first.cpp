@@ -4,9 +4,21 @@
 
 #include <string>
 
+#include "platform/dos_errors.h"
 #include "platform/dos_path_pieces.h"
 
 namespace platform {
+
+namespace {
+
+// A failure of the search itself: false only where DOS would find nothing there (no
+// such path, an invalid drive). A path that cannot be looked at (a directory that
+// may not be listed, a name Windows keeps for a device) is not taken for one that is
+// not there: the search answers true, and the open that follows stops the run with
+// the error and its reason.
+bool CannotTell(int dosError) { return dosError != kFileNotFound && dosError != kPathNotFound; }
+
+}  // namespace
 
 bool FindFirst(std::string_view dosPattern) {
   dosPattern = UpToNul(dosPattern);
@@ -22,16 +34,20 @@ bool FindFirst(std::string_view dosPattern) {
   if (dirText.empty() || (dirText.size() == 2 && dirText[1] == ':')) dirText.push_back('.');
 
   DosPathDetail dir = ResolveDosPathDetail(dirText);
-  if (dir.dosError != 0 || !IsDirectory(dir.nativePath)) return false;
+  if (dir.dosError != 0) return CannotTell(dir.dosError);
+  if (!IsDirectory(dir.nativePath)) return false;
   bool atRoot = dir.components.empty();
 
   if (dosName == "." || dosName == "..") return !atRoot;
   std::optional<std::string> name = NativeSearchName(dosName);
   if (!name) return false;
-  if (!HasWildcard(*name)) return MatchEntry(dir.nativePath, *name).has_value();
   // "." and ".." are entries of every directory but a drive's root.
-  if (!atRoot && (WildcardMatch(*name, ".") || WildcardMatch(*name, ".."))) return true;
-  return AnyEntryMatches(dir.nativePath, *name);
+  if (HasWildcard(*name) && !atRoot && (WildcardMatch(*name, ".") || WildcardMatch(*name, "..")))
+    return true;
+  EntryLookup entry = HasWildcard(*name) ? AnyEntryMatches(dir.nativePath, *name)
+                                         : MatchEntry(dir.nativePath, *name);
+  if (entry.dosError != 0) return CannotTell(entry.dosError);
+  return entry.spelling.has_value();
 }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/ascii_case.h"
 #include "platform/dos_file_internal.h"
 #include "platform/held_files_internal.h"
+#include "platform/retry_interrupted.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -36,7 +37,7 @@ EntryFacts FactsOf(const struct stat& st) {
   f.inode = static_cast<uint64_t>(st.st_ino);
   f.modifiedNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
   f.size = static_cast<uint64_t>(st.st_size);
-  f.ageSeconds = static_cast<int64_t>(time(nullptr)) - int64_t{st.st_mtim.tv_sec};
+  f.changedNs = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
   return f;
 }
 
@@ -47,7 +48,10 @@ const char* const kFifoKindName = "a FIFO";
 
 EntryFacts LookAtEntry(const DirectoryHold& dir, const std::string& name) {
   struct stat st;
-  if (!dir.held() || fstatat(Fd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+  if (!dir.held() || RetryInterrupted([&] {
+                       return fstatat(Fd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW);
+                     }) != 0)
+    return {};
   return FactsOf(st);
 }
 
@@ -61,15 +65,16 @@ bool OpenRegularEntry(const DirectoryHold& dir, const std::string& name, FileDes
   // O_NONBLOCK and O_NOCTTY: should the name be swapped for a FIFO or a device after
   // the look, the open still returns at once and takes no terminal; the fstat below
   // then refuses it.
-  int opened =
-      openat(Fd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  int opened = RetryInterrupted([&] {
+    return openat(Fd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  });
   if (opened < 0) {
     reason = name + ": " + std::strerror(errno);
     return false;
   }
   fd.reset(opened);
   struct stat st {};
-  if (fstat(opened, &st) != 0 || !S_ISREG(st.st_mode)) {
+  if (RetryInterrupted([&] { return fstat(opened, &st); }) != 0 || !S_ISREG(st.st_mode)) {
     reason = name + " is " + EntryKindName(KindOf(st.st_mode));
     fd.reset();
     return false;
@@ -80,32 +85,28 @@ bool OpenRegularEntry(const DirectoryHold& dir, const std::string& name, FileDes
 
 bool ReadEntrySome(const FileDescriptor& fd, const std::string& name, char* data, size_t size,
                    size_t& got, std::string& reason) {
-  for (;;) {
-    ssize_t n = read(fd.get(), data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      reason = name + ": " + std::strerror(errno);
-      return false;
-    }
-    got = static_cast<size_t>(n);
-    return true;
+  ssize_t n = RetryInterrupted([&] { return read(fd.get(), data, size); });
+  if (n < 0) {
+    reason = name + ": " + std::strerror(errno);
+    return false;
   }
+  got = static_cast<size_t>(n);
+  return true;
 }
 
 bool RemoveEntry(const DirectoryHold& dir, const std::string& name) {
-  return dir.held() && unlinkat(Fd(dir), name.c_str(), 0) == 0;
+  return dir.held() && RetryInterrupted([&] { return unlinkat(Fd(dir), name.c_str(), 0); }) == 0;
 }
 
 IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
                              const std::string& tempName, FileDescriptor& fd) {
   // Whatever stands at the temporary name (a left-over, a hard link to another file,
   // a FIFO) is removed, never opened: the output goes into a new inode.
-  unlinkat(Fd(dir), tempName.c_str(), 0);
-  int opened;
-  do {
-    opened = openat(Fd(dir), tempName.c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
-  } while (opened < 0 && errno == EINTR);
+  RetryInterrupted([&] { return unlinkat(Fd(dir), tempName.c_str(), 0); });
+  int opened = RetryInterrupted([&] {
+    return openat(Fd(dir), tempName.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0644);
+  });
   if (opened < 0) {
     int err = errno;
     return Failure(DosErrorFromOpenErrno(err), "create", name, tempName, NativeReason(err));
@@ -116,25 +117,29 @@ IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
 
 IoResult MoveHeldTemporary(const DirectoryHold& dir, const std::string& name,
                            const std::string& tempName) {
-  if (renameat(Fd(dir), tempName.c_str(), Fd(dir), name.c_str()) != 0) {
+  if (RetryInterrupted(
+          [&] { return renameat(Fd(dir), tempName.c_str(), Fd(dir), name.c_str()); }) != 0) {
     int err = errno;
     return Failure(DosErrorFromOpenErrno(err), "replace", name, name, NativeReason(err));
   }
   // The directory's entries to the disk as well; a failure is not the output's.
-  fsync(Fd(dir));
+  RetryInterrupted([&] { return fsync(Fd(dir)); });
   return IoResult{};
 }
 
 void RemoveHeldTemporary(const DirectoryHold& dir, const std::string& tempName) {
-  if (dir.held()) unlinkat(Fd(dir), tempName.c_str(), 0);
+  if (dir.held()) RetryInterrupted([&] { return unlinkat(Fd(dir), tempName.c_str(), 0); });
 }
 
 std::optional<std::string> FindEntryIgnoringCase(const DirectoryHold& dir,
                                                  const std::string& name) {
   if (!dir.held()) return std::nullopt;
   struct stat st;
-  if (fstatat(Fd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return name;
-  int fd = openat(Fd(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (RetryInterrupted([&] { return fstatat(Fd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW); }) ==
+      0)
+    return name;
+  int fd =
+      RetryInterrupted([&] { return openat(Fd(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return std::nullopt;
   DIR* d = fdopendir(fd);
   if (d == nullptr) {

@@ -20,9 +20,11 @@ const char* EntryKindName(EntryKind kind);
 struct EntryFacts {
   EntryKind kind = EntryKind::kNone;
   uint64_t inode = 0;
-  int64_t modifiedNs = 0;  // last change of its content
+  int64_t modifiedNs = 0;  // last change of its content, as its writer stamped it
   uint64_t size = 0;
-  int64_t ageSeconds = 0;  // seconds since that change
+  // Last change of the entry itself (made, renamed into place, written), stamped by
+  // the host's own clock, which no program sets: on Linux the inode's change time.
+  int64_t changedNs = 0;
 };
 
 // What stands at `name` (not followed when it is a link).

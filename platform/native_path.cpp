@@ -10,8 +10,10 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/dos_errors.h"
 #include "platform/dos_path_pieces.h"
 #include "platform/find_first.h"
+#include "platform/retry_interrupted.h"
 
 namespace platform {
 
@@ -33,42 +35,71 @@ std::string JoinNative(const std::string& root, const std::vector<std::string>& 
   return path;
 }
 
-std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name) {
-  struct stat st;
-  std::string exact = JoinNative(dir, {name}, 1);
-  if (lstat(exact.c_str(), &st) == 0) return name;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return std::nullopt;
-  std::optional<std::string> best;
-  while (dirent* entry = readdir(d)) {
+namespace {
+
+// Calls `visit` with the name of every entry of `dir` but "." and "..", until it
+// answers false; the lookup's failure when the directory cannot be read to its end
+// (opendir or readdir refused: a directory that may be written but not listed).
+template <typename Visit> EntryLookup ReadEntries(const std::string& dir, Visit visit) {
+  EntryLookup lookup;
+  DIR* d = RetryInterrupted([&] { return opendir(dir.c_str()); });
+  int err = d == nullptr ? errno : 0;
+  while (d != nullptr) {
+    errno = 0;
+    dirent* entry = readdir(d);
+    if (entry == nullptr) {
+      err = errno;
+      break;
+    }
     std::string_view candidate = entry->d_name;
     if (candidate == "." || candidate == "..") continue;
-    if (!EqualIgnoringCase(candidate, name)) continue;
-    if (!best || candidate < std::string_view(*best)) best = std::string(candidate);
+    if (!visit(candidate)) break;
   }
-  closedir(d);
-  return best;
+  if (d != nullptr) closedir(d);
+  if (err != 0) {
+    lookup.dosError = DosErrorFromOpenErrno(err);
+    lookup.reason = "the directory " + dir + " cannot be listed: " + NativeReason(err);
+  }
+  return lookup;
+}
+
+}  // namespace
+
+EntryLookup MatchEntry(const std::string& dir, const std::string& name) {
+  // A name that exists as spelled is that entry, listed or not.
+  struct stat st;
+  std::string exact = JoinNative(dir, {name}, 1);
+  if (RetryInterrupted([&] { return lstat(exact.c_str(), &st); }) == 0) {
+    EntryLookup lookup;
+    lookup.spelling = name;
+    return lookup;
+  }
+  std::optional<std::string> best;
+  EntryLookup lookup = ReadEntries(dir, [&](std::string_view candidate) {
+    if (EqualIgnoringCase(candidate, name) && (!best || candidate < std::string_view(*best)))
+      best = std::string(candidate);
+    return true;
+  });
+  if (lookup.dosError == 0) lookup.spelling = best;
+  return lookup;
 }
 
 bool IsDirectory(const std::string& nativePath) {
   struct stat st;
-  return stat(nativePath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return RetryInterrupted([&] { return stat(nativePath.c_str(), &st); }) == 0 &&
+         S_ISDIR(st.st_mode);
 }
 
-bool AnyEntryMatches(const std::string& dir, const std::string& pattern) {
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return false;
-  bool found = false;
-  while (dirent* entry = readdir(d)) {
-    std::string_view candidate = entry->d_name;
-    if (candidate == "." || candidate == "..") continue;
-    if (WildcardMatch(pattern, candidate)) {
-      found = true;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
+EntryLookup AnyEntryMatches(const std::string& dir, const std::string& pattern) {
+  std::optional<std::string> found;
+  EntryLookup lookup = ReadEntries(dir, [&](std::string_view candidate) {
+    if (WildcardMatch(pattern, candidate)) found = std::string(candidate);
+    return !found;
+  });
+  if (!found && lookup.dosError != 0) return lookup;
+  lookup = EntryLookup{};
+  lookup.spelling = found;
+  return lookup;
 }
 
 namespace {
@@ -106,16 +137,12 @@ std::string GoneNativeCurrentDirectory() {
   return was;
 }
 
-// A directory made absolute (relative to the current directory), with "." and ".."
-// and doubled "/" taken out, and without a trailing "/" unless it is "/". When the
-// directory exists, symbolic links are resolved too, so that the current directory
-// the system reports (always free of links) is found below it.
+// An absolute directory with "." and ".." and doubled "/" taken out, and without a
+// trailing "/" unless it is "/". When the directory exists, symbolic links are
+// resolved too, so that the current directory the system reports (always free of
+// links) is found below it.
 std::string NativeDriveRoot(std::string_view dir) {
   std::string absolute(dir);
-  if (absolute.empty() || absolute[0] != '/') {
-    std::string cwd = WorkingDirectoryText();
-    absolute = (cwd.empty() ? std::string("/") : cwd) + "/" + absolute;
-  }
   if (char* real = realpath(absolute.c_str(), nullptr)) {
     std::string result(real);
     std::free(real);
@@ -125,6 +152,20 @@ std::string NativeDriveRoot(std::string_view dir) {
   ApplyComponents(stack, SplitComponents(absolute, kNativeSeparators));
   return JoinNative("/", stack, stack.size());
 }
+
+// A Linux directory is absolute when it begins with "/".
+bool NativeRootIsAbsolute(std::string_view dir) { return !dir.empty() && dir[0] == '/'; }
+
+// "E:" or "E:\BBS" is the drive of a DOS or Windows machine, which has no place here.
+std::string NotAbsoluteRemark(std::string_view dir) {
+  char letter = dir.empty() ? 0 : UpperAscii(dir[0]);
+  if (dir.size() >= 2 && dir[1] == ':' && letter >= 'A' && letter <= 'Z') {
+    return " (a drive of DOS or Windows names no directory of Linux)";
+  }
+  return std::string();
+}
+
+const char* ExampleDriveRoot() { return "/srv/bbs"; }
 
 std::vector<DriveEntry> DefaultDriveTable() { return {DriveEntry{'C', "/"}}; }
 const char* DefaultDriveTableText() { return "C=/"; }

@@ -16,6 +16,7 @@
 #include "platform/held_files_internal.h"
 #include "platform/output_file_internal.h"
 #include "platform/pending_outputs.h"
+#include "platform/retry_interrupted.h"
 
 namespace platform {
 
@@ -37,9 +38,9 @@ char gUnsyncedDirectory[4096] = "";
 // Flushes a directory's entries to the disk (the renames made in it); a failure is
 // not the outputs': their content is on the disk already. Safe in a signal handler.
 void SyncDirectory(const char* dir) {
-  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = RetryInterrupted([&] { return open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return;
-  fsync(fd);
+  RetryInterrupted([&] { return fsync(fd); });
   close(fd);
 }
 
@@ -54,7 +55,7 @@ void Abandon(OutputFile& file) {
     if (file.heldDirectory != nullptr)
       RemoveHeldTemporary(*file.heldDirectory, file.tempPath);
     else
-      unlink(file.tempPath.c_str());
+      RetryInterrupted([&] { return unlink(file.tempPath.c_str()); });
   }
   file.tempPath.clear();
   ReleasePendingSlot(file.pendingSlot);
@@ -63,7 +64,8 @@ void Abandon(OutputFile& file) {
 }
 
 void RemoveUnfinishedOutputs() {
-  gPending.RemoveAll([](int fd) { close(fd); }, [](const char* path) { unlink(path); });
+  gPending.RemoveAll([](int fd) { close(fd); },
+                     [](const char* path) { RetryInterrupted([&] { return unlink(path); }); });
 }
 
 void SyncOutputDirectory() {
@@ -76,7 +78,7 @@ IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
   const std::string& native = resolved.nativePath;
   // What stands at the name now decides whether it may be replaced.
   struct stat st;
-  bool exists = lstat(native.c_str(), &st) == 0;
+  bool exists = RetryInterrupted([&] { return lstat(native.c_str(), &st); }) == 0;
   if (!exists) {
     int err = errno;
     if (err != ENOENT) {
@@ -98,7 +100,8 @@ IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
     }
     // The existing file must be one this user may write, as an open for writing
     // would find (read-only, a read-only file system, a busy program file).
-    int probe = open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int probe = RetryInterrupted(
+        [&] { return open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
     if (probe < 0) {
       int err = errno;
       int dos = err == ELOOP ? kAccessDenied : DosErrorFromOpenErrno(err);
@@ -118,10 +121,9 @@ IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
       return Failure(kTooManyOpenFiles, "create", dosPath, native,
                      "too many output files open at once");
     }
-    int fd;
-    do {
-      fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    } while (fd < 0 && errno == EINTR);
+    int fd = RetryInterrupted([&] {
+      return open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    });
     if (fd < 0) {
       int err = errno;
       ReleasePendingSlot(slot);
@@ -133,9 +135,9 @@ IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
       // The replacement keeps the old file's permission bits (and, where this user may
       // give them, its owner and group).
       if (st.st_uid != geteuid() || st.st_gid != getegid()) {
-        [[maybe_unused]] int ignored = fchown(fd, st.st_uid, st.st_gid);
+        RetryInterrupted([&] { return fchown(fd, st.st_uid, st.st_gid); });
       }
-      fchmod(fd, st.st_mode & 07777);
+      RetryInterrupted([&] { return fchmod(fd, st.st_mode & 07777); });
     }
     file.fd.reset(fd);
     file.tempPath = temp;
@@ -149,10 +151,11 @@ IoResult WriteWholeAndClose(OutputFile& file) {
   IoResult result;
   size_t done = 0;
   while (done < file.content.size()) {
-    ssize_t n = write(file.fd.get(), file.content.data() + done, file.content.size() - done);
+    ssize_t n = RetryInterrupted([&] {
+      return write(file.fd.get(), file.content.data() + done, file.content.size() - done);
+    });
     if (n < 0) {
       int err = errno;
-      if (err == EINTR) continue;
       result = Failure(DosErrorFromErrno(err, true), "write", file.dosPath, file.nativePath,
                        NativeReason(err));
       break;
@@ -165,7 +168,7 @@ IoResult WriteWholeAndClose(OutputFile& file) {
   }
   // The content is on the disk before the name shows it, so that even a crash of the
   // machine leaves the old file or the whole new one.
-  if (result.ok() && fsync(file.fd.get()) != 0) {
+  if (result.ok() && RetryInterrupted([&] { return fsync(file.fd.get()); }) != 0) {
     int err = errno;
     if (err != EINVAL && err != EROFS) {
       result = Failure(DosErrorFromErrno(err, true), "write", file.dosPath, file.nativePath,
@@ -200,7 +203,8 @@ IoResult MoveOverName(OutputFile& file) {
   const size_t slash = file.nativePath.rfind('/');
   const std::string dir = slash == 0 ? std::string("/") : file.nativePath.substr(0, slash);
   if (dir != gUnsyncedDirectory) SyncOutputDirectory();
-  if (rename(file.tempPath.c_str(), file.nativePath.c_str()) != 0) {
+  if (RetryInterrupted([&] { return rename(file.tempPath.c_str(), file.nativePath.c_str()); }) !=
+      0) {
     int err = errno;
     return Failure(DosErrorFromOpenErrno(err), "replace", file.dosPath, file.nativePath,
                    NativeReason(err));

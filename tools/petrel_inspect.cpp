@@ -41,7 +41,8 @@ constexpr std::string_view kInspectUsage =
     "  1    a file could not be read, was too short, or has a name not known\n"
     "  2    no file was named\n"
     "\n"
-    "Example: petrel-inspect /srv/bbs/QBBS/EXITINFO.BBS /srv/bbs/QBBS/QUICKCFG.DAT\n";
+    "Examples, in bash:\n"
+    "    petrel-inspect /srv/bbs/QBBS/EXITINFO.BBS /srv/bbs/QBBS/QUICKCFG.DAT\n";
 
 using FileBytes = std::vector<uint8_t>;
 

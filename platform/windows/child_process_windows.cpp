@@ -165,7 +165,7 @@ bool ChildProcess::ReadOutput(std::string& out, size_t limit) {
   if (output_ < 0) return false;
   HANDLE pipe = AsHandle(output_);
   char buf[4096];
-  for (;;) {
+  for (int reads = 0; reads < 16; ++reads) {
     DWORD waiting = 0;
     if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &waiting, nullptr)) break;  // ended
     if (waiting == 0) return true;
@@ -173,10 +173,18 @@ bool ChildProcess::ReadOutput(std::string& out, size_t limit) {
     if (!ReadFile(pipe, buf, std::min<DWORD>(waiting, sizeof buf), &n, nullptr) || n == 0) break;
     size_t room = out.size() < limit ? limit - out.size() : 0;
     out.append(buf, std::min(static_cast<size_t>(n), room));
+    if (reads == 15) return true;
   }
   CloseHandle(pipe);
   output_ = -1;
   return false;
+}
+
+void ChildProcess::ReadLastOutput(std::string& out, size_t limit) {
+  if (ReadOutput(out, limit)) {
+    CloseHandle(AsHandle(output_));
+    output_ = -1;
+  }
 }
 
 bool ChildProcess::Ended(ChildOutcome& outcome) {
@@ -192,6 +200,9 @@ bool ChildProcess::Ended(ChildOutcome& outcome) {
   outcome.code = static_cast<int>(code);
   return true;
 }
+
+// A child without a console has no request to end that it could answer: Kill ends it.
+void ChildProcess::AskToEnd() {}
 
 void ChildProcess::Kill() {
   if (pid_ <= 0) return;

@@ -63,9 +63,9 @@ EntryFacts FactsOf(HANDLE h, const std::wstring& path) {
   int64_t written = Ticks(info.ftLastWriteTime);
   f.modifiedNs = (written - kUnixEpochTicks) * 100;
   f.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  FILETIME now;
-  GetSystemTimeAsFileTime(&now);
-  f.ageSeconds = (Ticks(now) - written) / 10000000;
+  FILE_BASIC_INFO basic;
+  if (GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic))
+    f.changedNs = (basic.ChangeTime.QuadPart - kUnixEpochTicks) * 100;
   return f;
 }
 

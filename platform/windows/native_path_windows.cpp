@@ -102,32 +102,69 @@ std::string JoinNative(const std::string& root, const std::vector<std::string>& 
   return path;
 }
 
+namespace {
+
+// A directory's entries could not be read: why, as the lookup's failure.
+EntryLookup CannotList(const std::string& dir, DWORD error) {
+  EntryLookup lookup;
+  lookup.dosError = DosErrorFromWindowsOpenError(error);
+  lookup.reason = "the directory " + dir + " cannot be listed: " + WindowsReason(error);
+  return lookup;
+}
+
+// Calls `visit` with the name of every entry of `dir` but "." and "..", until it
+// answers false; the failure when the directory cannot be read.
+template <typename Visit> EntryLookup ReadEntries(const std::string& dir, Visit visit) {
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileExW(ApiPath(JoinNative(dir, {"*"}, 1)).c_str(), FindExInfoBasic, &found,
+                              FindExSearchNameMatch, nullptr, 0);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? EntryLookup{} : CannotList(dir, error);
+  }
+  DWORD error = ERROR_NO_MORE_FILES;
+  for (;;) {
+    std::string candidate = Utf8FromWide(found.cFileName);
+    if (candidate != "." && candidate != ".." && !visit(candidate)) break;
+    if (!FindNextFileW(h, &found)) {
+      error = GetLastError();
+      break;
+    }
+  }
+  FindClose(h);
+  return error == ERROR_NO_MORE_FILES ? EntryLookup{} : CannotList(dir, error);
+}
+
+}  // namespace
+
 // The entry Windows finds by that name (its own spelling); where a directory tells
 // case apart and has no entry of exactly that name, the first entry in byte order
 // that matches ignoring ASCII case.
-std::optional<std::string> MatchEntry(const std::string& dir, const std::string& name) {
+EntryLookup MatchEntry(const std::string& dir, const std::string& name) {
+  EntryLookup lookup;
+  std::wstring exact = ApiPath(JoinNative(dir, {name}, 1));
   WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileExW(ApiPath(JoinNative(dir, {name}, 1)).c_str(), FindExInfoBasic, &found,
-                              FindExSearchNameMatch, nullptr, 0);
+  HANDLE h =
+      FindFirstFileExW(exact.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (h != INVALID_HANDLE_VALUE) {
     FindClose(h);
     std::string spelling = Utf8FromWide(found.cFileName);
     // A name found by its short (8.3) form is taken by the name given.
-    if (SameWindowsName(spelling, name)) return spelling;
-    return name;
+    lookup.spelling = SameWindowsName(spelling, name) ? spelling : name;
+    return lookup;
   }
-  h = FindFirstFileExW(ApiPath(JoinNative(dir, {"*"}, 1)).c_str(), FindExInfoBasic, &found,
-                       FindExSearchNameMatch, nullptr, 0);
-  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  // A directory that may not be listed still opens a name that is there.
+  if (GetFileAttributesW(exact.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    lookup.spelling = name;
+    return lookup;
+  }
   std::optional<std::string> best;
-  do {
-    std::string candidate = Utf8FromWide(found.cFileName);
-    if (candidate == "." || candidate == "..") continue;
-    if (!EqualIgnoringCase(candidate, name)) continue;
-    if (!best || candidate < *best) best = candidate;
-  } while (FindNextFileW(h, &found));
-  FindClose(h);
-  return best;
+  lookup = ReadEntries(dir, [&](const std::string& candidate) {
+    if (EqualIgnoringCase(candidate, name) && (!best || candidate < *best)) best = candidate;
+    return true;
+  });
+  if (lookup.dosError == 0) lookup.spelling = best;
+  return lookup;
 }
 
 bool IsDirectory(const std::string& nativePath) {
@@ -135,22 +172,16 @@ bool IsDirectory(const std::string& nativePath) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool AnyEntryMatches(const std::string& dir, const std::string& pattern) {
-  WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileExW(ApiPath(JoinNative(dir, {"*"}, 1)).c_str(), FindExInfoBasic, &found,
-                              FindExSearchNameMatch, nullptr, 0);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  bool any = false;
-  do {
-    std::string candidate = Utf8FromWide(found.cFileName);
-    if (candidate == "." || candidate == "..") continue;
-    if (WildcardMatch(pattern, candidate)) {
-      any = true;
-      break;
-    }
-  } while (FindNextFileW(h, &found));
-  FindClose(h);
-  return any;
+EntryLookup AnyEntryMatches(const std::string& dir, const std::string& pattern) {
+  std::optional<std::string> found;
+  EntryLookup lookup = ReadEntries(dir, [&](const std::string& candidate) {
+    if (WildcardMatch(pattern, candidate)) found = candidate;
+    return !found;
+  });
+  if (!found && lookup.dosError != 0) return lookup;
+  lookup = EntryLookup{};
+  lookup.spelling = found;
+  return lookup;
 }
 
 std::string NativeCurrentDirectory() {
@@ -164,6 +195,35 @@ std::string GoneNativeCurrentDirectory() {
 }
 
 std::string NativeDriveRoot(std::string_view dir) { return FullNativePath(dir); }
+
+namespace {
+
+bool IsSlash(char c) { return c == '\\' || c == '/'; }
+bool BeginsWithDrive(std::string_view dir) {
+  char letter = dir.empty() ? 0 : UpperAscii(dir[0]);
+  return dir.size() >= 2 && dir[1] == ':' && letter >= 'A' && letter <= 'Z';
+}
+
+}  // namespace
+
+// "E:\BBS" (or "E:/BBS") and a share, "\\server\bbs", are absolute; "E:" and "E:BBS"
+// are on the current directory of drive E:, "\BBS" on whichever drive is current.
+bool NativeRootIsAbsolute(std::string_view dir) {
+  if (BeginsWithDrive(dir)) return dir.size() >= 3 && IsSlash(dir[2]);
+  return dir.size() >= 3 && IsSlash(dir[0]) && IsSlash(dir[1]) && !IsSlash(dir[2]);
+}
+
+std::string NotAbsoluteRemark(std::string_view dir) {
+  if (BeginsWithDrive(dir)) {
+    return " (" + std::string(dir.substr(0, 2)) +
+           " without a \\ after it is the current directory of that drive)";
+  }
+  if (!dir.empty() && IsSlash(dir[0]))
+    return " (it begins at the root of whichever drive is current)";
+  return std::string();
+}
+
+const char* ExampleDriveRoot() { return "E:\\BBS"; }
 
 std::vector<DriveEntry> DefaultDriveTable() {
   std::vector<DriveEntry> table;

@@ -73,6 +73,46 @@ TEST(BridgeCheck, EachNodeGetsALineASysopCanActOn) {
   }
 }
 
+// A node whose QUICKCFG.DAT holds a message base that is not a full path gets a note:
+// petrel takes it from where each call runs, which need not be the node. The node is
+// ready all the same (the run itself is sound); a full path gets no note.
+TEST(BridgeCheck, ARelativeMessageBaseIsNoted) {
+  TempDir c;
+  struct Node {
+    const char* dir;
+    const char* messageBase;  // QUICKCFG.DAT's at offset 822, string[66]
+    const char* note;         // "" for none
+  };
+  const Node nodes[] = {
+      {"REL", "MB\\",
+       "note: QUICKCFG.DAT's message base MB\\ is not a full path, so petrel takes it from the "
+       "directory each call runs in (from the node directory it is C:\\REL\\MB\\); run "
+       "petrelset there again and answer a full path"},
+      {"UP", "..\\MSGBASE\\",
+       "note: QUICKCFG.DAT's message base ..\\MSGBASE\\ is not a full path, so petrel takes it "
+       "from the directory each call runs in (from the node directory it is "
+       "C:\\UP\\..\\MSGBASE\\); run petrelset there again and answer a full path"},
+      {"FULL", "C:\\MSGBASE\\", ""},
+  };
+  std::vector<std::string> args = {"--petrel", PETREL_BIN};
+  for (const Node& n : nodes) {
+    testing_support::ByteVec cfg(2084, 0);
+    testing_support::PutString(cfg, 822, 66, n.messageBase);
+    testing_support::WriteFile(c / (std::string(n.dir) + "/QUICKCFG.DAT"), cfg);
+    args.push_back(std::string("C:\\") + n.dir);
+  }
+  testing_support::RunResult r = Check(c.path(), args);
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  for (const Node& n : nodes) {
+    std::string head = std::string("C:\\") + n.dir + "\\ (" + c.path() + "/" + n.dir + "): ";
+    std::string expected = *n.note ? head + n.note + "\n" + head + "ready\n" : head + "ready\n";
+    EXPECT_NE(r.out.find(expected), std::string::npos) << expected << "in:\n" << r.out;
+    if (!*n.note) {
+      EXPECT_EQ(r.out.find(head + "note"), std::string::npos) << r.out;
+    }
+  }
+}
+
 // As the user the service runs as: a node it cannot write is not ready.
 TEST(BridgeCheck, ANodeDirectoryTheBridgeCannotWriteIsNotReady) {
   TempDir c;

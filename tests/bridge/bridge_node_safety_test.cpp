@@ -24,6 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using bridge_test::Board;
 using bridge_test::BridgeProcess;
+using bridge_test::CpuSeconds;
+using bridge_test::ProcessGone;
 using bridge_test::PutRequest;
 using bridge_test::RequestText;
 using testing_support::PathExists;
@@ -49,26 +51,6 @@ void ExpectServed(Board& b, const std::string& node, const std::string& id) {
   EXPECT_EQ(b.Answer(node).substr(0, 25), "PETREL 1\r\n" + id + "\r\n007\r\n") << b.bridge.Log();
   fs::remove(b.dir / (node + "/PETREL.ANS"));
   fs::remove(b.dir / (node + "/PETREL.REQ"));
-}
-
-// Seconds of CPU the process has spent, from the scheduler's own count in /proc (to
-// the nanosecond; the user and system times of /proc/PID/stat are counted in whole
-// clock ticks, which a process that wakes briefly and often is charged unevenly).
-double CpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  long long ns = -1;
-  in >> ns;
-  return ns < 0 ? -1 : static_cast<double>(ns) / 1e9;
-}
-
-// Gone, or a zombie about to be reaped by whoever inherited it.
-bool ProcessGone(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  if (!in) return true;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  size_t close = text.rfind(')');
-  return close == std::string::npos || text.substr(close + 2, 1) == "Z" ||
-         text.substr(close + 2, 1) == "X";
 }
 
 // 100,000 empty files F000000.DAT... in `dir`, none of them one of the protocol's.
@@ -363,6 +345,19 @@ TEST(BridgeNodeSafety, ABridgeKilledTakesItsPetrelWithIt) {
   EXPECT_FALSE(PathExists(b.dir / "NODE1/PETREL.ANS"));
 }
 
+// The lines held back of a cause, as the log counts them: each "N more "CAUSE" lines
+// held back" counts N.
+int HeldBack(const std::string& log, const std::string& cause) {
+  std::string mark = " more \"" + cause + "\" lines held back";
+  int held = 0;
+  for (size_t at = log.find(mark); at != std::string::npos; at = log.find(mark, at + 1)) {
+    size_t begin = at;
+    while (begin > 0 && log[begin - 1] >= '0' && log[begin - 1] <= '9') --begin;
+    if (begin < at) held += std::stoi(log.substr(begin, at - begin));
+  }
+  return held;
+}
+
 // Refusals of one node take at most one log line a second; the rest are counted, and
 // every refusal is in a line or a count.
 TEST(BridgeNodeSafety, RefusalsOfAFloodedNodeAreLoggedAtMostOnceASecond) {
@@ -382,19 +377,38 @@ TEST(BridgeNodeSafety, RefusalsOfAFloodedNodeAreLoggedAtMostOnceASecond) {
   usleep(1200 * 1000);  // the count of the last second comes out
   std::string log = b.bridge.Log();
   int lines = Count(log, ": refused: ");
-  // Each "N more refused since the last line" and "N more requests refused since the
-  // last line" counts N.
-  int counted = 0;
-  for (size_t at = log.find(" more "); at != std::string::npos; at = log.find(" more ", at + 1)) {
-    std::string_view after = std::string_view(log).substr(at + 6);
-    if (after.substr(0, 9) == "requests ") after.remove_prefix(9);
-    if (after.substr(0, 27) != "refused since the last line") continue;
-    size_t begin = at;
-    while (begin > 0 && log[begin - 1] >= '0' && log[begin - 1] <= '9') --begin;
-    if (begin < at) counted += std::stoi(log.substr(begin, at - begin));
-  }
   EXPECT_LE(lines, static_cast<int>(seconds) + 2) << log;
-  EXPECT_EQ(lines + counted, kRequests) << log;
+  EXPECT_EQ(lines + HeldBack(log, "refused"), kRequests) << log;
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+// A request rewritten again and again once it is answered (a DOS program gone wrong):
+// each file is a request already answered, and its line comes at most once a second,
+// with the count of the others.
+TEST(BridgeNodeSafety, ARequestRewrittenAgainAndAgainTakesALineASecond) {
+  Board b;
+  b.Start();
+  std::string request = Request("0000F001");
+  PutRequest(b.dir / "NODE1", request);
+  EXPECT_EQ(b.Answer().substr(0, 25), "PETREL 1\r\n0000F001\r\n007\r\n");
+  auto start = Clock::now();
+  int writes = 0;
+  while (Clock::now() - start < std::chrono::seconds(3)) {
+    testing_support::WriteFile(b.dir / "NODE1/PETREL.RQT", request);
+    fs::rename(b.dir / "NODE1/PETREL.RQT", b.dir / "NODE1/PETREL.REQ");
+    ++writes;
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  usleep(1200 * 1000);
+  std::string log = b.bridge.Log();
+  int lines = Count(log, "C:\\NODE1\\ call 0000F001: already answered");
+  int held = HeldBack(log, "already answered");
+  std::printf("%d rewrites in %.1f s: %d lines, %d held back\n", writes, seconds, lines, held);
+  EXPECT_GE(lines, 1);
+  EXPECT_LE(lines, static_cast<int>(seconds) + 2) << log.substr(0, 4000);
+  EXPECT_GT(held, 0) << log.substr(0, 4000);
+  EXPECT_LE(Count(log, "\n"), static_cast<int>(seconds) * 3 + 10) << log.substr(0, 4000);
+  EXPECT_EQ(Text(ReadFile(b.dir / "RAN")), "");  // run once: the mark is only made
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 

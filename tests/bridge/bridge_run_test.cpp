@@ -2,7 +2,6 @@
 // PETREL.COM writes them, answers read back as PETREL.COM reads them.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <utime.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -194,38 +193,50 @@ TEST(BridgeRun, ANodeDirectoryItCannotWriteIsReportedAndTheOthersAreServed) {
   if (!root) fs::permissions(b.dir / "NODE1", fs::perms(0755));  // so that it can be removed
 }
 
-TEST(BridgeRun, AStartedBridgeTakesNoRequestOrAnswerOfAnEarlierRun) {
+// The DOS clock says nothing: DOSBox-X and Staging stamp what DOS writes with it, and it
+// may be an hour behind or ahead of the host's. A request is answered whatever its
+// file's time, one put before the bridge started as well as one put while it runs.
+TEST(BridgeRun, ARequestIsAnsweredWhateverTheTimeOfItsFile) {
   Board b;
-  // NODE1: a request whose caller gave up long ago (its file an hour old).
-  PutRequest(b.dir / "NODE1", RequestText("0000AAAA", "C:\\", " a 1 2 - - - 0 C:\\NODE1 C:\\TAG"));
-  struct utimbuf old = {time(nullptr) - 3600, time(nullptr) - 3600};
-  utime((b.dir / "NODE1/PETREL.REQ").c_str(), &old);
-  // SUB: a malformed one as old (SUB is served here too); it gets no refusal either.
-  PutRequest(b.dir / "SUB", RequestText("0000ABAB", "C:\\", std::string(200, 'x')));
-  utime((b.dir / "SUB/PETREL.REQ").c_str(), &old);
-  // NODE2: a request answered by the bridge before it was restarted, and its half-
-  // written temporary answer.
+  const int kHour = 3600;
+  PutRequest(b.dir / "NODE1", RequestText("0000A0A1", "C:\\", " a 1 2 - - - 0 C:\\NODE1 C:\\TAG"),
+             -kHour);
+  // A malformed one as old gets its refusal.
+  PutRequest(b.dir / "SUB", RequestText("0000A0A2", "C:\\", std::string(200, 'x')), -kHour);
+  b.Start({"C:\\NODE1", "C:\\NODE2", "C:\\SUB"});
+  EXPECT_EQ(b.Answer().substr(0, 25), "PETREL 1\r\n0000A0A1\r\n007\r\n") << b.bridge.Log();
+  EXPECT_EQ(b.Answer("SUB").substr(0, 25), "PETREL 1\r\n0000A0A2\r\n251\r\n") << b.bridge.Log();
+  int n = 0;
+  for (int offset : {-kHour, kHour, -kHour, kHour}) {
+    std::string id = "0000A0B" + std::to_string(++n);
+    std::string node = n % 2 ? "NODE1" : "NODE2";
+    fs::remove(b.dir / (node + "/PETREL.ANS"));
+    fs::remove(b.dir / (node + "/PETREL.REQ"));
+    PutRequest(b.dir / node,
+               RequestText(id, "C:\\", " a 1 2 - - - 0 C:\\" + node + " C:\\TAG", "3"), offset);
+    EXPECT_EQ(b.Answer(node).substr(0, 25), "PETREL 1\r\n" + id + "\r\n007\r\n")
+        << offset << b.bridge.Log();
+  }
+  EXPECT_EQ(b.bridge.Log().find("removed"), std::string::npos) << b.bridge.Log();
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+// A bridge started again takes no answer of its earlier run for a new one: a request
+// still answered by its PETREL.ANS is not run again, and a half-written temporary
+// answer is removed.
+TEST(BridgeRun, AStartedBridgeRunsNoRequestAnsweredByAnEarlierRun) {
+  Board b;
   PutRequest(b.dir / "NODE2", RequestText("0000BBBB", "C:\\", " a 1 2 - - - 0 C:\\NODE2 C:\\TAG"));
   std::string earlier = "PETREL 1\r\n0000BBBB\r\n000\r\nearlier screen\r\n";
   testing_support::WriteFile(b.dir / "NODE2/PETREL.ANS", earlier);
   testing_support::WriteFile(b.dir / "NODE2/PETREL.ATM", std::string("PETREL 1\r\n0000BB"));
-  b.Start({"C:\\NODE1", "C:\\NODE2", "C:\\SUB"});
-  EXPECT_TRUE(
-      b.bridge.WaitForLog("C:\\NODE1\\ call 0000AAAA: removed, older than its wait of 15 s", 5000))
-      << b.bridge.Log();
-  EXPECT_TRUE(
-      b.bridge.WaitForLog("C:\\SUB\\ call 0000ABAB: removed, older than its wait of 15 s", 5000))
-      << b.bridge.Log();
-  usleep(300 * 1000);
-  EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.REQ"));
-  EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE1/PETREL.ANS"));
-  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.dir / "SUB"), std::vector<std::string>{});
-  EXPECT_EQ(Text(ReadFile(b.dir / "NODE2/PETREL.ANS")), earlier);
+  b.Start({"C:\\NODE1", "C:\\NODE2"});
   EXPECT_TRUE(
       b.bridge.WaitForLog("C:\\NODE2\\ call 0000BBBB: already answered (its PETREL.ANS "
                           "is still there, for the DOS side to read); not run again\n",
                           2000))
       << b.bridge.Log();
+  EXPECT_EQ(Text(ReadFile(b.dir / "NODE2/PETREL.ANS")), earlier);
   EXPECT_FALSE(testing_support::PathExists(b.dir / "NODE2/PETREL.ATM"));
   EXPECT_FALSE(testing_support::PathExists(b.dir / "RAN"));
   EXPECT_EQ(b.bridge.Stop(), 0);

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utime.h>
 
 #include <chrono>
 #include <cstdio>
@@ -58,8 +59,12 @@ std::string RequestText(const std::string& identity, const std::string& currentD
          "\r\n";
 }
 
-void PutRequest(const std::string& dir, const std::string& text) {
+void PutRequest(const std::string& dir, const std::string& text, int fileTimeOffset) {
   testing_support::WriteFile(dir + "/PETREL.RQT", text);
+  if (fileTimeOffset != 0) {
+    struct utimbuf t = {time(nullptr) + fileTimeOffset, time(nullptr) + fileTimeOffset};
+    utime((dir + "/PETREL.RQT").c_str(), &t);
+  }
   fs::rename(dir + "/PETREL.RQT", dir + "/PETREL.REQ");
 }
 
@@ -108,6 +113,22 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
   }
   closedir(proc);
   return children;
+}
+
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  long long ns = -1;
+  in >> ns;
+  return ns < 0 ? -1 : static_cast<double>(ns) / 1e9;
+}
+
+bool ProcessGone(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  if (!in) return true;
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t close = text.rfind(')');
+  return close == std::string::npos || text.substr(close + 2, 1) == "Z" ||
+         text.substr(close + 2, 1) == "X";
 }
 
 Board::Board() {

@@ -51,14 +51,23 @@ class BridgeProcess {
 // command tail, each line ending CR LF.
 std::string RequestText(const std::string& identity, const std::string& currentDirectory,
                         const std::string& tail, const std::string& wait = "15");
-// Writes the request under a temporary name and renames it into place.
-void PutRequest(const std::string& dir, const std::string& text);
+// Writes the request under a temporary name and renames it into place; with
+// `fileTimeOffset` its file's time is that many seconds off the host's clock (as a
+// DOS clock behind or ahead stamps it).
+void PutRequest(const std::string& dir, const std::string& text, int fileTimeOffset = 0);
 
 bool WaitForFile(const std::string& path, int ms);
 // The names in `dir` that begin "PETREL." (any case), PETREL.COM aside.
 std::vector<std::string> ProtocolFilesIn(const std::string& dir);
 // Children of the process (from /proc).
 std::vector<pid_t> ChildrenOf(pid_t parent);
+// Seconds of CPU the process has spent, from the scheduler's own count in /proc (to
+// the nanosecond; the user and system times of /proc/PID/stat are counted in whole
+// clock ticks, which a process that wakes briefly and often is charged unevenly); -1
+// when the system does not tell.
+double CpuSeconds(pid_t pid);
+// Gone, or a zombie about to be reaped by whoever inherited it.
+bool ProcessGone(pid_t pid);
 
 // Drive C: is the temporary directory, with node directories NODE1 and NODE2 and a
 // subdirectory SUB; the bridge serves NODE1 and NODE2 and runs the stand-in for

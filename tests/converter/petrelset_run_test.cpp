@@ -351,6 +351,14 @@ TEST(PetrelsetDialogue, FirstPromptRefusals) {
                 kAskStatus + "e:\\" + "E:\\ Is an Invalid Directory Please Try Again!\n" +
                 // backspace on an empty line writes nothing; an extended key adds nothing
                 kAskStatus + "c:\\tagx\b \bz\b \b" + kAskBase + "c:\\msgs" + kBuildAndReport);
+  // Each refusal names, on standard error, where the path led and what was missing.
+  const std::string& d = b.dir.path();
+  EXPECT_EQ(r.err, "petrelset: C:\\NOWHERE\\ leads to host path " + d +
+                       "/NOWHERE, which does not exist\n"
+                       "petrelset: C:\\EMPTY\\STATUS.DAT leads to host path " +
+                       d + "/empty/STATUS.DAT, which does not exist\n" +
+                       "petrelset: E:\\ leads to host path " + d +
+                       "/emptydrive, an empty directory\n");
   EXPECT_EQ(ReadFile(b.dir / "qbbs/QUICKCFG.DAT").size(), 2084u);
   ExpectUnchanged(b, before);
 }
@@ -371,6 +379,11 @@ TEST(PetrelsetDialogue, SecondPromptRefusals) {
                        "c:\\other" +
                        "C:\\OTHER\\ Does Not Contain Hudson Base Files..Check and Try Again!\n" +
                        kAskBase + "c:\\MSGS\\" + kBuildAndReport);
+  const std::string& d = b.dir.path();
+  EXPECT_EQ(r.err, "petrelset: C:\\MSGS\\NOPE\\ leads to host path " + d +
+                       "/msgs/NOPE, which does not exist\n"
+                       "petrelset: C:\\OTHER\\MSGINFO.BBS leads to host path " +
+                       d + "/other/MSGINFO.BBS, which does not exist\n");
   ExpectFourFiles(b);
   ExpectUnchanged(b, before);
 }
@@ -393,16 +406,109 @@ TEST(PetrelsetDialogue, ARefusedLinuxPathGetsALineOnStandardError) {
                        kAskStatus + "/tag" + kAskBase + "/srv/bbs/QBBS/MSGBASE" +
                        "\\SRV\\BBS\\QBBS\\MSGBASE\\ Is an Invalid Directory Please Try Again!\n" +
                        kAskBase + "c:\\msgs" + kBuildAndReport);
+  const std::string& d = b.dir.path();
   EXPECT_EQ(r.err,
-            "petrelset: /srv/bbs/TAG looks like a path of this machine; the answer is a DOS "
-            "path of the board, such as C:\\TAG\n"
-            "petrelset: /msgs looks like a path of this machine; the answer is a DOS path of "
-            "the board, such as C:\\TAG\n"
-            "petrelset: /srv/bbs/QBBS/MSGBASE looks like a path of this machine; the answer "
-            "is a DOS path of the board, such as C:\\QBBS\\MSGBASE\n");
+            "petrelset: \\SRV\\BBS\\TAG\\ leads to host path " + d +
+                "/SRV/BBS/TAG, and there is "
+                "no directory " +
+                d +
+                "/SRV\n"
+                "petrelset: /srv/bbs/TAG looks like a path of this machine; the answer is a DOS "
+                "path of the board, such as C:\\TAG\n"
+                "petrelset: \\MSGS\\STATUS.DAT leads to host path " +
+                d +
+                "/msgs/STATUS.DAT, which "
+                "does not exist\n"
+                "petrelset: /msgs looks like a path of this machine; the answer is a DOS path of "
+                "the board, such as C:\\TAG\n"
+                "petrelset: C:\\NOWHERE\\ leads to host path " +
+                d +
+                "/NOWHERE, which does not exist\n"
+                "petrelset: \\SRV\\BBS\\QBBS\\MSGBASE\\ leads to host path " +
+                d + "/SRV/BBS/QBBS/MSGBASE, and there is no directory " + d +
+                "/SRV\n"
+                "petrelset: /srv/bbs/QBBS/MSGBASE looks like a path of this machine; the answer "
+                "is a DOS path of the board, such as C:\\QBBS\\MSGBASE\n");
   EXPECT_EQ(ReadFile(b.dir / "qbbs/QUICKCFG.DAT").size(), 2084u);
   ExpectUnchanged(b, before);
 }
+
+// A path on a drive the table lacks leads nowhere: the line names the table as it
+// is, or says that it is unset and what that means.
+TEST(PetrelsetDialogue, APathOnNoDriveNamesTheTable) {
+  for (bool unset : {false, true}) {
+    Board b;
+    b.driveMapped = !unset;
+    b.Write();
+    RunResult r = b.Run("d:\\tag\n" + b.SystemAnswer() + "\n" + b.BaseAnswer() + "\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, kAskStatus + "d:\\tag" +
+                         "D:\\TAG\\ Is an Invalid Directory Please Try Again!\n" +
+                         b.NormalTranscript());
+    const std::string table = unset ? "unset, C=/" : "C=" + b.dir.path();
+    EXPECT_EQ(r.err.rfind("petrelset: D:\\TAG\\ leads nowhere: invalid drive D: (PETREL_DRIVES " +
+                              table + ")\n",
+                          0),
+              0u)
+        << r.err;
+  }
+}
+
+// A message base answered with a path that is not full ("HUDSON" from C:\QBBS) is
+// stored as given, as the board's programs store it; one line says that petrel takes
+// it from the directory it runs in, and what it is from here. "\MSGS" names no drive:
+// with one drive in the table it is always that drive's and gets no line; with two,
+// it is taken on the drive petrel runs on.
+struct RelativeCase {
+  const char* name;
+  const char* answer;
+  bool twoDrives;
+  const char* stored;  // QUICKCFG.DAT's message base path
+  const char* line;    // after "petrelset: "; "" for none
+};
+
+class PetrelsetRelativeAnswer : public ::testing::TestWithParam<RelativeCase> {};
+
+TEST_P(PetrelsetRelativeAnswer, IsStoredAsGivenWithALine) {
+  const RelativeCase& c = GetParam();
+  Board b;
+  b.Write();
+  WriteFile(b.dir / "qbbs/hudson/MSGINFO.BBS", ByteVec(12, 0));
+  std::map<std::string, std::string> env;
+  if (c.twoDrives) env["PETREL_DRIVES"] = "C=" + b.dir.path() + ";E=" + (b.dir / "tag");
+  TagState before = CaptureInputs(b);
+  RunResult r = b.Run("c:\\tag\n" + std::string(c.answer) + "\n", env);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, kAskStatus + "c:\\tag" + kAskBase + c.answer + kBuildAndReport);
+  b.in.startDir = "C:\\qbbs\\";
+  b.in.messageBaseDir = c.stored;
+  EXPECT_EQ(ReadFile(b.dir / "qbbs/QUICKCFG.DAT"), ExpectedQuickCfg(b.in));
+  EXPECT_EQ(r.err, *c.line ? "petrelset: " + std::string(c.line) + "\n" : "");
+  ExpectUnchanged(b, before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, PetrelsetRelativeAnswer,
+    ::testing::Values(
+        RelativeCase{"Relative", "hudson", false, "HUDSON\\",
+                     "HUDSON\\ is not a full path and is stored as given: petrel takes it from "
+                     "the directory it runs in (from here it is C:\\qbbs\\hudson\\); give "
+                     "C:\\qbbs\\hudson\\ for that directory wherever petrel runs"},
+        RelativeCase{"UpAndAcross", "..\\msgs", false, "..\\MSGS\\",
+                     "..\\MSGS\\ is not a full path and is stored as given: petrel takes it "
+                     "from the directory it runs in (from here it is C:\\msgs\\); give "
+                     "C:\\msgs\\ for that directory wherever petrel runs"},
+        RelativeCase{"OnTheDriveOnly", "c:hudson", false, "C:HUDSON\\",
+                     "C:HUDSON\\ is not a full path and is stored as given: petrel takes it "
+                     "from the directory it runs in (from here it is C:\\qbbs\\hudson\\); give "
+                     "C:\\qbbs\\hudson\\ for that directory wherever petrel runs"},
+        RelativeCase{"NoDriveOneDrive", "\\msgs", false, "\\MSGS\\", ""},
+        RelativeCase{"NoDriveTwoDrives", "\\msgs", true, "\\MSGS\\",
+                     "\\MSGS\\ names no drive and is stored as given: petrel takes it on the "
+                     "drive it runs on (from here it is C:\\msgs\\); give C:\\msgs\\ for that "
+                     "directory wherever petrel runs"},
+        RelativeCase{"Full", "c:\\msgs", true, "C:\\MSGS\\", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A run that stops: the exit code, the stop line, and which output files exist.
 struct StopCase {

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -32,9 +33,12 @@ using Clock = std::chrono::steady_clock;
 using dosbox_test::Batch;
 using dosbox_test::CaptureErrorlevel;
 using dosbox_test::DosBoxConf;
+using dosbox_test::EmulatorCommand;
 using dosbox_test::Errorlevel;
-using dosbox_test::FindDosBox;
+using dosbox_test::HeadlessCommand;
 using dosbox_test::HeadlessEnvironment;
+using dosbox_test::MountedDirectories;
+using dosbox_test::TestEmulator;
 using testing_support::ByteVec;
 using testing_support::ReadFile;
 using testing_support::Text;
@@ -58,9 +62,10 @@ class DosBox {
   // Writes C:\RUN.BAT and C:\PETREL.COM (and BRK.COM, SCR.COM, FLG.COM) and starts
   // DOSBox on it.
   void Start(const std::vector<std::string>& batch) {
-    std::string dosbox = FindDosBox();
-    ASSERT_FALSE(dosbox.empty())
-        << "DOSBox not found: install Debian's dosbox (or set PETREL_DOSBOX)";
+    std::vector<std::string> dirs = {driveC_, scratch_};
+    for (const std::string& d : MountedDirectories(batch)) dirs.push_back(d);
+    EmulatorCommand emulator = HeadlessCommand(TestEmulator(), dirs);
+    ASSERT_EQ(emulator.missing, "");
     ByteVec com = ReadFile(PETREL_COM_PATH);
     ASSERT_FALSE(com.empty()) << "PETREL.COM not built (" << PETREL_COM_PATH << "): install nasm";
     WriteFile(driveC_ + "/PETREL.COM", com);
@@ -79,12 +84,14 @@ class DosBox {
     WriteFile(conf, DosBoxConf(driveC_, "RUN.BAT"));
     std::string log = scratch_ + "/dosbox.log";
     testing_support::BackgroundChild::Options options;
-    options.args = {"-conf", conf, "-noconsole"};
+    options.args = emulator.args;
+    options.args.insert(options.args.end(), {"-conf", conf});
     options.env = HeadlessEnvironment(scratch_ + "/home");
+    options.env.insert(env.begin(), env.end());
     options.cwd = scratch_;
     options.logPath = log;
     start_ = Clock::now();
-    child_.Start(dosbox, options);
+    child_.Start(emulator.program, options);
   }
 
   DosBoxRun Wait(int timeoutSeconds = 120) {
@@ -105,6 +112,8 @@ class DosBox {
     Start(batch);
     return Wait();
   }
+
+  std::map<std::string, std::string> env;  // the emulator's, on top of the headless one
 
  private:
   std::string scratch_, driveC_;
@@ -267,6 +276,52 @@ INSTANTIATE_TEST_SUITE_P(
             "PETREL: no answer from petrel-bridge within 2 seconds; the call is withdrawn.\r\n"}),
     [](const testing::TestParamInfo<ExitCase>& info) { return std::string(info.param.name); });
 
+// DOSBox-X stamps the files DOS writes with its own DOS clock, which a sysop's `TIME`
+// (or a host suspended, a window paused) sets apart from the host's: a door step with
+// the DOS clock an hour behind or ahead is served as any other. The emulator runs in
+// UTC, so that the DOS time set is the host's time and the offset.
+struct ClockCase {
+  const char* name;
+  int offset;  // seconds, DOS clock less the host's
+};
+
+class DosBoxClock : public testing::TestWithParam<ClockCase> {};
+
+TEST_P(DosBoxClock, ADosClockAnHourOffChangesNothing) {
+  if (TestEmulator() == dosbox_test::Emulator::kDosBox074)
+    GTEST_SKIP() << "DOSBox 0.74 has no TIME, and leaves the host's time on the files DOS writes";
+  const int offset = GetParam().offset;
+  BoardInDosBox b;
+  b.StartBridge();
+  b.dosbox.env["TZ"] = "UTC0";
+  std::time_t dos = std::time(nullptr) + offset;
+  std::tm t{};
+  gmtime_r(&dos, &t);
+  char date[32], time[32];
+  std::strftime(date, sizeof date, "date %m/%d/%Y", &t);
+  std::strftime(time, sizeof time, "time %H:%M:%S", &t);
+  DosBoxRun run = b.dosbox.Run(DoorStep(kCommandLine, {date, time}));
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(DoorStepErrorlevel(b.C()), "0") << b.bridge.Log();
+  EXPECT_NE(Text(ReadFile(b.C() + "/OUT.TXT")).find("Files Written"), std::string::npos)
+      << Text(ReadFile(b.C() + "/OUT.TXT"));
+  EXPECT_EQ(faults::FilesNamed(b.C(), {"EXITINFO.BBS"}).size(), 2u);
+  EXPECT_NE(b.bridge.Log().find(" user 2: exit 0 in "), std::string::npos) << b.bridge.Log();
+  EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
+  // The clock was off: the screen's file, written by DOS, bears the DOS time.
+  auto written = fs::last_write_time(b.C() + "/OUT.TXT");
+  double off = std::chrono::duration<double>(written - fs::file_time_type::clock::now()).count();
+  EXPECT_NEAR(off, offset, 60);
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, DosBoxClock,
+                         testing::Values(ClockCase{"AnHourBehind", -3600},
+                                         ClockCase{"AnHourAhead", 3600}),
+                         [](const testing::TestParamInfo<ClockCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
 TEST(DosBoxDoorStep, TwoNodesInTwoDosBoxesAtOnce) {
   // The board is drive D: in both DOSBoxes.
   faults::PetrelBoard board;
@@ -423,9 +478,11 @@ TextScreen ReadScreen(const std::string& path) {
 }
 
 // What the console shows for the bytes on a cleared screen: each byte its glyph at the
-// cursor, save BEL (nothing), BS (a column back), CR (the first column) and LF (the
-// next row); past the last column the next row; past the last row the screen scrolls.
+// cursor, save BEL (nothing; DOSBox-X blanks the cell under the cursor), BS (a column
+// back), CR (the first column) and LF (the next row); past the last column the next
+// row; past the last row the screen scrolls.
 TextScreen ConsoleShows(const std::string& bytes) {
+  const bool belBlanks = TestEmulator() == dosbox_test::Emulator::kDosBoxX;
   TextScreen s;
   s.attributes = {0x07};
   auto nextRow = [&] {
@@ -436,7 +493,10 @@ TextScreen ConsoleShows(const std::string& bytes) {
     }
   };
   for (char c : bytes) {
-    if (c == 7) continue;
+    if (c == 7) {
+      if (belBlanks) s.rows[s.row][s.column] = ' ';
+      continue;
+    }
     if (c == 8) {
       if (s.column > 0) --s.column;
     } else if (c == 13) {
@@ -521,7 +581,9 @@ TEST(DosBoxScreen, ControlCodesAreGlyphsOnTheConsoleAndBytesInAFile) {
   // The model's own rows, written out: two scrolls took the first two rows away.
   EXPECT_EQ(want.rows[0].substr(0, 7), "line 0 ");
   EXPECT_EQ(want.rows[19].substr(0, 21), "name: A\x1B[2J\x01\x7FZ tab\tX ");
-  EXPECT_EQ(want.rows[20].substr(0, 4), "Xpc ");
+  // The BEL after the "p" leaves the "c" under the cursor (DOSBox-X blanks it).
+  EXPECT_EQ(want.rows[20].substr(0, 4),
+            TestEmulator() == dosbox_test::Emulator::kDosBoxX ? "Xp  " : "Xpc ");
   EXPECT_EQ(want.rows[22], std::string(79, 'y') + "\x1B");
   EXPECT_EQ(want.rows[24].substr(0, 5), "last ");
   EXPECT_EQ(want.column, 4);
@@ -579,9 +641,11 @@ TEST(DosBoxScreen, ACallersNameWithControlCodesLeavesTheBoardsScreenAlone) {
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 
-// How long a door step through PETREL.COM and the bridge takes against DOSBox that
-// only starts and ends, in the same run, and how soon the answer follows the request
-// (both seen from the host). The caller waits the three seconds PETREL.COM keeps the
+// How long a door step through PETREL.COM and the bridge takes against the same
+// emulator that runs the same batch file with `echo` for PETREL.COM (so that the
+// errorlevel ladder, which costs more in DOSBox-X than in DOSBox 0.74, counts on both
+// sides), in the same run, and how soon the answer follows the request (both seen from
+// the host). The caller waits the three seconds PETREL.COM keeps the
 // screen up, and little more: petrel itself does not pause when the bridge runs it.
 // Three rounds of each, taken in turn; the fastest of each counts (the machine is
 // shared, and the least disturbed round is the truest).
@@ -592,7 +656,7 @@ TEST(DosBoxDoorStep, TheBridgeAddsLittleToACall) {
   b.StartBridge();
   double dosboxSeconds = 1e9, doorSeconds = 1e9, latency = 1e9;
   for (int round = 0; round < 3; ++round) {
-    dosboxSeconds = std::min(dosboxSeconds, empty.Run({"echo x > C:\\OUT.TXT"}).seconds);
+    dosboxSeconds = std::min(dosboxSeconds, empty.Run(DoorStep("echo x")).seconds);
     std::atomic<bool> done{false};
     std::optional<Clock::time_point> requested, answered;
     std::thread watcher([&] {
@@ -614,9 +678,9 @@ TEST(DosBoxDoorStep, TheBridgeAddsLittleToACall) {
   }
   double beyond = doorSeconds - dosboxSeconds;
   std::printf(
-      "DOSBox alone %.2f s; door step through the bridge %.2f s, %.2f s beyond DOSBox alone; "
+      "%s alone %.2f s; door step through the bridge %.2f s, %.2f s beyond the emulator alone; "
       "answer %.3f s after the request (fastest of three)\n",
-      dosboxSeconds, doorSeconds, beyond, latency);
+      dosbox_test::EmulatorName(TestEmulator()), dosboxSeconds, doorSeconds, beyond, latency);
   RecordProperty("beyond_dosbox_ms", static_cast<int>(beyond * 1000));
   RecordProperty("answer_latency_ms", static_cast<int>(latency * 1000));
   EXPECT_LT(beyond, 3.3);
@@ -693,11 +757,16 @@ TEST(DosBoxDoorStep, AnAnswerWithoutAnExitCodeFrom000To255EndsWith252) {
 // The BIOS midnight flag, which DOS needs to advance its date, is still set after a
 // door step: PETREL.COM reads the tick count from the BIOS data area, not through INT
 // 1Ah function 0, which clears it (FLG.COM hooks INT 1Ah to clear it as a PC BIOS does).
+// DOSBox-X's own DOS clears the flag whenever a program writes a file (without
+// advancing the date), and a door step writes its request: there the flag is gone
+// whatever PETREL.COM does, which the case states, so that a DOSBox-X that keeps it
+// shows here.
 TEST(DosBoxDoorStep, TheMidnightFlagSurvivesADoorStep) {
   BoardInDosBox b;
   b.StartBridge();
   std::vector<std::string> batch = {"FLG -x 45 2 - - - 2400 c:\\qbbs c:\\tag > C:\\OUT.TXT"};
-  for (const std::string& l : CheckErrorlevel("FLAG.TXT", 1)) batch.push_back(l);
+  const int flagAfter = TestEmulator() == dosbox_test::Emulator::kDosBoxX ? 0 : 1;
+  for (const std::string& l : CheckErrorlevel("FLAG.TXT", flagAfter)) batch.push_back(l);
   DosBoxRun run = b.dosbox.Run(batch);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(Text(ReadFile(b.C() + "/OUT.TXT")).find("Files Written"), std::string::npos)

@@ -135,6 +135,25 @@ const ConverterFault kFaults[] = {
        chmod((b.dir / "qbbs/MSGCFG.DAT").c_str(), 0444);
      },
      true, 5, "cannot create C:\\qbbs\\MSGCFG.DAT", {"QUICKCFG.DAT"}, {"MSGCFG.DAT"}},
+    // A start directory that may be written but not listed (0733), holding an earlier
+    // quickcfg.dat: no QUICKCFG.DAT is made beside it. (STATUS.DAT's empty second data
+    // directory is the start directory, so the search for MBOARDS.DAT, which cannot
+    // tell whether it is there, stops the run first.)
+    {"UnlistableStartDirectory",
+     [](ConverterBoard& b) {
+       testing_support::WriteFile(b.dir / "qbbs/quickcfg.dat", std::string("earlier"));
+       faults::OpenUpTree(b.dir.path());
+       chmod((b.dir / "qbbs").c_str(), 0733);
+     },
+     true, 5, "qbbs cannot be listed", {}, {}},
+    // A readable status.dat in a TAG directory that may not be listed (0333) is not
+    // "Does Not Exist!": its open says why it cannot be found.
+    {"UnlistableTagDirectory",
+     [](ConverterBoard& b) {
+       faults::OpenUpTree(b.dir.path());
+       chmod((b.dir / "tag").c_str(), 0333);
+     },
+     true, 5, "cannot open C:\\TAG\\STATUS.DAT", {}, {}},
     // A link at an output's name, to a file outside the drive: refused, never written
     // through (the link and the file it names stay as they were).
     {"LinkNamedMsgCfg",

@@ -154,6 +154,36 @@ const OutputFault kOutputFaults[] = {
        EXPECT_FALSE(fs::exists(OutsideFile() + ".none"));
      },
      {}},
+    // A configuration directory that may be written but not listed (0733), holding
+    // the previous caller's exitinfo.bbs: whether EXITINFO.BBS exists in another case
+    // cannot be known, so nothing is written beside it.
+    {"UnlistableConfigurationDirectory", nullptr,
+     [](PetrelBoard& b) {
+       fs::rename(b.dir / "qbbs/quickcfg.dat", b.dir / "qbbs/QUICKCFG.DAT");
+       testing_support::WriteFile(b.dir / "qbbs/exitinfo.bbs", std::string("old"));
+       faults::OpenUpTree(b.dir.path());
+       chmod((b.dir / "qbbs").c_str(), 0733);
+     },
+     true, 5, "cannot create C:\\QBBS\\EXITINFO.BBS", {},
+     [](PetrelBoard& b) {
+       chmod((b.dir / "qbbs").c_str(), 0777);
+       EXPECT_EQ(ReadFile(b.dir / "qbbs/exitinfo.bbs"), ByteVec({'o', 'l', 'd'}));
+     },
+     {}},
+    // The same in the message base: the configuration directory's files are whole.
+    {"UnlistableMessageBase", nullptr,
+     [](PetrelBoard& b) {
+       testing_support::WriteFile(b.dir / "hudson/Exitinfo.Bbs", std::string("old"));
+       faults::OpenUpTree(b.dir.path());
+       chmod((b.dir / "hudson").c_str(), 0733);
+     },
+     true, 5, "cannot create C:\\HUDSON\\EXITINFO.BBS",
+     {"qbbs/EXITINFO.BBS", "qbbs/ALIAS.BBS", "qbbs/COMBINED.BBS"},
+     [](PetrelBoard& b) {
+       chmod((b.dir / "hudson").c_str(), 0777);
+       EXPECT_EQ(ReadFile(b.dir / "hudson/Exitinfo.Bbs"), ByteVec({'o', 'l', 'd'}));
+     },
+     {}},
     // A FIFO at a drop file's name: refused at once, never waited on.
     {"FifoAtADropFile", nullptr,
      [](PetrelBoard& b) { ASSERT_EQ(mkfifo((b.dir / "qbbs/EXITINFO.BBS").c_str(), 0644), 0); },
@@ -263,6 +293,20 @@ const InputFault kInputFaults[] = {
        chmod((b.dir / "tag/data/callers.log").c_str(), 0);
      },
      true, 5, true, "cannot open C:\\TAG\\DATA\\Callers.Log"},
+    // A readable quickcfg.dat in a directory that may not be listed (0333): it is not
+    // "not there", and the open says why it cannot be found.
+    {"UnlistableConfigurationDirectory",
+     [](PetrelBoard& b) {
+       faults::OpenUpTree(b.dir.path());
+       chmod((b.dir / "qbbs").c_str(), 0333);
+     },
+     true, 5, true, "cannot be listed"},
+    {"UnlistableDataDirectory",
+     [](PetrelBoard& b) {
+       faults::OpenUpTree(b.dir.path());
+       chmod((b.dir / "tag/data").c_str(), 0333);
+     },
+     true, 5, true, "cannot open C:\\TAG\\DATA\\USER.LST"},
     // FIFOs in place of the board's files: refused at once, never waited on.
     {"FifoForCallerLog", [](PetrelBoard& b) { MakeFifo(b.dir / "tag/data/callers.log"); }, false,
      5, true, "cannot open C:\\TAG\\DATA\\Callers.Log"},

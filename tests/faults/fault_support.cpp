@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,13 @@ void OpenUpTree(const std::string& dir) {
     if (entry.is_symlink()) continue;
     chmod(entry.path().c_str(), entry.is_directory() ? 0777 : 0666);
   }
+}
+
+void Preload(ChildOptions& options, const std::string& library) {
+  options.env["LD_PRELOAD"] = library;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  options.env["ASAN_OPTIONS"] =
+      std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
 }
 
 // ---- boards -----------------------------------------------------------------------

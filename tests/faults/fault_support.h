@@ -30,6 +30,11 @@ using testing_support::RunningAsRoot;
 // 0666, the temporary directory itself included.
 void OpenUpTree(const std::string& dir);
 
+// Has the program load `library` before its own (LD_PRELOAD; the programs of a native
+// build are linked dynamically), the sanitizers' runtime of a sanitized build told that
+// it then comes second.
+void Preload(ChildOptions& options, const std::string& library);
+
 // ---- boards -----------------------------------------------------------------------
 
 // petrel's board: qbbs/ (QUICKCFG.DAT), tag/ (STATUS.DAT) with its data in tag/data/

@@ -97,6 +97,85 @@ TEST(CurrentDirectoryUnsetTable, EveryDirectoryIsOnDriveC) {
   EXPECT_EQ(r.out, "Please Enter Path To STATUS.DAT =-> ^C");
 }
 
+// A PETREL_DRIVES entry that would mislead (a root that is not absolute, whose place
+// depends on where the program runs; a second root for a letter) stops both programs
+// at start, before they read or write anything: run-time error 3 and one line for each
+// entry, nothing on the screen but the stop. An entry that is only garbage is named
+// and the run goes on as always.
+struct TableCase {
+  const char* name;
+  bool petrelset;
+  const char* table;  // "@" stands for the board's directory
+  int exitCode;       // 3: the stop at start
+  const char* line;   // the line on standard error, without the program's name
+};
+
+class DriveTableAtStart : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(DriveTableAtStart, RefusedEntriesStopBeforeAnythingOthersAreNamed) {
+  const TableCase& c = GetParam();
+  PetrelBoard petrelBoard;
+  ConverterBoard converterBoard;
+  faults::ChildOptions options;
+  std::string boardDir;
+  if (c.petrelset) {
+    converterBoard.Write();
+    options = converterBoard.Options();
+    boardDir = converterBoard.dir.path();
+  } else {
+    petrelBoard.Write();
+    options = petrelBoard.Options();
+    boardDir = petrelBoard.dir.path();
+  }
+  std::string table = c.table;
+  for (size_t at = table.find('@'); at != std::string::npos; at = table.find('@'))
+    table.replace(at, 1, boardDir);
+  std::string line = c.line;
+  for (size_t at = line.find('@'); at != std::string::npos; at = line.find('@'))
+    line.replace(at, 1, boardDir);
+  options.env["PETREL_DRIVES"] = table;
+  Tree before = testing_support::SnapshotTree(boardDir);
+
+  ChildResult r = faults::RunChild(c.petrelset ? PETRELSET_BIN : PETREL_BIN, options);
+
+  const std::string program = c.petrelset ? "petrelset: " : "petrel: ";
+  if (c.exitCode == 3) {
+    EXPECT_EQ(r.exitCode, 3) << r.err;
+    EXPECT_EQ(r.out, "Runtime error 3 at 0000:0078\n");
+    // The reason's example root is the system's own ("C=/srv/bbs", "C=E:\\BBS").
+    EXPECT_EQ(r.err.rfind(program + line, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_LT(r.elapsedMs, faults::AtOnceLimitMs());
+    EXPECT_EQ(testing_support::SnapshotTree(boardDir), before);
+  } else {
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_EQ(r.err.rfind(program + line, 0), 0u) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.out.find(c.petrelset ? "Conversion Complete" : "Files Written"), std::string::npos)
+        << r.out;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Place, DriveTableAtStart,
+    ::testing::Values(
+        TableCase{"PetrelRelativeRoot", false, "C=.", 3,
+                  "PETREL_DRIVES entry 'C=.' refused: its directory . is not absolute, so it "
+                  "would lead elsewhere from each directory a program runs in; give the full "
+                  "path, such as C="},
+        TableCase{"PetrelsetRelativeRoot", true, "C=@;D=qbbs", 3,
+                  "PETREL_DRIVES entry 'D=qbbs' refused: its directory qbbs is not absolute"},
+        TableCase{"PetrelSecondRoot", false, "C=@;c=/", 3,
+                  "PETREL_DRIVES entry 'c=/' refused: drive C: is given @ already, and which "
+                  "of the two is meant is not known"},
+        TableCase{"PetrelGarbage", false, "C:/srv/bbs;C=@", 0,
+                  "PETREL_DRIVES entry 'C:/srv/bbs' ignored: not X=DIRECTORY with X a drive "
+                  "letter, such as C="},
+        TableCase{"PetrelsetRepeated", true, "C=@;C=@/", 0,
+                  "PETREL_DRIVES entry 'C=@/' ignored: drive C: is given that directory "
+                  "already"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 // petrelset started from a directory whose DOS form has `length` characters.
 struct LongCase {
   const char* name;

@@ -3,6 +3,11 @@
 // C:. Whatever the text, a resolved path never leads outside its drive's host
 // directory, as the host sees the path (the system calls stop at the first NUL).
 // find-first and the wildcard match run on the same texts.
+//
+// Each input is resolved inside the tree, and the process's current directory and
+// environment are as they were before and after it: libFuzzer writes the corpus and
+// the findings under the paths it was given, which may be relative.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -29,10 +34,34 @@ void MakeTree() {
                         "/qbbs/QUICKCFG.DAT", "/Hudson/msginfo.bbs", "/A.B.C", "/noext"})
     fuzz_support::WriteBytes(gC + f, "x");
   fuzz_support::WriteBytes(gD + "/ONE/TWO/three.txt", "x");
-  if (chdir((gC + "/TAG/Data").c_str()) != 0) fuzz_support::Finding("chdir");
+  // The drive table is read once, from a PETREL_DRIVES set only while it is read.
+  const char* was = std::getenv("PETREL_DRIVES");
+  std::string before = was != nullptr ? was : "";
   setenv("PETREL_DRIVES", ("C=" + gC + ";D=" + gD + ";e=" + base + "/missing").c_str(), 1);
   platform::ReloadDriveTable();
+  if (was != nullptr) {
+    setenv("PETREL_DRIVES", before.c_str(), 1);
+  } else {
+    unsetenv("PETREL_DRIVES");
+  }
 }
+
+// The current directory is the tree's for as long as it lives, then the one before.
+class InTheTree {
+ public:
+  InTheTree() : back_(open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    if (back_ < 0 || chdir((gC + "/TAG/Data").c_str()) != 0) fuzz_support::Finding("chdir");
+  }
+  ~InTheTree() {
+    if (fchdir(back_) != 0) fuzz_support::Finding("cannot go back to the directory before");
+    close(back_);
+  }
+  InTheTree(const InTheTree&) = delete;
+  InTheTree& operator=(const InTheTree&) = delete;
+
+ private:
+  int back_;
+};
 
 // The host path as the kernel reads it: up to the first NUL, "." and ".." applied.
 std::string AsLinuxSeesIt(const std::string& path) {
@@ -68,6 +97,7 @@ bool Below(const std::string& path, const std::string& root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (gC.empty()) MakeTree();
+  InTheTree inTheTree;
   std::string text(reinterpret_cast<const char*>(data), size);
 
   platform::ResolvedPath resolved = platform::ResolveDosPath(text);

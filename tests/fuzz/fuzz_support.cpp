@@ -20,6 +20,14 @@
 
 using namespace common;
 
+// The sanitizer keeps freed memory from reuse for a while, to catch a use after the
+// free: by default 256 MB of it, which a target running ten thousand inputs a second,
+// each allocating and freeing its texts, fills in minutes; with the allocator's own
+// share the process then holds some 650 MB that no leak explains. A quarter of that
+// still catches a use soon after the free (the inputs of these targets are small),
+// and keeps each target's memory well below libFuzzer's limit.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=64"; }
+
 namespace fuzz_support {
 
 namespace fs = std::filesystem;

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "tests/generator/generator_fixtures.h"
+#include "tests/support/windows_programs.h"
 
 using namespace generator_fixtures;
 using testing_support::ByteVec;
@@ -188,6 +189,13 @@ TEST(PetrelRun, NoParametersLooksInTheRootOfTheCurrentDrive) {
                        "\\QUICKCFG.DAT - Does Not Exist!.. -\n"
                        "Check The Path.. Or Make Sure You Have Executed The\n"
                        "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n");
+  // Standard error says that the parameters were missing, and where the file was
+  // looked for.
+  EXPECT_EQ(r.err,
+            "petrel: started with none of its 9 parameters; each was taken as empty (petrel "
+            "--help names them)\n"
+            "petrel: \\QUICKCFG.DAT leads to host path " +
+                board.dir.path() + "/QUICKCFG.DAT, which does not exist\n");
 }
 
 TEST(PetrelRun, MissingBoardConfigIsReportedFirst) {
@@ -202,6 +210,8 @@ TEST(PetrelRun, MissingBoardConfigIsReportedFirst) {
                        "C:\\QBBS\\QUICKCFG.DAT - Does Not Exist!.. -\n"
                        "Check The Path.. Or Make Sure You Have Executed The\n"
                        "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n");
+  EXPECT_EQ(r.err, "petrel: C:\\QBBS\\QUICKCFG.DAT leads to host path " + board.dir.path() +
+                       "/qbbs/QUICKCFG.DAT, which does not exist\n");
   EXPECT_EQ(SnapshotTree(board.dir.path()), before);
 }
 
@@ -214,6 +224,8 @@ TEST(PetrelRun, MissingStatus) {
   RunResult r = board.Run(Board::Args("45", "2", "0", "c:\\qbbs\\", "c:\\tag\\"));
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_EQ(r.out, kBanner + "C:\\TAG\\STATUS.DAT Does Not Exist!.. Check Path And Try Again\n");
+  EXPECT_EQ(r.err, "petrel: C:\\TAG\\STATUS.DAT leads to host path " + board.dir.path() +
+                       "/tag/STATUS.DAT, which does not exist\n");
   EXPECT_EQ(SnapshotTree(board.dir.path()), before);
 }
 
@@ -225,6 +237,7 @@ struct UnreadableCaller {
   size_t callerRecord;
   const char* recordParameter;
   bool removeUserList;
+  const char* why;  // after "petrel: the caller cannot be read: "; "@" is the board
 };
 
 class PetrelUnreadableCaller : public ::testing::TestWithParam<UnreadableCaller> {};
@@ -240,15 +253,142 @@ TEST_P(PetrelUnreadableCaller, EndsWithExitCode3AndWritesNothing) {
   EXPECT_EQ(r.exitCode, 3);
   EXPECT_EQ(r.out, kBanner + kCollecting +
                        "    Problems Reading System Files.. Run CheckDisk and Contact Author\n");
+  std::string why = c.why;
+  for (size_t at = why.find('@'); at != std::string::npos; at = why.find('@'))
+    why.replace(at, 1, board.dir.path());
+  EXPECT_EQ(r.err, "petrel: the caller cannot be read: " + why + "\n");
   EXPECT_EQ(SnapshotTree(board.dir.path()), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(PetrelRun, PetrelUnreadableCaller,
-                         ::testing::Values(UnreadableCaller{"RecordPastTheEnd", 2, "8", false},
-                                           UnreadableCaller{"RecordBeyond16Bits", 0, "65536",
-                                                            false},
-                                           UnreadableCaller{"NoUserList", 2, "0", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    PetrelRun, PetrelUnreadableCaller,
+    ::testing::Values(UnreadableCaller{"RecordPastTheEnd", 2, "8", false,
+                                       "record 8 is none of the 8 records, counted from "
+                                       "0, of C:\\TAG\\DATA\\USER.LST, which leads to "
+                                       "host path @/tag/data/user.lst"},
+                      UnreadableCaller{"RecordBeyond16Bits", 0, "65536", false,
+                                       "record 65536 is none of the 8 records, counted "
+                                       "from 0, of C:\\TAG\\DATA\\USER.LST, which leads "
+                                       "to host path @/tag/data/user.lst"},
+                      UnreadableCaller{"NoUserList", 2, "0", true,
+                                       "USER.LST is in none of the data directories of "
+                                       "C:\\TAG\\STATUS.DAT (C:\\TAG\\DATA\\, "
+                                       "C:\\TAG\\NONE\\), and USER.LST leads to host "
+                                       "path @/USER.LST, which does not exist"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A directory parameter that leads nowhere: the screen as always; on standard error
+// where it led (or why it led nowhere, naming the table), the hint for a path of this
+// machine, and, before them, the parameters that were missing.
+struct DiagnosticCase {
+  const char* name;
+  std::vector<std::string> args;
+  bool unsetTable;  // PETREL_DRIVES unset (the run from the board's root, on C=/)
+  int exitCode;
+  const char* screenTail;  // after the banner
+  const char* err;         // "@" is the board's root
+};
+
+class PetrelDiagnostics : public ::testing::TestWithParam<DiagnosticCase> {};
+
+TEST_P(PetrelDiagnostics, NameWhereTheParametersLed) {
+  const DiagnosticCase& c = GetParam();
+  Board board;
+  board.Write();
+  auto before = SnapshotTree(board.dir.path());
+  RunOptions options;
+  options.args = c.args;
+  options.cwd = board.dir.path();
+  if (c.unsetTable) {
+    options.unsetEnv.push_back("PETREL_DRIVES");
+  } else {
+    options.env["PETREL_DRIVES"] = "C=" + board.dir.path();
+  }
+  RunResult r = RunProgram(PETREL_BIN, options);
+  EXPECT_EQ(r.exitCode, c.exitCode);
+  EXPECT_EQ(r.out, kBanner + c.screenTail);
+  std::string err = c.err;
+  for (size_t at = err.find('@'); at != std::string::npos; at = err.find('@'))
+    err.replace(at, 1, board.dir.path());
+  // Under wine the table is never unset: the Windows programs are given it in Windows
+  // form (tests/support/windows_programs.h).
+  if (!(c.unsetTable && testing_support::TestingWindowsPrograms())) {
+    EXPECT_EQ(r.err, err);
+  }
+  EXPECT_EQ(SnapshotTree(board.dir.path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PetrelRun, PetrelDiagnostics,
+    ::testing::Values(
+        // petrel keeps a "/" of its parameters as given ("C:/QBBS" is C:\QBBS too).
+        DiagnosticCase{"LinuxPathAsParameter8",
+                       Board::Args("45", "2", "0", "/srv/bbs/QBBS", "c:\\tag"), false, 1,
+                       "/SRV/BBS/QBBS\\QUICKCFG.DAT - Does Not Exist!.. -\n"
+                       "Check The Path.. Or Make Sure You Have Executed The\n"
+                       "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n",
+                       "petrel: /SRV/BBS/QBBS\\QUICKCFG.DAT leads to host path "
+                       "@/SRV/BBS/QBBS/QUICKCFG.DAT, and there is no directory @/SRV\n"
+                       "petrel: /srv/bbs/QBBS looks like a path of this machine; parameter 8 is "
+                       "a DOS path of the board, such as C:\\QBBS\n"},
+        DiagnosticCase{"LinuxPathAsParameter9",
+                       Board::Args("45", "2", "0", "c:\\qbbs", "/srv/bbs/tag"), false, 2,
+                       "/SRV/BBS/TAG\\STATUS.DAT Does Not Exist!.. Check Path And Try Again\n",
+                       "petrel: /SRV/BBS/TAG\\STATUS.DAT leads to host path "
+                       "@/SRV/BBS/TAG/STATUS.DAT, and there is no directory @/SRV\n"
+                       "petrel: /srv/bbs/tag looks like a path of this machine; parameter 9 is a "
+                       "DOS path of the board, such as C:\\TAG\n"},
+        DiagnosticCase{"SevenParameters",
+                       {"-x", "45", "2", "x", "x", "x", "0"},
+                       false,
+                       1,
+                       "\\QUICKCFG.DAT - Does Not Exist!.. -\n"
+                       "Check The Path.. Or Make Sure You Have Executed The\n"
+                       "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n",
+                       "petrel: started with 7 of its 9 parameters; parameters 8 and 9 were taken "
+                       "as empty (petrel --help names them)\n"
+                       "petrel: \\QUICKCFG.DAT leads to host path @/QUICKCFG.DAT, which does "
+                       "not exist\n"},
+        DiagnosticCase{"EightParameters",
+                       {"-x", "45", "2", "x", "x", "x", "0", "c:\\qbbs"},
+                       false,
+                       2,
+                       "\\STATUS.DAT Does Not Exist!.. Check Path And Try Again\n",
+                       "petrel: started with 8 of its 9 parameters; parameter 9 was taken as "
+                       "empty (petrel --help names them)\n"
+                       "petrel: \\STATUS.DAT leads to host path @/STATUS.DAT, which does not "
+                       "exist\n"},
+        DiagnosticCase{"DriveNotInTheTable", Board::Args("45", "2", "0", "d:\\qbbs", "c:\\tag"),
+                       false, 1,
+                       "D:\\QBBS\\QUICKCFG.DAT - Does Not Exist!.. -\n"
+                       "Check The Path.. Or Make Sure You Have Executed The\n"
+                       "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n",
+                       "petrel: D:\\QBBS\\QUICKCFG.DAT leads nowhere: invalid drive D: "
+                       "(PETREL_DRIVES C=@)\n"},
+        DiagnosticCase{"DriveNotInTheUnsetTable",
+                       Board::Args("45", "2", "0", "d:\\qbbs", "c:\\tag"), true, 1,
+                       "D:\\QBBS\\QUICKCFG.DAT - Does Not Exist!.. -\n"
+                       "Check The Path.. Or Make Sure You Have Executed The\n"
+                       "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n",
+                       "petrel: D:\\QBBS\\QUICKCFG.DAT leads nowhere: invalid drive D: "
+                       "(PETREL_DRIVES unset, C=/)\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// USER.LST of 32768 records, one more than its 16-bit record numbers reach: run-time
+// error 201, and its line on standard error as every other stop has.
+TEST(PetrelRun, UserListOverItsRecordNumbersStopsWith201AndSaysSo) {
+  Board board;
+  board.Write();
+  std::filesystem::resize_file(board.dir / "tag/data/user.lst", 32768ull * 585);
+  auto before = SnapshotTree(board.dir.path());
+  RunResult r = board.Run(Board::Args("45", "2", "0"));
+  EXPECT_EQ(r.exitCode, 201);
+  EXPECT_EQ(r.out, kBanner + kCollecting + "Runtime error 201 at 0000:001E\n");
+  EXPECT_EQ(r.err, "petrel: C:\\TAG\\DATA\\USER.LST leads to host path " + board.dir.path() +
+                       "/tag/data/user.lst and holds 32768 records, more than the 32767 its record "
+                       "numbers reach\n");
+  EXPECT_EQ(SnapshotTree(board.dir.path()), before);
+}
 
 // --- a whole run ---------------------------------------------------------------------
 

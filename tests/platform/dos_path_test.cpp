@@ -59,12 +59,98 @@ TEST_F(PlatformDriveTableTest, ParsesEntriesLettersAndRoots) {
   }
 }
 
-TEST_F(PlatformDriveTableTest, RelativeRootIsTakenFromTheCurrentDirectory) {
+// Each entry the table cannot take as given: what is left of the table, and each
+// problem once, in the order of the entries, refused or only named.
+struct ProblemCase {
+  const char* text;
+  std::vector<platform::DriveEntry> expected;
+  std::vector<std::string> lines;  // DriveEntryProblemLine of each problem
+  std::vector<platform::DriveEntryFault> faults;
+};
+
+TEST_F(PlatformDriveTableTest, NamesEachEntryItCannotTakeAndRefusesWhatWouldMislead) {
+  using F = platform::DriveEntryFault;
+  const std::string notAbsolute =
+      " is not absolute, so it would lead elsewhere from each directory a program runs in; "
+      "give the full path, such as ";
+  const std::vector<ProblemCase> cases = {
+      // Empty entries separate nothing.
+      {"C=/srv/petrel-none;;", {{'C', "/srv/petrel-none"}}, {}, {}},
+      {"junk;C=/srv/petrel-none; D=/x;1=/z;CC=/y;=x;F=",
+       {{'C', "/srv/petrel-none"}},
+       {"PETREL_DRIVES entry 'junk' ignored: not X=DIRECTORY with X a drive letter, such as "
+        "C=/srv/bbs",
+        "PETREL_DRIVES entry ' D=/x' ignored: not X=DIRECTORY with X a drive letter, such as "
+        "C=/srv/bbs",
+        "PETREL_DRIVES entry '1=/z' ignored: not X=DIRECTORY with X a drive letter, such as "
+        "C=/srv/bbs",
+        "PETREL_DRIVES entry 'CC=/y' ignored: not X=DIRECTORY with X a drive letter, such as "
+        "C=/srv/bbs",
+        "PETREL_DRIVES entry '=x' ignored: not X=DIRECTORY with X a drive letter, such as "
+        "C=/srv/bbs",
+        "PETREL_DRIVES entry 'F=' ignored: no directory after F="},
+       {F::kMalformed, F::kMalformed, F::kMalformed, F::kMalformed, F::kMalformed, F::kMalformed}},
+      // The same directory again, however it is spelt, is harmless; another is refused.
+      {"C=/x-petrel;c=/x-petrel/;C=/x-petrel/./;c=/y-petrel",
+       {{'C', "/x-petrel"}},
+       {"PETREL_DRIVES entry 'c=/x-petrel/' ignored: drive C: is given that directory already",
+        "PETREL_DRIVES entry 'C=/x-petrel/./' ignored: drive C: is given that directory already",
+        "PETREL_DRIVES entry 'c=/y-petrel' refused: drive C: is given /x-petrel already, and which "
+        "of the two is meant is not known"},
+       {F::kRepeated, F::kRepeated, F::kSecondRoot}},
+      {"C=.;D=bbs/x;E=E:;G=E:\\BBS",
+       {},
+       {"PETREL_DRIVES entry 'C=.' refused: its directory ." + notAbsolute + "C=/srv/bbs",
+        "PETREL_DRIVES entry 'D=bbs/x' refused: its directory bbs/x" + notAbsolute + "D=/srv/bbs",
+        "PETREL_DRIVES entry 'E=E:' refused: its directory E: is not absolute (a drive of DOS or "
+        "Windows names no directory of Linux), so it would lead elsewhere from each directory a "
+        "program runs in; give the full path, such as E=/srv/bbs",
+        "PETREL_DRIVES entry 'G=E:\\BBS' refused: its directory E:\\BBS is not absolute (a drive "
+        "of DOS or Windows names no directory of Linux), so it would lead elsewhere from each "
+        "directory a program runs in; give the full path, such as G=/srv/bbs"},
+       {F::kNotAbsolute, F::kNotAbsolute, F::kNotAbsolute, F::kNotAbsolute}},
+      // Quotes a shell or a settings file would have taken away.
+      {"C=\"/srv/petrel-none\";'D=/mnt/petrel-none';E=/e-petrel",
+       {{'E', "/e-petrel"}},
+       {"PETREL_DRIVES entry 'C=\"/srv/petrel-none\"' refused: the quotes are part of the text; "
+        "write C=/srv/petrel-none",
+        "PETREL_DRIVES entry ''D=/mnt/petrel-none'' refused: the quotes are part of the text; "
+        "write D=/mnt/petrel-none"},
+       {F::kQuoted, F::kQuoted}},
+  };
+  for (const ProblemCase& c : cases) {
+    SetDrives(c.text);
+    const std::vector<platform::DriveEntry>& table = platform::DriveTable();
+    ASSERT_EQ(table.size(), c.expected.size()) << c.text;
+    for (size_t i = 0; i < table.size(); ++i) {
+      EXPECT_EQ(table[i].letter, c.expected[i].letter) << c.text;
+      EXPECT_EQ(table[i].root, c.expected[i].root) << c.text;
+    }
+    const std::vector<platform::DriveEntryProblem>& problems = platform::DriveTableProblems();
+    std::vector<std::string> lines;
+    std::vector<platform::DriveEntryFault> faults;
+    for (const platform::DriveEntryProblem& p : problems) {
+      lines.push_back(platform::DriveEntryProblemLine(p));
+      faults.push_back(p.fault);
+      // Refused are exactly the entries that would mislead.
+      EXPECT_EQ(p.refused, p.fault != F::kMalformed && p.fault != F::kRepeated) << p.entry;
+    }
+    EXPECT_EQ(lines, c.lines) << c.text;
+    EXPECT_EQ(faults, c.faults) << c.text;
+  }
+}
+
+// A relative root is refused wherever the program stands: it is never taken from the
+// current directory.
+TEST_F(PlatformDriveTableTest, RelativeRootIsNeverTakenFromTheCurrentDirectory) {
   MakeDirs(At("board"));
   ChangeTo(base_);
   SetDrives("C=board");
-  ASSERT_EQ(platform::DriveTable().size(), 1u);
-  EXPECT_EQ(platform::DriveTable()[0].root, base_ + "/board");
+  EXPECT_TRUE(platform::DriveTable().empty());
+  ASSERT_EQ(platform::DriveTableProblems().size(), 1u);
+  EXPECT_EQ(platform::DriveTableProblems()[0].fault, platform::DriveEntryFault::kNotAbsolute);
+  EXPECT_TRUE(platform::DriveTableProblems()[0].refused);
+  EXPECT_EQ(platform::CurrentDosDirectory(), "");
 }
 
 struct CurrentCase {

@@ -66,6 +66,12 @@ void WriteFile(const std::string& path, const std::string& text);
 ByteVec ReadFile(const std::string& path);  // empty when missing
 // The bytes as the characters of a string, one for one.
 inline std::string Text(const ByteVec& bytes) { return std::string(bytes.begin(), bytes.end()); }
+// `text` with every `from` in it replaced by `to`.
+inline std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
 bool PathExists(const std::string& path);
 void MakeDirs(const std::string& path);
 

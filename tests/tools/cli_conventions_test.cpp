@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS", "  1    QUICKCFG.DAT is missing",
                     "  2    STATUS.DAT is missing", "  3    the caller could not be read",
                     "  255  Ctrl-Break", "101 disk full", "PETREL_DRIVES",
-                    "petrel 1 60 2 x x x 14400 C:\\QBBS C:\\TAG"}},
+                    "petrel 1 60 2 x x x 14400 'C:\\QBBS' 'C:\\TAG'"}},
         OptionCase{"petrelset",
                    {"--help"},
                    true,

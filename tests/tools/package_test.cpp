@@ -1,10 +1,12 @@
 // What an install and the Debian package put where the sysop finds it: the service
 // unit names the installed bridge by its full path, runs as the board's user and
 // passes systemd-analyze verify; the manual pages are compressed and name the
-// installed protocol document; the package passes lintian without an error.
+// installed protocol document; the README is installed with docs/ beside it; the
+// package passes lintian without an error.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
@@ -31,6 +33,19 @@ RunResult RunTool(const std::string& program, std::vector<std::string> args,
   o.env = std::move(env);
   o.timeoutSeconds = 240;
   return RunProgram(program, o);
+}
+
+// The README and every document of docs/ it links, installed as they are in the tree,
+// docs/ beside the README so that its links lead to them.
+void ExpectTheDocuments(const std::string& docDir) {
+  std::vector<std::string> documents = {"README.md"};
+  for (const auto& entry : std::filesystem::directory_iterator(PETREL_SOURCE_DIR "/docs"))
+    documents.push_back("docs/" + entry.path().filename().string());
+  EXPECT_GT(documents.size(), 1u);
+  for (const std::string& name : documents) {
+    ASSERT_TRUE(PathExists(docDir + "/" + name)) << name;
+    EXPECT_EQ(ReadFile(docDir + "/" + name), ReadFile(PETREL_SOURCE_DIR "/" + name)) << name;
+  }
 }
 
 // A page compressed as Debian has it: gzip at the highest level (XFL 2), no time
@@ -105,6 +120,7 @@ TEST(Package, APrefixInstallNamesItsOwnPathsInTheUnitAndThePages) {
     EXPECT_NE(bridgePage.find(named), std::string::npos) << named << "\n" << bridgePage;
     EXPECT_TRUE(PathExists(named)) << named;
   }
+  ExpectTheDocuments(prefix + "/share/doc/petrel");
 }
 
 // The package, built with cpack as the Install section says: its files in /usr, the
@@ -138,6 +154,7 @@ TEST(Package, TheDebianPackageIsAsDebianExpectsIt) {
         "usr/share/doc/petrel/petrel-bridge.default",
         "usr/lib/systemd/system/petrel-bridge@.service"})
     EXPECT_TRUE(PathExists(root + "/" + file)) << file;
+  ExpectTheDocuments(root + "/usr/share/doc/petrel");
   ExpectUnit(Text(ReadFile(root + "/usr/lib/systemd/system/petrel-bridge@.service")),
              "ExecStart=/usr/bin/petrel-bridge $PETREL_BRIDGE_DIRS");
   std::string bridgePage = Gunzipped(root + "/usr/share/man/man1/petrel-bridge.1.gz");

@@ -1,4 +1,4 @@
-// The sample board: the files and fields the demo and the README rely on, read back
+// The sample board: the files and fields the demo and the documents rely on, read back
 // at their byte offsets.
 #include <gtest/gtest.h>
 

@@ -91,8 +91,7 @@ TEST_F(BridgePlatformTest, EntriesAreLookedAtReadAndAnswersMovedIntoPlace) {
   platform::EntryFacts req = platform::LookAtEntry(dir, "petrel.req");
   EXPECT_EQ(req.kind, platform::EntryKind::kRegular);
   EXPECT_EQ(req.size, 10u);
-  EXPECT_GE(req.ageSeconds, 0);
-  EXPECT_LT(req.ageSeconds, 60);
+  EXPECT_GT(req.changedNs, 0);
   EXPECT_EQ(platform::LookAtEntry(dir, "SUB").kind, platform::EntryKind::kDirectory);
   EXPECT_EQ(platform::LookAtEntry(dir, "NONE").kind, platform::EntryKind::kNone);
   std::string content;
