@@ -17,6 +17,7 @@ namespace caller_log {
 constexpr uint8_t kCtrlC = 3, kLF = 10, kCR = 13, kCtrlS = 19, kCtrlT = 20, kCtrlU = 21,
                   kCtrlZ = 26;
 constexpr size_t kMaxLine = 255;  // the characters kept of a line
+inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // The line rules (caller_log_rules.cpp).
 //

@@ -169,21 +169,26 @@ __attribute__((target("avx2"))) size_t FindAvx2(const uint8_t* b, size_t from, s
   return Find<32>(b, from, to, k, flags);
 }
 
-// Each comparison but the first and the last only where the ones before it hold.
+// The tests as bytes that are 0 where they hold (equal bytes xor to 0, a lead
+// saturates to 0, "and" is "or", "or" is the smaller), one test of the result into a
+// mask: one comparison instead of six, which take a cycle each.
 __attribute__((target("avx512f,avx512bw"))) size_t FindAvx512(const uint8_t* b, size_t from,
                                                               size_t to, const Pattern& k,
                                                               uint64_t& flags) {
   const __m512i key0 = _mm512_set1_epi8(k.key[0]), key1 = _mm512_set1_epi8(k.key[1]),
-                key2 = _mm512_set1_epi8(k.key[2]), below1 = _mm512_set1_epi8(k.below[1]),
-                below2 = _mm512_set1_epi8(k.below[2]), ctrlZ = _mm512_set1_epi8(kCtrlZ);
+                key2 = _mm512_set1_epi8(k.key[2]), top = _mm512_set1_epi8(-128),
+                lead1 = _mm512_set1_epi8(k.below[1] + 127),
+                lead2 = _mm512_set1_epi8(k.below[2] + 127), ctrlZ = _mm512_set1_epi8(kCtrlZ);
   for (size_t lo = from; lo < to; lo += 64) {
     const __m512i v = _mm512_loadu_si512(b + lo), n1 = _mm512_loadu_si512(b + lo + 1);
-    const __m512i n2 = _mm512_loadu_si512(b + lo + 2);
-    const __mmask64 first = _mm512_cmpeq_epi8_mask(v, key0);
-    const __mmask64 second = _mm512_mask_cmpeq_epi8_mask(first, n1, key1);
-    flags = _mm512_mask_cmplt_epi8_mask(first, n1, below1) |
-            _mm512_mask_cmpeq_epi8_mask(second, n2, key2) |
-            _mm512_mask_cmplt_epi8_mask(second, n2, below2) | _mm512_cmpeq_epi8_mask(v, ctrlZ);
+    const __m512i n2 = _mm512_loadu_si512(b + lo + 2);  // (S)n < below: (n ^ 0x80) <= below + 127
+    const __m512i at2 = _mm512_min_epu8(_mm512_xor_si512(n2, key2),
+                                        _mm512_subs_epu8(_mm512_xor_si512(n2, top), lead2));
+    const __m512i at1 = _mm512_min_epu8(_mm512_subs_epu8(_mm512_xor_si512(n1, top), lead1),
+                                        _mm512_or_si512(_mm512_xor_si512(n1, key1), at2));
+    const __m512i at0 = _mm512_min_epu8(_mm512_or_si512(_mm512_xor_si512(v, key0), at1),
+                                        _mm512_xor_si512(v, ctrlZ));
+    flags = _mm512_testn_epi8_mask(at0, at0);
     if (flags != 0 && (flags &= LowBits(to - lo)) != 0) return lo;
   }
   flags = 0;

@@ -42,10 +42,9 @@ bool KeyCanOccur(std::string_view key) {
 // Whether the key occurs in the text. A key that ends in a digit counts only where no
 // digit follows it: the key of caller 1 is not found in a line naming caller 10.
 static bool HoldsKey(std::string_view text, std::string_view key) {
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
   for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
     const size_t after = at + key.size();
-    if (!digit(key.back()) || after == text.size() || !digit(text[after])) return true;
+    if (!IsDigit(key.back()) || after == text.size() || !IsDigit(text[after])) return true;
   }
   return false;
 }

@@ -110,9 +110,8 @@ const uint8_t* LastCR(const uint8_t* b, size_t n) {
 // flag of a busy log, dropped here without a look at the line.
 inline bool KeyAndDigit(std::string_view key, const uint8_t* b, int64_t base, size_t f,
                         size_t end) {
-  auto digit = [](uint8_t c) { return c >= '0' && c <= '9'; };
   const size_t after = f + key.size();
-  if (after >= end || !digit(b[after]) || !digit(static_cast<uint8_t>(key.back()))) return false;
+  if (after >= end || !IsDigit(b[after]) || !IsDigit(key.back())) return false;
   for (size_t i = 0; i < key.size(); ++i)
     if (b[f + i] != static_cast<uint8_t>(key[i])) return false;
   return !LineStartsAt(b, base, base + static_cast<int64_t>(after - kMaxLine));
