@@ -351,8 +351,8 @@ bool ProcessorHasNeon() {
 #endif
 
 // The search takes the best vector kernel the processor runs: AVX-512 where it has
-// it, else AVX2, else SSE2, on x86-64; NEON on every 64-bit ARM processor and on the 32-bit ones that
-// have it; the byte loop on a 32-bit ARM processor without NEON (run so by
+// it, else AVX2, else SSE2, on x86-64; NEON on every 64-bit ARM processor and on the 32-bit ones
+// that have it; the byte loop on a 32-bit ARM processor without NEON (run so by
 // LogSearchWithoutNeon) and on any other machine.
 TEST(CallerLogKernels, BestIsTheVectorKernelTheProcessorRuns) {
 #if defined(__x86_64__)
