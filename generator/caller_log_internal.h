@@ -62,7 +62,9 @@ inline bool KernelRuns(Kernel kernel) { return KernelFor(kernel) != nullptr; }
 // start. Blocks of blockSize (any size from 1 up) are read at its multiples, backwards
 // with the page below and the 256 bytes above.
 using ReadAt = std::function<size_t(uint64_t offset, uint8_t* dst, size_t n)>;
-constexpr size_t kBlockSize = 256 * 1024;
+// 192 KiB: a block stays in a core's cache between its copy and its scan, and the
+// two blocks of the two halves with the second thread's own stay under 1 MB.
+constexpr size_t kBlockSize = 192 * 1024;
 int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& read, uint64_t size,
                   size_t blockSize, Kernel kernel = Kernel::Best);
 

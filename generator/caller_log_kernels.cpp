@@ -188,8 +188,8 @@ __attribute__((target("avx512f,avx512bw"))) size_t FindAvx512(const uint8_t* b, 
                                         _mm512_or_si512(_mm512_xor_si512(n1, key1), at2));
     const __m512i at0 = _mm512_min_epu8(_mm512_or_si512(_mm512_xor_si512(v, key0), at1),
                                         _mm512_xor_si512(v, ctrlZ));
-    flags = _mm512_testn_epi8_mask(at0, at0);
-    if (flags != 0 && (flags &= LowBits(to - lo)) != 0) return lo;
+    const uint64_t found = _mm512_testn_epi8_mask(at0, at0);
+    if (found != 0 && (flags = found & LowBits(to - lo)) != 0) return lo;
   }
   flags = 0;
   return to;

@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The same bytes as the file the generator reads (for a quarter of the inputs: the
-  // file and the program's 256 KiB blocks cost far more than the searches).
+  // file and the program's 192 KiB blocks cost far more than the searches).
   if ((data[0] & 0xC0) != 0xC0) return 0;
   if (gLogPath.empty()) gLogPath = fuzz_support::ScratchDir("log") + "/Callers.Log";
   fuzz_support::WriteBytes(gLogPath,

@@ -150,7 +150,7 @@ TEST(CallerLogEquivalence, AdversarialLogs) {
   };
   // clang-format on
   for (size_t i = 0; i < std::size(cases); ++i)
-    EveryReading(1234, "#12", cases[i], {1, 7, 256, 4096, 256 * 1024});
+    EveryReading(1234, "#12", cases[i], {1, 7, 256, 4096, caller_log::kBlockSize});
 }
 
 // Long logs read in two halves at once: the deciding line near the end, a Ctrl-Z in
