@@ -103,6 +103,9 @@ void EnterRawMode() {
   RetryInterrupted([&] { return tcsetattr(0, TCSANOW, &settings); });
 }
 
+// A Linux terminal stays when the program ends.
+void WaitForAKeyAtTheEndIfTheConsoleIsOwn() {}
+
 void RestoreConsole() {
   if (!gTerminalSaved) return;
   RetryInterrupted([] { return tcsetattr(0, TCSANOW, &gSavedTerminal); });

@@ -1,22 +1,50 @@
-// Takes every inotify instance its user may have (the system's per-user limit), says
-// how many on standard output, and holds them until it is ended: the bridge run as the
-// same user then has no watch to be had and falls back to looking by name.
+// Takes what its user may have of inotify, says how much on standard output, and holds
+// it until it is ended: the bridge run as the same user then has no watch to be had
+// and falls back to looking by name.
+//   inotify_hog              every instance (the per-user limit of instances)
+//   inotify_hog watches DIR  every watch (the per-user limit of watches), made on
+//                            directories it makes in DIR, from as few instances as
+//                            that takes, so that instances are left to be had
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
-int main() {
+int main(int argc, char** argv) {
   rlimit files;
   if (getrlimit(RLIMIT_NOFILE, &files) == 0) {
     files.rlim_cur = files.rlim_max;
     setrlimit(RLIMIT_NOFILE, &files);
   }
-  int held = 0;
-  while (inotify_init1(IN_CLOEXEC) >= 0) ++held;
-  std::printf("held %d\n", held);
+  if (argc == 3 && std::strcmp(argv[1], "watches") == 0) {
+    const int kDirs = 1000;
+    for (int i = 0; i < kDirs; ++i)
+      mkdir((std::string(argv[2]) + "/" + std::to_string(i)).c_str(), 0755);
+    long watches = 0;
+    bool full = false;
+    while (!full) {
+      int fd = inotify_init1(IN_CLOEXEC);
+      if (fd < 0) break;
+      for (int i = 0; i < kDirs && !full; ++i) {
+        if (inotify_add_watch(fd, (std::string(argv[2]) + "/" + std::to_string(i)).c_str(),
+                              IN_CREATE) >= 0)
+          ++watches;
+        else
+          full = errno == ENOSPC;
+      }
+    }
+    std::printf("held %ld watches%s\n", watches, full ? "" : " (the limit was not reached)");
+  } else {
+    int held = 0;
+    while (inotify_init1(IN_CLOEXEC) >= 0) ++held;
+    std::printf("held %d\n", held);
+  }
   std::fflush(stdout);
   for (;;) pause();
 }
