@@ -496,10 +496,12 @@ TEST(BridgeNodeSafety, AnInotifyLimitIsNamedAndTheNodeIsWatchedAgainOnceAWatchCa
     bool watches;
     std::string limit;
   } cases[] = {
-      {"instances", false, kInstancesLimit},
+      // The watches first: the system frees an ended program's inotify a little later,
+      // and a program left no instance at all by the first case could not take watches.
       {"watches", true,
        "the system's limit of inotify watches for this user is reached "
        "(fs.inotify.max_user_watches = "},
+      {"instances", false, kInstancesLimit},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -537,7 +539,7 @@ TEST(BridgeNodeSafety, AnInotifyLimitIsNamedAndTheNodeIsWatchedAgainOnceAWatchCa
     EXPECT_EQ(b.bridge.Log().find("No space left on device"), std::string::npos) << b.bridge.Log();
     hog.Stop(SIGKILL);
     EXPECT_TRUE(b.bridge.WaitForLog(
-        "petrel-bridge: C:\\NODE1\\: told of new files again (a watch could be had)\n", 5000))
+        "petrel-bridge: C:\\NODE1\\: told of new files again (a watch could be had)\n", 15000))
         << b.bridge.Log();
     auto start = Clock::now();
     ExpectServed(b, "NODE1", "0000D10" + std::to_string(++n));

@@ -31,7 +31,7 @@ using testing_support::WriteFile;
 
 const std::string kOtherCall =
     "PETREL: another call is under way in D:\\QBBS\\\r\n"
-    "Two nodes share that directory: give each node's door step its own (parameter 8).\r\n";
+    "Two nodes share that directory: give each node one of its own (parameter 8).\r\n";
 
 // The board as drive D: of every emulator, each with a drive C: of its own for its batch
 // file and results; a bridge serving D:\QBBS.
@@ -204,8 +204,8 @@ TEST(DosBoxOddEntries, AFifoOrADirectoryAtTheProtocolsNamesIsSaid) {
       {"N6",
        {{"PETREL.ATM", 'd'}},
        250,
-       "serving C:\\N6\\? Its log says why not:\r\njournalctl -u 'petrel-bridge@*' (the "
-       "service), or the bridge's standard error.\r\n",
+       "serving C:\\N6\\?\r\nIts log says why not: journalctl -u 'petrel-bridge@*', or its "
+       "standard error.\r\n",
        {"PETREL.ATM"}},
   };
   BoardInDosBox b;
