@@ -8,11 +8,13 @@
 #include "bridge/protocol.h"
 #include "bridge/request_place.h"
 #include "bridge/server.h"
+#include "bridge/setup_advice.h"
 #include "common/common_routines.h"
 #include "common/path_diagnostics.h"
 #include "platform/child_process.h"
 #include "platform/console.h"
 #include "platform/directory_hold.h"
+#include "platform/directory_watch.h"
 #include "platform/dos_path.h"
 #include "platform/drive_table.h"
 #include "platform/file_identity.h"
@@ -85,6 +87,13 @@ std::string MessageBaseNote(const platform::DirectoryHold& hold, const std::stri
 
 int Check(const std::string& petrel, const std::vector<std::string>& nodeDirs) {
   bool ready = true;
+  // An entry refused, or no table at all, leaves no node ready; the other entries
+  // the table cannot take are only said.
+  for (const DriveTableLine& line : DriveTableAdvice()) {
+    bool blocks = line.refused || line.unset;
+    Say((blocks ? "not ready: " : "note: ") + line.text);
+    if (blocks) ready = false;
+  }
   std::vector<std::string> problems;
   std::vector<std::string> texts = ServedNodeTexts(nodeDirs, problems);
   for (const std::string& p : problems) {
@@ -93,12 +102,9 @@ int Check(const std::string& petrel, const std::vector<std::string>& nodeDirs) {
   }
   std::vector<std::pair<std::string, platform::FileIdentity>> seen;
   for (const std::string& dos : texts) {
-    std::string native = platform::ResolveDosPath(dos).nativePath;
-    while (native.size() > 1 && native.back() == '/') native.pop_back();
-    std::string head = dos + " (" + Printable(native) + "): ";
-    std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(native);
+    auto [head, native, real] = LookUpNode(dos);
     if (!real) {
-      Say(head + "not ready: no such directory; make it (it is where PETREL.COM writes the call)");
+      Say(head + "not ready: " + MissingNodeAdvice(dos, native));
       ready = false;
       continue;
     }
@@ -121,20 +127,30 @@ int Check(const std::string& petrel, const std::vector<std::string>& nodeDirs) {
     platform::DirectoryHold hold;
     std::string reason;
     switch (hold.Take(real->nativePath, reason)) {
-      case platform::HoldResult::kHeld: break;
+      case platform::HoldResult::kHeld:
+        if (!reason.empty()) Say(head + "note: " + Printable(reason));
+        break;
       case platform::HoldResult::kNotLockable:
-        hold.Take(real->nativePath, reason, false);
-        Say(head + "note: the file system takes no lock there (" + reason +
+        Say(head + "note: it cannot be held exclusively (" + Printable(reason) +
             "); a second bridge on it would not be noticed");
+        hold.Take(real->nativePath, reason, false);
         break;
       case platform::HoldResult::kHeldElsewhere:
         missing.push_back(
-            "another petrel-bridge already serves it (stop that one first, or "
+            "another petrel-bridge of this user already serves it (stop that one first, or "
             "leave it this node)");
         break;
       default: missing.push_back("cannot open it: " + reason);
     }
     if (hold.held()) {
+      if (std::string others = platform::OtherWritersProblem(hold); !others.empty())
+        missing.push_back(RootRefusal(real->nativePath, others));
+      platform::DirectoryWatch watch;
+      std::string watchReason;
+      if (!watch.Start(hold, watchReason))
+        Say(head + "note: the bridge is not told of new files there (" + watchReason +
+            "); it looks by name every 50 ms" +
+            (watch.Running() ? "" : ", until a watch can be had"));
       std::string writable = platform::WritableProblem(hold);
       if (!writable.empty())
         missing.push_back("the bridge cannot write there (" + writable +

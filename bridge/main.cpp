@@ -9,29 +9,52 @@
 
 #include "bridge/check.h"
 #include "bridge/server.h"
+#include "bridge/stop.h"
 #include "common/cli_conventions.h"
 #include "platform/child_process.h"
+#include "platform/console.h"
+#include "platform/program_arguments.h"
 
 using namespace common;
 
 namespace {
 
 constexpr std::string_view kUsage =
-    "Usage: petrel-bridge [--petrel PROGRAM] [--check] DIR...\n"
+    "Usage: petrel-bridge [--petrel PROGRAM] [--check | --stop] DIR...\n"
     "Serves the configuration directories DIR (DOS paths such as C:\\QBBS\\NODE1, one per\n"
     "node, resolved through PETREL_DRIVES) for PETREL.COM: runs petrel for each call\n"
-    "and answers with its exit code and screen. Runs until SIGTERM or SIGINT, then\n"
-    "finishes the calls under way and ends with exit code 0.\n"
+    "and answers with its exit code and screen. "
+#ifdef _WIN32
+    "Runs until Ctrl-C or Ctrl-Break in its\n"
+    "window, the closing of that window, or petrel-bridge --stop, then finishes the\n"
+    "calls under way and ends with exit code 0.\n"
+#else
+    "Runs until SIGTERM or SIGINT, or\n"
+    "petrel-bridge --stop, then finishes the calls under way and ends with exit code 0.\n"
+#endif
     "The petrel run is PROGRAM, else $PETREL_BRIDGE_PETREL, else the petrel next to\n"
     "this program.\n"
     "--check: says for each DIR whether it is ready to be served (on a drive, writable,\n"
     "QUICKCFG.DAT there, no other bridge serving it) and whether petrel runs, then ends:\n"
     "exit code 0 when everything is ready, 1 when not.\n"
-    "Exit codes: 0 stopped by a signal, 2 a wrong command line or no petrel to run.\n"
+    "--stop: asks the bridge serving each DIR to stop (it finishes the call under way)\n"
+    "and waits until it has (and for 2 s for a bridge that is just starting): exit\n"
+    "code 0 when no bridge serves them, 1 when one still does after 60 s.\n"
+    "Exit codes: 0 stopped as asked, 2 a wrong command line, an entry of PETREL_DRIVES\n"
+    "refused or no petrel to run.\n"
     "\n"
+#ifdef _WIN32
+    "Examples, in a Command Prompt:\n"
+    "    set PETREL_DRIVES=C=D:\\BBS\n"
+    "    C:\\Petrel\\petrel-bridge.exe --check C:\\QBBS\n"
+    "    start \"Petrel bridge\" /min C:\\Petrel\\petrel-bridge.exe C:\\QBBS\n"
+    "    C:\\Petrel\\petrel-bridge.exe --stop C:\\QBBS\n";
+#else
     "Examples, in bash (quote DOS paths):\n"
     "    PETREL_DRIVES=C=/srv/bbs petrel-bridge --check 'C:\\QBBS'\n"
-    "    PETREL_DRIVES=C=/srv/bbs petrel-bridge 'C:\\QBBS' &\n";
+    "    PETREL_DRIVES=C=/srv/bbs petrel-bridge 'C:\\QBBS' &\n"
+    "    PETREL_DRIVES=C=/srv/bbs petrel-bridge --stop 'C:\\QBBS'\n";
+#endif
 
 int Usage(const std::string& problem) {
   std::fprintf(stderr, "petrel-bridge: %s\n%.*s", problem.c_str(), static_cast<int>(kUsage.size()),
@@ -42,19 +65,26 @@ int Usage(const std::string& problem) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started by a double click on Windows, its window stays until a key is pressed.
+  platform::WaitForAKeyAtTheEndIfTheConsoleIsOwn();
   // --help or --version as the only argument print and end, as in every program.
   if (HandleConventionalOptions(argc, argv, "petrel-bridge", kUsage)) return 0;
   bridge::ServeOptions options;
   const char* fromEnv = std::getenv("PETREL_BRIDGE_PETREL");
   options.petrel = fromEnv && *fromEnv ? fromEnv : platform::ProgramBesideSelf("petrel");
-  bool check = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
+  bool check = false, stop = false;
+  // The node directories are DOS paths, the program to run a path of this machine.
+  std::vector<std::string> dos = platform::DosArguments(argc, argv);
+  std::vector<std::string> native = platform::NativeArguments(argc, argv);
+  for (size_t i = 0; i < dos.size(); ++i) {
+    std::string_view arg = dos[i];
     if (arg == "--petrel") {
-      if (i + 1 >= argc) return Usage("--petrel needs a program");
-      options.petrel = argv[++i];
+      if (i + 1 >= dos.size()) return Usage("--petrel needs a program");
+      options.petrel = native[++i];
     } else if (arg == "--check") {
       check = true;
+    } else if (arg == "--stop") {
+      stop = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return Usage("unknown option " + std::string(arg));
     } else {
@@ -62,7 +92,9 @@ int main(int argc, char** argv) {
     }
   }
   if (options.nodeDirs.empty()) return Usage("no directory to serve");
+  if (check && stop) return Usage("--check and --stop are two different runs");
   if (check) return bridge::Check(options.petrel, options.nodeDirs);
+  if (stop) return bridge::StopBridges(options.nodeDirs);
   std::string reason;
   std::string program = platform::RunnableProgram(options.petrel, reason);
   if (program.empty()) {

@@ -25,7 +25,7 @@ bool SplitLines(std::string_view file, std::vector<std::string_view>& lines) {
 }
 
 bool ValidIdentity(std::string_view s) {
-  if (s.size() != 8) return false;
+  if (s.size() < kMinIdentityDigits || s.size() > kMaxIdentityDigits) return false;
   for (char c : s)
     if (!IsHexDigit(c)) return false;
   return true;
@@ -43,11 +43,12 @@ int FirstControlByte(std::string_view s, bool tabAllowed) {
 }  // namespace
 
 std::optional<std::string> RequestIdentity(std::string_view file) {
-  std::string_view head = file.substr(0, 20);
-  if (head.size() < 20 || head.substr(0, 10) != std::string(kMagicLine) + "\r\n" ||
-      head.substr(18, 2) != "\r\n" || !ValidIdentity(head.substr(10, 8)))
-    return std::nullopt;
-  return std::string(head.substr(10, 8));
+  const std::string magic = std::string(kMagicLine) + "\r\n";
+  if (file.substr(0, magic.size()) != magic) return std::nullopt;
+  std::string_view rest = file.substr(magic.size(), kMaxIdentityDigits + 2);
+  size_t end = rest.find("\r\n");
+  if (end == std::string_view::npos || !ValidIdentity(rest.substr(0, end))) return std::nullopt;
+  return std::string(rest.substr(0, end));
 }
 
 std::optional<Request> ParseRequest(std::string_view file, std::string& error) {

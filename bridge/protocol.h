@@ -16,12 +16,20 @@ inline constexpr const char* kRequestName = "PETREL.REQ";
 inline constexpr const char* kRequestTempName = "PETREL.RQT";  // the DOS side's temporary
 inline constexpr const char* kAnswerName = "PETREL.ANS";
 inline constexpr const char* kAnswerTempName = "PETREL.ATM";  // the bridge's temporary
+// petrel-bridge --stop's request that the bridge serving the node stop, and its
+// temporary (host side only; the DOS side never writes it).
+inline constexpr const char* kStopName = "PETRELBR.STP";
+inline constexpr const char* kStopTempName = "PETRELBR.STT";
 
 inline constexpr const char* kMagicLine = "PETREL 1";
 // A request file is read up to this size; a longer one is refused.
 inline constexpr size_t kMaxRequestBytes = 512;
 // The longest command tail DOS holds (PSP 81h..FFh).
 inline constexpr size_t kMaxTailBytes = 127;
+// The identity of a request: 8 to 16 upper-case hexadecimal digits (PETREL.COM
+// writes 16; earlier ones wrote 8).
+inline constexpr size_t kMinIdentityDigits = 8;
+inline constexpr size_t kMaxIdentityDigits = 16;
 // The longest current directory: "X:\" and the 64 bytes INT 21h function 47h gives.
 inline constexpr size_t kMaxDirectoryBytes = 67;
 
@@ -30,7 +38,7 @@ inline constexpr int kExitRefused = 251;  // the request was refused, petrel not
 inline constexpr int kExitNotRun = 252;   // petrel could not be run or was killed
 
 struct Request {
-  std::string identity;          // 8 upper-case hexadecimal digits
+  std::string identity;          // 8 to 16 upper-case hexadecimal digits
   int waitSeconds = 0;           // how long the DOS side waits, 1..999
   std::string currentDirectory;  // "C:\QBBS" as DOS reports it
   std::string tail;              // the command tail, bytes as given

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <optional>
 
-#include "common/common_routines.h"
+#include "common/configuration_directory.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 
@@ -27,9 +27,8 @@ RequestPlace CheckRequestPlace(const Request& request, const std::string& nodeDo
   place.parameters = SplitTail(request.tail);
   // Parameter 8 as petrel takes it, resolved against that real directory (so a ".."
   // climbs from where petrel will be, not from the name the request gave).
-  platform::ResolvedPath config = platform::ResolveDosPath(
-      common::DirectoryText(place.parameters.size() >= 8 ? place.parameters[7] : ""),
-      real->dosPath);
+  platform::ResolvedPath config =
+      platform::ResolveDosPath(common::ConfigurationDirectory(place.parameters), real->dosPath);
   std::optional<platform::FileIdentity> configId;
   if (config.dosError == 0) configId = platform::DirectoryIdentity(config.nativePath);
   if (!configId || !(*configId == node)) {

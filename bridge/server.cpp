@@ -9,7 +9,9 @@
 
 #include "bridge/protocol.h"
 #include "bridge/request_place.h"
+#include "bridge/setup_advice.h"
 #include "common/common_routines.h"
+#include "common/configuration_directory.h"
 #include "platform/child_process.h"
 #include "platform/console.h"
 #include "platform/directory_hold.h"
@@ -18,6 +20,7 @@
 #include "platform/file_identity.h"
 #include "platform/held_files.h"
 #include "platform/output_file.h"
+#include "platform/program_arguments.h"
 #include "platform/stop_signal.h"
 #include "platform/wait_set.h"
 
@@ -48,6 +51,8 @@ constexpr milliseconds kFullNodeCheckInterval{10000};
 constexpr milliseconds kCaseBlindInterval{10000};
 // Log lines of one node and one cause: at most one in this time, the rest counted.
 constexpr milliseconds kLineInterval{1000};
+// How often the nodes' directories are looked at for petrel-bridge --stop's request.
+constexpr milliseconds kStopLookInterval{250};
 // More screen than this from petrel is not kept (it shows a screenful).
 constexpr size_t kMaxScreenBytes = 64 * 1024;
 // A request the bridge first saw longer ago than its wait and this margin is a call
@@ -61,8 +66,8 @@ constexpr int kDefaultWaitSeconds = 15;
 constexpr milliseconds kEndGrace{2000};
 // Stopped (SIGTERM, SIGINT), the bridge gives the calls under way this long to end by
 // themselves before they are asked to end: it has ended within kStopGrace + kEndGrace
-// (5 s; the service unit's TimeoutStopSec allows for that).
-constexpr milliseconds kStopGrace{3000};
+// (4 s, within 5 s on a busy machine; the service unit's TimeoutStopSec allows 10).
+constexpr milliseconds kStopGrace{2000};
 // How often a running call is looked at to see whether petrel has ended (its output
 // ending tells sooner, unless a descendant still holds it).
 constexpr milliseconds kCallLookInterval{50};
@@ -197,7 +202,7 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
   if (!real) {
     node.hold.Release();
     node.watch.Stop();
-    SetProblem(node, "no such directory (" + node.native + "); served once it exists");
+    SetProblem(node, MissingNodeAdvice(node.dos, node.native) + "; served once it exists");
     return false;
   }
   if (real->dosPath.empty()) {
@@ -220,13 +225,15 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
     }
   std::string reason;
   switch (node.hold.Take(real->nativePath, reason)) {
-    case platform::HoldResult::kHeld: break;
+    case platform::HoldResult::kHeld:
+      if (!reason.empty()) Log(node.dos + ": " + Printable(reason) + "; served all the same");
+      break;
     case platform::HoldResult::kHeldElsewhere:
-      SetProblem(node, "another petrel-bridge already serves " + Printable(real->nativePath) +
-                           "; left to it");
+      SetProblem(node, "another petrel-bridge of this user already serves " +
+                           Printable(real->nativePath) + "; left to it");
       return false;
     case platform::HoldResult::kNoDirectory:
-      SetProblem(node, "no such directory (" + node.native + "); served once it exists");
+      SetProblem(node, MissingNodeAdvice(node.dos, node.native) + "; served once it exists");
       return false;
     case platform::HoldResult::kNotLockable:
       // Served all the same, as before there were holds; the sysop is told.
@@ -243,8 +250,15 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
                            "; tried again every second");
       return false;
   }
-  // A half answer of an earlier run.
+  // Run as root, the bridge would read and write there for whoever else may write it.
+  if (std::string others = platform::OtherWritersProblem(node.hold); !others.empty()) {
+    node.hold.Release();
+    SetProblem(node, RootRefusal(real->nativePath, others));
+    return false;
+  }
+  // A half answer of an earlier run, and a request to stop left by one.
   platform::RemoveEntry(node.hold, kAnswerTempName);
+  platform::RemoveEntry(node.hold, kStopName);
   std::string watchReason;
   bool watched = node.watch.Start(node.hold, watchReason);
   std::string writable = platform::WritableProblem(node.hold);
@@ -256,6 +270,28 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
     Log("serving " + node.dos + " (" + Printable(real->nativePath) + ")" +
         (watched ? "" : "; looked at every 50 ms (" + watchReason + ")"));
   return true;
+}
+
+// The rare look for the request spelt in another case (a full read of the directory),
+// where no watch tells of its name.
+void LookIgnoringCase(Node& node) {
+  if (platform::LookAtEntry(node.hold, kRequestName).kind == platform::EntryKind::kNone)
+    if (std::optional<std::string> spelled =
+            platform::FindEntryIgnoringCase(node.hold, kRequestName))
+      node.requestName = *spelled;
+  node.lookNow = true;
+}
+
+// A node looked at by name because no watch could be had (the system's limit was
+// reached) is told of new files again once one can be had; a request put there in
+// another spelling before the watch began is looked for once.
+void WatchAgain(Node& node) {
+  if (!node.hold.held() || node.watch.Running()) return;
+  std::string reason;
+  if (node.watch.Start(node.hold, reason)) {
+    Log(node.dos + ": told of new files again (a watch could be had)");
+    LookIgnoringCase(node);
+  }
 }
 
 // The request is still there, the same file that was taken.
@@ -394,8 +430,18 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   node.screen.clear();
   auto child = std::make_unique<platform::ChildProcess>();
   // PETREL.COM keeps the screen up on the board's side: petrel itself does not pause.
-  if (!child->Start(petrel, place.parameters, place.workingDirectory, {{"PETREL_PAUSE", "0"}},
-                    error, &place.workingIdentity)) {
+  // petrel reads and writes only in the node directory checked, whatever its
+  // parameter 8 leads to by the time it runs.
+  // Run as root for a board's users, it keeps petrel off everything but the drives.
+  std::vector<std::pair<std::string, std::string>> environment = {
+      {"PETREL_PAUSE", "0"},
+      {common::kCheckedDirectoryVariable, common::CheckedDirectoryText(node.hold.identity())}};
+  if (platform::RunsAsRoot()) environment.push_back({common::kOnlyOnDrivesVariable, "1"});
+  // petrel reads its parameters back as the DOS texts of the request.
+  std::vector<std::string> parameters;
+  for (const std::string& p : place.parameters) parameters.push_back(platform::NativeArgumentOf(p));
+  if (!child->Start(petrel, parameters, place.workingDirectory, environment, error,
+                    &place.workingIdentity)) {
     std::string outcome = Answer(node, kExitNotRun, "petrel-bridge: " + error + "\r\n");
     LogLimited(node, "call",
                CallName(node) + " user " + Printable(node.user) + ": " + error + "; " + outcome);
@@ -454,6 +500,12 @@ std::string NodeText(const std::string& given) {
 
 }  // namespace
 
+NodeLookUp LookUpNode(const std::string& dos) {
+  std::string native = platform::ResolveDosPath(dos).nativePath;
+  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  return {dos + " (" + Printable(native) + "): ", native, platform::RealDirectoryOf(native)};
+}
+
 std::vector<std::string> ServedNodeTexts(const std::vector<std::string>& given,
                                          std::vector<std::string>& problems) {
   std::vector<std::string> texts;
@@ -508,15 +560,12 @@ void LookAtNodes(std::vector<Node>& nodes, bool stopping, const std::string& pet
       bool full = now >= node.nextFullCheck;
       if (full) node.nextFullCheck = now + kFullNodeCheckInterval;
       if (!CheckNode(node, nodes, full)) continue;
+      WatchAgain(node);
     }
     if (!node.hold.held()) continue;
     if (!node.watch.Notifies() && now >= node.nextCaseBlindLook) {
       node.nextCaseBlindLook = now + kCaseBlindInterval;
-      if (platform::LookAtEntry(node.hold, kRequestName).kind == platform::EntryKind::kNone)
-        if (std::optional<std::string> spelled =
-                platform::FindEntryIgnoringCase(node.hold, kRequestName))
-          node.requestName = *spelled;
-      node.lookNow = true;
+      LookIgnoringCase(node);
     }
     // Looks due within a few milliseconds are taken together: one wake-up for all.
     if (node.lookNow || now + kLookSlack >= node.nextLook) {
@@ -583,6 +632,19 @@ void TakeWhatCame(std::vector<Node>& nodes, const Waits& waits) {
   }
 }
 
+// Whether petrel-bridge --stop asked for a stop in a node's directory; its file is
+// taken away.
+bool StopAskedFor(const std::vector<Node>& nodes) {
+  for (const Node& node : nodes) {
+    if (!node.hold.held()) continue;
+    if (platform::LookAtEntry(node.hold, kStopName).kind != platform::EntryKind::kRegular) continue;
+    platform::RemoveEntry(node.hold, kStopName);
+    Log(std::string("asked to stop (") + kStopName + " in " + node.dos + ")");
+    return true;
+  }
+  return false;
+}
+
 // Once a stop is asked for: each call under way is asked to end kStopGrace from now,
 // unless its own wait ends sooner.
 void StopCalls(std::vector<Node>& nodes) {
@@ -597,13 +659,27 @@ void StopCalls(std::vector<Node>& nodes) {
 }  // namespace
 
 int Serve(const ServeOptions& options) {
+  bool refused = false;
+  for (const DriveTableLine& line : DriveTableAdvice()) {
+    Log(line.text);
+    refused = refused || line.refused;
+  }
+  if (refused) {
+    Log("not started: PETREL_DRIVES holds an entry refused");
+    return 2;
+  }
   platform::CatchStopRequests();
   std::vector<Node> nodes = StartNodes(options);
   Log("running " + options.petrel + "; SIGTERM or SIGINT ends the service");
-  bool stopSeen = false;
+  bool stopAsked = false, stopSeen = false;
+  auto nextStopLook = Clock::now();
   for (;;) {
     bool anyBusy = std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return n.busy(); });
-    bool stopping = platform::StopRequested();
+    if (!stopAsked && Clock::now() >= nextStopLook) {
+      nextStopLook = Clock::now() + kStopLookInterval;
+      stopAsked = StopAskedFor(nodes);
+    }
+    bool stopping = stopAsked || platform::StopRequested();
     if (stopping && !anyBusy) break;
     if (stopping && !stopSeen) {
       stopSeen = true;

@@ -71,11 +71,20 @@ if(PETREL_DPKG_SHLIBDEPS)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
+# The maintainer scripts (cmake/debian/): systemd reads the unit again after an
+# install, an upgrade restarts the bridges that run, a removal stops them and takes
+# away the links by which the sysop enabled them.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/cmake/debian/postinst
+  ${PROJECT_SOURCE_DIR}/cmake/debian/prerm ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # A cross-build (cmake/toolchains/) is packaged for the machine it was built for, under
-# Debian's name for it; its programs are linked statically and depend on no library.
+# Debian's name for it; its programs are linked statically and depend on no library,
+# which the package's lintian overrides say, with the reason.
 if(PETREL_DEBIAN_ARCHITECTURE)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${PETREL_DEBIAN_ARCHITECTURE})
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "")
+  install(FILES ${PROJECT_SOURCE_DIR}/cmake/debian/lintian-overrides-static
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME petrel)
 endif()
 include(CPack)

@@ -1,5 +1,5 @@
 # Run by CPack on the staged install tree of a Windows build, before the zip is made:
-# the programs (bin/) and PETREL.COM (share/petrel/dos/) go to the top of the folder.
+# the programs (bin/) and PETREL.COM (share/petrel/dos/) go to the top of the zip.
 file(GLOB_RECURSE staged LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
 foreach(path ${staged})
   get_filename_component(name ${path} NAME)

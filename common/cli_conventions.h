@@ -15,11 +15,19 @@ namespace common {
 // The package version: the project's (project VERSION in CMakeLists.txt).
 std::string_view PetrelVersion();
 
-// The usage texts' note on directories and PETREL_DRIVES.
+// The usage texts' note on directories and PETREL_DRIVES, in the host's own words.
+#ifdef _WIN32
+inline constexpr std::string_view kDrivesNote =
+    "Directories are DOS paths (C:\\QBBS\\). PETREL_DRIVES maps drive letters to Windows\n"
+    "folders, entries X=FOLDER separated by ';' (e.g. set PETREL_DRIVES=C=D:\\BBS);\n"
+    "unset, each letter is the Windows drive of that letter. Names are matched\n"
+    "without regard to case.\n";
+#else
 inline constexpr std::string_view kDrivesNote =
     "Directories are DOS paths (C:\\QBBS\\). PETREL_DRIVES maps drive letters to host\n"
     "directories, entries X=HOSTDIR separated by ';' (e.g. PETREL_DRIVES=C=/srv/bbs);\n"
     "unset, it means C=/. Names are matched without regard to case.\n";
+#endif
 
 // The usage texts' lines on the run-time error exit codes.
 inline constexpr std::string_view kRunTimeErrors =

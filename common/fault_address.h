@@ -24,6 +24,9 @@ enum class FaultAddress : uint16_t {
                                       //   directory (3)
   kDriveTableRefused       = 0x0078,  // RequireCurrentDrive: PETREL_DRIVES holds an entry
                                       //   it refuses (3)
+  kConfigDirectoryPin      = 0x0079,  // PinCheckedConfigurationDirectory: the
+                                      //   configuration directory is not the one
+                                      //   petrel-bridge checked (3, 5)
   kQbbsConfigOpen          = 0x000C,  // ReadQbbsConfig: open QUICKCFG.DAT
   kQbbsConfigRead          = 0x000D,  // ReadQbbsConfig: read its record
 

@@ -10,6 +10,8 @@ using namespace common;
 using namespace converter;
 
 int main(int argc, char** argv) {
+  // Started by a double click on Windows, its window stays until a key is pressed.
+  platform::WaitForAKeyAtTheEndIfTheConsoleIsOwn();
   // --help or --version as the only argument print and end; nothing else changes.
   if (HandleConventionalOptions(argc, argv, "petrelset", PetrelsetUsage())) return 0;
   platform::ExitProcess(RunConverter());

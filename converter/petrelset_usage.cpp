@@ -29,11 +29,21 @@ constexpr std::string_view kPetrelsetUsage =
     "  0    the four files were written\n"
     "  255  Ctrl-Break, or the end of piped answers before both were given\n";
 
+#ifdef _WIN32
+// In a Command Prompt, typing the two answers.
+constexpr std::string_view kPetrelsetExample =
+    "\n"
+    "Examples, in a Command Prompt (then answer C:\\TAG and C:\\QBBS\\MSGBASE):\n"
+    "    set PETREL_DRIVES=C=D:\\BBS\n"
+    "    cd /d D:\\BBS\\QBBS\n"
+    "    C:\\Petrel\\petrelset.exe\n";
+#else
 constexpr std::string_view kPetrelsetExample =
     "\n"
     "Examples, in bash (the answers piped in, one a line):\n"
     "    cd /srv/bbs/QBBS\n"
     "    printf 'C:\\\\TAG\\nC:\\\\QBBS\\\\MSGBASE\\n' | PETREL_DRIVES=C=/srv/bbs petrelset\n";
+#endif
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include "common/board_config.h"
 #include "common/common_routines.h"
+#include "common/configuration_directory.h"
 #include "common/path_diagnostics.h"
 #include "common/run_time_error.h"
 #include "common/screen.h"
@@ -65,29 +66,6 @@ void SummaryLine(std::string_view label, std::string_view value) {
   ScreenWriteLine(std::string(label) + std::string(value));
 }
 
-constexpr size_t kParameterCount = 9;  // what the board passes
-
-// A run that fails with fewer parameters than the board passes took the missing ones
-// as empty, as it must; one line on standard error says so, since that is most
-// likely why it failed. Nothing for a whole command line.
-void NoteMissingParameters(size_t given) {
-  if (given >= kParameterCount) return;
-  std::string line = ProgramName() + ": started with ";
-  if (given == 0) {
-    line += "none of its 9 parameters; each was taken as empty";
-  } else {
-    line += std::to_string(given) + " of its 9 parameters; ";
-    if (given == kParameterCount - 1) {
-      line += "parameter 9 was taken as empty";
-    } else if (given == kParameterCount - 2) {
-      line += "parameters 8 and 9 were taken as empty";
-    } else {
-      line += "parameters " + std::to_string(given + 1) + " to 9 were taken as empty";
-    }
-  }
-  platform::WriteStderrLine(line + " (petrel --help names them)");
-}
-
 // The lines on standard error of a failure whose screen message names a directory
 // parameter's file: the missing parameters, where the file's DOS path led, and the
 // hint for a path of this machine given as the parameter.
@@ -132,6 +110,26 @@ std::string Parameter(const std::vector<std::string>& params, size_t position) {
 
 void SetPauses(bool on) { gPauses = on; }
 
+constexpr size_t kParameterCount = 9;  // what the board passes
+
+void NoteMissingParameters(size_t given) {
+  if (given >= kParameterCount) return;
+  std::string line = ProgramName() + ": started with ";
+  if (given == 0) {
+    line += "none of its 9 parameters; each was taken as empty";
+  } else {
+    line += std::to_string(given) + " of its 9 parameters; ";
+    if (given == kParameterCount - 1) {
+      line += "parameter 9 was taken as empty";
+    } else if (given == kParameterCount - 2) {
+      line += "parameters 8 and 9 were taken as empty";
+    } else {
+      line += "parameters " + std::to_string(given + 1) + " to 9 were taken as empty";
+    }
+  }
+  platform::WriteStderrLine(line + " (petrel --help names them)");
+}
+
 namespace {
 
 // The run after the parameters are read: every step in its order. A failure comes back
@@ -142,7 +140,6 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
   std::string userNumberText = Parameter(params, 3);
   int32_t userNumber = ParseWholeNumber(userNumberText);
   int32_t speedParameter = ParseWholeNumber(Parameter(params, 7));
-  std::string configDir = Parameter(params, 8);
   std::string systemDir = Parameter(params, 9);
 
   DirectScreenWrites = false;
@@ -150,8 +147,12 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
   MoveCursor(1, 2);
   Banner();
 
-  configDir = DirectoryText(configDir);
+  std::string configDir = ConfigurationDirectory(params);
   systemDir = DirectoryText(systemDir);
+  // Run by petrel-bridge, the configuration directory is the very one it checked, and
+  // run by one that runs as root, nothing off the drives is read or written.
+  KeepFilesOnDrivesWhenAsked();
+  PETREL_TRY(PinCheckedConfigurationDirectory(configDir));
 
   // QUICKCFG.DAT is checked first: with both files missing only it is reported.
   if (!FileExists(configDir + "QUICKCFG.DAT")) {

@@ -25,6 +25,11 @@ int32_t ParseWholeNumber(std::string_view text);
 // an absent parameter is the empty text.
 std::string Parameter(const std::vector<std::string>& params, size_t position);
 
+// A run that fails with fewer than the 9 parameters the board passes took the missing
+// ones as empty, as it must: one line on standard error says so, since that is most
+// likely why it failed. Nothing for a whole command line.
+void NoteMissingParameters(size_t given);
+
 // Whether the run pauses three seconds after its last screen line (it does unless
 // told otherwise).
 void SetPauses(bool on);

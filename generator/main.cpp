@@ -11,17 +11,21 @@
 #include "generator/generator_driver.h"
 #include "generator/petrel_usage.h"
 #include "platform/console.h"
+#include "platform/program_arguments.h"
 
 using namespace records;
 using namespace common;
 using namespace generator;
 
 int main(int argc, char** argv) {
+  // Started by a double click on Windows, its window stays until a key is pressed.
+  platform::WaitForAKeyAtTheEndIfTheConsoleIsOwn();
   // --help or --version as the only argument print and end; nothing else changes.
   if (HandleConventionalOptions(argc, argv, "petrel", PetrelUsage())) return 0;
   StartScreen();
   SetProgramName("petrel");
   if (ErrorOr<void> onDrive = RequireCurrentDrive("petrel"); !onDrive.ok()) {
+    NoteMissingParameters(static_cast<size_t>(argc - 1));
     platform::ExitProcess(RunTimeErrorStop(onDrive.fault()));
   }
   SetColourTextMode();
@@ -29,7 +33,7 @@ int main(int argc, char** argv) {
   // since PETREL.COM shows the screen for the three seconds on the board's side).
   const char* pause = std::getenv("PETREL_PAUSE");
   if (pause != nullptr && std::string(pause) == "0") SetPauses(false);
-  std::vector<std::string> params;
-  for (int i = 1; i < argc; ++i) params.emplace_back(argv[i]);
-  platform::ExitProcess(RunGenerator(params));
+  // The parameters are DOS texts, as TAG gives them (on Windows read as the command
+  // line holds them, never through the ANSI code page).
+  platform::ExitProcess(RunGenerator(platform::DosArguments(argc, argv)));
 }

@@ -39,9 +39,16 @@ constexpr std::string_view kPetrelFiles =
     "Callers.Log and MZSCAN.DAT (the data directories STATUS.DAT names).\n"
     "Files written: EXITINFO.BBS, ALIAS.BBS and COMBINED.BBS.\n"
     "\n"
+#ifdef _WIN32
+    "Examples, in a Command Prompt:\n"
+    "    set PETREL_DRIVES=C=D:\\BBS\n"
+    "    cd /d D:\\BBS\\QBBS\n"
+    "    C:\\Petrel\\petrel.exe 1 60 2 x x x 14400 C:\\QBBS C:\\TAG\n";
+#else
     "Examples, in bash (quote DOS paths, or write them with /: C:/QBBS):\n"
     "    cd /srv/bbs/QBBS\n"
     "    PETREL_DRIVES=C=/srv/bbs petrel 1 60 2 x x x 14400 'C:\\QBBS' 'C:\\TAG'\n";
+#endif
 
 }  // namespace
 

@@ -39,6 +39,7 @@ bool gSignalHandlersInstalled = false;
 void OnTermination(int sig) {
   int savedErrno = errno;
   RemoveUnfinishedOutputs();
+  SyncOutputDirectory();
   if (void (*cleanUp)() = gSignalCleanUp) cleanUp();
   if (gTerminalSaved) RetryInterrupted([] { return tcsetattr(0, TCSANOW, &gSavedTerminal); });
   if (sig == SIGQUIT) {
@@ -101,6 +102,9 @@ void EnterRawMode() {
   settings.c_cc[VTIME] = 0;
   RetryInterrupted([&] { return tcsetattr(0, TCSANOW, &settings); });
 }
+
+// A Linux terminal stays when the program ends.
+void WaitForAKeyAtTheEndIfTheConsoleIsOwn() {}
 
 void RestoreConsole() {
   if (!gTerminalSaved) return;

@@ -58,6 +58,12 @@ void DiscardPendingInput();
 
 void SleepMilliseconds(unsigned ms);
 
+// On Windows, for a program started by a double click (its console is its own: no
+// other process shares it, and the window closes when the program ends): at its end
+// it asks for a key and waits for one, so that what it showed can be read. From a
+// Command Prompt, a batch file, a pipe or a service, and on Linux, nothing.
+void WaitForAKeyAtTheEndIfTheConsoleIsOwn();
+
 struct LocalDateTime {
   int year, month, day, hour, minute, second;
 };

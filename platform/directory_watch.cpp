@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -35,12 +36,34 @@ bool IsNetworkFileSystem(int fd) {
   }
 }
 
+// A limit of inotify as a sysop can act on it: its name in sysctl and its value.
+std::string InotifyLimit(const char* what, const char* setting) {
+  std::string value;
+  if (FILE* f = std::fopen((std::string("/proc/sys/fs/inotify/") + setting).c_str(), "r")) {
+    char buf[32] = {};
+    if (std::fgets(buf, sizeof buf, f)) value = buf;
+    std::fclose(f);
+  }
+  while (!value.empty() && (value.back() == '\n' || value.back() == ' ')) value.pop_back();
+  return std::string("the system's limit of inotify ") + what + " for this user is reached " +
+         "(fs.inotify." + setting + (value.empty() ? "" : " = " + value) +
+         "; raise it with sysctl, or end what holds them)";
+}
+
+// Why no watch could be had, in words that name the limit rather than the system's
+// error ("No space left on device" for the watches).
+std::string WatchFailure(bool adding, int error) {
+  if (!adding && error == EMFILE) return InotifyLimit("instances", "max_user_instances");
+  if (adding && error == ENOSPC) return InotifyLimit("watches", "max_user_watches");
+  return std::string("inotify: ") + std::strerror(error);
+}
+
 }  // namespace
 
 bool DirectoryWatch::Watch(const DirectoryHold& dir, std::string& reason) {
   int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (fd < 0) {
-    reason = std::string("inotify: ") + std::strerror(errno);
+    reason = WatchFailure(false, errno);
     return false;
   }
   // The held directory itself, through its descriptor: never a directory that its
@@ -49,7 +72,7 @@ bool DirectoryWatch::Watch(const DirectoryHold& dir, std::string& reason) {
   uint32_t mask = IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB | IN_MODIFY | IN_DELETE |
                   IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
   if (inotify_add_watch(fd, self.c_str(), mask) < 0) {
-    reason = std::string("inotify: ") + std::strerror(errno);
+    reason = WatchFailure(true, errno);
     close(fd);
     return false;
   }

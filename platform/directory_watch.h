@@ -27,6 +27,10 @@ class DirectoryWatch {
   bool Start(const DirectoryHold& dir, std::string& reason);
   void Stop();
   bool Notifies() const { return handle_ >= 0 && notifies_; }
+  // False when no watch could be had at all (a limit of the system reached), which
+  // may be had later; true for a watch on a file system that cannot tell, where
+  // trying again changes nothing.
+  bool Running() const { return handle_ >= 0; }
 
   // Takes the events waiting, without waiting itself, and puts the spellings of the
   // names they concern that match `name` ignoring ASCII case in `spellings` (once

@@ -6,6 +6,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/dos_file_internal.h"
+#include "platform/pinned_directory_internal.h"
 
 namespace platform {
 
@@ -15,7 +16,7 @@ IoResult Failure(int dosError, const char* operation, std::string_view dosPath,
   r.dosError = dosError;
   r.operation = operation;
   r.dosPath = std::string(dosPath);
-  r.nativePath = nativePath;
+  r.nativePath = ShownNativePath(nativePath);
   r.reason = std::move(reason);
   return r;
 }

@@ -9,8 +9,10 @@
 #include "platform/dos_path.h"
 
 #include "platform/ascii_case.h"
+#include "platform/dos_errors.h"
 #include "platform/dos_path_pieces.h"
 #include "platform/find_first.h"
+#include "platform/pinned_directory_internal.h"
 
 namespace platform {
 
@@ -47,15 +49,48 @@ void ApplyComponents(std::vector<std::string>& stack, const std::vector<std::str
 // never taken for a name while the system, which also stops at the NUL, reads "..".
 std::string_view UpToNul(std::string_view dosPath) { return dosPath.substr(0, dosPath.find('\0')); }
 
+std::string DosName(std::string_view component) {
+  if (component == "." || component == "..") return std::string(component);
+  size_t end = component.find_last_not_of(". ");
+  return std::string(component.substr(0, end == std::string_view::npos ? 0 : end + 1));
+}
+
+bool IsDosDeviceName(std::string_view name) {
+  std::string base(name.substr(0, name.find('.')));
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  for (char& c : base) c = UpperAscii(c);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
+    if (base == device) return true;
+  }
+  if (base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0)) {
+    // COM1 to COM9, and with the digit as a superscript (FDh, code page 437's "²"), which
+    // Windows takes for a device too.
+    return (base[3] >= '1' && base[3] <= '9') || static_cast<unsigned char>(base[3]) == 0xFD;
+  }
+  return false;
+}
+
 namespace {
 
 constexpr const char* kNoCurrentDrive = "the current directory is on no drive";
 
 // The components of a DOS text as native names, in order; false at the first that
-// cannot be one, with its error and reason.
+// cannot be one, with its error and reason: a component that is nothing but dots and
+// blanks names no file (3), a device name no file either (5).
 bool NativeComponents(std::string_view dosText, std::vector<std::string>& names, int& dosError,
                       std::string& reason) {
-  for (const std::string& part : SplitComponents(dosText, kDosSeparators)) {
+  for (const std::string& given : SplitComponents(dosText, kDosSeparators)) {
+    std::string part = DosName(given);
+    if (part.empty()) {
+      dosError = kPathNotFound;
+      reason = "\"" + given + "\" is no file name";
+      return false;
+    }
+    if (part != "." && part != ".." && IsDosDeviceName(part)) {
+      dosError = kAccessDenied;
+      reason = "\"" + given + "\" names a device in DOS, not a file";
+      return false;
+    }
     NativeComponent native = NativeComponentOf(part);
     if (native.dosError != 0) {
       dosError = native.dosError;
@@ -113,6 +148,8 @@ std::string AbsoluteDosText(std::string_view dosPath, const CurrentPlace& place)
 template <typename PlaceOf>
 DosPathDetail ResolveAgainst(std::string_view dosPath, const PlaceOf& placeOf) {
   dosPath = UpToNul(dosPath);
+  // The pinned directory and its files are reached through the directory held.
+  if (std::optional<DosPathDetail> pinned = ResolveThroughPin(dosPath)) return *pinned;
   DosPathDetail detail;
   std::string_view rest = dosPath;
   bool hasDrive = rest.size() >= 2 && rest[1] == ':';
@@ -217,7 +254,7 @@ ResolvedPath ResolveDosPath(std::string_view dosPath, std::string_view currentDo
 std::string WhereDosPathLeads(std::string_view dosPath) {
   DosPathDetail detail = ResolveDosPathDetail(dosPath);
   if (detail.dosError != 0) return "leads nowhere: " + detail.reason;
-  std::string where = "leads to host path " + detail.nativePath;
+  std::string where = "leads to host path " + ShownNativePath(detail.nativePath);
   if (IsDirectory(detail.nativePath)) {
     EntryLookup any = AnyEntryMatches(detail.nativePath, "*.*");
     if (any.dosError != 0) {

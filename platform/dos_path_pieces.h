@@ -31,6 +31,14 @@ std::vector<std::string> SplitComponents(std::string_view text, std::string_view
 void ApplyComponents(std::vector<std::string>& stack, const std::vector<std::string>& parts);
 // A DOS path ends at its first NUL.
 std::string_view UpToNul(std::string_view dosPath);
+// A component as DOS reads a file name: without its trailing dots and blanks ("NAME."
+// and "NAME " are "NAME"); "." and ".." as they are. Empty for one made only of dots
+// and blanks, which names no file.
+std::string DosName(std::string_view component);
+// True for a name DOS (and Windows) keeps for a device in every directory, with any
+// extension: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to COM9 and LPT1 to LPT9, and
+// COM and LPT with the superscript digit FDh ("²"), which Windows takes for one too.
+bool IsDosDeviceName(std::string_view name);
 
 // The drive of a letter (either case) in the table; null when the table lacks it.
 const DriveEntry* FindDrive(char letter);
@@ -101,6 +109,9 @@ bool NativeRootIsAbsolute(std::string_view dir);
 std::string NotAbsoluteRemark(std::string_view dir);
 // A drive's directory as an example in a diagnostic ("/srv/bbs" on Linux).
 const char* ExampleDriveRoot();
+// PETREL_DRIVES as the environment holds it, nothing when it is unset: on Windows read
+// as UTF-16 and given as UTF-8, so that every Windows name reaches the table as it is.
+std::optional<std::string> DriveTableVariable();
 // The table when PETREL_DRIVES is unset or empty, and how the start-up check names it
 // ("C=/" on Linux).
 std::vector<DriveEntry> DefaultDriveTable();

@@ -3,7 +3,6 @@
 // (native_path.cpp, windows/native_path_windows.cpp).
 #include "platform/drive_table.h"
 
-#include <cstdlib>
 #include <string_view>
 
 #include "platform/dos_path_pieces.h"
@@ -117,11 +116,11 @@ const std::vector<DriveEntryProblem>& DriveTableProblems() {
 }
 
 void ReloadDriveTable() {
-  const char* text = std::getenv("PETREL_DRIVES");
-  if (text == nullptr || text[0] == '\0') {
+  std::optional<std::string> text = DriveTableVariable();
+  if (!text || text->empty()) {
     TableStorage() = ParsedTable{DefaultDriveTable(), {}};
   } else {
-    TableStorage() = ParseDriveTable(text);
+    TableStorage() = ParseDriveTable(*text);
   }
   gTableLoaded = true;
 }
@@ -132,9 +131,8 @@ std::string DriveEntryProblemLine(const DriveEntryProblem& problem) {
 }
 
 std::string DriveTableText() {
-  const char* table = std::getenv("PETREL_DRIVES");
-  return table == nullptr || table[0] == '\0' ? std::string("unset, ") + DefaultDriveTableText()
-                                              : std::string(table);
+  std::optional<std::string> table = DriveTableVariable();
+  return !table || table->empty() ? std::string("unset, ") + DefaultDriveTableText() : *table;
 }
 
 const DriveEntry* FindDrive(char letter) {

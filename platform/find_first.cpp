@@ -39,7 +39,12 @@ bool FindFirst(std::string_view dosPattern) {
   bool atRoot = dir.components.empty();
 
   if (dosName == "." || dosName == "..") return !atRoot;
-  std::optional<std::string> name = NativeSearchName(dosName);
+  // A name is looked for as DOS reads it; a pattern as it is given.
+  std::string searched = HasWildcard(dosName) ? std::string(dosName) : DosName(dosName);
+  if (searched.empty()) return false;
+  // A device is no file (the open that follows says so).
+  if (!HasWildcard(searched) && IsDosDeviceName(searched)) return true;
+  std::optional<std::string> name = NativeSearchName(searched);
   if (!name) return false;
   // "." and ".." are entries of every directory but a drive's root.
   if (HasWildcard(*name) && !atRoot && (WildcardMatch(*name, ".") || WildcardMatch(*name, "..")))

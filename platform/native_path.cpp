@@ -167,6 +167,11 @@ std::string NotAbsoluteRemark(std::string_view dir) {
 
 const char* ExampleDriveRoot() { return "/srv/bbs"; }
 
+std::optional<std::string> DriveTableVariable() {
+  const char* text = std::getenv("PETREL_DRIVES");
+  return text != nullptr ? std::optional<std::string>(text) : std::nullopt;
+}
+
 std::vector<DriveEntry> DefaultDriveTable() { return {DriveEntry{'C', "/"}}; }
 const char* DefaultDriveTableText() { return "C=/"; }
 

@@ -13,6 +13,7 @@
 
 #include "common/cli_conventions.h"
 #include "common/common_routines.h"
+#include "platform/console.h"
 #include "platform/native_path.h"
 #include "records/alias_bbs.h"
 #include "records/byte_record.h"
@@ -41,8 +42,13 @@ constexpr std::string_view kInspectUsage =
     "  1    a file could not be read, was too short, or has a name not known\n"
     "  2    no file was named\n"
     "\n"
+#ifdef _WIN32
+    "Examples, in a Command Prompt:\n"
+    "    C:\\Petrel\\petrel-inspect.exe D:\\BBS\\QBBS\\EXITINFO.BBS D:\\BBS\\QBBS\\QUICKCFG.DAT\n";
+#else
     "Examples, in bash:\n"
     "    petrel-inspect /srv/bbs/QBBS/EXITINFO.BBS /srv/bbs/QBBS/QUICKCFG.DAT\n";
+#endif
 
 using FileBytes = std::vector<uint8_t>;
 
@@ -363,6 +369,8 @@ bool Inspect(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Started by a double click on Windows, its window stays until a key is pressed.
+  platform::WaitForAKeyAtTheEndIfTheConsoleIsOwn();
   if (HandleConventionalOptions(argc, argv, "petrel-inspect", kInspectUsage)) return 0;
   if (argc < 2) {
     std::fwrite(kInspectUsage.data(), 1, kInspectUsage.size(), stderr);

@@ -252,6 +252,31 @@ void EnterRawMode() {
   PrepareConsoleOutput();
 }
 
+namespace {
+
+void WaitForAKey() {
+  HANDLE in = In();
+  FlushConsoleInputBuffer(in);
+  static constexpr char kAsk[] = "\nPress a key to close this window.\n";
+  DWORD written = 0;
+  WriteFile(Out(), kAsk, sizeof kAsk - 1, &written, nullptr);
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD read = 0;
+    if (!ReadConsoleInputW(in, &record, 1, &read) || read == 0) return;
+    if (record.EventType == KEY_EVENT && record.Event.KeyEvent.bKeyDown) return;
+  }
+}
+
+}  // namespace
+
+void WaitForAKeyAtTheEndIfTheConsoleIsOwn() {
+  if (!IsConsole(In()) || !IsConsole(Out())) return;
+  DWORD processes[2];
+  if (GetConsoleProcessList(processes, 2) != 1) return;
+  std::atexit(WaitForAKey);
+}
+
 void RestoreConsole() {
   if (gInputSaved.exchange(false)) SetConsoleMode(In(), gSavedInputMode);
   if (gOutputSaved.exchange(false)) SetConsoleMode(Out(), gSavedOutputMode);

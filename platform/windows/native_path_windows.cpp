@@ -5,14 +5,12 @@
 // Unset or empty, PETREL_DRIVES gives every letter its own Windows drive: "C:" is
 // C:\, "D:" is D:\ (the board's DOSBox mounting "mount c c:\").
 //
-// Windows reads more into a name than DOS does: a device name (CON, NUL, AUX, PRN,
-// COM1..9, LPT1..9, with any extension) opens a device in any directory, ":" names
-// a stream of a file, and trailing dots and blanks are dropped. The components are
-// therefore checked here and handed to Windows with the "\\?\" prefix, which takes
-// them as they are: a device name is refused (5), a name with a character that a
-// Windows name cannot hold is not found (3), trailing dots and blanks are cut as DOS
-// cuts them ("NAME." is "NAME"). A DOS name's bytes above 127 are code page 437, the
-// Windows name's UTF-8.
+// Windows reads more into a name than DOS does: ":" names a stream of a file, and a
+// name Windows would take apart is handed to it with the "\\?\" prefix, which takes
+// it as it is. Device names and trailing dots and blanks are the DOS path layer's
+// rule, the same on both sides (../dos_path.cpp); here a name with a character that a
+// Windows name cannot hold is not found (3). A DOS name's bytes above 127 are code
+// page 437, the Windows name's UTF-8.
 #include <windows.h>
 
 #include "platform/dos_errors.h"
@@ -61,19 +59,6 @@ std::string WorkingDirectoryText() {
   n = GetCurrentDirectoryW(n, dir.data());
   dir.resize(n);
   return FullNativePath(Utf8FromWide(dir));
-}
-
-bool IsDeviceName(std::string_view name) {
-  std::string base(name.substr(0, name.find('.')));
-  while (!base.empty() && base.back() == ' ') base.pop_back();
-  for (char& c : base) c = UpperAscii(c);
-  for (const char* device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"}) {
-    if (base == device) return true;
-  }
-  if (base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0)) {
-    return base[3] >= '1' && base[3] <= '9';
-  }
-  return false;
 }
 
 // A DOS component as a Windows name: trailing dots and blanks cut (as DOS reads
@@ -225,6 +210,18 @@ std::string NotAbsoluteRemark(std::string_view dir) {
 
 const char* ExampleDriveRoot() { return "E:\\BBS"; }
 
+std::optional<std::string> DriveTableVariable() {
+  DWORD n = GetEnvironmentVariableW(L"PETREL_DRIVES", nullptr, 0);
+  if (n == 0) {
+    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+    return std::string();
+  }
+  std::wstring value(n, L'\0');
+  n = GetEnvironmentVariableW(L"PETREL_DRIVES", value.data(), n);
+  value.resize(n);
+  return Utf8FromWide(value);
+}
+
 std::vector<DriveEntry> DefaultDriveTable() {
   std::vector<DriveEntry> table;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
@@ -249,9 +246,6 @@ NativeComponent NativeComponentOf(const std::string& dosComponent) {
   if (native.name.empty()) {
     native.dosError = kPathNotFound;
     native.reason = "\"" + dosComponent + "\" is no name a Windows file can have";
-  } else if (native.name != "." && native.name != ".." && IsDeviceName(native.name)) {
-    native.dosError = kAccessDenied;
-    native.reason = "\"" + dosComponent + "\" names a device on Windows, not a file";
   }
   return native;
 }
@@ -261,7 +255,6 @@ std::string DosComponentOf(const std::string& nativeName) { return Cp437FromUtf8
 std::optional<std::string> NativeSearchName(std::string_view dosName) {
   std::string name = WindowsComponent(dosName, true);
   if (name.empty()) return std::nullopt;
-  if (!HasWildcard(name) && IsDeviceName(name)) return std::nullopt;
   return name;
 }
 

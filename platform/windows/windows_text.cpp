@@ -52,6 +52,22 @@ std::string Cp437FromUtf8(std::string_view text) {
   return BytesFrom(437, WideFromUtf8(text));
 }
 
+std::string Cp437FromWide(std::wstring_view text, char missing) {
+  // Each byte's character, and the way back; a character of no byte is `missing`, never
+  // the look-alike that a best-fit conversion would give.
+  static const std::wstring kCharacters = [] {
+    std::string all(256, '\0');
+    for (size_t b = 0; b < 256; ++b) all[b] = static_cast<char>(b);
+    return WideFrom(437, all);
+  }();
+  std::string bytes;
+  for (wchar_t c : text) {
+    size_t at = kCharacters.size() == 256 ? kCharacters.find(c) : std::wstring::npos;
+    bytes += at != std::wstring::npos ? static_cast<char>(at) : missing;
+  }
+  return bytes;
+}
+
 std::wstring ApiPath(std::string_view nativePath) {
   std::wstring wide = WideFromUtf8(nativePath);
   if (wide.rfind(L"\\\\?\\", 0) == 0) return wide;

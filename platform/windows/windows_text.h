@@ -14,6 +14,9 @@ std::string Utf8FromWide(std::wstring_view text);
 // Code page 437 bytes (a DOS name) as UTF-8, and back ('?' for what 437 lacks).
 std::string Utf8FromCp437(std::string_view bytes);
 std::string Cp437FromUtf8(std::string_view text);
+// UTF-16 as code page 437 bytes, exactly: each character code page 437 has is its byte
+// (the controls below 32 and 127 as themselves), any other character is `missing`.
+std::string Cp437FromWide(std::wstring_view text, char missing);
 
 // A full Windows path ("D:\BBS\X", "\\server\share\X") as the wide API takes it
 // without its own rewriting: "\\?\D:\BBS\X", "\\?\UNC\server\share\X". A name is

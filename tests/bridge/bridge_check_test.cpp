@@ -44,22 +44,26 @@ TEST(BridgeCheck, EachNodeGetsALineASysopCanActOn) {
       Check(c.path(), {"--petrel", PETREL_BIN, "C:\\READY", "C:\\EMPTY", "C:\\BUSY", "C:\\MISSING",
                        "C:\\OFF", "Q:\\NODE", "c:/ready/"});
   EXPECT_EQ(r.exitCode, 1) << r.out;
-  for (const std::string& line :
-       std::vector<std::string>{"Q:\\NODE\\: not a full DOS path on a drive of PETREL_DRIVES\n",
-                                "C:\\READY\\: named twice, served once\n",
-                                "C:\\READY\\ (" + c.path() + "/READY): ready\n",
-                                "C:\\EMPTY\\ (" + c.path() +
-                                    "/EMPTY): not ready: no QUICKCFG.DAT there; run petrelset "
-                                    "in C:\\EMPTY\\\n",
-                                "C:\\BUSY\\ (" + c.path() +
-                                    "/BUSY): not ready: another petrel-bridge already serves "
-                                    "it (stop that one first, or leave it this node)\n",
-                                "C:\\MISSING\\ (" + c.path() +
-                                    "/MISSING): not ready: no such directory; make it (it "
-                                    "is where PETREL.COM writes the call)\n",
-                                "C:\\OFF\\ (" + c.path() + "/OFF): not ready: it leads to " +
-                                    outside.path() + ", on no drive of PETREL_DRIVES\n",
-                                "not every node is ready\n"})
+  for (const std::string& line : std::vector<std::string>{
+           "Q:\\NODE\\: not a full DOS path on a drive of PETREL_DRIVES\n",
+           "C:\\READY\\: named twice, served once\n",
+           "C:\\READY\\ (" + c.path() + "/READY): ready\n",
+           "C:\\EMPTY\\ (" + c.path() +
+               "/EMPTY): not ready: no QUICKCFG.DAT there; run petrelset "
+               "in C:\\EMPTY\\\n",
+           "C:\\BUSY\\ (" + c.path() +
+               "/BUSY): not ready: another petrel-bridge of this user already serves "
+               "it (stop that one first, or leave it this node)\n",
+           "C:\\MISSING\\ (" + c.path() + "/MISSING): not ready: no such directory (" + c.path() +
+               " holds no directory MISSING); drive C: is " + c.path() +
+               " (the entry C=" + c.path() + " of PETREL_DRIVES): the emulator must mount " +
+               c.path() + " as its drive C: (in DOSBox: mount c " + c.path() +
+               ") for the board's door step to name C:\\MISSING\\ as "
+               "parameter 8; if it mounts another directory as C:, set "
+               "PETREL_DRIVES to that one\n",
+           "C:\\OFF\\ (" + c.path() + "/OFF): not ready: it leads to " + outside.path() +
+               ", on no drive of PETREL_DRIVES\n",
+           "not every node is ready\n"})
     EXPECT_NE(r.out.find(line), std::string::npos) << line << "in:\n" << r.out;
   EXPECT_EQ(serving.Stop(), 0);
 
@@ -132,6 +136,60 @@ TEST(BridgeCheck, ANodeDirectoryTheBridgeCannotWriteIsNotReady) {
             std::string::npos)
       << r.out;
   fs::permissions(c / "NODE", fs::perms(0755));
+}
+
+// A drive table that does not match the emulator's: --check says what to set, and a
+// table that holds an entry refused (a root that is not absolute) stops the bridge at
+// its start, before it serves anything.
+TEST(BridgeCheck, ADriveTableThatCannotServeSaysWhatToSet) {
+  TempDir c;
+  testing_support::MakeDirs(c / "NODE");
+  testing_support::WriteFile(c / "NODE/QUICKCFG.DAT", std::string("x"));
+  struct Case {
+    const char* what;
+    std::string drives;  // empty: unset
+    std::string line;
+  } cases[] = {
+      {"unset", "",
+       "not ready: PETREL_DRIVES is not set, so the drive table is C=/; set it to the drives "
+       "as the emulator mounts them, such as PETREL_DRIVES=C=/srv/bbs for \"mount c "
+       "/srv/bbs\" (for the service, in /etc/default/petrel-bridge-USER)\n"},
+      {"relative", "C=.",
+       "not ready: PETREL_DRIVES entry 'C=.' refused: its directory . is not absolute"},
+      {"no such root", "C=" + c.path() + "/NOPE",
+       "C:\\NODE\\ (" + c.path() + "/NOPE/NODE): not ready: no such directory: drive C: is " +
+           c.path() + "/NOPE (the entry C=" + c.path() +
+           "/NOPE of PETREL_DRIVES), which is no directory; give PETREL_DRIVES the directory the "
+           "emulator mounts as C:\n"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    testing_support::RunOptions o;
+    o.args = {"--check", "--petrel", PETREL_BIN, "C:\\NODE"};
+    o.cwd = c.path();
+    if (k.drives.empty())
+      o.unsetEnv = {"PETREL_DRIVES"};
+    else
+      o.env["PETREL_DRIVES"] = k.drives;
+    testing_support::RunResult r = testing_support::RunProgram(PETREL_BRIDGE_BIN, o);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_NE(r.out.find(k.line), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("make it"), std::string::npos) << r.out;
+  }
+  // The bridge itself: a relative root is refused at its start.
+  testing_support::RunOptions o;
+  o.args = {"--petrel", PETREL_BIN, "C:\\NODE"};
+  o.cwd = c.path();
+  o.env["PETREL_DRIVES"] = "C=.";
+  o.timeoutSeconds = 10;
+  testing_support::RunResult r = testing_support::RunProgram(PETREL_BRIDGE_BIN, o);
+  EXPECT_EQ(r.exitCode, 2) << r.err;
+  EXPECT_EQ(r.err,
+            "petrel-bridge: PETREL_DRIVES entry 'C=.' refused: its directory . is not absolute, "
+            "so it would lead elsewhere from each directory a program runs in; give the full "
+            "path, such as C=/srv/bbs\npetrel-bridge: not started: PETREL_DRIVES holds an entry "
+            "refused\n");
+  EXPECT_FALSE(testing_support::PathExists(c / "NODE/PETREL.ATM"));
 }
 
 }  // namespace

@@ -196,6 +196,8 @@ TEST(BridgeNodeSafety, AFullDiskAtTheAnswerIsLoggedWithTheTemporarysName) {
   Board b;
   testing_support::SmallDisk disk(b.dir / "NODE1", 8192);
   PETREL_REQUIRE_REAL_CAUSE(disk.ok(), disk.error());
+  // The disk's root is every user's to write, which a bridge run as root refuses.
+  fs::permissions(b.dir / "NODE1", fs::perms(0755));
   // Two pages: one for the request, one taken by a filler, none for the answer.
   testing_support::WriteFile(b.dir / "NODE1/FILLER", std::string(4096, 'f'));
   b.Start();
@@ -309,7 +311,8 @@ TEST(BridgeNodeSafety, EachCallRunsOnce) {
   BridgeProcess second;
   second.Start({"--petrel", FAKE_PETREL_BIN, "C:\\NODE1"}, b.env, b.dir / "second.log");
   ASSERT_TRUE(second.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << second.Log();
-  EXPECT_NE(second.Log().find("petrel-bridge: C:\\NODE1\\: another petrel-bridge already serves " +
+  EXPECT_NE(second.Log().find("petrel-bridge: C:\\NODE1\\: another petrel-bridge of this user "
+                              "already serves " +
                               b.dir.path() + "/NODE1; left to it\n"),
             std::string::npos)
       << second.Log();
@@ -412,14 +415,9 @@ TEST(BridgeNodeSafety, ARequestRewrittenAgainAndAgainTakesALineASecond) {
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 
-// Where the system cannot tell of new files (here the bridge's user has no inotify
-// instance left, all taken by another program of that user), the bridge looks by name
-// every 50 ms: it says so, answers at once, and stays cheap over 100,000 files. The
-// bridge runs as a user of its own (uid 64999), so the test must run as root.
-TEST(BridgeNodeSafety, WithoutAWatchTheBridgeLooksByNameAndStaysCheap) {
-  PETREL_REQUIRE_REAL_CAUSE(geteuid() == 0, "needs root to run the bridge as a user of its own");
-  const uid_t user = 64999;
-  Board b;
+// The board made ready for a bridge run as `user`: the programs copied where that user
+// reaches them, the node directories its own.
+void ForUser(Board& b, uid_t user) {
   fs::permissions(b.dir.path(), fs::perms(0755));
   testing_support::MakeDirs(b.dir / "bin");
   for (const char* bin : {PETREL_BRIDGE_BIN, FAKE_PETREL_BIN, INOTIFY_HOG_BIN}) {
@@ -429,27 +427,53 @@ TEST(BridgeNodeSafety, WithoutAWatchTheBridgeLooksByNameAndStaysCheap) {
   }
   for (const char* node : {"NODE1", "NODE2"})
     ASSERT_EQ(chown((b.dir / node).c_str(), user, user), 0);
-  ASSERT_NO_FATAL_FAILURE(FillWithEmptyFiles(b.dir / "NODE1"));
-  testing_support::BackgroundChild hog;
+  b.env.erase("FAKE_PETREL_MARK");  // the drive's root is not the bridge's user's to write
+}
+
+// inotify_hog run as `user` with `args`, once it holds what it takes.
+void StartHog(testing_support::BackgroundChild& hog, Board& b, uid_t user,
+              const std::vector<std::string>& args) {
   testing_support::BackgroundChild::Options hogOptions;
+  hogOptions.args = args;
   hogOptions.logPath = b.dir / "hog.log";
   hogOptions.uid = user;
   hogOptions.gid = user;
   hog.Start(b.dir / "bin/inotify_hog", hogOptions);
   ASSERT_TRUE(bridge_test::WaitForFile(b.dir / "hog.log", 5000));
-  auto until = Clock::now() + std::chrono::seconds(5);
+  auto until = Clock::now() + std::chrono::seconds(20);
   while (Text(ReadFile(b.dir / "hog.log")).find("held") == std::string::npos &&
          Clock::now() < until)
     usleep(10 * 1000);
   ASSERT_NE(Text(ReadFile(b.dir / "hog.log")).find("held"), std::string::npos);
+  EXPECT_EQ(Text(ReadFile(b.dir / "hog.log")).find("not reached"), std::string::npos);
+}
 
-  b.env.erase("FAKE_PETREL_MARK");  // the drive's root is not the bridge's user's to write
+void StartBridgeAs(Board& b, uid_t user) {
   b.bridge.RunAs(user, user);
   b.bridge.Start({"--petrel", b.dir / "bin/fake_petrel", "C:\\NODE1", "C:\\NODE2"}, b.env,
                  b.dir / "bridge.log", b.dir / "bin/petrel-bridge");
   ASSERT_TRUE(b.bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << b.bridge.Log();
+}
+
+const char kInstancesLimit[] =
+    "the system's limit of inotify instances for this user is reached "
+    "(fs.inotify.max_user_instances = ";
+
+// Where the system cannot tell of new files (here the bridge's user has no inotify
+// instance left, all taken by another program of that user), the bridge looks by name
+// every 50 ms: it says so, answers at once, and stays cheap over 100,000 files. The
+// bridge runs as a user of its own (uid 64999), so the test must run as root.
+TEST(BridgeNodeSafety, WithoutAWatchTheBridgeLooksByNameAndStaysCheap) {
+  PETREL_REQUIRE_REAL_CAUSE(geteuid() == 0, "needs root to run the bridge as a user of its own");
+  const uid_t user = 64999;
+  Board b;
+  ASSERT_NO_FATAL_FAILURE(ForUser(b, user));
+  ASSERT_NO_FATAL_FAILURE(FillWithEmptyFiles(b.dir / "NODE1"));
+  testing_support::BackgroundChild hog;
+  ASSERT_NO_FATAL_FAILURE(StartHog(hog, b, user, {}));
+  ASSERT_NO_FATAL_FAILURE(StartBridgeAs(b, user));
   EXPECT_NE(b.bridge.Log().find("petrel-bridge: serving C:\\NODE1\\ (" + b.dir.path() +
-                                "/NODE1); looked at every 50 ms (inotify: Too many open files)\n"),
+                                "/NODE1); looked at every 50 ms (" + kInstancesLimit),
             std::string::npos)
       << b.bridge.Log();
   ExpectCheapWhenIdleAndQuickToAnswer(b, ", looking by name", "idle_cpu_polling_ms", "0000D00");
@@ -458,6 +482,70 @@ TEST(BridgeNodeSafety, WithoutAWatchTheBridgeLooksByNameAndStaysCheap) {
   EXPECT_TRUE(bridge_test::WaitForFile(b.dir / "NODE1/PETREL.ANS", 12000)) << b.bridge.Log();
   EXPECT_EQ(b.bridge.Stop(), 0);
   hog.Stop(SIGKILL);
+}
+
+// inotify's limits reached, of instances and of watches (each taken by another program
+// of the bridge's user, uid 64998): the log and --check name the limit, not the
+// system's error ("No space left on device" for the watches), and once the program
+// has ended the node is told of new files again and answers at once.
+TEST(BridgeNodeSafety, AnInotifyLimitIsNamedAndTheNodeIsWatchedAgainOnceAWatchCanBeHad) {
+  PETREL_REQUIRE_REAL_CAUSE(geteuid() == 0, "needs root to run the bridge as a user of its own");
+  const uid_t user = 64998;
+  struct Case {
+    const char* what;
+    bool watches;
+    std::string limit;
+  } cases[] = {
+      // The watches first: the system frees an ended program's inotify a little later,
+      // and a program left no instance at all by the first case could not take watches.
+      {"watches", true,
+       "the system's limit of inotify watches for this user is reached "
+       "(fs.inotify.max_user_watches = "},
+      {"instances", false, kInstancesLimit},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Board b;
+    ASSERT_NO_FATAL_FAILURE(ForUser(b, user));
+    testing_support::MakeDirs(b.dir / "HOG");
+    ASSERT_EQ(chown((b.dir / "HOG").c_str(), user, user), 0);
+    testing_support::BackgroundChild hog;
+    std::vector<std::string> args;
+    if (c.watches) args = {"watches", b.dir / "HOG"};
+    ASSERT_NO_FATAL_FAILURE(StartHog(hog, b, user, args));
+    // --check, as the service's user.
+    testing_support::BackgroundChild check;
+    testing_support::BackgroundChild::Options o;
+    o.args = {"--check", "--petrel", b.dir / "bin/fake_petrel", "C:\\NODE1"};
+    o.env = b.env;
+    o.logPath = b.dir / "check.log";
+    o.uid = o.gid = user;
+    check.Start(b.dir / "bin/petrel-bridge", o);
+    EXPECT_EQ(check.WaitForExit(10000), 1);
+    std::string checked = Text(ReadFile(b.dir / "check.log"));
+    EXPECT_NE(checked.find("C:\\NODE1\\ (" + b.dir.path() +
+                           "/NODE1): note: the bridge is not told of new files there (" + c.limit),
+              std::string::npos)
+        << checked;
+    EXPECT_NE(checked.find("); it looks by name every 50 ms, until a watch can be had\n"),
+              std::string::npos)
+        << checked;
+    ASSERT_NO_FATAL_FAILURE(StartBridgeAs(b, user));
+    EXPECT_NE(b.bridge.Log().find("petrel-bridge: serving C:\\NODE1\\ (" + b.dir.path() +
+                                  "/NODE1); looked at every 50 ms (" + c.limit),
+              std::string::npos)
+        << b.bridge.Log();
+    EXPECT_EQ(b.bridge.Log().find("No space left on device"), std::string::npos) << b.bridge.Log();
+    hog.Stop(SIGKILL);
+    EXPECT_TRUE(b.bridge.WaitForLog(
+        "petrel-bridge: C:\\NODE1\\: told of new files again (a watch could be had)\n", 15000))
+        << b.bridge.Log();
+    auto start = Clock::now();
+    ExpectServed(b, "NODE1", "0000D10" + std::to_string(++n));
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 0.3);
+    EXPECT_EQ(b.bridge.Stop(), 0);
+  }
 }
 
 // An idle bridge over a node directory of 100,000 files looks at the protocol's names

@@ -137,9 +137,9 @@ TEST(BridgeRun, AMissingNodeDirectoryIsReportedAndTheOthersAreServed) {
   Board b;
   b.Start({"C:\\MISSING", "c:/node2", "Q:\\NODE"});
   std::string log = b.bridge.Log();
-  EXPECT_NE(
-      log.find("petrel-bridge: C:\\MISSING\\: no such directory (" + b.dir.path() + "/MISSING)"),
-      std::string::npos)
+  EXPECT_NE(log.find("petrel-bridge: C:\\MISSING\\: no such directory (" + b.dir.path() +
+                     " holds no directory MISSING); drive C: is "),
+            std::string::npos)
       << log;
   EXPECT_NE(log.find("petrel-bridge: Q:\\NODE\\: not a full DOS path on a drive of PETREL_DRIVES"),
             std::string::npos)
@@ -263,6 +263,66 @@ TEST(BridgeRun, AWithdrawnCallGetsNoAnswerAndAStopFinishesTheCallsUnderWay) {
   EXPECT_EQ(bridge_test::ProtocolFilesIn(b.dir / "NODE1"), std::vector<std::string>{});
 }
 
+// petrel-bridge --stop, as a batch file runs it once the emulator has ended: the
+// bridge finishes the call under way, answers it and ends 0, and --stop waits for
+// that; nothing of the stop is left in the nodes. A node no bridge serves is said so
+// (nothing to stop: 0), a node that is not there is an error (1), a bridge that is
+// just starting is stopped too.
+TEST(BridgeRun, StopFinishesTheCallUnderWayAndWaitsForTheBridgesEnd) {
+  Board b;
+  b.env["FAKE_PETREL_SLEEP_MS"] = "1500";
+  b.Start();
+  PutRequest(b.dir / "NODE1", RequestText("0000CCCC", "C:\\", " a 1 2 - - - 0 C:\\NODE1 C:\\TAG"));
+  ASSERT_TRUE(bridge_test::WaitForFile(b.dir / "RAN", 5000));
+  auto stop = [&b](std::vector<std::string> dirs) {
+    testing_support::RunOptions o;
+    o.args = {"--stop"};
+    o.args.insert(o.args.end(), dirs.begin(), dirs.end());
+    o.env = b.env;
+    o.timeoutSeconds = 90;
+    return testing_support::RunProgram(PETREL_BRIDGE_BIN, o);
+  };
+  testing_support::RunResult r = stop({"C:\\NODE1", "c:\\node2"});
+  EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("C:\\NODE1\\ (" + b.dir / "NODE1" + "): its bridge has stopped\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(b.bridge.WaitForExit(5000), 0);
+  std::string log = b.bridge.Log();
+  EXPECT_NE(log.find("asked to stop (PETRELBR.STP in C:\\NODE1\\)\n"), std::string::npos) << log;
+  EXPECT_EQ(Text(ReadFile(b.dir / "NODE1/PETREL.ANS")).substr(0, 25),
+            "PETREL 1\r\n0000CCCC\r\n007\r\n");
+  for (const char* node : {"NODE1", "NODE2"})
+    for (const char* left : {"PETRELBR.STP", "PETRELBR.STT"})
+      EXPECT_FALSE(testing_support::PathExists(b.dir / node + "/" + left)) << node << " " << left;
+
+  r = stop({"C:\\NODE1", "C:\\NOWHERE"});
+  EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("C:\\NODE1\\ (" + b.dir / "NODE1" + "): no bridge serves it\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("C:\\NOWHERE\\ (" + b.dir / "NOWHERE" + "): no such directory\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(stop({"C:\\NODE2"}).exitCode, 0);
+
+  // A bridge that starts just after the stop is asked for (a batch file's emulator
+  // that failed to start) is waited for, and stopped too.
+  testing_support::BackgroundChild early;
+  testing_support::BackgroundChild::Options o;
+  o.args = {"--stop", "C:\\NODE1"};
+  o.env = b.env;
+  o.logPath = b.dir / "stop.log";
+  early.Start(PETREL_BRIDGE_BIN, o);
+  usleep(300 * 1000);
+  BridgeProcess late;
+  late.Start({"--petrel", FAKE_PETREL_BIN, "C:\\NODE1"}, b.env, b.dir / "late.log");
+  EXPECT_EQ(early.WaitForExit(20000), 0) << Text(ReadFile(o.logPath));
+  EXPECT_NE(Text(ReadFile(o.logPath)).find("its bridge has stopped"), std::string::npos)
+      << Text(ReadFile(o.logPath));
+  EXPECT_EQ(late.WaitForExit(10000), 0) << late.Log();
+}
+
 TEST(BridgeRun, NodesAreServedAtTheSameTime) {
   Board b;
   b.env["FAKE_PETREL_SLEEP_MS"] = "2000";
@@ -287,6 +347,7 @@ TEST(BridgeRun, AWrongCommandLineEndsWithExitCode2) {
        "petrel-bridge: /nonexistent/petrel: no petrel program to run"},
       {{"--bogus", "C:\\"}, "petrel-bridge: unknown option --bogus"},
       {{"C:\\", "--petrel"}, "petrel-bridge: --petrel needs a program"},
+      {{"--check", "--stop", "C:\\"}, "petrel-bridge: --check and --stop are two different runs"},
   };
   for (const Case& c : cases) {
     testing_support::RunOptions o;
@@ -299,7 +360,8 @@ TEST(BridgeRun, AWrongCommandLineEndsWithExitCode2) {
   help.args = {"--help"};
   testing_support::RunResult r = testing_support::RunProgram(PETREL_BRIDGE_BIN, help);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out.rfind("Usage: petrel-bridge [--petrel PROGRAM] [--check] DIR...\n", 0), 0u);
+  EXPECT_EQ(r.out.rfind("Usage: petrel-bridge [--petrel PROGRAM] [--check | --stop] DIR...\n", 0),
+            0u);
 }
 
 }  // namespace

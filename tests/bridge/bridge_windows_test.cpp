@@ -117,7 +117,8 @@ TEST(WindowsBridge, ASecondBridgeIsRefusedAndTakesOverOnceTheFirstEndsHoweverItE
   b.Start(first, "first.log");
   ASSERT_TRUE(first.WaitForLog("serving C:\\NODE1\\", 5000)) << first.Log();
   b.Start(second, "second.log");
-  EXPECT_TRUE(second.WaitForLog("C:\\NODE1\\: another petrel-bridge already serves ", 5000))
+  EXPECT_TRUE(
+      second.WaitForLog("C:\\NODE1\\: another petrel-bridge of this user already serves ", 5000))
       << second.Log();
   PutRequest(b.c + "/NODE1", RequestText("00000001", "C:\\", "1 2 3 4 5 6 7 C:\\NODE1"));
   EXPECT_NE(b.Answer(first).find("\r\n007\r\n"), std::string::npos);
@@ -207,7 +208,7 @@ TEST(WindowsBridge, WhatIsNoRegularFileAtTheNamesIsNeverOpened) {
 
 struct EndCase {
   const char* name;
-  int signal;
+  int signal;  // 0: petrel-bridge.exe --stop, as BOARD.BAT runs it once DOSBox has ended
   int exitStatus;
   bool answered;  // the call under way finishes and is answered
 };
@@ -229,7 +230,21 @@ TEST_P(WindowsBridgeEnd, ACallUnderWayAndTheBridgesEnd) {
   while (ProcessesWith(mark).empty() && Clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   ASSERT_FALSE(ProcessesWith(mark).empty()) << bridge.Log();
-  EXPECT_EQ(bridge.Stop(e.signal), e.exitStatus);
+  if (e.signal == 0) {
+    testing_support::RunOptions o;
+    o.args = {"--stop", "C:\\NODE1"};
+    o.env = b.env;
+    o.timeoutSeconds = 120;
+    testing_support::RunResult r = testing_support::RunProgram(PETREL_BRIDGE_BIN, o);
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("): its bridge has stopped\n"), std::string::npos) << r.out;
+    EXPECT_EQ(bridge.WaitForExit(10000), e.exitStatus) << bridge.Log();
+    EXPECT_NE(bridge.Log().find("asked to stop (PETRELBR.STP in C:\\NODE1\\)"), std::string::npos)
+        << bridge.Log();
+    EXPECT_FALSE(testing_support::PathExists(b.c + "/NODE1/PETRELBR.STP"));
+  } else {
+    EXPECT_EQ(bridge.Stop(e.signal), e.exitStatus);
+  }
   // Once the bridge has ended, its petrel has too.
   until = Clock::now() + std::chrono::seconds(10);
   while (!ProcessesWith(mark).empty() && Clock::now() < until)
@@ -246,6 +261,7 @@ TEST_P(WindowsBridgeEnd, ACallUnderWayAndTheBridgesEnd) {
 INSTANTIATE_TEST_SUITE_P(
     Ends, WindowsBridgeEnd,
     testing::Values(EndCase{"CtrlCFinishesTheCallFirst", SIGINT, 0, true},
+                    EndCase{"StopFinishesTheCallFirst", 0, 0, true},
                     EndCase{"KilledItsPetrelEndsToo", SIGKILL, 128 + SIGKILL, false}),
     [](const testing::TestParamInfo<EndCase>& info) { return std::string(info.param.name); });
 

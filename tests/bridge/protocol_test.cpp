@@ -65,11 +65,21 @@ TEST(BridgeProtocol, MalformedRequestsAreRefusedWithTheReason) {
   }
 }
 
+// The identity is 8 to 16 hexadecimal digits: PETREL.COM writes 16, earlier ones 8.
 TEST(BridgeProtocol, TheIdentityIsReadFromTheFirstTwoLinesOnly) {
   EXPECT_EQ(bridge::RequestIdentity(kHead + std::string(1000, 'x')), "0123ABCD");
+  for (std::string good : {"0123ABCD", "0123ABCD9", "0123ABCD4567EF89"}) {
+    EXPECT_EQ(bridge::RequestIdentity("PETREL 1\r\n" + good + "\r\n15\r\n"), good);
+    std::string error;
+    auto r = ParseRequest("PETREL 1\r\n" + good + "\r\n15\r\nC:\\\r\n a\r\n", error);
+    ASSERT_TRUE(r) << error;
+    EXPECT_EQ(r->identity, good);
+  }
   for (std::string bad :
        {"PETREL 2\r\n0123ABCD\r\n", "PETREL 1\r\n0123abcd\r\n", "PETREL 1\r\n0123ABC\r\n\r\n",
-        "PETREL 1\n0123ABCD\r\n", "", "PETREL 1\r\n"})
+        "PETREL 1\n0123ABCD\r\n", "", "PETREL 1\r\n", "PETREL 1\r\n0123ABCD4567EF891\r\n",
+        "PETREL 1\r\n0123ABCD4567EF8\n\r\n", "PETREL 1\r\n0123ABCD 567EF89\r\n",
+        "PETREL 1\r\n0123ABCD4567EF89"})
     EXPECT_FALSE(bridge::RequestIdentity(bad)) << bad;
 }
 
@@ -92,6 +102,8 @@ TEST(BridgeProtocol, TheConfigurationDirectoryIsTheCommonDirectoryText) {
 TEST(BridgeProtocol, TheAnswerIsAFixedHeaderAndTheScreen) {
   EXPECT_EQ(bridge::FormatAnswer("0123ABCD", 3, "ab\r\n"), "PETREL 1\r\n0123ABCD\r\n003\r\nab\r\n");
   EXPECT_EQ(bridge::FormatAnswer("0123ABCD", 255, ""), "PETREL 1\r\n0123ABCD\r\n255\r\n");
+  EXPECT_EQ(bridge::FormatAnswer("0123ABCD4567EF89", 0, ""),
+            "PETREL 1\r\n0123ABCD4567EF89\r\n000\r\n");
 }
 
 TEST(BridgeProtocol, TheTranscriptGoesBackToCp437) {

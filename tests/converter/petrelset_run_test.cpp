@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "tests/converter/converter_fixtures.h"
+#include "tests/support/windows_programs.h"
 
 namespace {
 
@@ -445,7 +446,11 @@ TEST(PetrelsetDialogue, APathOnNoDriveNamesTheTable) {
     EXPECT_EQ(r.out, kAskStatus + "d:\\tag" +
                          "D:\\TAG\\ Is an Invalid Directory Please Try Again!\n" +
                          b.NormalTranscript());
-    const std::string table = unset ? "unset, C=/" : "C=" + b.dir.path();
+    // Under wine the table is never unset: the Windows programs are given it in Windows
+    // form, C=Z:\ (which reads back as C=/) when it is unset.
+    const std::string table = !unset                                      ? "C=" + b.dir.path()
+                              : testing_support::TestingWindowsPrograms() ? "C=/"
+                                                                          : "unset, C=/";
     EXPECT_EQ(r.err.rfind("petrelset: D:\\TAG\\ leads nowhere: invalid drive D: (PETREL_DRIVES " +
                               table + ")\n",
                           0),

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "tests/bridge/bridge_support.h"
+#include "tests/dosbox/door_step.h"
 #include "tests/dosbox/dosbox_support.h"
 #include "tests/faults/fault_support.h"
 
@@ -29,132 +30,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using bridge_test::BridgeProcess;
-using Clock = std::chrono::steady_clock;
-using dosbox_test::Batch;
+using door_step::BoardInDosBox;
+using door_step::Clock;
+using door_step::DoorStep;
+using door_step::DoorStepErrorlevel;
+using door_step::DosBox;
+using door_step::DosBoxRun;
+using door_step::kCommandLine;
+using door_step::SecondsSince;
 using dosbox_test::CaptureErrorlevel;
-using dosbox_test::DosBoxConf;
-using dosbox_test::EmulatorCommand;
-using dosbox_test::Errorlevel;
-using dosbox_test::HeadlessCommand;
-using dosbox_test::HeadlessEnvironment;
-using dosbox_test::MountedDirectories;
 using dosbox_test::TestEmulator;
 using testing_support::ByteVec;
 using testing_support::ReadFile;
 using testing_support::Text;
 using testing_support::WriteFile;
-
-double SecondsSince(Clock::time_point t) {
-  return std::chrono::duration<double>(Clock::now() - t).count();
-}
-
-// A DOSBox whose drive C: is `driveC`; its configuration and HOME in `scratch`.
-struct DosBoxRun {
-  int exitCode = -1;
-  double seconds = 0;
-};
-
-class DosBox {
- public:
-  DosBox(std::string scratch, std::string driveC)
-      : scratch_(std::move(scratch)), driveC_(std::move(driveC)) {}
-
-  // Writes C:\RUN.BAT and C:\PETREL.COM (and BRK.COM, SCR.COM, FLG.COM) and starts
-  // DOSBox on it.
-  void Start(const std::vector<std::string>& batch) {
-    std::vector<std::string> dirs = {driveC_, scratch_};
-    for (const std::string& d : MountedDirectories(batch)) dirs.push_back(d);
-    EmulatorCommand emulator = HeadlessCommand(TestEmulator(), dirs);
-    ASSERT_EQ(emulator.missing, "");
-    ByteVec com = ReadFile(PETREL_COM_PATH);
-    ASSERT_FALSE(com.empty()) << "PETREL.COM not built (" << PETREL_COM_PATH << "): install nasm";
-    WriteFile(driveC_ + "/PETREL.COM", com);
-    ByteVec brk = ReadFile(BRK_COM_PATH);
-    ASSERT_FALSE(brk.empty()) << "BRK.COM not built: install nasm";
-    WriteFile(driveC_ + "/BRK.COM", brk);
-    ByteVec scr = ReadFile(SCR_COM_PATH);
-    ASSERT_FALSE(scr.empty()) << "SCR.COM not built: install nasm";
-    WriteFile(driveC_ + "/SCR.COM", scr);
-    ByteVec flg = ReadFile(FLG_COM_PATH);
-    ASSERT_FALSE(flg.empty()) << "FLG.COM not built: install nasm";
-    WriteFile(driveC_ + "/FLG.COM", flg);
-    WriteFile(driveC_ + "/RUN.BAT", Batch(batch));
-    testing_support::MakeDirs(scratch_ + "/home");
-    std::string conf = scratch_ + "/dosbox.conf";
-    WriteFile(conf, DosBoxConf(driveC_, "RUN.BAT"));
-    std::string log = scratch_ + "/dosbox.log";
-    testing_support::BackgroundChild::Options options;
-    options.args = emulator.args;
-    options.args.insert(options.args.end(), {"-conf", conf});
-    options.env = HeadlessEnvironment(scratch_ + "/home");
-    options.env.insert(env.begin(), env.end());
-    options.cwd = scratch_;
-    options.logPath = log;
-    start_ = Clock::now();
-    child_.Start(emulator.program, options);
-  }
-
-  DosBoxRun Wait(int timeoutSeconds = 120) {
-    DosBoxRun r;
-    if (!child_.Running()) return r;
-    auto left = start_ + std::chrono::seconds(timeoutSeconds) - Clock::now();
-    r.exitCode = child_.WaitForExit(static_cast<int>(
-        std::max<long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(left).count())));
-    if (r.exitCode < 0) {
-      r.exitCode = child_.Stop(SIGKILL);
-      ADD_FAILURE() << "DOSBox still running after " << timeoutSeconds << " s";
-    }
-    r.seconds = SecondsSince(start_);
-    return r;
-  }
-
-  DosBoxRun Run(const std::vector<std::string>& batch) {
-    Start(batch);
-    return Wait();
-  }
-
-  std::map<std::string, std::string> env;  // the emulator's, on top of the headless one
-
- private:
-  std::string scratch_, driveC_;
-  testing_support::BackgroundChild child_;  // killed at the end if it still runs
-  Clock::time_point start_;
-};
-
-// The door step of a board: PETREL.COM with petrel's command line, its screen
-// redirected to C:\OUT.TXT, its errorlevel captured in C:\EL.TXT.
-std::vector<std::string> DoorStep(const std::string& commandLine,
-                                  const std::vector<std::string>& before = {}) {
-  std::vector<std::string> lines = before;
-  lines.push_back(commandLine + " > C:\\OUT.TXT");
-  for (const std::string& l : CaptureErrorlevel("EL.TXT")) lines.push_back(l);
-  return lines;
-}
-
-// The errorlevel the door step captured on drive C:.
-std::string DoorStepErrorlevel(const std::string& driveC) { return Errorlevel(driveC + "/EL.TXT"); }
-
-// The usual board (faults::PetrelBoard) as drive C:, and a bridge serving C:\QBBS.
-struct BoardInDosBox {
-  faults::PetrelBoard board;
-  testing_support::TempDir scratch;
-  BridgeProcess bridge;
-  DosBox dosbox{scratch.path(), board.dir.path()};
-  BoardInDosBox() { board.Write(); }
-  std::string C() const { return board.dir.path(); }
-  void StartBridge(const std::vector<std::string>& nodes = {"C:\\QBBS"},
-                   const std::string& petrel = PETREL_BIN,
-                   std::map<std::string, std::string> env = {}) {
-    std::vector<std::string> args = {"--petrel", petrel};
-    args.insert(args.end(), nodes.begin(), nodes.end());
-    env["PETREL_DRIVES"] = "C=" + C();
-    bridge.Start(args, env, scratch / "bridge.log");
-    ASSERT_TRUE(bridge.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << bridge.Log();
-  }
-};
-
-// The door step's usual command line, as the board gives it to petrel.
-const char kCommandLine[] = "PETREL -x 45 2 - - - 2400 c:\\qbbs c:\\tag";
 
 // What DOS shows for petrel's transcript: CR LF line ends, its one glyph above 127
 // (the 0xE1 after the version) as that byte, and the glyphs of ESC, Ctrl-A and DEL
@@ -392,6 +281,7 @@ struct WaitCase {
   const char* name;
   const char* set;  // the batch file's SET line, or none
   int seconds;
+  const char* said;  // the line about PETRELWAIT, or none
 };
 
 class DosBoxNoBridge : public testing::TestWithParam<WaitCase> {};
@@ -404,9 +294,11 @@ TEST_P(DosBoxNoBridge, TheWaitEndsAndNothingIsLeftBehind) {
   DosBoxRun run = b.dosbox.Run(DoorStep(kCommandLine, before));
   EXPECT_EQ(DoorStepErrorlevel(b.C()), "250");
   EXPECT_EQ(Text(ReadFile(b.C() + "/OUT.TXT")),
-            "PETREL: no answer from petrel-bridge within " + std::to_string(c.seconds) +
+            std::string(c.said) + "PETREL: no answer from petrel-bridge within " +
+                std::to_string(c.seconds) +
                 " seconds; the call is withdrawn.\r\nIs petrel-bridge running on the host, serving "
-                "C:\\QBBS\\\r\n");
+                "C:\\QBBS\\?\r\nIts log says why not: journalctl -u 'petrel-bridge@*', or its "
+                "standard error.\r\n");
   // The wait, the three seconds the message stays, and DOSBox's own start (about a
   // second).
   EXPECT_GT(run.seconds, c.seconds + 3.0);
@@ -417,9 +309,15 @@ TEST_P(DosBoxNoBridge, TheWaitEndsAndNothingIsLeftBehind) {
 
 INSTANTIATE_TEST_SUITE_P(
     Waits, DosBoxNoBridge,
-    testing::Values(WaitCase{"Default", "", 15},
-                    WaitCase{"SetInTheEnvironment", "SET PETRELWAIT=2", 2},
-                    WaitCase{"OutOfRangeIsTheDefault", "SET PETRELWAIT=1000", 15}),
+    testing::Values(
+        WaitCase{"Default", "", 15, ""}, WaitCase{"SetInTheEnvironment", "SET PETRELWAIT=2", 2, ""},
+        // A PETRELWAIT that is no wait is said, and the default is used.
+        WaitCase{"OutOfRangeIsTheDefault", "SET PETRELWAIT=1000", 15,
+                 "PETREL: PETRELWAIT=1000 is no number of seconds from 1 to 999; waiting 15.\r\n"},
+        WaitCase{"ZeroIsTheDefault", "SET PETRELWAIT=0", 15,
+                 "PETREL: PETRELWAIT=0 is no number of seconds from 1 to 999; waiting 15.\r\n"},
+        WaitCase{"NoNumberIsTheDefault", "SET PETRELWAIT=abc", 15,
+                 "PETREL: PETRELWAIT=abc is no number of seconds from 1 to 999; waiting 15.\r\n"}),
     [](const testing::TestParamInfo<WaitCase>& info) { return std::string(info.param.name); });
 
 TEST(DosBoxDoorStep, ABridgeKilledMidCallEndsTheWaitAsNoAnswer) {
@@ -714,15 +612,31 @@ TEST(DosBoxDoorStep, TheBridgeAddsLittleToACall) {
 // PETREL.COM takes from an answer to its call only an exit code of three decimal
 // digits from 000 to 255 followed by CR LF; any other answer ends the call with
 // errorlevel 252 and a line saying so (never with the code cut to a byte: 999 is not
-// 231). The host side here is the test itself, answering each call with its case.
+// 231), an answer cut short too, wherever it ends after the bytes it has of the
+// call's identity. The host side here is the test itself, answering each call with
+// its case.
 TEST(DosBoxDoorStep, AnAnswerWithoutAnExitCodeFrom000To255EndsWith252) {
   const std::string bad =
       "PETREL: the answer of petrel-bridge holds no exit code from 000 to 255.\r\n";
   struct Case {
-    const char* code;  // the answer's third line and what follows it
+    const char* rest;  // the answer after the call's identity line
     int errorlevel;
-  } cases[] = {{"000\r\n", 0},   {"254\r\n", 254}, {"255\r\n", 255}, {"256\r\n", 252},
-               {"999\r\n", 252}, {"25x\r\n", 252}, {"-01\r\n", 252}, {"007xy", 252}};
+    size_t length = std::string::npos;  // the answer cut to so many bytes
+  } cases[] = {{"000\r\nscreen\r\n", 0},
+               {"254\r\nscreen\r\n", 254},
+               {"255\r\nscreen\r\n", 255},
+               {"256\r\nscreen\r\n", 252},
+               {"999\r\nscreen\r\n", 252},
+               {"25x\r\nscreen\r\n", 252},
+               {"-01\r\nscreen\r\n", 252},
+               {"007xyscreen\r\n", 252},
+               // Cut short: after the identity, in the exit code, before its LF, in
+               // the identity, and nothing at all.
+               {"", 252},
+               {"00", 252},
+               {"000\r", 252},
+               {"000\r\nscreen\r\n", 252, 20},
+               {"000\r\nscreen\r\n", 252, 0}};
   BoardInDosBox b;
   std::vector<std::string> batch = {"@echo off"};
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -738,10 +652,11 @@ TEST(DosBoxDoorStep, AnAnswerWithoutAnExitCodeFrom000To255EndsWith252) {
     const std::string dir = b.C() + "/qbbs";
     while (!done && next < std::size(cases)) {
       std::string request = Text(ReadFile(dir + "/PETREL.REQ"));
-      if (request.size() >= 18 && request.substr(10, 8) != last) {
-        last = request.substr(10, 8);
-        WriteFile(dir + "/PETREL.ATM", "PETREL 1\r\n" + last + "\r\n" + cases[next].code +
-                                           "screen " + std::to_string(next) + "\r\n");
+      size_t end = request.find("\r\n", 10);
+      if (end != std::string::npos && request.substr(10, end - 10) != last) {
+        last = request.substr(10, end - 10);
+        std::string answer = "PETREL 1\r\n" + last + "\r\n" + cases[next].rest;
+        WriteFile(dir + "/PETREL.ATM", answer.substr(0, cases[next].length));
         fs::rename(dir + "/PETREL.ATM", dir + "/PETREL.ANS");
         ++next;
       }
@@ -756,8 +671,8 @@ TEST(DosBoxDoorStep, AnAnswerWithoutAnExitCodeFrom000To255EndsWith252) {
     std::string n = std::to_string(i);
     std::string screen = Text(ReadFile(b.C() + "/OUT" + n + ".TXT"));
     EXPECT_EQ(Text(ReadFile(b.C() + "/EL" + n + ".TXT")), "ok\r\n")
-        << cases[i].code << " should give " << cases[i].errorlevel << "; screen: " << screen;
-    EXPECT_EQ(screen, cases[i].errorlevel == 252 ? bad : "screen " + n + "\r\n") << cases[i].code;
+        << cases[i].rest << " should give " << cases[i].errorlevel << "; screen: " << screen;
+    EXPECT_EQ(screen, cases[i].errorlevel == 252 ? bad : "screen\r\n") << cases[i].rest;
   }
   EXPECT_EQ(bridge_test::ProtocolFilesIn(b.C() + "/qbbs"), std::vector<std::string>{});
 }

@@ -27,16 +27,6 @@ using testing_support::ReadFile;
 
 const std::vector<std::string> kDropFiles = {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"};
 
-// The three drop files of the usual caller, as written by a whole run.
-void ExpectDropFiles(const std::string& dir, uint16_t speed = 2400) {
-  generator_fixtures::ExpectedExitInfo want;
-  want.speed = speed;
-  want.timeLimit = 45;
-  faults::ExpectExitInfo(ReadFile(dir + "/EXITINFO.BBS"), want);
-  EXPECT_EQ(ReadFile(dir + "/ALIAS.BBS"), faults::ExpectedAlias("Stormy Petrel"));
-  EXPECT_EQ(ReadFile(dir + "/COMBINED.BBS"), faults::ExpectedCombined({1, 3}));
-}
-
 struct OutputFault {
   const char* name;
   // Prepares the board (after Write); may change the message base path first.
@@ -211,7 +201,7 @@ TEST_P(PetrelOutputFault, StopsWithItsErrorAndKeepsWhatWasComplete) {
     bool all = true;
     for (const auto& f : All(dir))
       all = all && std::find(c.complete.begin(), c.complete.end(), f) != c.complete.end();
-    if (all) ExpectDropFiles(board.dir / dir);
+    if (all) faults::ExpectDropFiles(board.dir / dir);
   }
   Tree drop = faults::FilesNamed(board.dir.path(), kDropFiles);
   for (const std::string& f : c.complete) {
@@ -394,8 +384,8 @@ TEST(PetrelLoad, CallerLogOfAGigabyte) {
   // The log is read in blocks, never held whole (the sanitizers' own memory included).
   EXPECT_LT(r.maxRssKb, 256 * 1024) << r.maxRssKb << " KiB";
   EXPECT_EQ(board.Inputs(), inputs);
-  ExpectDropFiles(board.dir / "qbbs", 14400);
-  ExpectDropFiles(board.dir / "hudson", 14400);
+  faults::ExpectDropFiles(board.dir / "qbbs", 14400);
+  faults::ExpectDropFiles(board.dir / "hudson", 14400);
 }
 
 }  // namespace

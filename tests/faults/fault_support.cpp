@@ -158,6 +158,15 @@ void ExpectExitInfo(const ByteVec& got, generator_fixtures::ExpectedExitInfo wan
   EXPECT_EQ(got, expected);
 }
 
+void ExpectDropFiles(const std::string& dir, uint16_t speed) {
+  generator_fixtures::ExpectedExitInfo want;
+  want.speed = speed;
+  want.timeLimit = 45;
+  ExpectExitInfo(ReadFile(dir + "/EXITINFO.BBS"), want);
+  EXPECT_EQ(ReadFile(dir + "/ALIAS.BBS"), ExpectedAlias("Stormy Petrel"));
+  EXPECT_EQ(ReadFile(dir + "/COMBINED.BBS"), ExpectedCombined({1, 3}));
+}
+
 Tree FilesNamed(const std::string& dir, const std::vector<std::string>& names) {
   Tree out;
   for (auto& [name, bytes] : SnapshotTree(dir)) {

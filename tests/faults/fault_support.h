@@ -74,6 +74,10 @@ ByteVec ExpectedCombined(const std::vector<int>& areas);
 // those the file holds (they come from the clock).
 void ExpectExitInfo(const ByteVec& got, generator_fixtures::ExpectedExitInfo want);
 
+// The three drop files of the usual caller in `dir`, as a whole run on PetrelBoard
+// writes them (45 minutes, the speed given).
+void ExpectDropFiles(const std::string& dir, uint16_t speed = 2400);
+
 // The files below `dir` (relative path -> bytes) whose names are among `names`.
 Tree FilesNamed(const std::string& dir, const std::vector<std::string>& names);
 

@@ -51,16 +51,8 @@ TEST(InterruptedCalls, PetrelWritesItsDropFiles) {
   ChildResult r = faults::RunChild(PETREL_BIN, options);
   EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
   ExpectNotInterrupted(r);
-  for (const char* dir : {"qbbs", "hudson"}) {
-    generator_fixtures::ExpectedExitInfo want;
-    want.speed = 2400;
-    want.timeLimit = 45;
-    faults::ExpectExitInfo(ReadFile(board.dir / (std::string(dir) + "/EXITINFO.BBS")), want);
-    EXPECT_EQ(ReadFile(board.dir / (std::string(dir) + "/ALIAS.BBS")),
-              faults::ExpectedAlias("Stormy Petrel"));
-    EXPECT_EQ(ReadFile(board.dir / (std::string(dir) + "/COMBINED.BBS")),
-              faults::ExpectedCombined({1, 3}));
-  }
+  faults::ExpectDropFiles(board.dir / "qbbs");
+  faults::ExpectDropFiles(board.dir / "hudson");
   EXPECT_EQ(board.Inputs(), inputs);
   EXPECT_EQ(faults::LeftoverTemporaries(board.dir.path()), std::vector<std::string>{});
 }

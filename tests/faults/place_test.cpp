@@ -176,6 +176,25 @@ INSTANTIATE_TEST_SUITE_P(
                   "already"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A petrel run that stops at start with fewer than its nine parameters says so too,
+// after the line of the entry refused.
+TEST(DriveTableAtStartWithoutParameters, SaysThatParametersWereMissing) {
+  PetrelBoard board;
+  board.Write();
+  faults::ChildOptions options = board.Options();
+  options.args = {"1", "45"};
+  options.env["PETREL_DRIVES"] = "C=.";
+  ChildResult r = faults::RunChild(PETREL_BIN, options);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, "Runtime error 3 at 0000:0078\n");
+  const std::string missing =
+      "petrel: started with 2 of its 9 parameters; parameters 3 to 9 were taken as empty (petrel "
+      "--help names them)\n";
+  ASSERT_GE(r.err.size(), missing.size()) << r.err;
+  EXPECT_EQ(r.err.substr(r.err.size() - missing.size()), missing) << r.err;
+  EXPECT_EQ(r.err.rfind("petrel: PETREL_DRIVES entry 'C=.' refused: ", 0), 0u) << r.err;
+}
+
 // petrelset started from a directory whose DOS form has `length` characters.
 struct LongCase {
   const char* name;

@@ -14,6 +14,7 @@
 
 #include "tests/bridge/bridge_support.h"
 #include "tests/faults/fault_support.h"
+#include "tests/support/windows_programs.h"
 
 namespace {
 
@@ -104,12 +105,15 @@ TEST(Past2038, TheBridgeChecksAndAnswersANodeDatedThen) {
   check.env = ClockAt2040Env();
   check.env["PETREL_DRIVES"] = "C=" + b.dir.path();
   testing_support::RunResult checked = testing_support::RunProgram(PETREL_BRIDGE_BIN, check);
-  EXPECT_NE(checked.out.find("C:\\NODE1\\ (" + b.dir.path() + "/NODE1): ready\n"),
+  EXPECT_NE(testing_support::LinuxPathsIn(checked.out)
+                .find("C:\\NODE1\\ (" + b.dir.path() + "/NODE1): ready\n"),
             std::string::npos)
       << checked.out << checked.err;
 
+  // The bridge runs the real petrel, which answers 2: the board has no STATUS.DAT.
   for (const auto& [name, value] : ClockAt2040Env()) b.env[name] = value;
-  b.Start({"C:\\NODE1"});
+  b.bridge.Start({"--petrel", PETREL_BIN, "C:\\NODE1"}, b.env, b.dir / "bridge.log");
+  ASSERT_TRUE(b.bridge.WaitForLog("SIGTERM or SIGINT ends the service", 20000)) << b.bridge.Log();
   // The request made under another name, dated, then moved into place.
   std::string text =
       bridge_test::RequestText("2040CAFE", "C:\\", " a 45 2 - - - 0 C:\\NODE1 C:\\TAG");
@@ -117,7 +121,7 @@ TEST(Past2038, TheBridgeChecksAndAnswersANodeDatedThen) {
   Date(b.dir / "NODE1/request.tmp", kClock2040 + 2);
   fs::rename(b.dir / "NODE1/request.tmp", b.dir / "NODE1/PETREL.REQ");
   std::string answer = b.Answer();
-  EXPECT_EQ(answer.substr(0, 25), "PETREL 1\r\n2040CAFE\r\n007\r\n") << answer << b.bridge.Log();
+  EXPECT_EQ(answer.substr(0, 25), "PETREL 1\r\n2040CAFE\r\n002\r\n") << answer << b.bridge.Log();
   EXPECT_EQ(b.bridge.Stop(SIGTERM), 0);
 }
 

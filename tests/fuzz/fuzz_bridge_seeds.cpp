@@ -50,6 +50,8 @@ std::vector<std::pair<std::string, std::string>> BridgeRequestSeeds() {
                                std::string(" -x 45 2 - - - 2400 ") + p.parameter8 +
                                    (*p.parameter8 ? " " : "") + "C:\\TAG"));
   }
+  seeds.emplace_back("identity-of-16",
+                     Request("0007C3B561723D71", "C:\\NODE1", " -x 45 2 - - - 2400 . C:\\TAG"));
   seeds.emplace_back("tab-and-high",
                      Request("0000ABCD", "C:\\NODE1", "\t1\t2 3 \xE1 x x 0 . C:\\TAG"));
   seeds.emplace_back("long-tail", Request("0000ABCE", "C:\\", std::string(127, 'a')));

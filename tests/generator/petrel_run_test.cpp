@@ -311,10 +311,12 @@ TEST_P(PetrelDiagnostics, NameWhereTheParametersLed) {
   for (size_t at = err.find('@'); at != std::string::npos; at = err.find('@'))
     err.replace(at, 1, board.dir.path());
   // Under wine the table is never unset: the Windows programs are given it in Windows
-  // form (tests/support/windows_programs.h).
-  if (!(c.unsetTable && testing_support::TestingWindowsPrograms())) {
-    EXPECT_EQ(r.err, err);
-  }
+  // form, C=Z:\ (which reads back as C=/) when it is unset.
+  const std::string unsetText = "unset, C=/";
+  size_t unset = err.find(unsetText);
+  if (testing_support::TestingWindowsPrograms() && unset != std::string::npos)
+    err.replace(unset, unsetText.size(), "C=/");
+  EXPECT_EQ(r.err, err);
   EXPECT_EQ(SnapshotTree(board.dir.path()), before);
 }
 

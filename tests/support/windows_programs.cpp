@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/cp437.h"
+
 namespace testing_support {
 
 namespace {
@@ -129,6 +131,24 @@ std::string LinuxPathsIn(const std::string& text) {
   return out;
 }
 
+namespace {
+
+// A DOS text as a Windows user gives it: a byte above 127 is its code page 437
+// character (82h is "é"), which the Windows program reads from its command line.
+std::string AsTypedOnWindows(const std::string& dosText) {
+  std::string out;
+  for (char c : dosText) {
+    if (static_cast<unsigned char>(c) < 0x80) {
+      out += c;
+    } else {
+      common::AppendCp437Glyph(out, static_cast<uint8_t>(c));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 void ExecWindowsProgram(const std::string& binary, const std::vector<std::string>& args) {
   std::string exe = TestingWindowsPrograms() ? WindowsProgram(binary) : std::string();
   if (exe.empty()) return;
@@ -150,6 +170,17 @@ void ExecWindowsProgram(const std::string& binary, const std::vector<std::string
         given[i + 1] = WindowsPathOf(program.empty() ? given[i + 1] : program);
       }
   }
+  // The DOS texts of the command line: petrel's parameters, the bridge's nodes.
+  for (size_t i = 0; i < given.size(); ++i) {
+    if (BaseName(binary) == "petrel-bridge" && given[i] == "--petrel") {
+      ++i;
+    } else if (BaseName(binary) == "petrel" || BaseName(binary) == "petrel-bridge") {
+      given[i] = AsTypedOnWindows(given[i]);
+    }
+  }
+  // Linux names, the environment and the command line are UTF-8 to wine, which gives
+  // them to the Windows program as UTF-16.
+  setenv("LC_ALL", "C.UTF-8", 1);
   std::string wine = "wine";
   std::vector<char*> argv = {wine.data(), exe.data()};
   for (std::string& a : given) argv.push_back(a.data());

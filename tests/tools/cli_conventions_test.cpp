@@ -7,6 +7,7 @@
 
 #include "converter/petrelset_usage.h"
 #include "generator/petrel_usage.h"
+#include "tests/support/windows_programs.h"
 #include "tests/tools/tools_fixtures.h"
 
 using namespace common;
@@ -93,6 +94,30 @@ TEST(UsageText, EveryProgramShowsItsOwn) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(r.out.rfind("Usage: petrel-inspect FILE...", 0), 0u) << r.out;
   EXPECT_NE(r.out.find("EXITINFO.BBS"), std::string::npos);
+}
+
+// A program whose console is its own, as one started by a double click on Windows is
+// (its window closes when it ends; under wine, a program started at a terminal gets
+// such a console), asks for a key at its end and waits for one. On Linux, at a
+// terminal, and from a pipe anywhere, it ends at once.
+TEST(ConsoleOfItsOwn, AWindowThatWouldCloseWaitsForAKey) {
+  const std::string ask = "Press a key to close this window.";
+  const bool windows = testing_support::TestingWindowsPrograms();
+  testing_support::RunOptions atTerminal;
+  atTerminal.inputMode = testing_support::Input::kTerminal;
+  if (windows) {
+    atTerminal.inputWhenOutputHas = ask;
+    atTerminal.input = "x";
+  }
+  atTerminal.timeoutSeconds = 60;
+  testing_support::RunResult r = testing_support::RunProgram(PETREL_INSPECT_BIN, atTerminal);
+  EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+  EXPECT_EQ(r.out.find(ask) != std::string::npos, windows) << r.out;
+
+  r = tools_test::RunInspect({});
+  EXPECT_EQ(r.exitCode, 2) << r.out << r.err;
+  EXPECT_EQ(r.out.find(ask), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find(ask), std::string::npos) << r.err;
 }
 
 }  // namespace

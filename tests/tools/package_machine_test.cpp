@@ -8,27 +8,14 @@
 #include <string>
 
 #include "tests/support/test_support.h"
+#include "tests/tools/tools_fixtures.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using testing_support::RunOptions;
 using testing_support::RunProgram;
-
-// Debian's name for this machine and its ELF machine number.
-struct Machine {
-  const char* debian;
-  unsigned elf;
-};
-#if defined(__x86_64__)
-constexpr Machine kMachine{"amd64", 62};
-#elif defined(__aarch64__)
-constexpr Machine kMachine{"arm64", 183};
-#elif defined(__arm__) && defined(__ARM_PCS_VFP)
-constexpr Machine kMachine{"armhf", 40};
-#else
-constexpr Machine kMachine{"", 0};
-#endif
+using tools_test::kMachine;
 
 testing_support::RunResult RunWith(const std::string& program, std::vector<std::string> args) {
   RunOptions o;

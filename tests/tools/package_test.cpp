@@ -2,17 +2,19 @@
 // unit names the installed bridge by its full path, runs as the board's user and
 // passes systemd-analyze verify; the manual pages are compressed and name the
 // installed protocol document; the README is installed with docs/ beside it; the
-// package passes lintian without an error.
+// package passes lintian without an error or a warning, and installs, upgrades and
+// goes away cleanly on a scratch root.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
-#include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/tools/tools_fixtures.h"
 
 namespace {
 
@@ -85,11 +87,34 @@ void ExpectUnit(const std::string& unit, const std::string& execStart) {
   EXPECT_EQ(unit.find("User=root"), std::string::npos) << unit;
   EXPECT_NE(unit.find("\nEnvironmentFile=/etc/default/petrel-bridge-%i\n"), std::string::npos)
       << unit;
-  EXPECT_NE(unit.find("\nBefore=dosbox@%i.service dosemu@%i.service dosbox.service "
-                      "dosemu.service\n"),
+  // Before every emulator's service of the user and of the machine.
+  EXPECT_NE(unit.find("\nBefore=dosbox@%i.service dosbox-x@%i.service dosemu@%i.service "
+                      "dosbox.service dosbox-x.service dosemu.service\n"),
             std::string::npos)
       << unit;
   EXPECT_NE(unit.find("\n[Install]\nWantedBy=multi-user.target\n"), std::string::npos) << unit;
+  // Each section once, in this order, and every setting in one of them.
+  std::vector<std::string> sections;
+  std::istringstream lines(unit);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[')
+      sections.push_back(line);
+    else
+      EXPECT_FALSE(sections.empty()) << "a setting before the first section: " << line;
+  }
+  EXPECT_EQ(sections, (std::vector<std::string>{"[Unit]", "[Service]", "[Install]"})) << unit;
+}
+
+// The package made with cpack as the Install section says, into `out`; its path.
+std::string MakePackage(const testing_support::TempDir& out) {
+  RunResult c =
+      RunTool(PETREL_CPACK, {"--config", PETREL_BUILD_DIR "/CPackConfig.cmake", "-B", out.path()});
+  EXPECT_EQ(c.exitCode, 0) << c.out << c.err;
+  const std::string deb = out / ("petrel_" PETREL_EXPECTED_VERSION "_" +
+                                 std::string(tools_test::kMachine.debian) + ".deb");
+  EXPECT_TRUE(PathExists(deb)) << c.out;
+  return deb;
 }
 
 // A prefix with a blank (and a "%", systemd's specifier sign) in it: ExecStart quotes
@@ -126,17 +151,13 @@ TEST(Package, APrefixInstallNamesItsOwnPathsInTheUnitAndThePages) {
 // The package, built with cpack as the Install section says: its files in /usr, the
 // unit naming /usr/bin/petrel-bridge, the pages compressed and naming the protocol
 // document where the package puts it, a copyright file and a changelog, a maintainer
-// with an address, and lintian without an error.
+// with an address, the maintainer scripts, and lintian without an error or a warning
+// (a cross-built package's statically linked programs are overridden, with the
+// reason).
 TEST(Package, TheDebianPackageIsAsDebianExpectsIt) {
   testing_support::TempDir out;
-  RunResult c =
-      RunTool(PETREL_CPACK, {"--config", PETREL_BUILD_DIR "/CPackConfig.cmake", "-B", out.path()});
-  ASSERT_EQ(c.exitCode, 0) << c.out << c.err;
-  const std::string deb = out / ("petrel_" PETREL_EXPECTED_VERSION "_" + [] {
-                            RunResult a = RunTool("/usr/bin/dpkg", {"--print-architecture"});
-                            return a.out.substr(0, a.out.find('\n'));
-                          }() + ".deb");
-  ASSERT_TRUE(PathExists(deb)) << c.out;
+  const std::string deb = MakePackage(out);
+  ASSERT_TRUE(PathExists(deb));
 
   RunResult fields = RunTool("/usr/bin/dpkg-deb", {"--field", deb, "Maintainer", "Package"});
   ASSERT_EQ(fields.exitCode, 0) << fields.err;
@@ -170,14 +191,54 @@ TEST(Package, TheDebianPackageIsAsDebianExpectsIt) {
             0u)
       << copyright;
 
+  // The maintainer scripts, as the sources hold them, executable as Debian wants them.
+  const std::string control = out / "control";
+  RunResult e = RunTool("/usr/bin/dpkg-deb", {"--control", deb, control});
+  ASSERT_EQ(e.exitCode, 0) << e.err;
+  for (const char* script : {"postinst", "prerm", "postrm"}) {
+    EXPECT_EQ(ReadFile(control + "/" + script),
+              ReadFile(std::string(PETREL_SOURCE_DIR "/cmake/debian/") + script))
+        << script;
+    EXPECT_EQ(access((control + "/" + script).c_str(), X_OK), 0) << script;
+  }
+
   const bool haveLintian = access("/usr/bin/lintian", X_OK) == 0;
   PETREL_REQUIRE_REAL_CAUSE(haveLintian, "lintian is not installed");
-  RunResult l = RunTool("/usr/bin/lintian", {deb});
-  // lintian ends 2 on an error; its warnings are reported, not failed on.
-  EXPECT_EQ(l.out.find("\nE: "), std::string::npos) << l.out;
-  EXPECT_NE(l.out.rfind("E: ", 0), 0u) << l.out;
-  EXPECT_NE(l.exitCode, 2) << l.out << l.err;
-  if (!l.out.empty()) std::cout << "lintian's warnings:\n" << l.out;
+  RunResult l = RunTool("/usr/bin/lintian", {"--fail-on", "error,warning", deb});
+  EXPECT_EQ(l.exitCode, 0) << l.out << l.err;
+  for (const char* level : {"E: ", "W: "}) {
+    EXPECT_NE(l.out.rfind(level, 0), 0u) << l.out;
+    EXPECT_EQ(l.out.find(std::string("\n") + level), std::string::npos) << l.out;
+  }
+}
+
+// The package's life on a scratch root (tests/tools/package_lifecycle.sh: an overlay
+// over this machine's root, so the machine is left as it was): installed, two
+// instances enabled, installed again over itself, removed, purged. The links stay
+// through the upgrade and go with the removal, a link to another install's unit
+// stays, and nothing is left in the root but dpkg's own records.
+TEST(Package, InstallsUpgradesAndGoesAwayCleanlyOnAScratchRoot) {
+  PETREL_REQUIRE_REAL_CAUSE(geteuid() == 0, "the scratch root is an overlay mount: needs root");
+  PETREL_REQUIRE_REAL_CAUSE(access("/usr/bin/systemctl", X_OK) == 0,
+                            "systemctl is missing (systemd)");
+  testing_support::TempDir out;
+  const std::string deb = MakePackage(out);
+  ASSERT_TRUE(PathExists(deb));
+  RunResult r = RunTool("/bin/sh", {PETREL_SOURCE_DIR "/tests/tools/package_lifecycle.sh", deb});
+  ASSERT_EQ(r.exitCode, 0) << r.out << r.err;
+  const std::string wants = "/etc/systemd/system/multi-user.target.wants/";
+  const std::string other =
+      wants + "petrel-bridge@other.service -> /opt/board2/petrel-bridge@.service (a file)\n";
+  const std::string enabled =
+      wants + "petrel-bridge@bbs.service -> /lib/systemd/system/petrel-bridge@.service (a file)\n" +
+      wants +
+      "petrel-bridge@nodes.service -> /lib/systemd/system/petrel-bridge@.service (a file)\n" +
+      other + "petrel-bridge@bbs: enabled\n";
+  EXPECT_EQ(r.out, "== installed\n" + other + "== enabled\n" + enabled + "== upgraded\n" + enabled +
+                       "== removed\n" + other + "== purged\n" + other +
+                       "dpkg: dpkg-query: no packages found matching petrel\n"
+                       "== left in the root\n")
+      << r.err;
 }
 
 }  // namespace

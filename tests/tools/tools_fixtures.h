@@ -21,4 +21,20 @@ testing_support::RunResult RunPetrel(const std::string& dir);
 // petrel-inspect with the given arguments.
 testing_support::RunResult RunInspect(const std::vector<std::string>& args);
 
+// Debian's name for the machine the programs are built for, and its ELF machine
+// number: the package is made for it.
+struct Machine {
+  const char* debian;
+  unsigned elf;
+};
+#if defined(__x86_64__)
+constexpr Machine kMachine{"amd64", 62};
+#elif defined(__aarch64__)
+constexpr Machine kMachine{"arm64", 183};
+#elif defined(__arm__) && defined(__ARM_PCS_VFP)
+constexpr Machine kMachine{"armhf", 40};
+#else
+constexpr Machine kMachine{"", 0};
+#endif
+
 }  // namespace tools_test

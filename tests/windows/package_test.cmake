@@ -1,7 +1,8 @@
 # The Windows zip, made by CPack in the build directory BUILD: its name carries the
-# version, it holds one folder of that name with exactly the files a sysop needs, the
-# programs are Windows programs, and the set-up text has CR LF line ends throughout.
-#   cmake -DBUILD=... -DVERSION=... -P package_test.cmake
+# version, it holds exactly the files a sysop needs, at its top (unpacked into
+# C:\Petrel, as WINDOWS.TXT says, C:\Petrel\petrelset.exe is there), the programs are
+# Windows programs, and the set-up text has CR LF line ends throughout.
+#   cmake -DBUILD=... -DSOURCE=... -DVERSION=... -P package_test.cmake
 set(name petrel-${VERSION}-win64)
 execute_process(COMMAND cpack WORKING_DIRECTORY ${BUILD} RESULT_VARIABLE rc OUTPUT_QUIET)
 if(NOT rc EQUAL 0 OR NOT EXISTS ${BUILD}/${name}.zip)
@@ -13,20 +14,21 @@ file(MAKE_DIRECTORY ${out})
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${BUILD}/${name}.zip WORKING_DIRECTORY ${out})
 file(GLOB_RECURSE files RELATIVE ${out} ${out}/*)
 list(SORT files)
-set(expected ${name}/PETREL.COM ${name}/PROTOCOL.md ${name}/README.md ${name}/WINDOWS.TXT
-  ${name}/petrel-bridge.exe ${name}/petrel-inspect.exe ${name}/petrel.exe ${name}/petrelset.exe)
+file(GLOB docs RELATIVE ${SOURCE} ${SOURCE}/docs/*)
+set(expected PETREL.COM PROTOCOL.md README.md WINDOWS.TXT petrel-bridge.exe petrel-inspect.exe
+  petrel.exe petrelset.exe ${docs})
 list(SORT expected)
 if(NOT files STREQUAL expected)
   message(FATAL_ERROR "the zip holds\n  ${files}\nnot\n  ${expected}")
 endif()
 foreach(program petrel petrelset petrel-inspect petrel-bridge)
-  file(READ ${out}/${name}/${program}.exe head LIMIT 2 HEX)
+  file(READ ${out}/${program}.exe head LIMIT 2 HEX)
   if(NOT head STREQUAL "4d5a")
     message(FATAL_ERROR "${program}.exe is no Windows program")
   endif()
 endforeach()
 # Bytes as "hh " each, so that a match is always whole bytes.
-file(READ ${out}/${name}/WINDOWS.TXT hex HEX)
+file(READ ${out}/WINDOWS.TXT hex HEX)
 string(REGEX REPLACE "(..)" "\\1 " bytes "${hex}")
 string(REGEX MATCHALL "0a " lf "${bytes}")
 string(REGEX MATCHALL "0d 0a " crlf "${bytes}")

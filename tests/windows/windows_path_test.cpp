@@ -23,22 +23,74 @@ using PathTest = WindowsDirFixture;
 TEST_F(PathTest, DriveTableTakesWindowsDirectories) {
   MakeDir(At("CD"));
   ChangeTo(base_);
-  // Lower-case letter, a trailing "\", "/" for "\", a relative directory, a repeated
-  // letter and an entry without "X=" (ignored).
-  std::string table = "c=" + base_ + "\\;D=" + base_ + "/CD;C=X:\\other;junk;E=CD";
+  // Lower-case letter, a trailing "\", "/" for "\", the same directory in another case
+  // (named, left out) and an entry without "X=" (named, left out).
+  std::string table = "c=" + base_ + "\\;D=" + base_ + "/CD;d=" + base_ + "\\cd;junk";
   SetDrives(table.c_str());
   const auto& drives = platform::DriveTable();
-  ASSERT_EQ(drives.size(), 3u);
+  ASSERT_EQ(drives.size(), 2u);
   EXPECT_EQ(drives[0].letter, 'C');
   EXPECT_EQ(drives[0].root, base_);
   EXPECT_EQ(drives[1].letter, 'D');
   EXPECT_EQ(drives[1].root, base_ + "\\CD");
-  EXPECT_EQ(drives[2].letter, 'E');
-  EXPECT_EQ(drives[2].root, base_ + "\\CD");
+  ASSERT_EQ(platform::DriveTableProblems().size(), 2u);
+  EXPECT_EQ(platform::DriveTableProblems()[0].fault, platform::DriveEntryFault::kRepeated);
+  EXPECT_EQ(platform::DriveTableProblems()[1].fault, platform::DriveEntryFault::kMalformed);
   // The longest root that covers the current directory is the current drive.
   ChangeTo(At("CD"));
   EXPECT_EQ(CurrentDriveLetter(), 'D');
   EXPECT_EQ(platform::CurrentDosDirectory(), "D:\\");
+}
+
+// What is absolute differs from Linux: "E:\\BBS" and a share are; "E:" (the current
+// directory of drive E:), "\\BBS" and "/srv/bbs" (the root of whichever drive is
+// current) and "BBS" are not, and are refused, in the same words as on Linux but for
+// the remark and the example. Quotes and a second directory are refused too.
+TEST_F(PathTest, DriveEntriesThatWouldMisleadAreRefused) {
+  ChangeTo(base_);
+  struct Case {
+    std::string table;
+    size_t drives;
+    std::vector<std::string> lines;
+  };
+  const std::string notAbsolute =
+      ", so it would lead elsewhere from each directory a program runs in; give the full "
+      "path, such as ";
+  const std::vector<Case> cases = {
+      {"C=" + base_ + ";D=\\\\server\\share", 2, {}},
+      {"C=E:;D=E:BBS;F=\\BBS;G=/srv/bbs;H=BBS",
+       0,
+       {"PETREL_DRIVES entry 'C=E:' refused: its directory E: is not absolute (E: without a \\ "
+        "after it is the current directory of that drive)" +
+            notAbsolute + "C=E:\\BBS",
+        "PETREL_DRIVES entry 'D=E:BBS' refused: its directory E:BBS is not absolute (E: without "
+        "a \\ after it is the current directory of that drive)" +
+            notAbsolute + "D=E:\\BBS",
+        "PETREL_DRIVES entry 'F=\\BBS' refused: its directory \\BBS is not absolute (it begins at "
+        "the root of whichever drive is current)" +
+            notAbsolute + "F=E:\\BBS",
+        "PETREL_DRIVES entry 'G=/srv/bbs' refused: its directory /srv/bbs is not absolute (it "
+        "begins at the root of whichever drive is current)" +
+            notAbsolute + "G=E:\\BBS",
+        "PETREL_DRIVES entry 'H=BBS' refused: its directory BBS is not absolute" + notAbsolute +
+            "H=E:\\BBS"}},
+      {"C=\"E:\\BBS\";D=E:\\A;d=E:\\B",
+       1,
+       {"PETREL_DRIVES entry 'C=\"E:\\BBS\"' refused: the quotes are part of the text; write "
+        "C=E:\\BBS",
+        "PETREL_DRIVES entry 'd=E:\\B' refused: drive D: is given E:\\A already, and which of the "
+        "two is meant is not known"}},
+  };
+  for (const Case& c : cases) {
+    SetDrives(c.table.c_str());
+    EXPECT_EQ(platform::DriveTable().size(), c.drives) << c.table;
+    std::vector<std::string> lines;
+    for (const platform::DriveEntryProblem& p : platform::DriveTableProblems()) {
+      lines.push_back(platform::DriveEntryProblemLine(p));
+      EXPECT_TRUE(p.refused) << p.entry;
+    }
+    EXPECT_EQ(lines, c.lines) << c.table;
+  }
 }
 
 TEST_F(PathTest, UnsetGivesEachLetterItsOwnWindowsDrive) {
@@ -200,13 +252,14 @@ TEST_F(PathTest, FindFirstWithWildcardsAndDotEntries) {
   std::string table = "C=" + base_ + "\\Tag;E=" + base_ + "\\Empty";
   SetDrives(table.c_str());
   ChangeTo(At("Tag"));
+  // A device is found, as DOS finds it; the open that follows refuses it (5).
   struct Case {
     const char* pattern;
     bool found;
   } cases[] = {
       {"C:\\STATUS.DAT", true}, {"C:\\status.*", true},    {"C:\\*.DA?", true},
       {"C:\\*.BBS", false},     {"STATUS.DAT", true},      {"E:\\*.*", false},
-      {"E:\\.", false},         {"C:\\CON", false},        {"C:\\NUL", false},
+      {"E:\\.", false},         {"C:\\CON", true},         {"C:\\NUL", true},
       {"Q:\\*.*", false},       {"C:\\NODIR\\*.*", false},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::FindFirst(c.pattern), c.found) << c.pattern;

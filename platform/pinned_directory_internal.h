@@ -1,0 +1,44 @@
+// The pinned directory (pinned_directory.h) as the DOS path layer and the diagnostics
+// use it, and what each side does to hold a directory open for the run. Used inside
+// platform/ only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos_path_internal.h"
+#include "platform/file_identity.h"
+
+namespace platform {
+
+struct PinnedDirectory {
+  std::string dosText;  // the DOS directory text as it was pinned ("C:\QBBS\NODE1\")
+  // The native path that reaches the directory held, whatever its name leads to now
+  // ("/proc/self/fd/N" on Linux, the directory's final path on Windows).
+  std::string reaching;
+  std::string shown;     // the directory's own path when it was pinned, for diagnostics
+  DosPathDetail detail;  // the text's resolution when it was pinned
+};
+
+// The directory pinned; null when none is.
+const PinnedDirectory* Pinned();
+
+// A DOS path made of the pinned text and at most one file name, resolved through the
+// directory held; nothing for any other path.
+std::optional<DosPathDetail> ResolveThroughPin(std::string_view dosPath);
+
+// A native path as a diagnostic names it: one through the directory held shows the
+// directory's own path.
+std::string ShownNativePath(const std::string& nativePath);
+
+// ---- Each side's own ----
+
+// Opens the directory at `nativePath` (links followed) and keeps it open until the
+// process ends: `reaching` the native path that reaches it from then on, `identity`
+// what it is. False with a DOS error number and the reason.
+bool HoldDirectoryForRun(const std::string& nativePath, std::string& reaching,
+                         FileIdentity& identity, int& dosError, std::string& reason);
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+// The pinned directory's handle on Windows: opened once without FILE_SHARE_DELETE and
+// never closed, so that the directory can be neither removed nor renamed (nor a
+// directory above it, while it is open) until the run ends, and reached by the path
+// Windows gives the open directory, which holds no link.
+#include <windows.h>
+
+#include "platform/dos_errors.h"
+#include "platform/pinned_directory_internal.h"
+#include "platform/windows/windows_handles.h"
+#include "platform/windows/windows_text.h"
+
+namespace platform {
+
+bool HoldDirectoryForRun(const std::string& nativePath, std::string& reaching,
+                         FileIdentity& identity, int& dosError, std::string& reason) {
+  std::wstring wide = FullWidePath(nativePath);
+  HANDLE dir = wide.empty() ? INVALID_HANDLE_VALUE
+                            : CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dir == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    dosError = DosErrorFromWindowsOpenError(error);
+    reason = WindowsReason(error);
+    return false;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  reaching = FinalPathOf(dir);
+  if (!GetFileInformationByHandle(dir, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || !IdentityOf(dir, identity) ||
+      reaching.empty()) {
+    CloseHandle(dir);
+    dosError = kPathNotFound;
+    reason = "not a directory";
+    return false;
+  }
+  return true;  // the handle stays open until the process ends
+}
+
+}  // namespace platform
