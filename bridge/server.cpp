@@ -66,8 +66,8 @@ constexpr int kDefaultWaitSeconds = 15;
 constexpr milliseconds kEndGrace{2000};
 // Stopped (SIGTERM, SIGINT), the bridge gives the calls under way this long to end by
 // themselves before they are asked to end: it has ended within kStopGrace + kEndGrace
-// (5 s; the service unit's TimeoutStopSec allows for that).
-constexpr milliseconds kStopGrace{3000};
+// (4 s, within 5 s on a busy machine; the service unit's TimeoutStopSec allows 10).
+constexpr milliseconds kStopGrace{2000};
 // How often a running call is looked at to see whether petrel has ended (its output
 // ending tells sooner, unless a descendant still holds it).
 constexpr milliseconds kCallLookInterval{50};
