@@ -294,10 +294,15 @@ void WatchAgain(Node& node) {
   }
 }
 
-// The request is still there, the same file that was taken.
-bool StillRequested(const Node& node) {
+// Why the request taken is no longer there to be answered, or empty while it is (the
+// same file): the caller withdrew it, or another request took its place (the call
+// of another node whose door step names the same directory; its answer would be
+// the first call's drop files).
+std::string NoLongerRequested(const Node& node) {
   platform::EntryFacts f = platform::LookAtEntry(node.hold, node.requestName);
-  return f.kind == platform::EntryKind::kRegular && KeyOf(f) == node.key;
+  if (f.kind == platform::EntryKind::kRegular && KeyOf(f) == node.key) return "";
+  if (f.kind == platform::EntryKind::kNone) return "the request was withdrawn";
+  return "another request took its place (two nodes naming this directory?)";
 }
 
 // Builds the answer in an output file made in the held node directory: created anew
@@ -305,7 +310,7 @@ bool StillRequested(const Node& node) {
 // half an answer. Nothing is written once the caller has withdrawn the request.
 // Answers what became of it, for the log line.
 std::string Answer(Node& node, int exitCode, const std::string& screen) {
-  if (!StillRequested(node)) return "not answered: the request was withdrawn";
+  if (std::string gone = NoLongerRequested(node); !gone.empty()) return "not answered: " + gone;
   // What stands at the answer's names is never opened; anything odd there is said.
   for (const char* name : {kAnswerTempName, kAnswerName}) {
     platform::EntryKind kind = platform::LookAtEntry(node.hold, name).kind;
