@@ -71,6 +71,10 @@ constexpr milliseconds kStopGrace{2000};
 // How often a running call is looked at to see whether petrel has ended (its output
 // ending tells sooner, unless a descendant still holds it).
 constexpr milliseconds kCallLookInterval{50};
+// A petrel ended outright that has not gone this long after is said in the log (held
+// in the kernel by a hung network mount, or by a debugger): its call is finished all
+// the same, and the process reaped whenever it goes.
+constexpr milliseconds kGoneWithin{1000};
 
 // What tells one request file from another with the same name. The time its writer
 // stamped is not enough: DOSBox-X stamps DOS's clock to 2 s, and a new file may get
@@ -124,6 +128,16 @@ struct Node {
   // The log's repeated lines, by cause.
   std::map<std::string, LineLimit> lines;
   bool busy() const { return child != nullptr; }
+};
+
+// A petrel ended outright whose call is finished, but that had not gone by then: looked
+// at without waiting until it has, so that it never holds its node nor the bridge.
+struct Leftover {
+  std::unique_ptr<platform::ChildProcess> child;
+  size_t node;       // of the nodes served
+  std::string call;  // CallName
+  Clock::time_point killedAt;
+  bool said = false;  // that it has not gone
 };
 
 void Log(const std::string& line) {
@@ -482,7 +496,7 @@ void FinishCall(Node& node, const platform::ChildOutcome& ended) {
 
 // A call that runs past its caller's wait, or while the bridge stops, is asked to end
 // and then ended outright: it never holds its node, nor the bridge, for long.
-void EndOverdueCall(Node& node) {
+void EndOverdueCall(Node& node, size_t at, std::vector<Leftover>& leftovers) {
   auto now = Clock::now();
   if (!node.killAt) {
     if (now < node.endBy) return;
@@ -493,7 +507,34 @@ void EndOverdueCall(Node& node) {
   if (now < *node.killAt) return;
   node.child->Kill();
   node.child->ReadLastOutput(node.screen, kMaxScreenBytes);
+  platform::ChildOutcome ended;
+  if (!node.child->Ended(ended))
+    leftovers.push_back({std::move(node.child), at, CallName(node), now});
   FinishCall(node, platform::ChildOutcome{});
+}
+
+// The petrels ended outright that had not gone, reaped once they have; one still there
+// after kGoneWithin is said once.
+void ReapLeftovers(std::vector<Node>& nodes, std::vector<Leftover>& leftovers) {
+  auto now = Clock::now();
+  for (auto it = leftovers.begin(); it != leftovers.end();) {
+    platform::ChildOutcome ended;
+    long pid = it->child->processId();
+    if (it->child->Ended(ended)) {
+      if (it->said)
+        Log(it->call + ": petrel (process " + std::to_string(pid) + ") has gone at last");
+      it = leftovers.erase(it);
+      continue;
+    }
+    if (!it->said && now - it->killedAt >= kGoneWithin) {
+      it->said = true;
+      LogLimited(nodes[it->node], "not gone",
+                 it->call + ": petrel (process " + std::to_string(pid) +
+                     ") has not gone 1 s after it was killed (held in the kernel, or by a "
+                     "debugger); the node is served meanwhile, the process reaped once it goes");
+    }
+    ++it;
+  }
 }
 
 // The node directory as served: "C:\QBBS\NODE1\", whatever the spelling given.
@@ -588,10 +629,15 @@ struct Waits {
 
 // Idles until a node's directory tells of a change, a call's output comes, or the
 // next look is due.
-void WaitForWork(const std::vector<Node>& nodes, Waits& waits) {
+void WaitForWork(const std::vector<Node>& nodes, const std::vector<Leftover>& leftovers,
+                 Waits& waits) {
   waits.watchAt.assign(nodes.size(), 0);
   waits.outputAt.assign(nodes.size(), 0);
   auto next = Clock::now() + kNodeCheckInterval;
+  // Killed just now, a petrel is soon gone; one that is not is looked at every second.
+  for (const Leftover& leftover : leftovers)
+    if (Clock::now() - leftover.killedAt < kGoneWithin)
+      next = std::min(next, Clock::now() + kCallLookInterval);
   for (size_t i = 0; i < nodes.size(); ++i) {
     const Node& node = nodes[i];
     waits.watchAt[i] = waits.set.Add(node.watch.nativeHandle());
@@ -608,7 +654,7 @@ void WaitForWork(const std::vector<Node>& nodes, Waits& waits) {
 // What the wait brought: the new files a node's watch told of (a look is then due, and
 // the request's spelling is taken from them when the one known is gone), and the
 // running calls' output, each call finished once it ended and its screen is read.
-void TakeWhatCame(std::vector<Node>& nodes, const Waits& waits) {
+void TakeWhatCame(std::vector<Node>& nodes, const Waits& waits, std::vector<Leftover>& leftovers) {
   for (size_t i = 0; i < nodes.size(); ++i) {
     Node& node = nodes[i];
     if (waits.set.Ready(waits.watchAt[i])) {
@@ -630,7 +676,7 @@ void TakeWhatCame(std::vector<Node>& nodes, const Waits& waits) {
       node.child->ReadLastOutput(node.screen, kMaxScreenBytes);
       FinishCall(node, ended);
     } else {
-      EndOverdueCall(node);
+      EndOverdueCall(node, i, leftovers);
     }
   }
 }
@@ -675,6 +721,7 @@ int Serve(const ServeOptions& options) {
   std::vector<Node> nodes = StartNodes(options);
   Log("running " + options.petrel + "; SIGTERM or SIGINT ends the service");
   bool stopAsked = false, stopSeen = false;
+  std::vector<Leftover> leftovers;
   auto nextStopLook = Clock::now();
   for (;;) {
     bool anyBusy = std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return n.busy(); });
@@ -690,9 +737,14 @@ int Serve(const ServeOptions& options) {
     }
     LookAtNodes(nodes, stopping, options.petrel);
     Waits waits;
-    WaitForWork(nodes, waits);
-    TakeWhatCame(nodes, waits);
+    WaitForWork(nodes, leftovers, waits);
+    TakeWhatCame(nodes, waits, leftovers);
+    ReapLeftovers(nodes, leftovers);
   }
+  // What has still not gone is left to the system (killed, and never waited for).
+  for (const Leftover& leftover : leftovers)
+    Log(leftover.call + ": petrel (process " + std::to_string(leftover.child->processId()) +
+        ") has still not gone; left to the system");
   Log("stopped");
   return 0;
 }

@@ -20,6 +20,9 @@ namespace platform {
 
 ChildProcess::~ChildProcess() {
   Kill();
+  // Reaped when it has gone by now; else left to the system, never waited for.
+  ChildOutcome ignored;
+  Ended(ignored);
   if (output_ >= 0) close(static_cast<int>(output_));
 }
 
@@ -156,7 +159,7 @@ bool ChildProcess::Ended(ChildOutcome& outcome) {
   if (w != 0 || info.si_pid != static_cast<pid_t>(pid_)) return false;
   kill(-static_cast<pid_t>(pid_), SIGKILL);
   int status = 0;
-  pid_t r = RetryInterrupted([&] { return waitpid(static_cast<pid_t>(pid_), &status, 0); });
+  pid_t r = RetryInterrupted([&] { return waitpid(static_cast<pid_t>(pid_), &status, WNOHANG); });
   if (r != pid_) return false;
   pid_ = -1;
   outcome = {};
@@ -177,9 +180,9 @@ void ChildProcess::Kill() {
   if (pid_ <= 0) return;
   kill(-static_cast<pid_t>(pid_), SIGKILL);
   kill(static_cast<pid_t>(pid_), SIGKILL);
-  RetryInterrupted([&] { return waitpid(static_cast<pid_t>(pid_), nullptr, 0); });
-  pid_ = -1;
 }
+
+long ChildProcess::processId() const { return pid_ > 0 ? static_cast<long>(pid_) : 0; }
 
 bool RunsAsRoot() { return geteuid() == 0; }
 

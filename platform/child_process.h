@@ -24,7 +24,8 @@ class ChildProcess {
   ChildProcess() = default;
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
-  // A child still running when its ChildProcess goes is killed and reaped.
+  // A child still running when its ChildProcess goes is killed, and reaped when it
+  // has gone by then (never waited for: one held in the kernel is left to the system).
   ~ChildProcess();
 
   // Starts `program` (an absolute path) with `args` (no shell), in
@@ -37,7 +38,10 @@ class ChildProcess {
              const std::string& workingDirectory,
              const std::vector<std::pair<std::string, std::string>>& environment,
              std::string& error, const FileIdentity* expectedDirectory = nullptr);
+  // Started and not yet seen ended (killed or not).
   bool running() const { return pid_ > 0; }
+  // The system's number of the process while it runs; 0 else.
+  long processId() const;
 
   // Appends what its output holds now, without waiting, while `out` is shorter than
   // `limit` (the rest is read and dropped); at most 64 KB a call, so that a writer
@@ -57,7 +61,9 @@ class ChildProcess {
   // petrel answers by ending cleanly; nothing on Windows, where a child without a
   // console has no such request and only Kill ends it).
   void AskToEnd();
-  // Ends it and everything in its process group at once, and reaps it.
+  // Ends it and everything in its process group at once (SIGKILL; TerminateProcess),
+  // without waiting: Ended tells once it has gone. One held in the kernel (a hung
+  // network mount) or by a debugger goes only once that lets it go, however long.
   void Kill();
 
   // What a wait_set waits on: its output; -1 once that has ended.

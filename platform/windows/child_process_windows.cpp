@@ -75,6 +75,9 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::stri
 
 ChildProcess::~ChildProcess() {
   Kill();
+  // Its handle is closed whether it has gone by now or not: never waited for.
+  ChildOutcome ignored;
+  if (!Ended(ignored) && pid_ > 0) CloseHandle(AsHandle(pid_));
   if (output_ >= 0) CloseHandle(AsHandle(output_));
 }
 
@@ -206,11 +209,11 @@ void ChildProcess::AskToEnd() {}
 
 void ChildProcess::Kill() {
   if (pid_ <= 0) return;
-  HANDLE process = AsHandle(pid_);
-  TerminateProcess(process, 1);
-  WaitForSingleObject(process, INFINITE);
-  CloseHandle(process);
-  pid_ = -1;
+  TerminateProcess(AsHandle(pid_), 1);
+}
+
+long ChildProcess::processId() const {
+  return pid_ > 0 ? static_cast<long>(GetProcessId(AsHandle(pid_))) : 0;
 }
 
 bool RunsAsRoot() { return false; }
