@@ -127,20 +127,24 @@ int Check(const std::string& petrel, const std::vector<std::string>& nodeDirs) {
     platform::DirectoryHold hold;
     std::string reason;
     switch (hold.Take(real->nativePath, reason)) {
-      case platform::HoldResult::kHeld: break;
+      case platform::HoldResult::kHeld:
+        if (!reason.empty()) Say(head + "note: " + Printable(reason));
+        break;
       case platform::HoldResult::kNotLockable:
-        hold.Take(real->nativePath, reason, false);
-        Say(head + "note: the file system takes no lock there (" + reason +
+        Say(head + "note: it cannot be held exclusively (" + Printable(reason) +
             "); a second bridge on it would not be noticed");
+        hold.Take(real->nativePath, reason, false);
         break;
       case platform::HoldResult::kHeldElsewhere:
         missing.push_back(
-            "another petrel-bridge already serves it (stop that one first, or "
+            "another petrel-bridge of this user already serves it (stop that one first, or "
             "leave it this node)");
         break;
       default: missing.push_back("cannot open it: " + reason);
     }
     if (hold.held()) {
+      if (std::string others = platform::OtherWritersProblem(hold); !others.empty())
+        missing.push_back(RootRefusal(real->nativePath, others));
       platform::DirectoryWatch watch;
       std::string watchReason;
       if (!watch.Start(hold, watchReason))

@@ -225,10 +225,12 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
     }
   std::string reason;
   switch (node.hold.Take(real->nativePath, reason)) {
-    case platform::HoldResult::kHeld: break;
+    case platform::HoldResult::kHeld:
+      if (!reason.empty()) Log(node.dos + ": " + Printable(reason) + "; served all the same");
+      break;
     case platform::HoldResult::kHeldElsewhere:
-      SetProblem(node, "another petrel-bridge already serves " + Printable(real->nativePath) +
-                           "; left to it");
+      SetProblem(node, "another petrel-bridge of this user already serves " +
+                           Printable(real->nativePath) + "; left to it");
       return false;
     case platform::HoldResult::kNoDirectory:
       SetProblem(node, MissingNodeAdvice(node.dos, node.native) + "; served once it exists");
@@ -247,6 +249,12 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
       SetProblem(node, "cannot open " + Printable(real->nativePath) + ": " + reason +
                            "; tried again every second");
       return false;
+  }
+  // Run as root, the bridge would read and write there for whoever else may write it.
+  if (std::string others = platform::OtherWritersProblem(node.hold); !others.empty()) {
+    node.hold.Release();
+    SetProblem(node, RootRefusal(real->nativePath, others));
+    return false;
   }
   // A half answer of an earlier run, and a request to stop left by one.
   platform::RemoveEntry(node.hold, kAnswerTempName);
@@ -424,9 +432,11 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   // PETREL.COM keeps the screen up on the board's side: petrel itself does not pause.
   // petrel reads and writes only in the node directory checked, whatever its
   // parameter 8 leads to by the time it runs.
+  // Run as root for a board's users, it keeps petrel off everything but the drives.
   std::vector<std::pair<std::string, std::string>> environment = {
       {"PETREL_PAUSE", "0"},
       {common::kCheckedDirectoryVariable, common::CheckedDirectoryText(node.hold.identity())}};
+  if (platform::RunsAsRoot()) environment.push_back({common::kOnlyOnDrivesVariable, "1"});
   // petrel reads its parameters back as the DOS texts of the request.
   std::vector<std::string> parameters;
   for (const std::string& p : place.parameters) parameters.push_back(platform::NativeArgumentOf(p));

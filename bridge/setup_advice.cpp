@@ -83,4 +83,12 @@ std::string MissingNodeAdvice(const std::string& dos, const std::string& native)
                    ", set PETREL_DRIVES to that one");
 }
 
+std::string RootRefusal(const std::string& native, const std::string& others) {
+  return Printable(
+      "run as root, the bridge serves no directory that another user may write, "
+      "as it would read and write for that user there; " +
+      others + ": run the bridge as the board's user (petrel-bridge@USER), or make " + native +
+      " root's alone (chown root, chmod go-w)");
+}
+
 }  // namespace bridge

@@ -24,4 +24,8 @@ std::vector<DriveTableLine> DriveTableAdvice();
 // "make it": a directory made where DOS does not look would never get a call.
 std::string MissingNodeAdvice(const std::string& dos, const std::string& native);
 
+// Why a bridge that runs as root does not serve the node directory at `native`, which
+// another user may write (`others` says who), and what to do.
+std::string RootRefusal(const std::string& native, const std::string& others);
+
 }  // namespace bridge

@@ -19,6 +19,9 @@ using platform::Printable;
 
 namespace {
 
+// How long a node that no bridge serves yet is watched for one that is starting.
+constexpr std::chrono::seconds kStartingBridge{2};
+
 void Say(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
 // A node asked to stop: its directory, opened (not held: its bridge holds it).
@@ -42,6 +45,7 @@ int StopBridges(const std::vector<std::string>& nodeDirs, int waitSeconds) {
   std::vector<Asked> asked;
   std::vector<std::string> texts = ServedNodeTexts(nodeDirs, problems);
   for (const std::string& p : problems) Say(p);
+  const auto starting = std::chrono::steady_clock::now() + kStartingBridge;
   for (const std::string& dos : texts) {
     auto [head, native, real] = LookUpNode(dos);
     if (!real) {
@@ -49,6 +53,10 @@ int StopBridges(const std::vector<std::string>& nodeDirs, int waitSeconds) {
       rc = 1;
       continue;
     }
+    // A bridge started a moment before, as a batch file starts it just before the
+    // emulator (which may fail to start at all), may not hold its nodes yet.
+    while (!Served(real->nativePath) && std::chrono::steady_clock::now() < starting)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     if (!Served(real->nativePath)) {
       Say(head + "no bridge serves it");
       continue;

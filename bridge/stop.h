@@ -11,7 +11,8 @@ namespace bridge {
 
 // One line on standard output for each node; answers 0 when no bridge serves any of
 // them any more, 1 when one still does after `waitSeconds` or a node could not be
-// asked.
+// asked. A node no bridge serves is watched for two seconds for one that is just
+// starting.
 int StopBridges(const std::vector<std::string>& nodeDirs, int waitSeconds = 60);
 
 }  // namespace bridge

@@ -5,6 +5,7 @@
 
 #include "common/common_routines.h"
 #include "common/fault_address.h"
+#include "platform/dos_file.h"
 #include "platform/pinned_directory.h"
 
 namespace common {
@@ -40,6 +41,11 @@ ErrorOr<void> PinCheckedConfigurationDirectory(std::string_view configDir) {
   }
   PETREL_TRY_AT(FaultAddress::kConfigDirectoryPin, platform::PinDirectory(configDir, expected));
   return {};
+}
+
+void KeepFilesOnDrivesWhenAsked() {
+  const char* value = std::getenv(kOnlyOnDrivesVariable);
+  if (value != nullptr && std::string_view(value) == "1") platform::KeepFilesOnDrives();
 }
 
 }  // namespace common

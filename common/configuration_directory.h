@@ -31,4 +31,12 @@ std::string CheckedDirectoryText(const platform::FileIdentity& identity);
 // no identity (3); each with a line naming the directory and the reason.
 ErrorOr<void> PinCheckedConfigurationDirectory(std::string_view configDir);
 
+// The environment variable, set to 1 by a bridge that runs as root, that keeps
+// petrel's files on the drives (platform::KeepFilesOnDrives): a link off them, which
+// a user who may write the board's tree can make, never leads petrel to read or write
+// for that user what only root may.
+inline constexpr const char* kOnlyOnDrivesVariable = "PETREL_ONLY_ON_DRIVES";
+// Keeps the files on the drives when the variable says so.
+void KeepFilesOnDrivesWhenAsked();
+
 }  // namespace common

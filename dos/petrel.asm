@@ -1001,12 +1001,12 @@ MSG_TIMEOUT1_LEN equ    $ - msg_timeout1
 msg_timeout2    db      " seconds; the call is withdrawn.", 13, 10
                 db      "Is petrel-bridge running on the host, serving "
 MSG_TIMEOUT2_LEN equ    $ - msg_timeout2
-msg_timeout3    db      "? Its log says why not:", 13, 10
-                db      "journalctl -u 'petrel-bridge@*' (the service), or the bridge's standard error.", 13, 10
+msg_timeout3    db      "?", 13, 10
+                db      "Its log says why not: journalctl -u 'petrel-bridge@*', or its standard error.", 13, 10
 MSG_TIMEOUT3_LEN equ    $ - msg_timeout3
 msg_other1      db      "PETREL: another call is under way in "
 MSG_OTHER1_LEN  equ     $ - msg_other1
-msg_other2      db      13, 10, "Two nodes share that directory: give each node's door step its own (parameter 8).", 13, 10
+msg_other2      db      13, 10, "Two nodes share that directory: give each node one of its own (parameter 8).", 13, 10
 MSG_OTHER2_LEN  equ     $ - msg_other2
 break_flag      db      0
 console         db      0

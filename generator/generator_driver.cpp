@@ -149,7 +149,9 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
 
   std::string configDir = ConfigurationDirectory(params);
   systemDir = DirectoryText(systemDir);
-  // Run by petrel-bridge, the configuration directory is the very one it checked.
+  // Run by petrel-bridge, the configuration directory is the very one it checked, and
+  // run by one that runs as root, nothing off the drives is read or written.
+  KeepFilesOnDrivesWhenAsked();
   PETREL_TRY(PinCheckedConfigurationDirectory(configDir));
 
   // QUICKCFG.DAT is checked first: with both files missing only it is reported.

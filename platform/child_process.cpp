@@ -181,6 +181,8 @@ void ChildProcess::Kill() {
   pid_ = -1;
 }
 
+bool RunsAsRoot() { return geteuid() == 0; }
+
 std::string ProgramBesideSelf(const std::string& name) {
   char self[PATH_MAX];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);

@@ -68,6 +68,9 @@ class ChildProcess {
   intptr_t output_ = -1;
 };
 
+// True when this process runs as root, with every user's rights (never on Windows).
+bool RunsAsRoot();
+
 // The program `name` in the directory of this process's own program file.
 std::string ProgramBesideSelf(const std::string& name);
 

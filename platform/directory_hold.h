@@ -1,9 +1,9 @@
 // A directory held open and exclusively by this process: while one process holds it,
-// another that tries is told so (on Linux an flock on the open directory; on Windows
-// a lock file in it open with no sharing; either ends with the process however it
-// ends). The hold also pins the very directory that was
-// opened, so that the files looked at through it (held_files) lie in it even when
-// its name is later made to lead elsewhere.
+// another that tries is told so (on Linux a lock on a lock file in a directory only
+// this user may write, so that no other user can fake a hold; on Windows a lock file
+// in it open with no sharing; either ends with the process however it ends). The hold also pins the
+// very directory that was opened, so that the files looked at through it (held_files) lie in it
+// even when its name is later made to lead elsewhere.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,9 @@
 namespace platform {
 
 enum class HoldResult {
-  kHeld,           // held by this process now
+  kHeld,           // held by this process now; `reason` names, when there is one, a
+                   // process that holds a lock on the directory itself (which any
+                   // user who can open it may take; see directory_hold.cpp)
   kHeldElsewhere,  // another process holds it
   kNoDirectory,    // nothing there, or not a directory
   kNotLockable,    // opened, but the file system takes no lock there (some network
@@ -47,7 +49,8 @@ class DirectoryHold {
   FileIdentity identity_;
 };
 
-// Whether another process holds the directory now (it is taken and let go at once).
+// Whether another process holds the directory now (it is taken and let go at once),
+// or holds a lock on the directory itself.
 HoldResult ProbeHold(const std::string& nativePath, std::string& reason);
 
 }  // namespace platform

@@ -24,7 +24,8 @@ DirectoryHold& DirectoryHold::operator=(DirectoryHold&& other) noexcept {
 
 HoldResult ProbeHold(const std::string& nativePath, std::string& reason) {
   DirectoryHold probe;
-  return probe.Take(nativePath, reason);
+  HoldResult result = probe.Take(nativePath, reason);
+  return result == HoldResult::kHeld && !reason.empty() ? HoldResult::kHeldElsewhere : result;
 }
 
 }  // namespace platform

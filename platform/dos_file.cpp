@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <limits>
 #include <vector>
 
 #include "platform/dos_file_internal.h"
 #include "platform/dos_file_linux.h"
 #include "platform/dos_path.h"
+#include "platform/dos_path_pieces.h"
+#include "platform/drive_table.h"
 #include "platform/retry_interrupted.h"
 
 namespace platform {
@@ -52,6 +55,25 @@ const FileRead* FindFileRead(const struct stat& st) {
   return nullptr;
 }
 
+namespace {
+bool gKeptOnDrives = false;
+}  // namespace
+
+void KeepFilesOnDrives() { gKeptOnDrives = true; }
+
+std::string OffTheDrives(int fd) {
+  if (!gKeptOnDrives) return {};
+  char real[PATH_MAX];
+  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  ssize_t n = RetryInterrupted([&] { return readlink(self.c_str(), real, sizeof real - 1); });
+  std::string where = n > 0 ? std::string(real, static_cast<size_t>(n)) : std::string();
+  if (!where.empty() && DriveCovering(where) != nullptr) return {};
+  return "it lies at " + (where.empty() ? std::string("a place the system does not tell") : where) +
+         ", on no drive of PETREL_DRIVES (" + DriveTableText() +
+         "); run for others by a bridge running as root, petrel reads and writes nothing off "
+         "the drives";
+}
+
 IoResult OpenResolvedForReading(FileDescriptor& fd, const ResolvedPath& resolved,
                                 std::string_view dosPath) {
   const std::string& nativePath = resolved.nativePath;
@@ -76,6 +98,10 @@ IoResult OpenResolvedForReading(FileDescriptor& fd, const ResolvedPath& resolved
   if (!S_ISREG(st.st_mode)) {
     close(opened);
     return Failure(kAccessDenied, "open", dosPath, nativePath, NotRegularReason(st.st_mode));
+  }
+  if (std::string off = OffTheDrives(opened); !off.empty()) {
+    close(opened);
+    return Failure(kAccessDenied, "open", dosPath, nativePath, off);
   }
   int fdFlags = fcntl(opened, F_GETFL);
   if (fdFlags != -1) fcntl(opened, F_SETFL, fdFlags & ~O_NONBLOCK);

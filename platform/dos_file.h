@@ -53,4 +53,12 @@ void CloseInputStream(InputStream& stream);
 void NoteInputFile(std::string_view dosPath);
 // Forgets the files read so far: a new run in the same process (tests) starts afresh.
 void ForgetFilesRead();
+
+// From now on, a file that really lies (every link followed) on no drive of the table
+// is neither read nor written: its open or creation fails with error 5 and a reason
+// naming where it lies. For a run on behalf of others by a process of more rights
+// (petrel run by a bridge that runs as root), which must not read or write for them
+// what they could not reach themselves through a link off the board's drives. On
+// Windows the call changes nothing (no bridge runs there for other users).
+void KeepFilesOnDrives();
 }  // namespace platform

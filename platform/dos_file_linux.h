@@ -25,4 +25,9 @@ void NoteFileRead(const struct stat& st, std::string_view dosPath, const std::st
 // removed since (its inode may be another file's now) and is no longer the run's.
 const FileRead* FindFileRead(const struct stat& st);
 
+// Empty, or when files are kept on the drives (KeepFilesOnDrives) and the open file
+// `fd` lies on none, why it is refused: "it lies at /root/secret, on no drive of
+// PETREL_DRIVES (C=/srv/bbs)...".
+std::string OffTheDrives(int fd);
+
 }  // namespace platform

@@ -7,12 +7,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -157,6 +160,35 @@ std::optional<std::string> FindEntryIgnoringCase(const DirectoryHold& dir,
 std::string WritableProblem(const DirectoryHold& dir) {
   if (!dir.held()) return "the directory is not held";
   if (faccessat(Fd(dir), ".", W_OK | X_OK, AT_EACCESS) != 0) return std::strerror(errno);
+  return {};
+}
+
+namespace {
+
+std::string Octal(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+}  // namespace
+
+std::string OtherWritersProblem(const DirectoryHold& dir) {
+  if (geteuid() != 0) return {};
+  struct stat st;
+  if (!dir.held() || RetryInterrupted([&] { return fstat(Fd(dir), &st); }) != 0)
+    return "its owner cannot be told";
+  if (st.st_uid != 0) {
+    const passwd* pw = getpwuid(st.st_uid);
+    return "it belongs to user " + (pw ? std::string(pw->pw_name) : std::to_string(st.st_uid));
+  }
+  if ((st.st_mode & S_IWOTH) != 0)
+    return "every user may write it (mode " + Octal(st.st_mode) + ")";
+  if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != 0) {
+    const group* gr = getgrgid(st.st_gid);
+    return "group " + (gr ? std::string(gr->gr_name) : std::to_string(st.st_gid)) +
+           " may write it (mode " + Octal(st.st_mode) + ")";
+  }
   return {};
 }
 

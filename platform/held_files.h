@@ -46,4 +46,9 @@ std::optional<std::string> FindEntryIgnoringCase(const DirectoryHold& dir, const
 // Empty when this process may create files in the directory; else why not.
 std::string WritableProblem(const DirectoryHold& dir);
 
+// Empty unless this process runs as root and a user other than root may write the
+// directory (its owner, a group other than root's, every user): then who may, in
+// words ("it belongs to user bbs").
+std::string OtherWritersProblem(const DirectoryHold& dir);
+
 }  // namespace platform

@@ -121,6 +121,13 @@ IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
       return Failure(DosErrorFromOpenErrno(err), "create", dosPath, native, NativeReason(err));
     }
     gPending.SetHandle(slot, fd);
+    // Where the new file really lies is where the output goes.
+    if (std::string off = OffTheDrives(fd); !off.empty()) {
+      close(fd);
+      RetryInterrupted([&] { return unlink(temp.c_str()); });
+      ReleasePendingSlot(slot);
+      return Failure(kAccessDenied, "create", dosPath, native, off);
+    }
     if (exists) {
       // The replacement keeps the old file's permission bits (and, where this user may
       // give them, its owner and group).

@@ -213,6 +213,8 @@ void ChildProcess::Kill() {
   pid_ = -1;
 }
 
+bool RunsAsRoot() { return false; }
+
 std::string ProgramBesideSelf(const std::string& name) {
   std::wstring self(32768, L'\0');
   DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));

@@ -348,6 +348,9 @@ void NoteInputFile(std::string_view dosPath) {
 
 void ForgetFilesRead() { gFilesRead.clear(); }
 
+// No bridge runs petrel for other users on Windows: nothing to keep.
+void KeepFilesOnDrives() {}
+
 IoResult WriteWholeAndClose(OutputFile& file) {
   IoResult result;
   HANDLE h = HandleOf(file.fd.get());

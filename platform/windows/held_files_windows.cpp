@@ -206,4 +206,7 @@ std::string WritableProblem(const DirectoryHold& dir) {
   return {};
 }
 
+// Windows has no root that a bridge would run as for other users.
+std::string OtherWritersProblem(const DirectoryHold&) { return {}; }
+
 }  // namespace platform

@@ -52,7 +52,7 @@ TEST(BridgeCheck, EachNodeGetsALineASysopCanActOn) {
                "/EMPTY): not ready: no QUICKCFG.DAT there; run petrelset "
                "in C:\\EMPTY\\\n",
            "C:\\BUSY\\ (" + c.path() +
-               "/BUSY): not ready: another petrel-bridge already serves "
+               "/BUSY): not ready: another petrel-bridge of this user already serves "
                "it (stop that one first, or leave it this node)\n",
            "C:\\MISSING\\ (" + c.path() + "/MISSING): not ready: no such directory (" + c.path() +
                " holds no directory MISSING); drive C: is " + c.path() +

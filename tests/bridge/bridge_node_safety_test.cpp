@@ -196,6 +196,8 @@ TEST(BridgeNodeSafety, AFullDiskAtTheAnswerIsLoggedWithTheTemporarysName) {
   Board b;
   testing_support::SmallDisk disk(b.dir / "NODE1", 8192);
   PETREL_REQUIRE_REAL_CAUSE(disk.ok(), disk.error());
+  // The disk's root is every user's to write, which a bridge run as root refuses.
+  fs::permissions(b.dir / "NODE1", fs::perms(0755));
   // Two pages: one for the request, one taken by a filler, none for the answer.
   testing_support::WriteFile(b.dir / "NODE1/FILLER", std::string(4096, 'f'));
   b.Start();
@@ -309,7 +311,8 @@ TEST(BridgeNodeSafety, EachCallRunsOnce) {
   BridgeProcess second;
   second.Start({"--petrel", FAKE_PETREL_BIN, "C:\\NODE1"}, b.env, b.dir / "second.log");
   ASSERT_TRUE(second.WaitForLog("SIGTERM or SIGINT ends the service", 10000)) << second.Log();
-  EXPECT_NE(second.Log().find("petrel-bridge: C:\\NODE1\\: another petrel-bridge already serves " +
+  EXPECT_NE(second.Log().find("petrel-bridge: C:\\NODE1\\: another petrel-bridge of this user "
+                              "already serves " +
                               b.dir.path() + "/NODE1; left to it\n"),
             std::string::npos)
       << second.Log();
@@ -493,10 +496,12 @@ TEST(BridgeNodeSafety, AnInotifyLimitIsNamedAndTheNodeIsWatchedAgainOnceAWatchCa
     bool watches;
     std::string limit;
   } cases[] = {
-      {"instances", false, kInstancesLimit},
+      // The watches first: the system frees an ended program's inotify a little later,
+      // and a program left no instance at all by the first case could not take watches.
       {"watches", true,
        "the system's limit of inotify watches for this user is reached "
        "(fs.inotify.max_user_watches = "},
+      {"instances", false, kInstancesLimit},
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -534,7 +539,7 @@ TEST(BridgeNodeSafety, AnInotifyLimitIsNamedAndTheNodeIsWatchedAgainOnceAWatchCa
     EXPECT_EQ(b.bridge.Log().find("No space left on device"), std::string::npos) << b.bridge.Log();
     hog.Stop(SIGKILL);
     EXPECT_TRUE(b.bridge.WaitForLog(
-        "petrel-bridge: C:\\NODE1\\: told of new files again (a watch could be had)\n", 5000))
+        "petrel-bridge: C:\\NODE1\\: told of new files again (a watch could be had)\n", 15000))
         << b.bridge.Log();
     auto start = Clock::now();
     ExpectServed(b, "NODE1", "0000D10" + std::to_string(++n));

@@ -266,7 +266,8 @@ TEST(BridgeRun, AWithdrawnCallGetsNoAnswerAndAStopFinishesTheCallsUnderWay) {
 // petrel-bridge --stop, as a batch file runs it once the emulator has ended: the
 // bridge finishes the call under way, answers it and ends 0, and --stop waits for
 // that; nothing of the stop is left in the nodes. A node no bridge serves is said so
-// (nothing to stop: 0), a node that is not there is an error (1).
+// (nothing to stop: 0), a node that is not there is an error (1), a bridge that is
+// just starting is stopped too.
 TEST(BridgeRun, StopFinishesTheCallUnderWayAndWaitsForTheBridgesEnd) {
   Board b;
   b.env["FAKE_PETREL_SLEEP_MS"] = "1500";
@@ -304,6 +305,22 @@ TEST(BridgeRun, StopFinishesTheCallUnderWayAndWaitsForTheBridgesEnd) {
             std::string::npos)
       << r.out;
   EXPECT_EQ(stop({"C:\\NODE2"}).exitCode, 0);
+
+  // A bridge that starts just after the stop is asked for (a batch file's emulator
+  // that failed to start) is waited for, and stopped too.
+  testing_support::BackgroundChild early;
+  testing_support::BackgroundChild::Options o;
+  o.args = {"--stop", "C:\\NODE1"};
+  o.env = b.env;
+  o.logPath = b.dir / "stop.log";
+  early.Start(PETREL_BRIDGE_BIN, o);
+  usleep(300 * 1000);
+  BridgeProcess late;
+  late.Start({"--petrel", FAKE_PETREL_BIN, "C:\\NODE1"}, b.env, b.dir / "late.log");
+  EXPECT_EQ(early.WaitForExit(20000), 0) << Text(ReadFile(o.logPath));
+  EXPECT_NE(Text(ReadFile(o.logPath)).find("its bridge has stopped"), std::string::npos)
+      << Text(ReadFile(o.logPath));
+  EXPECT_EQ(late.WaitForExit(10000), 0) << late.Log();
 }
 
 TEST(BridgeRun, NodesAreServedAtTheSameTime) {

@@ -117,7 +117,8 @@ TEST(WindowsBridge, ASecondBridgeIsRefusedAndTakesOverOnceTheFirstEndsHoweverItE
   b.Start(first, "first.log");
   ASSERT_TRUE(first.WaitForLog("serving C:\\NODE1\\", 5000)) << first.Log();
   b.Start(second, "second.log");
-  EXPECT_TRUE(second.WaitForLog("C:\\NODE1\\: another petrel-bridge already serves ", 5000))
+  EXPECT_TRUE(
+      second.WaitForLog("C:\\NODE1\\: another petrel-bridge of this user already serves ", 5000))
       << second.Log();
   PutRequest(b.c + "/NODE1", RequestText("00000001", "C:\\", "1 2 3 4 5 6 7 C:\\NODE1"));
   EXPECT_NE(b.Answer(first).find("\r\n007\r\n"), std::string::npos);

@@ -4,7 +4,9 @@
 //   inotify_hog              every instance (the per-user limit of instances)
 //   inotify_hog watches DIR  every watch (the per-user limit of watches), made on
 //                            directories it makes in DIR, from as few instances as
-//                            that takes, so that instances are left to be had
+//                            that takes, so that instances are left to be had (the
+//                            system frees those of an ended program a little later:
+//                            an instance not to be had yet is waited for, up to 10 s)
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/resource.h>
@@ -28,8 +30,14 @@ int main(int argc, char** argv) {
       mkdir((std::string(argv[2]) + "/" + std::to_string(i)).c_str(), 0755);
     long watches = 0;
     bool full = false;
+    int waited = 0;
     while (!full) {
       int fd = inotify_init1(IN_CLOEXEC);
+      if (fd < 0 && errno == EMFILE && waited < 1000) {
+        ++waited;
+        usleep(10 * 1000);
+        continue;
+      }
       if (fd < 0) break;
       for (int i = 0; i < kDirs && !full; ++i) {
         if (inotify_add_watch(fd, (std::string(argv[2]) + "/" + std::to_string(i)).c_str(),

@@ -31,7 +31,7 @@ using testing_support::WriteFile;
 
 const std::string kOtherCall =
     "PETREL: another call is under way in D:\\QBBS\\\r\n"
-    "Two nodes share that directory: give each node's door step its own (parameter 8).\r\n";
+    "Two nodes share that directory: give each node one of its own (parameter 8).\r\n";
 
 // The board as drive D: of every emulator, each with a drive C: of its own for its batch
 // file and results; a bridge serving D:\QBBS.
@@ -136,27 +136,25 @@ INSTANTIATE_TEST_SUITE_P(
                     SharedCase{"ASecondApartWhilePetrelRuns", 1000, true}),
     [](const testing::TestParamInfo<SharedCase>& info) { return std::string(info.param.name); });
 
-// An emulator killed while its call waited (a power cut) left its request, the answer
-// the bridge gave it and a PETREL.RQT: the next call on the node is served as ever,
-// and clears them.
+// An emulator killed while its call was under way (a power cut, here while its screen
+// was up) left its request, its answer and a PETREL.RQT: the next call on the node is
+// served as ever, and clears them.
 TEST(DosBoxDeadCall, WhatADeadCallLeftNeverBlocksTheNext) {
   SharedBoard shared;
-  shared.StartBridge(FAKE_PETREL_BIN, {{"FAKE_PETREL_SLEEP_MS", "1500"}});
+  shared.StartBridge(PETREL_BIN);
   Node dead, next;
   dead.dosbox.Start(shared.Batch(2));
   auto until = Clock::now() + std::chrono::seconds(60);
-  while (bridge_test::ChildrenOf(shared.bridge.pid()).empty() && Clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  dead.dosbox.Kill();
-  // The bridge answers the call, which nobody reads now.
   while (!testing_support::PathExists(shared.QbbsDir() + "/PETREL.ANS") && Clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  dead.dosbox.Kill();
   WriteFile(shared.QbbsDir() + "/PETREL.RQT", "PETREL 1\r\n0000");
   EXPECT_EQ(bridge_test::ProtocolFilesIn(shared.QbbsDir()).size(), 3u);
   next.dosbox.Run(shared.Batch(3));
-  EXPECT_EQ(DoorStepErrorlevel(next.C()), "7");
+  EXPECT_EQ(DoorStepErrorlevel(next.C()), "0");
   std::string screen = Text(ReadFile(next.C() + "/OUT.TXT"));
-  EXPECT_NE(screen.find("\r\n[33]\r\n"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("    User Name     = Other User 3\r\n"), std::string::npos) << screen;
+  EXPECT_NE(Text(ReadFile(next.C() + "/EXIT.BBS")).find("Other User 3"), std::string::npos);
   EXPECT_EQ(bridge_test::ProtocolFilesIn(shared.QbbsDir()), std::vector<std::string>{});
   EXPECT_EQ(shared.bridge.Stop(), 0);
 }
@@ -166,6 +164,8 @@ TEST(DosBoxDeadCall, WhatADeadCallLeftNeverBlocksTheNext) {
 // the call at once with errorlevel 253 and a line that says what is wrong (never a
 // wait for an answer that cannot come), and it is left there. A FIFO at the request's
 // or the answer's name is an odd file of an earlier call: removed, and the call made.
+// A directory where the bridge writes its answer leaves the call without one: 250,
+// whose line names the bridge's log, which says why.
 TEST(DosBoxOddEntries, AFifoOrADirectoryAtTheProtocolsNamesIsSaid) {
   struct Case {
     const char* dir;
@@ -199,9 +199,17 @@ TEST(DosBoxOddEntries, AFifoOrADirectoryAtTheProtocolsNamesIsSaid) {
        "PETREL.REQ there is no file PETREL.COM can replace (a directory?).\r\n",
        {"PETREL.REQ"}},
       {"N5", {{"PETREL.REQ", 'p'}, {"PETREL.ANS", 'p'}}, 7, "\r\n[33]\r\n", {}},
+      // The bridge cannot write its answer: no answer comes, and the line says where
+      // to read why.
+      {"N6",
+       {{"PETREL.ATM", 'd'}},
+       250,
+       "serving C:\\N6\\?\r\nIts log says why not: journalctl -u 'petrel-bridge@*', or its "
+       "standard error.\r\n",
+       {"PETREL.ATM"}},
   };
   BoardInDosBox b;
-  std::vector<std::string> nodes, batch = {"@echo off"};
+  std::vector<std::string> nodes, batch = {"@echo off", "SET PETRELWAIT=2"};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
     std::string dir = b.C() + "/" + c.dir, n = std::to_string(i);
@@ -234,6 +242,9 @@ TEST(DosBoxOddEntries, AFifoOrADirectoryAtTheProtocolsNamesIsSaid) {
                 kind == 'p' ? fs::file_type::fifo : fs::file_type::directory);
     }
   }
+  EXPECT_NE(b.bridge.Log().find("C:\\N6\\ call "), std::string::npos) << b.bridge.Log();
+  EXPECT_NE(b.bridge.Log().find("the answer could not be written"), std::string::npos)
+      << b.bridge.Log();
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 

@@ -297,8 +297,8 @@ TEST_P(DosBoxNoBridge, TheWaitEndsAndNothingIsLeftBehind) {
             std::string(c.said) + "PETREL: no answer from petrel-bridge within " +
                 std::to_string(c.seconds) +
                 " seconds; the call is withdrawn.\r\nIs petrel-bridge running on the host, serving "
-                "C:\\QBBS\\? Its log says why not:\r\njournalctl -u 'petrel-bridge@*' (the "
-                "service), or the bridge's standard error.\r\n");
+                "C:\\QBBS\\?\r\nIts log says why not: journalctl -u 'petrel-bridge@*', or its "
+                "standard error.\r\n");
   // The wait, the three seconds the message stays, and DOSBox's own start (about a
   // second).
   EXPECT_GT(run.seconds, c.seconds + 3.0);

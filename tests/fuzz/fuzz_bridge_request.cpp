@@ -91,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto request = bridge::ParseRequest(input, error);
   if (request) {
     Check(error.empty());
-    Check(request->identity.size() == 8);
+    Check(request->identity.size() >= bridge::kMinIdentityDigits &&
+          request->identity.size() <= bridge::kMaxIdentityDigits);
+    for (char c : request->identity) Check((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
     Check(request->waitSeconds >= 1 && request->waitSeconds <= 999);
     Check(request->currentDirectory.size() <= bridge::kMaxDirectoryBytes);
     Check(request->tail.size() <= bridge::kMaxTailBytes);

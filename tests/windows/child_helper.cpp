@@ -12,9 +12,15 @@
 // parameters: prints "cwd=" and its current directory, "pause=" and PETREL_PAUSE, then
 // each parameter, each line followed by "|\n"; sleeps CHILD_HELPER_SLEEP_MS; ends with
 // exit code 7.
+// With CHILD_HELPER_AS_EMULATOR set (the Windows set-up's test copies it to where
+// WINDOWS.TXT's batch file starts DOSBox.exe), whatever the parameters: writes its
+// command line to EMULATOR.RUN beside itself, waits (at most two minutes) for
+// EMULATOR.END there, which the test writes once it has run the Linux DOSBox in its
+// stead, and ends with the exit code that file holds.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
 
@@ -55,11 +61,38 @@ bool WriteOwnProcessId(const std::wstring& file) {
   return written && MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
+int AsEmulator() {
+  std::wstring run = platform::WideFromUtf8(platform::ProgramBesideSelf("EMULATOR.RUN"));
+  std::wstring end = platform::WideFromUtf8(platform::ProgramBesideSelf("EMULATOR.END"));
+  std::string line = platform::Utf8FromWide(GetCommandLineW());
+  std::wstring temporary = run + L".tmp";
+  HANDLE f = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return 3;
+  DWORD n = 0;
+  WriteFile(f, line.data(), static_cast<DWORD>(line.size()), &n, nullptr);
+  CloseHandle(f);
+  if (!MoveFileExW(temporary.c_str(), run.c_str(), MOVEFILE_REPLACE_EXISTING)) return 3;
+  for (int waited = 0; waited < 120000; waited += 50) {
+    f = CreateFileW(end.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f != INVALID_HANDLE_VALUE) {
+      char code[16] = {};
+      ReadFile(f, code, sizeof code - 1, &n, nullptr);
+      CloseHandle(f);
+      DeleteFileW(run.c_str());
+      DeleteFileW(end.c_str());
+      return std::atoi(code);
+    }
+    Sleep(50);
+  }
+  return 4;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   if (GetEnvironmentVariableW(L"CHILD_HELPER_AS_PETREL", nullptr, 0) > 0)
     return AsPetrel(argc, argv);
+  if (GetEnvironmentVariableW(L"CHILD_HELPER_AS_EMULATOR", nullptr, 0) > 0) return AsEmulator();
   if (argc < 2) return 2;
   std::wstring mode = argv[1];
   if (mode == L"args") {

@@ -252,13 +252,14 @@ TEST_F(PathTest, FindFirstWithWildcardsAndDotEntries) {
   std::string table = "C=" + base_ + "\\Tag;E=" + base_ + "\\Empty";
   SetDrives(table.c_str());
   ChangeTo(At("Tag"));
+  // A device is found, as DOS finds it; the open that follows refuses it (5).
   struct Case {
     const char* pattern;
     bool found;
   } cases[] = {
       {"C:\\STATUS.DAT", true}, {"C:\\status.*", true},    {"C:\\*.DA?", true},
       {"C:\\*.BBS", false},     {"STATUS.DAT", true},      {"E:\\*.*", false},
-      {"E:\\.", false},         {"C:\\CON", false},        {"C:\\NUL", false},
+      {"E:\\.", false},         {"C:\\CON", true},         {"C:\\NUL", true},
       {"Q:\\*.*", false},       {"C:\\NODIR\\*.*", false},
   };
   for (const Case& c : cases) EXPECT_EQ(platform::FindFirst(c.pattern), c.found) << c.pattern;
