@@ -6,7 +6,7 @@
 // builds the two revisions and calls it; see there.
 //
 //   differential_runner --old DIR --new DIR --sample-board PROGRAM [--boards N]
-//                       [--seed S] [--board I] [--stderr] [--work DIR] [--keep]
+//                       [--seed S] [--board I] [--parallel P] [--stderr] [--work DIR]
 //
 // DIR holds petrel, petrelset and petrel-bridge. The boards: the hand-made ones first
 // (the sample board of tools/make_sample_board with several callers, and the boards
@@ -20,6 +20,7 @@
 //
 // Ends 0 when every run was the same, 1 on a difference, 2 on a wrong command line.
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,6 +32,7 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -50,7 +52,8 @@ struct Options {
   size_t boards = 3000;
   uint64_t seed = 1;
   std::optional<size_t> only;
-  bool stderrToo = false, keep = false;
+  size_t parallel = 1;  // boards run at once, by processes of their own
+  bool stderrToo = false;
 };
 Options gOptions;
 
@@ -81,8 +84,8 @@ struct Board {
 
 const std::vector<std::string> kUsualLine = {"-x", "45",   "2",        "-",      "-",
                                              "-",  "2400", "c:\\qbbs", "c:\\tag"};
-const std::vector<std::string> kSampleLine = {"1",     "60",       "2",      "x", "x",
-                                              "x",     "14400",    "C:\\QBBS", "C:\\TAG"};
+const std::vector<std::string> kSampleLine = {"1", "60",    "2",        "x",      "x",
+                                              "x", "14400", "C:\\QBBS", "C:\\TAG"};
 
 std::vector<std::string> Words(const std::string& text) {
   std::vector<std::string> words;
@@ -141,7 +144,9 @@ std::vector<Board> HandMadeBoards() {
 using Random = std::mt19937_64;
 
 size_t Below(Random& r, size_t n) { return n == 0 ? 0 : static_cast<size_t>(r() % n); }
-template <typename T> const T& Pick(Random& r, const std::vector<T>& v) { return v[Below(r, v.size())]; }
+template <typename T> const T& Pick(Random& r, const std::vector<T>& v) {
+  return v[Below(r, v.size())];
+}
 
 // The files a board holds (the sample board's names and the parts' names).
 const std::vector<std::string> kInputs = {
@@ -149,17 +154,26 @@ const std::vector<std::string> kInputs = {
     "TAG/DATA/Callers.Log", "TAG/DATA/CALLERS.LOG", "TAG/DATA/MODEM.DAT",
     "TAG/MODEM.DAT",        "TAG/DATA/MBOARDS.DAT", "TAG/DATA/FBOARDS.DAT",
 };
-const std::vector<std::string> kOutputs = {"QBBS/QUICKCFG.DAT", "QBBS/MSGCFG.DAT",
-                                           "QBBS/FILECFG.DAT",  "QBBS/LIMITS.CTL",
-                                           "QBBS/EXITINFO.BBS", "QBBS/ALIAS.BBS",
-                                           "QBBS/COMBINED.BBS"};
-
 // Directory texts as board files and command lines hold them.
 const std::vector<std::string> kDirectoryTexts = {
-    "C:\\TAG\\DATA\\", "c:\\tag\\data", "C:/TAG/DATA/", "C:\\TAG\\DATA\\\\", "C:\\NOWHERE\\",
-    "D:\\TAG\\",       "C:TAG\\DATA\\", "TAG\\DATA\\",  "\\TAG\\DATA\\",     "C:\\TAG\\..\\TAG\\DATA\\",
-    "",                "C:\\",          "C:\\QBBS\\",   "C:\\HUDSON\\",      "c:\\qbbs\\msgbase\\",
-    "C:\\TAG\\STATUS.DAT", std::string("C:\\TAG\\DATA\\\0X", 15), "C:\\" + std::string(70, 'A') + "\\",
+    "C:\\TAG\\DATA\\",
+    "c:\\tag\\data",
+    "C:/TAG/DATA/",
+    "C:\\TAG\\DATA\\\\",
+    "C:\\NOWHERE\\",
+    "D:\\TAG\\",
+    "C:TAG\\DATA\\",
+    "TAG\\DATA\\",
+    "\\TAG\\DATA\\",
+    "C:\\TAG\\..\\TAG\\DATA\\",
+    "",
+    "C:\\",
+    "C:\\QBBS\\",
+    "C:\\HUDSON\\",
+    "c:\\qbbs\\msgbase\\",
+    "C:\\TAG\\STATUS.DAT",
+    std::string("C:\\TAG\\DATA\\\0X", 15),
+    "C:\\" + std::string(70, 'A') + "\\",
 };
 
 void PutField(std::string& bytes, size_t offset, size_t room, const std::string& text) {
@@ -211,11 +225,16 @@ Mutation RandomMutation(Random& r) {
     }
     case 2: {  // petrelset's answers
       static const std::vector<std::string> kAnswers = {
-          "C:\\TAG\r\nC:\\HUDSON\r\n",   "c:\\tag\\\r\nc:\\qbbs\\msgbase\r\n",
-          "C:\\TAG\r\n",                 "",
-          "\r\nC:\\TAG\r\nC:\\HUDSON\r\n", "C:\\NOWHERE\r\nC:\\TAG\r\nC:\\HUDSON\r\n",
-          "C:/TAG\nC:/HUDSON\n",         "TAG\r\nHUDSON\r\n",
-          "D:\\TAG\r\nC:\\TAG\r\nC:\\QBBS\\MSGBASE\r\n", "C:\\TAG\r\nC:\\NOWHERE\r\nC:\\HUDSON\r\n",
+          "C:\\TAG\r\nC:\\HUDSON\r\n",
+          "c:\\tag\\\r\nc:\\qbbs\\msgbase\r\n",
+          "C:\\TAG\r\n",
+          "",
+          "\r\nC:\\TAG\r\nC:\\HUDSON\r\n",
+          "C:\\NOWHERE\r\nC:\\TAG\r\nC:\\HUDSON\r\n",
+          "C:/TAG\nC:/HUDSON\n",
+          "TAG\r\nHUDSON\r\n",
+          "D:\\TAG\r\nC:\\TAG\r\nC:\\QBBS\\MSGBASE\r\n",
+          "C:\\TAG\r\nC:\\NOWHERE\r\nC:\\HUDSON\r\n",
           "C:\\TAG\\STATUS.DAT\r\nC:\\TAG\r\n\r\n",
       };
       std::string answers = Pick(r, kAnswers);
@@ -282,7 +301,7 @@ Mutation RandomMutation(Random& r) {
     }
     case 9: {  // a directory at a file's name
       static const std::vector<std::string> kNames = {
-          "QBBS/EXITINFO.BBS", "QBBS/ALIAS.BBS",     "QBBS/MSGCFG.DAT",  "QBBS/LIMITS.CTL",
+          "QBBS/EXITINFO.BBS",  "QBBS/ALIAS.BBS",      "QBBS/MSGCFG.DAT",   "QBBS/LIMITS.CTL",
           "TAG/DATA/MODEM.DAT", "TAG/DATA/MZSCAN.DAT", "QBBS/QUICKCFG.DAT", "HUDSON/EXITINFO.BBS"};
       std::string name = Pick(r, kNames);
       bool after = Below(r, 2) == 0;
@@ -296,9 +315,9 @@ Mutation RandomMutation(Random& r) {
       uint64_t pick = r();
       return OnFile("user record changed", "TAG/DATA/USER.LST", false, [pick](std::string& bytes) {
         Random local(pick);
-        static const std::vector<size_t> kOffsets = {0,   37,  136, 198, 199, 200, 202,
-                                                     219, 243, 452, 457, 464, 465, 466,
-                                                     482, 484, 492, 497, 501, 504, 509, 513};
+        static const std::vector<size_t> kOffsets = {0,   37,  136, 198, 199, 200, 202, 219,
+                                                     243, 452, 457, 464, 465, 466, 482, 484,
+                                                     492, 497, 501, 504, 509, 513};
         size_t records = bytes.size() / 585;
         for (int i = 0; i < 4 && records > 0; ++i) {
           size_t at = Below(local, records) * 585 + Pick(local, kOffsets);
@@ -325,9 +344,15 @@ Mutation RandomMutation(Random& r) {
               }};
     }
     case 12: {  // the drive table beside C:
-      static const std::vector<std::string> kDrives = {
-          "D=/nonexistent-petrel-drive", "D=relative/dir", "D=", "=x", "D", "C=/tmp", "d=/tmp",
-          "E=/tmp;", ";"};
+      static const std::vector<std::string> kDrives = {"D=/nonexistent-petrel-drive",
+                                                       "D=relative/dir",
+                                                       "D=",
+                                                       "=x",
+                                                       "D",
+                                                       "C=/tmp",
+                                                       "d=/tmp",
+                                                       "E=/tmp;",
+                                                       ";"};
       std::string entry = Pick(r, kDrives);
       bool first = Below(r, 2) == 0;
       return {"PETREL_DRIVES with '" + entry + "'", false,
@@ -337,8 +362,8 @@ Mutation RandomMutation(Random& r) {
     }
     default: {  // the clock, or where petrel starts
       static const std::vector<std::string> kClocks = {
-          "2040-02-29 13:45:10", "2038-01-19 03:14:07", "1999-12-31 23:59:59", "1980-01-01 00:00:00",
-          "2000-02-29 12:00:00", "1993-03-08 00:00:01"};
+          "2040-02-29 13:45:10", "2038-01-19 03:14:07", "1999-12-31 23:59:59",
+          "1980-01-01 00:00:00", "2000-02-29 12:00:00", "1993-03-08 00:00:01"};
       if (Below(r, 3) == 0) {
         std::string cwd = Below(r, 2) == 0 ? "" : "TAG";
         return {"started in C:\\" + cwd, false,
@@ -583,12 +608,82 @@ std::string Describe(const Board& b) {
   return text;
 }
 
+// What a part of the run found.
+struct Tally {
+  size_t handMade = 0, random = 0, runs = 0, same = 0;
+  std::map<std::string, size_t> differingBy;  // program -> boards
+
+  void Add(const Tally& t) {
+    handMade += t.handMade;
+    random += t.random;
+    runs += t.runs;
+    same += t.same;
+    for (const auto& [program, count] : t.differingBy) differingBy[program] += count;
+  }
+  std::string Text() const {
+    std::string text = std::to_string(handMade) + " " + std::to_string(random) + " " +
+                       std::to_string(runs) + " " + std::to_string(same) + "\n";
+    for (const auto& [program, count] : differingBy)
+      text += program + " " + std::to_string(count) + "\n";
+    return text;
+  }
+  static Tally FromText(const std::string& text) {
+    Tally t;
+    std::istringstream in(text);
+    in >> t.handMade >> t.random >> t.runs >> t.same;
+    std::string program;
+    size_t count = 0;
+    while (in >> program >> count) t.differingBy[program] = count;
+    return t;
+  }
+};
+
+// The boards n with n % parts == part (or the one of --board), each difference said on
+// standard output as soon as it is found, in one write.
+Tally RunPart(const std::vector<Board>& handMade, size_t part, size_t parts) {
+  const Options& o = gOptions;
+  Tally tally;
+  size_t shrunk = 0;
+  for (size_t n = part; n < handMade.size() + o.boards; n += parts) {
+    if (o.only && *o.only != n) continue;
+    Board b = n < handMade.size() ? handMade[n] : RandomBoard(handMade, n);
+    Outcome outcome = Compare(b);
+    ++(n < handMade.size() ? tally.handMade : tally.random);
+    tally.runs += 3;
+    tally.same += 3 - outcome.byProgram.size();
+    if (outcome.Same()) continue;
+    Board small = b;
+    if (!b.mutations.empty() && shrunk < 40) {
+      small = Shrink(b, outcome);
+      ++shrunk;
+    }
+    std::string entry = "board " + std::to_string(n) + " (seed " + std::to_string(o.seed) +
+                        "): " + Describe(b) + "\n";
+    if (small.mutations.size() != b.mutations.size())
+      entry += "  smallest: " + Describe(small) + "\n";
+    for (const auto& [program, diffs] : outcome.byProgram) {
+      ++tally.differingBy[program];
+      entry += "  " + program + ":\n";
+      for (size_t k = 0; k < diffs.size() && k < 6; ++k) entry += "    " + diffs[k] + "\n";
+      if (diffs.size() > 6) entry += "    ... " + std::to_string(diffs.size() - 6) + " more\n";
+    }
+    std::fflush(stdout);
+    for (size_t done = 0; done < entry.size();) {
+      ssize_t w = write(1, entry.data() + done, entry.size() - done);
+      if (w <= 0) break;
+      done += static_cast<size_t>(w);
+    }
+  }
+  return tally;
+}
+
 int Usage(const std::string& why) {
-  std::fprintf(stderr,
-               "differential_runner: %s\n"
-               "usage: differential_runner --old DIR --new DIR --sample-board PROGRAM\n"
-               "       [--boards N] [--seed S] [--board I] [--stderr] [--work DIR] [--keep]\n",
-               why.c_str());
+  std::fprintf(
+      stderr,
+      "differential_runner: %s\n"
+      "usage: differential_runner --old DIR --new DIR --sample-board PROGRAM\n"
+      "       [--boards N] [--seed S] [--board I] [--parallel P] [--stderr] [--work DIR]\n",
+      why.c_str());
   return 2;
 }
 
@@ -604,17 +699,29 @@ int main(int argc, char** argv) {
       return argv[++i];
     };
     try {
-      if (arg == "--old") o.oldDir = value();
-      else if (arg == "--new") o.newDir = value();
-      else if (arg == "--sample-board") o.sampleBoard = value();
-      else if (arg == "--faketime") o.fakeTime = value();
-      else if (arg == "--work") o.work = value();
-      else if (arg == "--boards") o.boards = std::stoul(value());
-      else if (arg == "--seed") o.seed = std::stoull(value());
-      else if (arg == "--board") o.only = std::stoul(value());
-      else if (arg == "--stderr") o.stderrToo = true;
-      else if (arg == "--keep") o.keep = true;
-      else return Usage("unknown option " + arg);
+      if (arg == "--old")
+        o.oldDir = value();
+      else if (arg == "--new")
+        o.newDir = value();
+      else if (arg == "--sample-board")
+        o.sampleBoard = value();
+      else if (arg == "--faketime")
+        o.fakeTime = value();
+      else if (arg == "--work")
+        o.work = value();
+      else if (arg == "--boards")
+        o.boards = std::stoul(value());
+      else if (arg == "--seed")
+        o.seed = std::stoull(value());
+      else if (arg == "--board")
+        o.only = std::stoul(value());
+      else if (arg == "--parallel") {
+        o.parallel = std::stoul(value());
+        if (o.parallel == 0 || o.parallel > 16) return Usage("--parallel takes 1 to 16");
+      } else if (arg == "--stderr")
+        o.stderrToo = true;
+      else
+        return Usage("unknown option " + arg);
     } catch (const std::exception& e) {
       return Usage(e.what());
     }
@@ -633,46 +740,46 @@ int main(int argc, char** argv) {
 
   std::vector<Board> handMade = HandMadeBoards();
   for (size_t i = 0; i < handMade.size(); ++i) handMade[i].number = i;
-  size_t total = handMade.size() + o.boards;
-  size_t boardsRun = 0, runsSame = 0, runs = 0;
-  std::map<std::string, size_t> differingBy;  // program -> boards
-  std::vector<std::string> report;
-  size_t shrunk = 0;
-  for (size_t n = 0; n < total; ++n) {
-    if (o.only && *o.only != n) continue;
-    Board b = n < handMade.size() ? handMade[n] : RandomBoard(handMade, n);
-    Outcome outcome = Compare(b);
-    ++boardsRun;
-    runs += 3;
-    runsSame += 3 - outcome.byProgram.size();
-    if (outcome.Same()) continue;
-    Board small = b;
-    if (!b.mutations.empty() && shrunk < 40) {
-      small = Shrink(b, outcome);
-      ++shrunk;
+  Tally tally;
+  if (o.parallel == 1) {
+    tally = RunPart(handMade, 0, 1);
+  } else {
+    // Each part in a process of its own, in a directory of its own; its tally comes
+    // back in a file.
+    std::vector<pid_t> children;
+    for (size_t k = 0; k < o.parallel; ++k) {
+      std::fflush(nullptr);
+      pid_t pid = fork();
+      if (pid == 0) {
+        o.work += "/part-" + std::to_string(k);
+        fs::create_directories(o.work);
+        WriteBytes(o.work + ".tally", RunPart(handMade, k, o.parallel).Text());
+        std::fflush(nullptr);
+        _exit(0);
+      }
+      children.push_back(pid);
     }
-    std::string entry = "board " + std::to_string(n) + " (seed " + std::to_string(o.seed) + "): " +
-                        Describe(b) + "\n";
-    if (small.mutations.size() != b.mutations.size())
-      entry += "  smallest: " + Describe(small) + "\n";
-    for (const auto& [program, diffs] : outcome.byProgram) {
-      ++differingBy[program];
-      entry += "  " + program + ":\n";
-      for (size_t k = 0; k < diffs.size() && k < 6; ++k) entry += "    " + diffs[k] + "\n";
-      if (diffs.size() > 6) entry += "    ... " + std::to_string(diffs.size() - 6) + " more\n";
+    bool whole = true;
+    for (size_t k = 0; k < children.size(); ++k) {
+      int status = 0;
+      waitpid(children[k], &status, 0);
+      bool exists = false;
+      std::string text = ReadBytes(o.work + "/part-" + std::to_string(k) + ".tally", &exists);
+      whole = whole && exists && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+      if (exists) tally.Add(Tally::FromText(text));
     }
-    std::fputs(entry.c_str(), stdout);
-    std::fflush(stdout);
-    report.push_back(entry);
+    if (!whole) {
+      std::fprintf(stderr, "differential_runner: a part of the run failed\n");
+      return 2;
+    }
   }
   std::printf(
       "\nboards run: %zu (%zu hand-made, %zu random, seed %llu); runs: %zu (petrelset, petrel, "
       "petrel-bridge on each board); identical: %zu; differing: %zu\n",
-      boardsRun, o.only ? (*o.only < handMade.size() ? 1 : 0) : handMade.size(),
-      o.only ? (*o.only >= handMade.size() ? 1 : 0) : o.boards,
-      static_cast<unsigned long long>(o.seed), runs, runsSame, runs - runsSame);
-  for (const auto& [program, count] : differingBy)
+      tally.handMade + tally.random, tally.handMade, tally.random,
+      static_cast<unsigned long long>(o.seed), tally.runs, tally.same, tally.runs - tally.same);
+  for (const auto& [program, count] : tally.differingBy)
     std::printf("  %s differs on %zu boards\n", program.c_str(), count);
-  if (!o.keep && madeWork) fs::remove_all(o.work);
-  return report.empty() ? 0 : 1;
+  if (madeWork) fs::remove_all(o.work);
+  return tally.runs == tally.same ? 0 : 1;
 }

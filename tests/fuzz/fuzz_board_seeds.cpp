@@ -176,7 +176,8 @@ std::vector<BoardSeed> ProgramRunSeeds() {
   for (const DirectoryText& t : DirectoryTexts("C:\\HUDSON\\")) {
     auto b = board;
     b[3] = WithField(b[3], 822, 66, t.LengthByte(66), t.text);
-    seeds.push_back({"fuzz_petrel_run", std::string("message-base-") + t.name, board_parts::JoinParts(b)});
+    seeds.push_back(
+        {"fuzz_petrel_run", std::string("message-base-") + t.name, board_parts::JoinParts(b)});
   }
   struct DataDirField {
     const char* name;
@@ -191,7 +192,8 @@ std::vector<BoardSeed> ProgramRunSeeds() {
       if (f.offset == 762) b[1][3636] = 1;
       if (f.offset == 814) b[1] = WithField(b[1], 0, 255, 0, "");  // DataDir2 finds nothing
       seeds.push_back({"fuzz_petrel_run", f.name + std::string(t.name), board_parts::JoinParts(b)});
-      seeds.push_back({"fuzz_petrelset_run", f.name + std::string(t.name), board_parts::JoinParts(b)});
+      seeds.push_back(
+          {"fuzz_petrelset_run", f.name + std::string(t.name), board_parts::JoinParts(b)});
     }
   }
   {
@@ -206,7 +208,8 @@ std::vector<BoardSeed> ProgramRunSeeds() {
       boards = WithField(boards, i * 505 + 68, 64, static_cast<uint8_t>(d.size()), d);
     }
     b[7] = boards;
-    seeds.push_back({"fuzz_petrelset_run", "slashes-in-answers-and-boards", board_parts::JoinParts(b)});
+    seeds.push_back(
+        {"fuzz_petrelset_run", "slashes-in-answers-and-boards", board_parts::JoinParts(b)});
   }
 
   // petrelset: the usual answers, answers refused first, a short MODEM.DAT, no

@@ -19,7 +19,8 @@ namespace fuzz_support {
 // each marker, at most `count` parts.
 using board_parts::kPartMarker;
 inline std::vector<std::string> SplitParts(const uint8_t* data, size_t size, size_t count) {
-  return board_parts::SplitParts(std::string_view(reinterpret_cast<const char*>(data), size), count);
+  return board_parts::SplitParts(std::string_view(reinterpret_cast<const char*>(data), size),
+                                 count);
 }
 
 // A directory under $TMPDIR made once for this process (kept; each run empties it).

@@ -32,9 +32,8 @@ std::string JoinParts(const std::vector<std::string>& parts) {
 }
 
 const std::vector<std::string> kTagFiles = {
-    "TAG/STATUS.DAT",       "TAG/DATA/USER.LST",    "QBBS/QUICKCFG.DAT",
-    "TAG/DATA/MZSCAN.DAT",  "TAG/DATA/Callers.Log", "TAG/DATA/MODEM.DAT",
-    "TAG/DATA/MBOARDS.DAT", "TAG/DATA/FBOARDS.DAT",
+    "TAG/STATUS.DAT",       "TAG/DATA/USER.LST",  "QBBS/QUICKCFG.DAT",    "TAG/DATA/MZSCAN.DAT",
+    "TAG/DATA/Callers.Log", "TAG/DATA/MODEM.DAT", "TAG/DATA/MBOARDS.DAT", "TAG/DATA/FBOARDS.DAT",
 };
 
 std::map<std::string, std::string> WriteBoard(const std::string& root,
