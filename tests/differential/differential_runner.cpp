@@ -15,8 +15,12 @@
 // number. Each board is run as a board runs it: petrelset once in C:\QBBS, then petrel
 // for a caller, then the same call through petrel-bridge (a request written as
 // PETREL.COM writes it), with PETREL_DRIVES=C=<board>, PETREL_PAUSE=0 and the clock
-// set (libfaketime) to the board's date. A board that differs is shrunk: its
-// mutations are taken away one at a time while the difference stays.
+// set (libfaketime) to the board's date. A few mutations show a change of behaviour
+// that a revision may make on purpose (a drive table entry refused, the clock past
+// 2038, a directory that cannot be listed, the request identity of 16 digits): a board
+// whose difference goes away without them is counted under that change; any other
+// difference is unexplained, and its board is shrunk: its mutations are taken away one
+// at a time while the same programs differ.
 //
 // Ends 0 when every run was the same, 1 on a difference, 2 on a wrong command line.
 #include <signal.h>
@@ -63,6 +67,9 @@ Options gOptions;
 struct Board;
 struct Mutation {
   std::string what;
+  // The change of behaviour this mutation is meant to show, when it is one a revision
+  // made on purpose; empty for the others.
+  std::string change;
   // Before petrelset (the board's own files) or after it (its outputs, QUICKCFG.DAT).
   bool afterPetrelset = false;
   std::function<void(Board&, const std::string& root)> apply;
@@ -79,6 +86,10 @@ struct Board {
   std::string cwd = "QBBS";  // below the root, petrel's and the request's
   std::string clock = "1993-03-07 21:40:00";
   std::string drives;  // on top of C=<root>
+  // Run as nobody (uid 65534, the board theirs), with this directory unlistable.
+  bool asNobody = false;
+  std::string unlistable;
+  bool longIdentity = false;  // the request's identity of 16 digits, as PETREL.COM writes it
   std::vector<Mutation> mutations;
 };
 
@@ -186,7 +197,7 @@ void PutField(std::string& bytes, size_t offset, size_t room, const std::string&
 // Changes the file's bytes when it exists.
 Mutation OnFile(const std::string& what, const std::string& file, bool after,
                 std::function<void(std::string&)> change) {
-  return {what + " (" + file + ")", after, [file, change](Board&, const std::string& root) {
+  return {what + " (" + file + ")", "", after, [file, change](Board&, const std::string& root) {
             bool exists = false;
             std::string bytes = ReadBytes(root + "/" + file, &exists);
             if (!exists || fs::is_directory(root + "/" + file)) return;
@@ -196,7 +207,7 @@ Mutation OnFile(const std::string& what, const std::string& file, bool after,
 }
 
 Mutation RandomMutation(Random& r) {
-  switch (Below(r, 14)) {
+  switch (Below(r, 16)) {
     case 0: {  // one parameter of petrel's command line
       static const std::vector<std::vector<std::string>> kValues = {
           {"1", "-x", "", "0", "x"},
@@ -212,7 +223,7 @@ Mutation RandomMutation(Random& r) {
       };
       size_t at = Below(r, kValues.size());
       std::string value = Pick(r, kValues[at]);
-      return {"parameter " + std::to_string(at + 1) + " '" + value + "'", false,
+      return {"parameter " + std::to_string(at + 1) + " '" + value + "'", "", false,
               [at, value](Board& b, const std::string&) {
                 if (b.petrelArgs.size() <= at) b.petrelArgs.resize(at + 1, "x");
                 b.petrelArgs[at] = value;
@@ -220,7 +231,7 @@ Mutation RandomMutation(Random& r) {
     }
     case 1: {  // fewer or more parameters
       size_t count = Below(r, 12);
-      return {"parameters cut to " + std::to_string(count), false,
+      return {"parameters cut to " + std::to_string(count), "", false,
               [count](Board& b, const std::string&) { b.petrelArgs.resize(count, "x"); }};
     }
     case 2: {  // petrelset's answers
@@ -238,7 +249,8 @@ Mutation RandomMutation(Random& r) {
           "C:\\TAG\\STATUS.DAT\r\nC:\\TAG\r\n\r\n",
       };
       std::string answers = Pick(r, kAnswers);
-      return {"answers", false, [answers](Board& b, const std::string&) { b.answers = answers; }};
+      return {"answers", "", false,
+              [answers](Board& b, const std::string&) { b.answers = answers; }};
     }
     case 3: {  // bytes changed
       std::string file = Pick(r, kInputs);
@@ -259,7 +271,7 @@ Mutation RandomMutation(Random& r) {
     }
     case 5: {  // removed
       std::string file = Pick(r, kInputs);
-      return {"removed " + file, false, [file](Board&, const std::string& root) {
+      return {"removed " + file, "", false, [file](Board&, const std::string& root) {
                 std::error_code ec;
                 fs::remove(root + "/" + file, ec);
               }};
@@ -305,7 +317,7 @@ Mutation RandomMutation(Random& r) {
           "TAG/DATA/MODEM.DAT", "TAG/DATA/MZSCAN.DAT", "QBBS/QUICKCFG.DAT", "HUDSON/EXITINFO.BBS"};
       std::string name = Pick(r, kNames);
       bool after = Below(r, 2) == 0;
-      return {"a directory at " + name, after, [name](Board&, const std::string& root) {
+      return {"a directory at " + name, "", after, [name](Board&, const std::string& root) {
                 std::error_code ec;
                 fs::remove(root + "/" + name, ec);
                 fs::create_directories(root + "/" + name, ec);
@@ -327,7 +339,7 @@ Mutation RandomMutation(Random& r) {
     }
     case 11: {  // more calls in the caller log
       uint64_t pick = r();
-      return {"calls logged", false, [pick](Board&, const std::string& root) {
+      return {"calls logged", "", false, [pick](Board&, const std::string& root) {
                 Random local(pick);
                 static const std::vector<std::string> kSpeeds = {
                     " 300  -", " 2400  -", " 14400 -", " 38400 -", " KB    -", " 1200 ", "  -"};
@@ -355,22 +367,35 @@ Mutation RandomMutation(Random& r) {
                                                        ";"};
       std::string entry = Pick(r, kDrives);
       bool first = Below(r, 2) == 0;
-      return {"PETREL_DRIVES with '" + entry + "'", false,
+      return {"PETREL_DRIVES with '" + entry + "'", "PETREL_DRIVES entries refused", false,
               [entry, first](Board& b, const std::string&) {
                 b.drives = first ? entry + ";" : ";" + entry;
               }};
     }
+    case 14: {  // a directory that can be entered but not listed
+      static const std::vector<std::string> kDirs = {"TAG/DATA", "TAG", "QBBS", "HUDSON", ""};
+      std::string dir = Pick(r, kDirs);
+      return {"run as nobody, C:\\" + dir + " unlistable", "an unlistable directory fails", false,
+              [dir](Board& b, const std::string&) {
+                b.asNobody = true;
+                b.unlistable = dir;
+              }};
+    }
+    case 15:
+      return {"identity of 16 digits", "the longer request identity", false,
+              [](Board& b, const std::string&) { b.longIdentity = true; }};
     default: {  // the clock, or where petrel starts
       static const std::vector<std::string> kClocks = {
           "2040-02-29 13:45:10", "2038-01-19 03:14:07", "1999-12-31 23:59:59",
           "1980-01-01 00:00:00", "2000-02-29 12:00:00", "1993-03-08 00:00:01"};
       if (Below(r, 3) == 0) {
         std::string cwd = Below(r, 2) == 0 ? "" : "TAG";
-        return {"started in C:\\" + cwd, false,
+        return {"started in C:\\" + cwd, "", false,
                 [cwd](Board& b, const std::string&) { b.cwd = cwd; }};
       }
       std::string clock = Pick(r, kClocks);
-      return {"clock " + clock, false, [clock](Board& b, const std::string&) { b.clock = clock; }};
+      return {"clock " + clock, clock >= "2038" ? "the clock past 2038" : "", false,
+              [clock](Board& b, const std::string&) { b.clock = clock; }};
     }
   }
 }
@@ -419,6 +444,7 @@ Run RunProgram(const std::string& program, const std::string& binary, const Boar
   options.env = Environment(b, root);
   options.cwd = Native(root, cwd);
   options.input = input;
+  options.dropPrivileges = b.asNobody;
   options.timeoutSeconds = 60;
   testing_support::ChildResult result = testing_support::RunChild(binary, options);
   Run run;
@@ -445,8 +471,9 @@ Run RunBridge(const std::string& dir, const Board& b, const std::string& root) {
   std::string dosCwd = "C:\\" + b.cwd;
   for (char& c : dosCwd)
     if (c == '/') c = '\\';
-  char identity[16];
-  std::snprintf(identity, sizeof identity, "%08zX", b.number & 0xFFFFFFFFu);
+  char identity[24];
+  std::snprintf(identity, sizeof identity, b.longIdentity ? "%016zX" : "%08zX",
+                b.longIdentity ? b.number * 0x9E3779B1u : b.number & 0xFFFFFFFFu);
   std::string request = "PETREL 1\r\n" + std::string(identity) + "\r\n15\r\n" + dosCwd + "\r\n" +
                         Joined(b.petrelArgs, " ") + "\r\n";
   std::error_code ec;
@@ -459,7 +486,13 @@ Run RunBridge(const std::string& dir, const Board& b, const std::string& root) {
   fs::rename(node + "/PETREL.RQT", node + "/PETREL.REQ", ec);
   testing_support::BackgroundChild bridge;
   testing_support::BackgroundChild::Options options;
-  options.args = {"--petrel", dir + "/petrel", "C:\\QBBS"};
+  std::string petrel = dir + "/petrel";
+  if (b.asNobody) {
+    petrel = testing_support::ReachableByAnyUser(petrel);
+    options.uid = 65534;
+    options.gid = 65534;
+  }
+  options.args = {"--petrel", petrel, "C:\\QBBS"};
   options.env = Environment(b, root);
   options.cwd = root;
   options.logPath = gOptions.work + "/bridge.log";
@@ -468,7 +501,11 @@ Run RunBridge(const std::string& dir, const Board& b, const std::string& root) {
   bool exists = false;
   while (std::chrono::steady_clock::now() < until) {
     run.answer = ReadBytes(node + "/PETREL.ANS", &exists);
-    if (exists || !bridge.Running() || bridge.WaitForExit(0) >= 0) break;
+    // Answered, the request removed unanswered (a call long gone, no identity), or the
+    // bridge ended.
+    if (exists || !fs::exists(node + "/PETREL.REQ", ec) || !bridge.Running() ||
+        bridge.WaitForExit(0) >= 0)
+      break;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (!exists) run.answer = "<no answer>";
@@ -482,6 +519,8 @@ Run RunBridge(const std::string& dir, const Board& b, const std::string& root) {
 std::vector<Run> RunBoard(const std::string& dir, Board b, const std::string& root) {
   std::error_code ec;
   fs::create_directories(root, ec);
+  if (chown(root.c_str(), 0, 0) != 0 && geteuid() == 0) throw std::runtime_error("chown " + root);
+  fs::permissions(root, fs::perms(0755), ec);
   board_parts::EmptyDirectory(root);
   if (b.sample) {
     testing_support::ChildOptions options;
@@ -492,6 +531,12 @@ std::vector<Run> RunBoard(const std::string& dir, Board b, const std::string& ro
   }
   for (const Mutation& m : b.mutations)
     if (!m.afterPetrelset) m.apply(b, root);
+  if (b.asNobody) {
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+      if (lchown(entry.path().c_str(), 65534, 65534) != 0) throw std::runtime_error("lchown");
+    if (chown(root.c_str(), 65534, 65534) != 0) throw std::runtime_error("chown " + root);
+    fs::permissions(Native(root, b.unlistable), fs::perms(0311), ec);
+  }
   std::vector<Run> runs;
   runs.push_back(RunProgram("petrelset", dir + "/petrelset", b, root, {}, b.answers, "QBBS"));
   if (!b.sample && b.parts.size() > board_parts::kBoardConfigPart) {
@@ -612,6 +657,7 @@ std::string Describe(const Board& b) {
 struct Tally {
   size_t handMade = 0, random = 0, runs = 0, same = 0;
   std::map<std::string, size_t> differingBy;  // program -> boards
+  std::map<std::string, size_t> byCause;      // the changes meant, or "unexplained" -> boards
 
   void Add(const Tally& t) {
     handMade += t.handMade;
@@ -619,24 +665,45 @@ struct Tally {
     runs += t.runs;
     same += t.same;
     for (const auto& [program, count] : t.differingBy) differingBy[program] += count;
+    for (const auto& [cause, count] : t.byCause) byCause[cause] += count;
   }
+  // One field a line: the four counts, then "P", "C" or "-" lines of a name and a count.
   std::string Text() const {
-    std::string text = std::to_string(handMade) + " " + std::to_string(random) + " " +
-                       std::to_string(runs) + " " + std::to_string(same) + "\n";
+    std::string text = std::to_string(handMade) + "\n" + std::to_string(random) + "\n" +
+                       std::to_string(runs) + "\n" + std::to_string(same) + "\n";
     for (const auto& [program, count] : differingBy)
-      text += program + " " + std::to_string(count) + "\n";
+      text += "P\n" + program + "\n" + std::to_string(count) + "\n";
+    for (const auto& [cause, count] : byCause)
+      text += "C\n" + cause + "\n" + std::to_string(count) + "\n";
     return text;
   }
   static Tally FromText(const std::string& text) {
     Tally t;
     std::istringstream in(text);
-    in >> t.handMade >> t.random >> t.runs >> t.same;
-    std::string program;
-    size_t count = 0;
-    while (in >> program >> count) t.differingBy[program] = count;
+    std::string line, kind, name;
+    auto number = [&]() {
+      std::getline(in, line);
+      return static_cast<size_t>(std::stoull(line.empty() ? "0" : line));
+    };
+    t.handMade = number();
+    t.random = number();
+    t.runs = number();
+    t.same = number();
+    while (std::getline(in, kind) && std::getline(in, name))
+      (kind == "P" ? t.differingBy : t.byCause)[name] += number();
     return t;
   }
 };
+
+// The changes meant that the board's mutations show, joined; empty when none.
+std::string ChangesMeant(const Board& b) {
+  std::set<std::string> changes;
+  for (const Mutation& m : b.mutations)
+    if (!m.change.empty()) changes.insert(m.change);
+  std::string text;
+  for (const std::string& c : changes) text += (text.empty() ? "" : " + ") + c;
+  return text;
+}
 
 // The boards n with n % parts == part (or the one of --board), each difference said on
 // standard output as soon as it is found, in one write.
@@ -652,20 +719,32 @@ Tally RunPart(const std::vector<Board>& handMade, size_t part, size_t parts) {
     tally.runs += 3;
     tally.same += 3 - outcome.byProgram.size();
     if (outcome.Same()) continue;
+    // A difference that goes away with the mutations that show a change meant is that
+    // change; any other is unexplained, and shrunk to the fewest mutations that show it.
+    std::string cause = ChangesMeant(b);
+    if (!cause.empty()) {
+      Board without = b;
+      std::erase_if(without.mutations, [](const Mutation& m) { return !m.change.empty(); });
+      if (!Compare(without).Same()) cause.clear();
+    }
+    if (cause.empty()) cause = "unexplained";
+    ++tally.byCause[cause];
     Board small = b;
-    if (!b.mutations.empty() && shrunk < 40) {
+    if (cause == "unexplained" && !b.mutations.empty() && shrunk < 200) {
       small = Shrink(b, outcome);
       ++shrunk;
     }
-    std::string entry = "board " + std::to_string(n) + " (seed " + std::to_string(o.seed) +
-                        "): " + Describe(b) + "\n";
+    std::string entry = "board " + std::to_string(n) + " (seed " + std::to_string(o.seed) + ") [" +
+                        cause + "]: " + Describe(b) + "\n";
     if (small.mutations.size() != b.mutations.size())
       entry += "  smallest: " + Describe(small) + "\n";
+    size_t shown = cause == "unexplained" ? 6 : 2;
     for (const auto& [program, diffs] : outcome.byProgram) {
       ++tally.differingBy[program];
       entry += "  " + program + ":\n";
-      for (size_t k = 0; k < diffs.size() && k < 6; ++k) entry += "    " + diffs[k] + "\n";
-      if (diffs.size() > 6) entry += "    ... " + std::to_string(diffs.size() - 6) + " more\n";
+      for (size_t k = 0; k < diffs.size() && k < shown; ++k) entry += "    " + diffs[k] + "\n";
+      if (diffs.size() > shown)
+        entry += "    ... " + std::to_string(diffs.size() - shown) + " more\n";
     }
     std::fflush(stdout);
     for (size_t done = 0; done < entry.size();) {
@@ -738,6 +817,13 @@ int main(int argc, char** argv) {
   }
   fs::create_directories(o.work);
 
+  // The boards run as nobody need the way to them open, and copies of the programs
+  // that user reaches, made once here for every part.
+  fs::permissions(o.work, fs::perms(0755), fs::perm_options::add);
+  for (const std::string& dir : {o.oldDir, o.newDir})
+    for (const char* program : {"petrel", "petrelset", "petrel-bridge"})
+      testing_support::ReachableByAnyUser(dir + "/" + program);
+
   std::vector<Board> handMade = HandMadeBoards();
   for (size_t i = 0; i < handMade.size(); ++i) handMade[i].number = i;
   Tally tally;
@@ -780,6 +866,8 @@ int main(int argc, char** argv) {
       static_cast<unsigned long long>(o.seed), tally.runs, tally.same, tally.runs - tally.same);
   for (const auto& [program, count] : tally.differingBy)
     std::printf("  %s differs on %zu boards\n", program.c_str(), count);
+  for (const auto& [cause, count] : tally.byCause)
+    std::printf("  %zu boards: %s\n", count, cause.c_str());
   if (madeWork) fs::remove_all(o.work);
   return tally.runs == tally.same ? 0 : 1;
 }
