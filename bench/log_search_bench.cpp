@@ -1,13 +1,19 @@
 // Times FindConnectSpeed on a caller log: best wall time of N warm runs, throughput,
 // and the peak resident memory of one search run in a child process.
 //
-//   log_search_bench FILE KEY SPEED [RUNS] [best|avx2|sse2|neon|scalar|forward] [BLOCK]
+//   log_search_bench FILE KEY SPEED [RUNS] [best|avx512|avx2|sse2|neon|scalar|forward|readers]
+//                    [BLOCK]
 //
+// "readers" only reads the file, as the search does, in blocks into one buffer per
+// thread, with two threads at once, each reading one half: the yardstick of what the
+// page cache delivers.
 // Prints one line: size=... kernel=... result=... best_s=... gb_s=... rss_kb=...
 // (rss_kb: the child's peak RSS in KiB; compare it with a run on an empty log).
 // RUNS 0 runs one search and prints nothing, so that a whole process can be timed
 // from outside as other tools are.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,9 +21,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "generator/caller_log_internal.h"
 #include "platform/dos_file.h"
+#include "platform/processor.h"
 
 using namespace common;
 using namespace generator;
@@ -28,7 +36,36 @@ size_t gBlock = caller_log::kBlockSize;
 caller_log::Kernel gKernel = caller_log::Kernel::Best;
 bool gForward = false;
 
+bool gReaders = false;
+
+struct Half {
+  int fd;
+  uint64_t from, to;
+};
+
+void ReadHalf(const Half& half) {
+  std::vector<uint8_t> buffer(gBlock);
+  for (uint64_t at = half.from; at < half.to; at += gBlock)
+    if (pread(half.fd, buffer.data(), gBlock, static_cast<off_t>(at)) <= 0) break;
+}
+
+// The two plain readers: the halves of the file read at once, nothing searched.
+void ReadInHalves(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) std::exit(1);
+  const uint64_t size = static_cast<uint64_t>(st.st_size);
+  Half halves[2] = {{fd, 0, size / 2}, {fd, size / 2, size}};
+  platform::RunTogether([](void* h) { ReadHalf(static_cast<Half*>(h)[0]); },
+                        [](void* h) { ReadHalf(static_cast<Half*>(h)[1]); }, halves);
+  close(fd);
+}
+
 int32_t SearchOnce(const std::string& path, const std::string& key, int32_t speed) {
+  if (gReaders) {
+    ReadInHalves(path);
+    return 0;
+  }
   platform::InputStream stream;
   const platform::IoResult opened = platform::OpenInputStream(stream, path);
   if (!opened.ok()) {
@@ -67,7 +104,7 @@ int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
                  "usage: log_search_bench FILE KEY SPEED [RUNS] "
-                 "[best|avx2|sse2|neon|scalar|forward] [BLOCK]\n");
+                 "[best|avx512|avx2|sse2|neon|scalar|forward|readers] [BLOCK]\n");
     return 2;
   }
   const std::string path = argv[1];
@@ -75,11 +112,13 @@ int main(int argc, char** argv) {
   const int32_t speed = static_cast<int32_t>(std::strtol(argv[3], nullptr, 10));
   const int runs = argc > 4 ? std::atoi(argv[4]) : 5;
   const std::string kernel = argc > 5 ? argv[5] : "best";
+  if (kernel == "avx512") gKernel = caller_log::Kernel::Avx512;
   if (kernel == "avx2") gKernel = caller_log::Kernel::Avx2;
   if (kernel == "sse2") gKernel = caller_log::Kernel::Sse2;
   if (kernel == "neon") gKernel = caller_log::Kernel::Neon;
   if (kernel == "scalar") gKernel = caller_log::Kernel::Scalar;
   if (kernel == "forward") gForward = true;  // the forward search, best kernel
+  if (kernel == "readers") gReaders = true;
   if (!caller_log::KernelRuns(gKernel)) {
     std::fprintf(stderr, "this processor cannot run the %s kernel\n", kernel.c_str());
     return 2;

@@ -32,8 +32,9 @@ caller_log::ReadAt InMemory(const std::string& log) {
   };
 }
 
-const Kernel kKernels[] = {Kernel::Best, Kernel::Avx2, Kernel::Sse2, Kernel::Neon, Kernel::Scalar};
-const char* const kNames[] = {"best", "avx2", "sse2", "neon", "scalar"};
+const Kernel kKernels[] = {Kernel::Best, Kernel::Avx512, Kernel::Avx2,
+                           Kernel::Sse2, Kernel::Neon,   Kernel::Scalar};
+const char* const kNames[] = {"best", "avx512", "avx2", "sse2", "neon", "scalar"};
 
 void BM_StripControlCodes(benchmark::State& state) {
   bench_log::Rng rng{3};
@@ -55,7 +56,7 @@ void BM_ForwardBlock(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * log.size()));
   state.SetLabel(kNames[state.range(0)]);
 }
-BENCHMARK(BM_ForwardBlock)->DenseRange(0, 4);
+BENCHMARK(BM_ForwardBlock)->DenseRange(0, 5);
 
 // The vector pass alone over a block in the cache.
 void BM_Kernel(benchmark::State& state) {
@@ -77,7 +78,7 @@ void BM_Kernel(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 256 * 1024));
   state.SetLabel(kNames[state.range(0)]);
 }
-BENCHMARK(BM_Kernel)->DenseRange(0, 4);
+BENCHMARK(BM_Kernel)->DenseRange(0, 5);
 
 void BM_PlainBlock(benchmark::State& state) {
   static const std::string log = Block(1 << 20);

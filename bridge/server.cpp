@@ -66,8 +66,8 @@ constexpr int kDefaultWaitSeconds = 15;
 constexpr milliseconds kEndGrace{2000};
 // Stopped (SIGTERM, SIGINT), the bridge gives the calls under way this long to end by
 // themselves before they are asked to end: it has ended within kStopGrace + kEndGrace
-// (5 s; the service unit's TimeoutStopSec allows for that).
-constexpr milliseconds kStopGrace{3000};
+// (4 s, within 5 s on a busy machine; the service unit's TimeoutStopSec allows 10).
+constexpr milliseconds kStopGrace{2000};
 // How often a running call is looked at to see whether petrel has ended (its output
 // ending tells sooner, unless a descendant still holds it).
 constexpr milliseconds kCallLookInterval{50};
@@ -294,10 +294,15 @@ void WatchAgain(Node& node) {
   }
 }
 
-// The request is still there, the same file that was taken.
-bool StillRequested(const Node& node) {
+// Why the request taken is no longer there to be answered, or empty while it is (the
+// same file): the caller withdrew it, or another request took its place (the call
+// of another node whose door step names the same directory; its answer would be
+// the first call's drop files).
+std::string NoLongerRequested(const Node& node) {
   platform::EntryFacts f = platform::LookAtEntry(node.hold, node.requestName);
-  return f.kind == platform::EntryKind::kRegular && KeyOf(f) == node.key;
+  if (f.kind == platform::EntryKind::kRegular && KeyOf(f) == node.key) return "";
+  if (f.kind == platform::EntryKind::kNone) return "the request was withdrawn";
+  return "another request took its place (two nodes naming this directory?)";
 }
 
 // Builds the answer in an output file made in the held node directory: created anew
@@ -305,7 +310,7 @@ bool StillRequested(const Node& node) {
 // half an answer. Nothing is written once the caller has withdrawn the request.
 // Answers what became of it, for the log line.
 std::string Answer(Node& node, int exitCode, const std::string& screen) {
-  if (!StillRequested(node)) return "not answered: the request was withdrawn";
+  if (std::string gone = NoLongerRequested(node); !gone.empty()) return "not answered: " + gone;
   // What stands at the answer's names is never opened; anything odd there is said.
   for (const char* name : {kAnswerTempName, kAnswerName}) {
     platform::EntryKind kind = platform::LookAtEntry(node.hold, name).kind;

@@ -17,6 +17,7 @@ namespace caller_log {
 constexpr uint8_t kCtrlC = 3, kLF = 10, kCR = 13, kCtrlS = 19, kCtrlT = 20, kCtrlU = 21,
                   kCtrlZ = 26;
 constexpr size_t kMaxLine = 255;  // the characters kept of a line
+inline bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // The line rules (caller_log_rules.cpp).
 //
@@ -26,6 +27,8 @@ size_t SequenceAt(const uint8_t* text, size_t i, size_t n);
 // False when no stripped line can hold the key: it is empty, longer than a line, or
 // holds a CR, a Ctrl-Z or a lead byte.
 bool KeyCanOccur(std::string_view key);
+// Strips text[0..n) into out[0..n): the length left.
+size_t StripText(const uint8_t* text, size_t n, char* out);
 // One kept line (at most 255 characters, no CR): stripped, searched for the key, then
 // for every marker in table order. True when it holds the key and a marker.
 bool LineSetsSpeed(std::string_view kept, std::string_view key, int32_t& speed);
@@ -39,7 +42,7 @@ int32_t FindConnectSpeedPlain(int32_t speedParameter, std::string_view key,
 // signed byte: the leads among others) or by its second byte and then its third byte
 // or a byte below `below[2]`. Past the key's end a place is open: 0x7F and below 127
 // take any byte.
-enum class Kernel { Best, Scalar, Sse2, Avx2, Neon };
+enum class Kernel { Best, Scalar, Sse2, Avx2, Avx512, Neon };
 struct Pattern {
   uint8_t key[3];
   int8_t below[3];
@@ -59,7 +62,9 @@ inline bool KernelRuns(Kernel kernel) { return KernelFor(kernel) != nullptr; }
 // start. Blocks of blockSize (any size from 1 up) are read at its multiples, backwards
 // with the page below and the 256 bytes above.
 using ReadAt = std::function<size_t(uint64_t offset, uint8_t* dst, size_t n)>;
-constexpr size_t kBlockSize = 256 * 1024;
+// 192 KiB: a block stays in a core's cache between its copy and its scan, and the
+// two blocks of the two halves with the second thread's own stay under 1 MB.
+constexpr size_t kBlockSize = 192 * 1024;
 int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& read, uint64_t size,
                   size_t blockSize, Kernel kernel = Kernel::Best);
 

@@ -1,6 +1,7 @@
 // The vector pass of the caller-log search, written once over the vector width with
 // the compiler's vector types and built for SSE2 (every x86-64 processor), for AVX2
-// (taken when the processor has it) and for ARM's NEON, beside a plain byte loop.
+// and for ARM's NEON, beside a plain byte loop; and for AVX-512 with its mask
+// registers. The best the processor runs is taken.
 //
 // A byte is flagged when it is a Ctrl-Z or may start the key. A stripped line holds
 // the key only where its first character stands raw and each next raw byte is the
@@ -14,19 +15,17 @@
 // The vector kernels: SSE2 and AVX2 on x86-64, NEON on little-endian ARM (64-bit,
 // and 32-bit where the processor has it); elsewhere the byte loop alone.
 #if defined(__x86_64__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #define PETREL_VECTOR_KERNELS 1
 #elif (defined(__aarch64__) || defined(__arm__)) && !defined(__ARM_BIG_ENDIAN)
 #include <arm_neon.h>
-#if !defined(__aarch64__) && !defined(__ARM_NEON)
-#include <sys/auxv.h>
-#endif
 #define PETREL_VECTOR_KERNELS 1
 #else
 #define PETREL_VECTOR_KERNELS 0
 #endif
 
 #include "generator/caller_log_internal.h"
+#include "platform/processor.h"
 
 namespace generator {
 
@@ -75,12 +74,13 @@ PETREL_KERNEL bool Any16(const uint8_t* m) { return Bits16(m) != 0; }
 #else  // NEON
 
 // On 32-bit ARM the NEON code is built for NEON whatever the build's baseline, and
-// taken only when the processor has it (NeonRuns).
+// taken only when the processor has it.
 #if defined(__aarch64__) || defined(__ARM_NEON)
-#define PETREL_KERNEL inline __attribute__((always_inline))
+#define PETREL_NEON
 #else
-#define PETREL_KERNEL inline __attribute__((always_inline, target("fpu=neon")))
+#define PETREL_NEON __attribute__((target("fpu=neon")))
 #endif
+#define PETREL_KERNEL inline __attribute__((always_inline)) PETREL_NEON
 
 // Bit i for byte i of 64 bytes that are each 0 or 0xFF: each byte keeps its bit of
 // its group of eight, and pairwise sums gather each group into one byte, in order.
@@ -169,20 +169,38 @@ __attribute__((target("avx2"))) size_t FindAvx2(const uint8_t* b, size_t from, s
   return Find<32>(b, from, to, k, flags);
 }
 
+// The tests as bytes that are 0 where they hold (equal bytes xor to 0, a lead
+// saturates to 0, "and" is "or", "or" is the smaller), one test of the result into a
+// mask: one comparison instead of six, which take a cycle each.
+__attribute__((target("avx512f,avx512bw"))) size_t FindAvx512(const uint8_t* b, size_t from,
+                                                              size_t to, const Pattern& k,
+                                                              uint64_t& flags) {
+  const __m512i key0 = _mm512_set1_epi8(k.key[0]), key1 = _mm512_set1_epi8(k.key[1]),
+                key2 = _mm512_set1_epi8(k.key[2]), top = _mm512_set1_epi8(-128),
+                lead1 = _mm512_set1_epi8(k.below[1] + 127),
+                lead2 = _mm512_set1_epi8(k.below[2] + 127), ctrlZ = _mm512_set1_epi8(kCtrlZ);
+  for (size_t lo = from; lo < to; lo += 64) {
+    const __m512i v = _mm512_loadu_si512(b + lo), n1 = _mm512_loadu_si512(b + lo + 1);
+    const __m512i n2 = _mm512_loadu_si512(b + lo + 2);  // (S)n < below: (n ^ 0x80) <= below + 127
+    const __m512i at2 = _mm512_min_epu8(_mm512_xor_si512(n2, key2),
+                                        _mm512_subs_epu8(_mm512_xor_si512(n2, top), lead2));
+    const __m512i at1 = _mm512_min_epu8(_mm512_subs_epu8(_mm512_xor_si512(n1, top), lead1),
+                                        _mm512_or_si512(_mm512_xor_si512(n1, key1), at2));
+    const __m512i at0 = _mm512_min_epu8(_mm512_or_si512(_mm512_xor_si512(v, key0), at1),
+                                        _mm512_xor_si512(v, ctrlZ));
+    const uint64_t found = _mm512_testn_epi8_mask(at0, at0);
+    if (found != 0 && (flags = found & LowBits(to - lo)) != 0) return lo;
+  }
+  flags = 0;
+  return to;
+}
+
 #else
 
-#if defined(__aarch64__) || defined(__ARM_NEON)
-bool NeonRuns() { return true; }  // every 64-bit ARM processor has it
-size_t FindNeon(const uint8_t* b, size_t from, size_t to, const Pattern& k, uint64_t& flags) {
+PETREL_NEON size_t FindNeon(const uint8_t* b, size_t from, size_t to, const Pattern& k,
+                            uint64_t& flags) {
   return Find<16>(b, from, to, k, flags);
 }
-#else
-bool NeonRuns() { return (getauxval(AT_HWCAP) & HWCAP_ARM_NEON) != 0; }
-__attribute__((target("fpu=neon"))) size_t FindNeon(const uint8_t* b, size_t from, size_t to,
-                                                    const Pattern& k, uint64_t& flags) {
-  return Find<16>(b, from, to, k, flags);
-}
-#endif
 
 #endif
 
@@ -201,19 +219,17 @@ Pattern PatternFor(std::string_view key) {
 }
 
 FindFlags KernelFor(Kernel kernel) {
+  [[maybe_unused]] const platform::VectorUnits units = platform::ProcessorVectorUnits();
 #if defined(__x86_64__)
-  const bool avx2 = __builtin_cpu_supports("avx2");
-  if (kernel == Kernel::Best) return avx2 ? FindAvx2 : FindSse2;
-  if (kernel == Kernel::Avx2) return avx2 ? FindAvx2 : nullptr;
+  if (kernel == Kernel::Best)
+    kernel = units.avx512bw ? Kernel::Avx512 : units.avx2 ? Kernel::Avx2 : Kernel::Sse2;
+  if (kernel == Kernel::Avx512 && units.avx512bw) return FindAvx512;
+  if (kernel == Kernel::Avx2 && units.avx2) return FindAvx2;
   if (kernel == Kernel::Sse2) return FindSse2;
 #elif PETREL_VECTOR_KERNELS
-  const bool neon = NeonRuns();
-  if (kernel == Kernel::Best) return neon ? FindNeon : FindScalar;
-  if (kernel == Kernel::Neon) return neon ? FindNeon : nullptr;
-#else
-  if (kernel == Kernel::Best) return FindScalar;
+  if (units.neon && (kernel == Kernel::Best || kernel == Kernel::Neon)) return FindNeon;
 #endif
-  return kernel == Kernel::Scalar ? FindScalar : nullptr;
+  return kernel == Kernel::Scalar || kernel == Kernel::Best ? FindScalar : nullptr;
 }
 
 }  // namespace caller_log

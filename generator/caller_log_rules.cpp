@@ -8,22 +8,15 @@ namespace generator {
 
 using namespace common;
 
+// clang-format off
 const std::array<SpeedMarker, 14> SpeedMarkerTable = {{
-    {" KB    -", 0},
-    {" 0    -", 0},
-    {" 300  -", 300},
-    {" 1200  -", 1200},
-    {" 2400  -", 2400},
-    {" 4800  -", 4800},
-    {" 9600  -", 9600},
-    {" 12000 -", 12000},
-    {" 14400 -", 14400},
-    {" 16800 -", 16800},
-    {" 19200 -", 19200},
-    {" 38400 -", 38400},
-    {" 57600 -", 57600},
-    {" 115200 -", 115200},
+    {" KB    -", 0},         {" 0    -", 0},         {" 300  -", 300},
+    {" 1200  -", 1200},      {" 2400  -", 2400},     {" 4800  -", 4800},
+    {" 9600  -", 9600},      {" 12000 -", 12000},    {" 14400 -", 14400},
+    {" 16800 -", 16800},     {" 19200 -", 19200},    {" 38400 -", 38400},
+    {" 57600 -", 57600},     {" 115200 -", 115200},
 }};
+// clang-format on
 
 namespace caller_log {
 
@@ -49,21 +42,33 @@ bool KeyCanOccur(std::string_view key) {
 // Whether the key occurs in the text. A key that ends in a digit counts only where no
 // digit follows it: the key of caller 1 is not found in a line naming caller 10.
 static bool HoldsKey(std::string_view text, std::string_view key) {
-  auto digit = [](char c) { return c >= '0' && c <= '9'; };
   for (size_t at = text.find(key); at != std::string_view::npos; at = text.find(key, at + 1)) {
     const size_t after = at + key.size();
-    if (!digit(key.back()) || after == text.size() || !digit(text[after])) return true;
+    if (!IsDigit(key.back()) || after == text.size() || !IsDigit(text[after])) return true;
   }
   return false;
 }
 
+size_t StripText(const uint8_t* text, size_t n, char* out) {
+  size_t length = 0;
+  for (size_t i = 0; i < n;) {
+    const size_t skip = SequenceAt(text, i, n);
+    if (skip == 0) out[length++] = static_cast<char>(text[i]);
+    i += skip == 0 ? 1 : skip;
+  }
+  return length;
+}
+
 bool LineSetsSpeed(std::string_view kept, std::string_view key, int32_t& speed) {
   if (key.empty()) return false;  // an empty text is found nowhere, as with Pos
-  const std::string text = StripControlCodes(kept);
+  kept = kept.substr(0, kMaxLine);
+  char stripped[kMaxLine];
+  const std::string_view text(
+      stripped, StripText(reinterpret_cast<const uint8_t*>(kept.data()), kept.size(), stripped));
   if (!HoldsKey(text, key)) return false;
   bool any = false;
   for (const SpeedMarker& marker : SpeedMarkerTable) {
-    if (text.find(marker.text) != std::string::npos) {
+    if (text.find(marker.text) != std::string_view::npos) {
       speed = marker.speed;
       any = true;
     }
@@ -92,13 +97,9 @@ int32_t FindConnectSpeedPlain(int32_t speedParameter, std::string_view key,
 }  // namespace caller_log
 
 std::string StripControlCodes(std::string_view line) {
-  const auto* text = reinterpret_cast<const uint8_t*>(line.data());
-  std::string out;
-  for (size_t i = 0; i < line.size();) {
-    const size_t skip = caller_log::SequenceAt(text, i, line.size());
-    if (skip == 0) out.push_back(line[i]);
-    i += skip == 0 ? 1 : skip;
-  }
+  std::string out(line.size(), '\0');
+  out.resize(caller_log::StripText(reinterpret_cast<const uint8_t*>(line.data()), line.size(),
+                                   out.data()));
   return out;
 }
 

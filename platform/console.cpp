@@ -39,6 +39,7 @@ bool gSignalHandlersInstalled = false;
 void OnTermination(int sig) {
   int savedErrno = errno;
   RemoveUnfinishedOutputs();
+  SyncOutputDirectory();
   if (void (*cleanUp)() = gSignalCleanUp) cleanUp();
   if (gTerminalSaved) RetryInterrupted([] { return tcsetattr(0, TCSANOW, &gSavedTerminal); });
   if (sig == SIGQUIT) {

@@ -1,7 +1,7 @@
 // The end of a run, the same on every side: the new files of unfinished outputs
-// removed, the console restored, everything flushed, the process ended with its
-// code. And the fuzzing build's mode (fuzz_hooks.h), in which the end is thrown to
-// the harness instead.
+// removed, the renames of the finished ones put on the disk, the console restored,
+// everything flushed, the process ended with its code. And the fuzzing build's mode
+// (fuzz_hooks.h), in which the end is thrown to the harness instead.
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,6 +23,7 @@ void SetFuzzingMode(bool on) { gFuzzingMode = on; }
 
 void ExitProcess(int code) {
   RemoveUnfinishedOutputs();
+  SyncOutputDirectory();
   RestoreConsole();
   std::fflush(nullptr);
 #ifdef PETREL_FUZZ

@@ -24,6 +24,7 @@ DirectoryHold& DirectoryHold::operator=(DirectoryHold&& other) noexcept {
 
 HoldResult ProbeHold(const std::string& nativePath, std::string& reason) {
   DirectoryHold probe;
+  reason.clear();
   HoldResult result = probe.Take(nativePath, reason);
   return result == HoldResult::kHeld && !reason.empty() ? HoldResult::kHeldElsewhere : result;
 }

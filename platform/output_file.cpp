@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/dos_file_internal.h"
@@ -30,10 +31,14 @@ namespace {
 PendingOutputs<char, int, 4096> gPending(-1);
 unsigned gTemporaryCounter = 0;
 
-// Flushes a directory's entries to the disk (the rename just made); a failure is not
-// the output's: its content is on the disk already.
-void SyncDirectory(const std::string& dir) {
-  int fd = RetryInterrupted([&] { return open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+// The directory whose renames are not yet on the disk ("" for none), kept in a fixed
+// place so that a signal handler can sync it.
+char gUnsyncedDirectory[4096] = "";
+
+// Flushes a directory's entries to the disk (the renames made in it); a failure is
+// not the outputs': their content is on the disk already. Safe in a signal handler.
+void SyncDirectory(const char* dir) {
+  int fd = RetryInterrupted([&] { return open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (fd < 0) return;
   RetryInterrupted([&] { return fsync(fd); });
   close(fd);
@@ -61,6 +66,11 @@ void Abandon(OutputFile& file) {
 void RemoveUnfinishedOutputs() {
   gPending.RemoveAll([](int fd) { close(fd); },
                      [](const char* path) { RetryInterrupted([&] { return unlink(path); }); });
+}
+
+void SyncOutputDirectory() {
+  if (gUnsyncedDirectory[0] != '\0') SyncDirectory(gUnsyncedDirectory);
+  gUnsyncedDirectory[0] = '\0';
 }
 
 IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
@@ -185,15 +195,31 @@ IoResult WriteWholeAndClose(OutputFile& file) {
   return result;
 }
 
+// The directory is synced once after all its renames, not after each: before the
+// first rename in another directory, and at the end of the run (SyncOutputDirectory,
+// from the exit and the signal handlers). The durability is the same where it
+// counts. Each new file's content is on the disk before its rename (WriteWholeAndClose),
+// so whatever the machine keeps of the renames, each name shows the old file or the
+// whole new one; a directory's renames are on the disk before any output of the next
+// directory shows (the message base path's files never stand without the
+// configuration directory's); and all of them are on the disk when the program ends,
+// before the board starts the door. Only between two renames of one directory can a
+// crash of the machine keep a later one and lose an earlier one, which the program
+// had not reported done either.
 IoResult MoveOverName(OutputFile& file) {
+  const size_t slash = file.nativePath.rfind('/');
+  const std::string dir = slash == 0 ? std::string("/") : file.nativePath.substr(0, slash);
+  if (dir != gUnsyncedDirectory) SyncOutputDirectory();
   if (RetryInterrupted([&] { return rename(file.tempPath.c_str(), file.nativePath.c_str()); }) !=
       0) {
     int err = errno;
     return Failure(DosErrorFromOpenErrno(err), "replace", file.dosPath, file.nativePath,
                    NativeReason(err));
   }
-  size_t slash = file.nativePath.rfind('/');
-  SyncDirectory(slash == 0 ? std::string("/") : file.nativePath.substr(0, slash));
+  if (dir.size() < sizeof gUnsyncedDirectory)
+    std::memcpy(gUnsyncedDirectory, dir.c_str(), dir.size() + 1);
+  else
+    SyncDirectory(dir.c_str());  // too long to keep: synced at once
   return IoResult{};
 }
 

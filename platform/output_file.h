@@ -83,5 +83,10 @@ IoResult CloseOutputFile(OutputFile& file);
 // Removes the new files of outputs not yet closed. Safe in a signal handler; the exit
 // calls it.
 void RemoveUnfinishedOutputs();
+// Puts on the disk the renames of the outputs closed last (CloseOutputFile syncs a
+// directory once after its renames, when an output closes in another directory or
+// this is called). Safe in a signal handler; the exit and the handlers of
+// InstallSignalHandlers call it.
+void SyncOutputDirectory();
 
 }  // namespace platform

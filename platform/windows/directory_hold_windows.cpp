@@ -25,6 +25,7 @@ intptr_t FromHandle(HANDLE h) { return reinterpret_cast<intptr_t>(h); }
 
 HoldResult DirectoryHold::Take(const std::string& nativePath, std::string& reason, bool exclusive) {
   Release();
+  reason.clear();
   std::wstring wide = FullWidePath(nativePath);
   HANDLE dir = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

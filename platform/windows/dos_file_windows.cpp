@@ -240,6 +240,10 @@ void RemoveUnfinishedOutputs() {
                      [](const wchar_t* path) { DeleteFileW(path); });
 }
 
+// Nothing is left to sync: each move writes through (MoveOverName), Windows having no
+// sync of a directory to gather them in.
+void SyncOutputDirectory() {}
+
 IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
   const std::string& dosPath = file.dosPath;
   const std::string& native = resolved.nativePath;

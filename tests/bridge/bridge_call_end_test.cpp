@@ -151,7 +151,7 @@ TEST(BridgeCallEnd, AStopEndsTheBridgeWithin5SecondsWhateverACallDoes) {
     double seconds = SecondsSince(start);
     std::printf("stopped by signal %d with a hung call in %.2f s\n", signal, seconds);
     EXPECT_LT(seconds, 5.5);
-    EXPECT_GE(seconds, 2.5);  // the call was given its moment
+    EXPECT_GE(seconds, 1.5);  // the call was given its moment
     EXPECT_TRUE(ProcessGone(children[0]));
     std::string log = b.bridge.Log();
     EXPECT_NE(log.find("C:\\NODE1\\ call 0000E301 user 9: petrel ended by the bridge: the bridge "

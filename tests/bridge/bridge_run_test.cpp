@@ -242,6 +242,35 @@ TEST(BridgeRun, AStartedBridgeRunsNoRequestAnsweredByAnEarlierRun) {
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 
+// The board's bridge started with the stand-in for petrel taking `sleepMs`, and a
+// call of caller 2 (identity 0000CCCC) on NODE1 under way.
+void StartWithACallRunning(Board& b, int sleepMs) {
+  b.env["FAKE_PETREL_SLEEP_MS"] = std::to_string(sleepMs);
+  b.Start();
+  PutRequest(b.dir / "NODE1", RequestText("0000CCCC", "C:\\", " a 1 2 - - - 0 C:\\NODE1 C:\\TAG"));
+  ASSERT_TRUE(bridge_test::WaitForFile(b.dir / "RAN", 5000));
+}
+
+// A request replaced while petrel runs for it (a call of another node that names the
+// same directory) gets no answer: the log says so, and the new request is run and
+// answered with its own identity.
+TEST(BridgeRun, ARequestReplacedWhilePetrelRunsIsNotAnsweredAndTheNewOneIs) {
+  Board b;
+  StartWithACallRunning(b, 1000);
+  PutRequest(b.dir / "NODE1",
+             RequestText("0000CCCC4567EF89", "C:\\", " a 1 3 - - - 0 C:\\NODE1 C:\\TAG"));
+  ASSERT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\ call 0000CCCC4567EF89 user 3: exit 7 in ", 10000))
+      << b.bridge.Log();
+  EXPECT_NE(b.bridge.Log().find("C:\\NODE1\\ call 0000CCCC user 2: exit 7 in "), std::string::npos);
+  EXPECT_NE(b.bridge.Log().find("; not answered: another request took its place (two nodes "
+                                "naming this directory?)\n"),
+            std::string::npos)
+      << b.bridge.Log();
+  EXPECT_EQ(Text(ReadFile(b.dir / "NODE1/PETREL.ANS")).substr(0, 33),
+            "PETREL 1\r\n0000CCCC4567EF89\r\n007\r\n");
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
 TEST(BridgeRun, AWithdrawnCallGetsNoAnswerAndAStopFinishesTheCallsUnderWay) {
   Board b;
   b.env["FAKE_PETREL_SLEEP_MS"] = "1500";
@@ -270,10 +299,7 @@ TEST(BridgeRun, AWithdrawnCallGetsNoAnswerAndAStopFinishesTheCallsUnderWay) {
 // just starting is stopped too.
 TEST(BridgeRun, StopFinishesTheCallUnderWayAndWaitsForTheBridgesEnd) {
   Board b;
-  b.env["FAKE_PETREL_SLEEP_MS"] = "1500";
-  b.Start();
-  PutRequest(b.dir / "NODE1", RequestText("0000CCCC", "C:\\", " a 1 2 - - - 0 C:\\NODE1 C:\\TAG"));
-  ASSERT_TRUE(bridge_test::WaitForFile(b.dir / "RAN", 5000));
+  StartWithACallRunning(b, 1500);
   auto stop = [&b](std::vector<std::string> dirs) {
     testing_support::RunOptions o;
     o.args = {"--stop"};

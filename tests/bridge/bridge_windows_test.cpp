@@ -164,6 +164,7 @@ TEST(WindowsBridge, WhatIsNoRegularFileAtTheNamesIsNeverOpened) {
         << bridge.Log();
     EXPECT_FALSE(testing_support::PathExists(node + "/PETREL.ANS")) << c.what;
     fs::remove(node + "/PETREL.REQ");
+    usleep(1100 * 1000);  // a line of one cause comes at most once a second
   }
   // A link at the answer's temporary name, to a file elsewhere: neither written
   // through nor followed to what it leads to, which stays as it was (wine follows a
@@ -179,6 +180,7 @@ TEST(WindowsBridge, WhatIsNoRegularFileAtTheNamesIsNeverOpened) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(node + "/PETREL.ANS")));
   fs::remove(node + "/PETREL.ATM");
   fs::remove(node + "/PETREL.REQ");
+  usleep(1100 * 1000);
   // A left-over file at the temporary name and a pipe at the final one. The left-over
   // is replaced; the pipe is never opened, but wine can neither remove nor replace a
   // Linux FIFO: the call is not answered, and the log says so.
@@ -191,6 +193,7 @@ TEST(WindowsBridge, WhatIsNoRegularFileAtTheNamesIsNeverOpened) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(node + "/PETREL.ATM")));
   fs::remove(node + "/PETREL.ANS");
   fs::remove(node + "/PETREL.REQ");
+  usleep(1100 * 1000);
   // Served as before once the odd entries are gone.
   PutRequest(node, RequestText("0000000B", "C:\\", "1 2 3 4 5 6 7 C:\\NODE1"));
   EXPECT_TRUE(bridge.WaitForLog("call 0000000B user 3: exit 7 in ", 20000)) << bridge.Log();

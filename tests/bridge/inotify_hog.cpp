@@ -28,26 +28,45 @@ int main(int argc, char** argv) {
     const int kDirs = 1000;
     for (int i = 0; i < kDirs; ++i)
       mkdir((std::string(argv[2]) + "/" + std::to_string(i)).c_str(), 0755);
+    auto dir = [&](int i) { return std::string(argv[2]) + "/" + std::to_string(i); };
     long watches = 0;
     bool full = false;
     int waited = 0;
+    int fd = -1, next = kDirs;  // the instance being filled, and its next directory
     while (!full) {
-      int fd = inotify_init1(IN_CLOEXEC);
-      if (fd < 0 && errno == EMFILE && waited < 1000) {
-        ++waited;
-        usleep(10 * 1000);
-        continue;
+      if (next == kDirs) {
+        fd = inotify_init1(IN_CLOEXEC);
+        if (fd < 0 && errno == EMFILE && waited < 1000) {
+          ++waited;
+          usleep(10 * 1000);
+          continue;
+        }
+        if (fd < 0) break;
+        next = 0;
       }
-      if (fd < 0) break;
-      for (int i = 0; i < kDirs && !full; ++i) {
-        if (inotify_add_watch(fd, (std::string(argv[2]) + "/" + std::to_string(i)).c_str(),
-                              IN_CREATE) >= 0)
+      for (; next < kDirs && !full; ++next) {
+        if (inotify_add_watch(fd, dir(next).c_str(), IN_CREATE) >= 0)
           ++watches;
         else
           full = errno == ENOSPC;
       }
+      if (full) --next;  // that directory is still to be watched
     }
     std::printf("held %ld watches%s\n", watches, full ? "" : " (the limit was not reached)");
+    std::fflush(stdout);
+    // A watch the system gives back later (one of another program of this user that
+    // ended) is taken at once, so that none is left to be had.
+    for (;;) {
+      usleep(2 * 1000);
+      if (fd < 0) continue;
+      if (next == kDirs) {
+        int more = inotify_init1(IN_CLOEXEC);
+        if (more < 0) continue;
+        fd = more;
+        next = 0;
+      }
+      while (next < kDirs && inotify_add_watch(fd, dir(next).c_str(), IN_CREATE) >= 0) ++next;
+    }
   } else {
     int held = 0;
     while (inotify_init1(IN_CLOEXEC) >= 0) ++held;

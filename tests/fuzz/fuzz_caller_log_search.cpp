@@ -27,7 +27,8 @@ using caller_log::Kernel;
 
 constexpr size_t kBlockSizes[8] = {1, 2, 3, 7, 64, 255, 4096, caller_log::kBlockSize};
 constexpr int32_t kSpeeds[4] = {2400, 1, -7, 0};
-constexpr Kernel kKernels[4] = {Kernel::Best, Kernel::Avx2, Kernel::Sse2, Kernel::Scalar};
+constexpr Kernel kKernels[8] = {Kernel::Best,   Kernel::Avx512, Kernel::Avx2, Kernel::Sse2,
+                                Kernel::Scalar, Kernel::Neon,   Kernel::Best, Kernel::Avx512};
 
 std::string gLogPath;
 
@@ -36,7 +37,7 @@ std::string gLogPath;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const size_t blockSize = kBlockSizes[data[0] & 7];
-  Kernel kernel = kKernels[(data[0] >> 3) % 4];
+  Kernel kernel = kKernels[(data[0] >> 3) & 7];
   if (!caller_log::KernelRuns(kernel)) kernel = Kernel::Best;
   const int32_t speed = kSpeeds[data[1] & 3];
   // The program's key is "#" and the user number's text; a raw key (bit 5) also
@@ -68,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   // The same bytes as the file the generator reads (for a quarter of the inputs: the
-  // file and the program's 256 KiB blocks cost far more than the searches).
+  // file and the program's 192 KiB blocks cost far more than the searches).
   if ((data[0] & 0xC0) != 0xC0) return 0;
   if (gLogPath.empty()) gLogPath = fuzz_support::ScratchDir("log") + "/Callers.Log";
   fuzz_support::WriteBytes(gLogPath,

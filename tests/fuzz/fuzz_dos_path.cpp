@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/dos_path_pieces.h"
 #include "platform/drive_table.h"
 #include "platform/find_first.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -88,6 +89,18 @@ std::string AsLinuxSeesIt(const std::string& path) {
   return out.empty() ? "/" : out;
 }
 
+// True when a component of the path names a device, which is refused (error 5) and
+// found by find-first, as DOS finds it.
+bool NamesADevice(std::string_view text) {
+  std::string_view path = platform::UpToNul(text);
+  if (path.size() >= 2 && path[1] == ':') path.remove_prefix(2);
+  for (const std::string& part : platform::SplitComponents(path, platform::kDosSeparators)) {
+    std::string name = platform::DosName(part);
+    if (name != "." && name != ".." && platform::IsDosDeviceName(name)) return true;
+  }
+  return false;
+}
+
 bool Below(const std::string& path, const std::string& root) {
   return path.compare(0, root.size(), root) == 0 &&
          (path.size() == root.size() || path[root.size()] == '/');
@@ -109,13 +122,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!onADrive) {
       fuzz_support::Finding("the path leads outside its drive: " + seen);
     }
-  } else if (resolved.dosError != 3) {
+  } else if (resolved.dosError != 3 && !(resolved.dosError == 5 && NamesADevice(text))) {
     fuzz_support::Finding("resolution error " + std::to_string(resolved.dosError));
   }
 
   bool found = platform::FindFirst(text);
-  // An existing entry found by a pattern without wildcards lies on a drive.
-  if (found && text.find_first_of("*?") == std::string::npos && resolved.dosError != 0)
+  // An existing entry found by a pattern without wildcards lies on a drive (a device
+  // is found wherever it is named).
+  if (found && text.find_first_of("*?") == std::string::npos && resolved.dosError != 0 &&
+      resolved.dosError != 5)
     fuzz_support::Finding("find-first found a path on an invalid drive");
 
   size_t cut = text.find('|');

@@ -49,6 +49,23 @@ int main(int argc, char** argv) {
   Seed(dir, "fuzz_caller_log_search", "user2", std::string("\xc5\x04", 2) + "2" + log);
   Seed(dir, "fuzz_caller_log_search", "user12",
        std::string("\x0b\x08", 2) + "12" + log + std::string(300, 'x') + "\r#12 38400 -\r");
+  // The key "#3" followed by a digit in a fifth of the lines (callers 30 to 39), once at
+  // the cut of a line, once as the key itself; and lines of over 255 bytes with the
+  // key "#4321" and markers past the cut.
+  std::string dense;
+  for (int i = 0; i < 40; ++i)
+    dense += (i % 5 == 0 ? "01/02/93 Node 1 #3" + std::to_string(i % 10) : "01/02/93 Node 2 #71") +
+             " Caller 2400  - Logoff\r\n";
+  dense += " 9600  -" + std::string(245, 'A') + "#37\r\n#3: 14400 -\r\n" + dense;
+  Seed(dir, "fuzz_caller_log_search", "dense", std::string("\xc5\x04", 2) + "3" + dense);
+  std::string longLines;
+  for (int i = 0; i < 6; ++i) {
+    longLines += "01/02/93 Node 1 #17 Caller 2400  -";
+    while (longLines.size() % 1500 < 1400) longLines += " #4321 9600  - #43 #432 14400 -";
+    longLines += "\r\n";
+  }
+  Seed(dir, "fuzz_caller_log_search", "long-lines",
+       std::string("\xc6\x10", 2) + "4321" + longLines);
 
   // A finding against an unfinished version of the fast searches (raw key "93 #2 ",
   // blocks of 1 byte: they answered 2400 where the plain reading gives 300), kept so

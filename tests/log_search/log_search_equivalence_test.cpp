@@ -150,7 +150,7 @@ TEST(CallerLogEquivalence, AdversarialLogs) {
   };
   // clang-format on
   for (size_t i = 0; i < std::size(cases); ++i)
-    EveryReading(1234, "#12", cases[i], {1, 7, 256, 4096, 256 * 1024});
+    EveryReading(1234, "#12", cases[i], {1, 7, 256, 4096, caller_log::kBlockSize});
 }
 
 // Long logs read in two halves at once: the deciding line near the end, a Ctrl-Z in
@@ -350,13 +350,15 @@ bool ProcessorHasNeon() {
 }
 #endif
 
-// The search takes the best vector kernel the processor runs: AVX2 where it has it,
-// else SSE2, on x86-64; NEON on every 64-bit ARM processor and on the 32-bit ones that
-// have it; the byte loop on a 32-bit ARM processor without NEON (run so by
+// The search takes the best vector kernel the processor runs: AVX-512 where it has
+// it, else AVX2, else SSE2, on x86-64; NEON on every 64-bit ARM processor and on the 32-bit ones
+// that have it; the byte loop on a 32-bit ARM processor without NEON (run so by
 // LogSearchWithoutNeon) and on any other machine.
 TEST(CallerLogKernels, BestIsTheVectorKernelTheProcessorRuns) {
 #if defined(__x86_64__)
-  const Kernel want = __builtin_cpu_supports("avx2") ? Kernel::Avx2 : Kernel::Sse2;
+  const Kernel want = __builtin_cpu_supports("avx512bw") ? Kernel::Avx512
+                      : __builtin_cpu_supports("avx2")   ? Kernel::Avx2
+                                                         : Kernel::Sse2;
 #elif defined(__aarch64__) && !defined(__AARCH64EB__)
   const Kernel want = Kernel::Neon;
 #elif defined(__arm__) && !defined(__ARMEB__)

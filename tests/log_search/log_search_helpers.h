@@ -47,7 +47,8 @@ inline int32_t Backward(int32_t speed, std::string_view key, std::string_view lo
 // Every kernel this processor runs.
 inline std::vector<Kernel> Kernels() {
   std::vector<Kernel> kernels;
-  for (Kernel k : {Kernel::Best, Kernel::Avx2, Kernel::Sse2, Kernel::Neon, Kernel::Scalar})
+  for (Kernel k :
+       {Kernel::Best, Kernel::Avx512, Kernel::Avx2, Kernel::Sse2, Kernel::Neon, Kernel::Scalar})
     if (generator::caller_log::KernelRuns(k)) kernels.push_back(k);
   return kernels;
 }

@@ -84,7 +84,7 @@ struct LogCase {
 };
 
 std::vector<LogCase> LogCases() {
-  return {
+  std::vector<LogCase> cases = {
       {"no line holds the key", 2400, "#12", "#13 9600  -\r\n#21 9600  -\r\n", 2400},
       {"empty log", 2400, "#12", "", 2400},
       {"later line wins", 2400, "#12", "#12 2400  -\r\n#12 14400 -\r\n", 14400},
@@ -102,6 +102,10 @@ std::vector<LogCase> LogCases() {
       {"key ending in a digit at the line end", 1200, "#1", " 9600  - #1\r\n", 9600},
       {"key ending in a digit at the line cut", 1200, "#1", " 9600  -" + Rep('A', 245) + "#17\r\n",
        9600},
+      {"key ending in a digit among many followed by digits", 1200, "#3",
+       Rep('x', 9) + "\r\n#34 9600  -\r\n#3 2400  -\r\n#31 4800  -\r\n#399 300  -\r\n", 2400},
+      {"key ending in a digit past the cut of long lines", 1200, "#3",
+       "#3 2400  -" + Rep('A', 250) + "#3 9600  -\r\n" + Rep('B', 300) + "#3 4800  -\r\n", 2400},
       {"key ending in a digit: a later occurrence counts", 1200, "#1", "#10 #100 #1 9600  -\r\n",
        9600},
       {"key ending in a digit: digit joined by stripping", 1200, "#1", "#1\00350 9600  -\r\n",
@@ -153,6 +157,29 @@ std::vector<LogCase> LogCases() {
       {"key never occurring: longer than 255", 1200, "#" + Rep('1', 255), "#12 2400  -\r\n", 1200},
       {"empty key occurs nowhere", 1200, "", "#12 2400  -\r\n", 1200},
   };
+  // The digit after a key that ends in one, at and around the cut of the line's 255th
+  // character, after each kind of line end: "#1" ends at the 255th character when 253
+  // come before it (a second LF is the line's first).
+  struct Cut {
+    const char* name;
+    const char* lineEnd;
+    size_t before;  // the characters between the line end given and "#1"
+    int32_t expected;
+  };
+  const Cut cuts[] = {
+      {"key ending in a digit at the cut of a line after CR LF", "x\r\n", 253, 9600},
+      {"key ending in a digit at the cut of a line after a lone CR", "x\r", 253, 9600},
+      {"key ending in a digit at the cut of a line after CR CR LF", "x\r\r\n", 253, 9600},
+      {"key ending in a digit at the cut of a line starting with a second LF", "x\r\n\n", 252,
+       9600},
+      {"key ending in a digit one short of the cut", "x\r\n", 252, 1200},
+      {"key ending in a digit cut itself", "x\r\n", 254, 1200},
+  };
+  for (const Cut& c : cuts)
+    cases.push_back({c.name, 1200, "#1",
+                     c.lineEnd + std::string(" 9600  -") + Rep('A', c.before - 8) + "#17\r\n",
+                     c.expected});
+  return cases;
 }
 
 TEST(FindConnectSpeed, FollowsTheLineRules) {
