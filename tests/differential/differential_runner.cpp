@@ -586,6 +586,19 @@ std::string LineDiff(const std::string& a, const std::string& b) {
   return "at byte " + std::to_string(at) + ": old '" + line(a) + "' new '" + line(b) + "'";
 }
 
+// Standard error with the directories of the build's programs (and of their copies
+// that nobody runs) said as "<programs>": the bridge's log names the petrel it runs.
+std::string WithoutProgramDirs(std::string err, const std::string& dir) {
+  std::vector<std::string> dirs = {dir};
+  for (const char* program : {"petrel", "petrelset", "petrel-bridge"})
+    dirs.push_back(
+        fs::path(testing_support::ReachableByAnyUser(dir + "/" + program)).parent_path().string());
+  for (const std::string& d : dirs)
+    for (size_t at = err.find(d); at != std::string::npos; at = err.find(d, at))
+      err.replace(at, d.size(), "<programs>");
+  return err;
+}
+
 // What differs between the runs of one program; empty when nothing.
 std::vector<std::string> Differences(const Run& o, const Run& n) {
   std::vector<std::string> d;
@@ -608,14 +621,27 @@ std::vector<std::string> Differences(const Run& o, const Run& n) {
   }
   for (const auto& [name, bytes] : n.tree)
     if (o.tree.count(name) == 0) d.push_back("file " + name + " only written by new");
-  if (gOptions.stderrToo && o.err != n.err) d.push_back("standard error " + LineDiff(o.err, n.err));
+  if (gOptions.stderrToo) {
+    std::string oldErr = WithoutProgramDirs(o.err, gOptions.oldDir);
+    std::string newErr = WithoutProgramDirs(n.err, gOptions.newDir);
+    if (oldErr != newErr) d.push_back("standard error " + LineDiff(oldErr, newErr));
+  }
   return d;
 }
 
 struct Outcome {
   std::map<std::string, std::vector<std::string>> byProgram;  // program -> differences
+  std::vector<std::string> ends;  // "program code" of each of the old build's runs
   bool Same() const { return byProgram.empty(); }
 };
+
+// The exit code of a run; of the bridge's, the one its answer gives ("none" without).
+std::string EndOf(const Run& run) {
+  if (run.program != "petrel-bridge") return std::to_string(run.exitCode);
+  size_t second = run.answer.find("\r\n", run.answer.find("\r\n") + 2);
+  if (run.answer.rfind("PETREL 1\r\n", 0) != 0 || second == std::string::npos) return "none";
+  return run.answer.substr(second + 2, 3);
+}
 
 Outcome Compare(const Board& b) {
   std::string root = gOptions.work + "/board";
@@ -625,6 +651,7 @@ Outcome Compare(const Board& b) {
   for (size_t i = 0; i < olds.size(); ++i) {
     std::vector<std::string> d = Differences(olds[i], news[i]);
     if (!d.empty()) outcome.byProgram[olds[i].program] = d;
+    outcome.ends.push_back(olds[i].program + " " + EndOf(olds[i]));
   }
   return outcome;
 }
@@ -658,6 +685,7 @@ struct Tally {
   size_t handMade = 0, random = 0, runs = 0, same = 0;
   std::map<std::string, size_t> differingBy;  // program -> boards
   std::map<std::string, size_t> byCause;      // the changes meant, or "unexplained" -> boards
+  std::map<std::string, size_t> ends;         // "program code" -> runs of the old build
 
   void Add(const Tally& t) {
     handMade += t.handMade;
@@ -666,8 +694,9 @@ struct Tally {
     same += t.same;
     for (const auto& [program, count] : t.differingBy) differingBy[program] += count;
     for (const auto& [cause, count] : t.byCause) byCause[cause] += count;
+    for (const auto& [end, count] : t.ends) ends[end] += count;
   }
-  // One field a line: the four counts, then "P", "C" or "-" lines of a name and a count.
+  // One field a line: the four counts, then "P", "C" or "E" lines of a name and a count.
   std::string Text() const {
     std::string text = std::to_string(handMade) + "\n" + std::to_string(random) + "\n" +
                        std::to_string(runs) + "\n" + std::to_string(same) + "\n";
@@ -675,6 +704,7 @@ struct Tally {
       text += "P\n" + program + "\n" + std::to_string(count) + "\n";
     for (const auto& [cause, count] : byCause)
       text += "C\n" + cause + "\n" + std::to_string(count) + "\n";
+    for (const auto& [end, count] : ends) text += "E\n" + end + "\n" + std::to_string(count) + "\n";
     return text;
   }
   static Tally FromText(const std::string& text) {
@@ -690,7 +720,7 @@ struct Tally {
     t.runs = number();
     t.same = number();
     while (std::getline(in, kind) && std::getline(in, name))
-      (kind == "P" ? t.differingBy : t.byCause)[name] += number();
+      (kind == "P" ? t.differingBy : kind == "C" ? t.byCause : t.ends)[name] += number();
     return t;
   }
 };
@@ -718,6 +748,7 @@ Tally RunPart(const std::vector<Board>& handMade, size_t part, size_t parts) {
     ++(n < handMade.size() ? tally.handMade : tally.random);
     tally.runs += 3;
     tally.same += 3 - outcome.byProgram.size();
+    for (const std::string& end : outcome.ends) ++tally.ends[end];
     if (outcome.Same()) continue;
     // A difference that goes away with the mutations that show a change meant is that
     // change; any other is unexplained, and shrunk to the fewest mutations that show it.
@@ -868,6 +899,12 @@ int main(int argc, char** argv) {
     std::printf("  %s differs on %zu boards\n", program.c_str(), count);
   for (const auto& [cause, count] : tally.byCause)
     std::printf("  %zu boards: %s\n", count, cause.c_str());
+  // How far the boards led the programs: the old build's exit codes (petrel-bridge's:
+  // the one its answer gives).
+  std::string ends;
+  for (const auto& [end, count] : tally.ends)
+    ends += (ends.empty() ? "" : ", ") + end + ": " + std::to_string(count);
+  std::printf("exit codes of the old build's runs: %s\n", ends.c_str());
   if (madeWork) fs::remove_all(o.work);
   return tally.runs == tally.same ? 0 : 1;
 }
