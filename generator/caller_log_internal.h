@@ -41,16 +41,20 @@ int32_t FindConnectSpeedPlain(int32_t speedParameter, std::string_view key,
 // may start the key: the key's first byte, followed by a byte below `below[1]` (as a
 // signed byte: the leads among others) or by its second byte and then its third byte
 // or a byte below `below[2]`. Past the key's end a place is open: 0x7F and below 127
-// take any byte.
+// take any byte. A start is kept only where a byte of the key stands otherwise
+// (`same`), no digit (`span`) follows the short key ending in one at b[digit], or
+// b[back] is 10 to 13 (maybe a line end: the digit maybe the 256th byte of a line,
+// cut off there).
 enum class Kernel { Best, Scalar, Sse2, Avx2, Avx512, Neon };
 struct Pattern {
-  uint8_t key[3];
+  uint8_t key[3], same[3], span;
   int8_t below[3];
+  ptrdiff_t digit, back;
 };
 Pattern PatternFor(std::string_view key);
 // The first 64-byte chunk at b + lo (lo = from, from + 64, ...) below `to` holding a
 // flag, with flags' bit i for b[lo + i] (none at or past `to`); `to` when there is none.
-// Reads up to 130 bytes past `to`.
+// Reads from 256 bytes below `from` to 132 bytes past `to`.
 using FindFlags = size_t (*)(const uint8_t* b, size_t from, size_t to, const Pattern& p,
                              uint64_t& flags);
 FindFlags KernelFor(Kernel kernel);  // null when the processor cannot run it

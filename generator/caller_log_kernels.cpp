@@ -40,7 +40,10 @@ inline uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1}
 bool ScalarFlag(const uint8_t* c, const Pattern& k) {
   const bool lead1 = static_cast<int8_t>(c[1]) < k.below[1];
   const bool at2 = c[2] == k.key[2] || static_cast<int8_t>(c[2]) < k.below[2];
-  return (c[0] == k.key[0] && (lead1 || (c[1] == k.key[1] && at2))) || c[0] == kCtrlZ;
+  const bool keep = ((c[1] ^ k.key[1]) & k.same[1]) | ((c[2] ^ k.key[2]) & k.same[2]) ||
+                    static_cast<uint8_t>(c[k.digit] - '0') >= k.span ||
+                    static_cast<uint8_t>(c[k.back] - kLF) < 4;
+  return (c[0] == k.key[0] && (lead1 || (c[1] == k.key[1] && at2)) && keep) || c[0] == kCtrlZ;
 }
 
 size_t FindScalar(const uint8_t* b, size_t from, size_t to, const Pattern& k, uint64_t& flags) {
@@ -105,8 +108,8 @@ PETREL_KERNEL bool Any16(const uint8_t* m) {
 
 #endif
 
-// The flags of p[0..128), W bytes at a time, as two masks; p[128] and p[129] are read
-// too. False, with the masks unset, when there is none: testing 128 bytes at once
+// The flags of p[0..128), W bytes at a time, as two masks; p[128..131] and p[-256..0)
+// are read too. False, with the masks unset, when there is none: testing 128 bytes at once
 // costs as much as flagging 32.
 template <size_t W>
 PETREL_KERNEL bool Flags128(const uint8_t* p, const Pattern& k, uint64_t masks[2]) {
@@ -117,19 +120,23 @@ PETREL_KERNEL bool Flags128(const uint8_t* p, const Pattern& k, uint64_t masks[2
   V flag[kParts], any = {};
 #pragma GCC unroll 8
   for (size_t i = 0; i < kParts; ++i) {
-    V v, n1, n2;
+    V v, n1, n2, nd, nb;
     std::memcpy(&v, p + i * W, W);
     std::memcpy(&n1, p + i * W + 1, W);
     std::memcpy(&n2, p + i * W + 2, W);
+    std::memcpy(&nd, p + i * W + k.digit, W);
+    std::memcpy(&nb, p + i * W + k.back, W);
 #if defined(__x86_64__) && !defined(__clang__)
     // Each byte loaded once: without this g++ loads them again for every comparison,
     // and the loads, not the comparisons, set the pace.
-    asm("" : "+x"(v), "+x"(n1), "+x"(n2));
+    asm("" : "+x"(v), "+x"(n1), "+x"(n2), "+x"(nd), "+x"(nb));
 #endif
+    const V keep = ((n1 ^ k.key[1]) & k.same[1]) | ((n2 ^ k.key[2]) & k.same[2]) |
+                   (V)((V)(nd - '0') >= k.span) | (V)((V)(nb - kLF) < 4);
     const V lead1 = (V)((S)n1 < k.below[1]);
     const V at2 = (V)(n2 == k.key[2]) | (V)((S)n2 < k.below[2]);
     const V start = (V)(v == k.key[0]) & (lead1 | ((V)(n1 == k.key[1]) & at2));
-    flag[i] = start | (V)(v == kCtrlZ);
+    flag[i] = (start & (V)(keep != 0)) | (V)(v == kCtrlZ);
     any |= flag[i];
   }
   V16 folded = {}, part;
@@ -179,16 +186,26 @@ __attribute__((target("avx512f,avx512bw"))) size_t FindAvx512(const uint8_t* b, 
                 key2 = _mm512_set1_epi8(k.key[2]), top = _mm512_set1_epi8(-128),
                 lead1 = _mm512_set1_epi8(k.below[1] + 127),
                 lead2 = _mm512_set1_epi8(k.below[2] + 127), ctrlZ = _mm512_set1_epi8(kCtrlZ);
+  const __m512i same1 = _mm512_set1_epi8(k.same[1]), same2 = _mm512_set1_epi8(k.same[2]),
+                span = _mm512_set1_epi8(k.span), zero = _mm512_set1_epi8('0'),
+                lf = _mm512_set1_epi8(kLF), four = _mm512_set1_epi8(4);
   for (size_t lo = from; lo < to; lo += 64) {
     const __m512i v = _mm512_loadu_si512(b + lo), n1 = _mm512_loadu_si512(b + lo + 1);
     const __m512i n2 = _mm512_loadu_si512(b + lo + 2);  // (S)n < below: (n ^ 0x80) <= below + 127
-    const __m512i at2 = _mm512_min_epu8(_mm512_xor_si512(n2, key2),
-                                        _mm512_subs_epu8(_mm512_xor_si512(n2, top), lead2));
+    const __m512i x0 = _mm512_xor_si512(v, key0), x1 = _mm512_xor_si512(n1, key1),
+                  x2 = _mm512_xor_si512(n2, key2);
+    const __m512i at2 = _mm512_min_epu8(x2, _mm512_subs_epu8(_mm512_xor_si512(n2, top), lead2));
     const __m512i at1 = _mm512_min_epu8(_mm512_subs_epu8(_mm512_xor_si512(n1, top), lead1),
-                                        _mm512_or_si512(_mm512_xor_si512(n1, key1), at2));
-    const __m512i at0 = _mm512_min_epu8(_mm512_or_si512(_mm512_xor_si512(v, key0), at1),
-                                        _mm512_xor_si512(v, ctrlZ));
-    const uint64_t found = _mm512_testn_epi8_mask(at0, at0);
+                                        _mm512_or_si512(x1, at2));
+    const __m512i at0 = _mm512_min_epu8(_mm512_or_si512(x0, at1), _mm512_xor_si512(v, ctrlZ));
+    // The dropped starts: the key's first byte (never a Ctrl-Z), the rest as in `keep`.
+    __mmask64 drop = _mm512_mask_testn_epi8_mask(_mm512_testn_epi8_mask(x0, x0), x1, same1);
+    drop = _mm512_mask_testn_epi8_mask(drop, x2, same2);
+    drop = _mm512_mask_cmplt_epu8_mask(
+        drop, _mm512_sub_epi8(_mm512_loadu_si512(b + lo + k.digit), zero), span);
+    drop = _mm512_mask_cmpge_epu8_mask(
+        drop, _mm512_sub_epi8(_mm512_loadu_si512(b + lo + k.back), lf), four);
+    const uint64_t found = _mm512_mask_testn_epi8_mask(~drop, at0, at0);
     if (found != 0 && (flags = found & LowBits(to - lo)) != 0) return lo;
   }
   flags = 0;
@@ -210,11 +227,17 @@ PETREL_NEON size_t FindNeon(const uint8_t* b, size_t from, size_t to, const Patt
 
 Pattern PatternFor(std::string_view key) {
   Pattern p{};
+  const size_t n = key.size();
+  const bool drops = n <= 3 && IsDigit(key.back());
   for (size_t i = 0; i < 3; ++i) {
-    const bool open = i >= key.size();
+    const bool open = i >= n;
     p.key[i] = open ? 0x7F : static_cast<uint8_t>(key[i]);
     p.below[i] = open ? 127 : kCtrlU + 1;  // the leads: 3, 19, 20 and 21
+    p.same[i] = open ? 0 : 0xFF;
   }
+  p.span = drops ? 10 : 0;  // a digit, or no byte
+  p.digit = drops ? static_cast<ptrdiff_t>(n) : 0;
+  p.back = p.digit - 256;
   return p;
 }
 
