@@ -118,8 +118,8 @@ template <size_t W> PETREL_KERNEL void Load(typename Vectors<W>::V& v, const uin
 
 // The flags of p[0..128), W bytes at a time, as two masks; p[128..131] and p[-256..0)
 // are read too. False, with the masks unset, when there is none: testing 128 bytes at
-// once costs as much as flagging 32. The starts are dropped (see Pattern) only when
-// there are flags, at a cost of the flagged chunks alone.
+// once costs as much as flagging 32. The starts dropped (see Pattern) are dropped
+// here, without a branch: a branch for each flag would be mispredicted in a dense log.
 template <size_t W>
 PETREL_KERNEL bool Flags128(const uint8_t* p, const Pattern& k, uint64_t masks[2]) {
   using V = typename Vectors<W>::V;
@@ -128,37 +128,30 @@ PETREL_KERNEL bool Flags128(const uint8_t* p, const Pattern& k, uint64_t masks[2
   V flag[kParts], any = {};
 #pragma GCC unroll 8
   for (size_t i = 0; i < kParts; ++i) {
-    V v, n1, n2;
+    V v, n1, n2, nd, nb;
     Load<W>(v, p + i * W), Load<W>(n1, p + i * W + 1), Load<W>(n2, p + i * W + 2);
+    Load<W>(nd, p + i * W + k.digit), Load<W>(nb, p + i * W + k.back);
 #if defined(__x86_64__) && !defined(__clang__)
     // Each byte loaded once: without this g++ loads them again for every comparison,
     // and the loads, not the comparisons, set the pace.
-    asm("" : "+x"(v), "+x"(n1), "+x"(n2));
+    asm("" : "+x"(v), "+x"(n1), "+x"(n2), "+x"(nd), "+x"(nb));
 #endif
+    const V keep = ((n1 ^ k.key[1]) & k.same[1]) | ((n2 ^ k.key[2]) & k.same[2]) |
+                   (V)((V)(nd - '0') >= k.span) | (V)((V)(nb - kLF) < 4);
     const V lead1 = (V)((S)n1 < k.below[1]);
     const V at2 = (V)(n2 == k.key[2]) | (V)((S)n2 < k.below[2]);
     const V start = (V)(v == k.key[0]) & (lead1 | ((V)(n1 == k.key[1]) & at2));
-    flag[i] = start | (V)(v == kCtrlZ);
+    flag[i] = (start & (V)(keep != 0)) | (V)(v == kCtrlZ);
     any |= flag[i];
   }
   Vectors<16>::V folded = {}, part;
   for (size_t i = 0; i < W; i += 16)
     Load<16>(part, reinterpret_cast<uint8_t*>(&any) + i), folded |= part;
   if (!Any16(reinterpret_cast<const uint8_t*>(&folded))) return false;
-  for (size_t i = 0; i < kParts; ++i) {
-    const uint8_t* q = p + i * W;  // a Ctrl-Z is never the key's first byte: kept
-    V t[5];
-    for (size_t j = 0; j < 3; ++j) Load<W>(t[j], q + j);
-    Load<W>(t[3], q + k.digit), Load<W>(t[4], q + k.back);
-    const V keep = (t[0] ^ k.key[0]) | ((t[1] ^ k.key[1]) & k.same[1]) |
-                   ((t[2] ^ k.key[2]) & k.same[2]) | (V)((V)(t[3] - '0') >= k.span) |
-                   (V)((V)(t[4] - kLF) < 4);
-    flag[i] &= (V)(keep != 0);
-  }
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(flag);
   masks[0] = Bits64(bytes);
   masks[1] = Bits64(bytes + 64);
-  return (masks[0] | masks[1]) != 0;
+  return true;
 }
 
 template <size_t W>
@@ -186,43 +179,10 @@ __attribute__((target("avx2"))) size_t FindAvx2(const uint8_t* b, size_t from, s
   return Find<32>(b, from, to, k, flags);
 }
 
-// The tests as bytes that are 0 where they hold (equal bytes xor to 0, a lead
-// saturates to 0, "and" is "or", "or" is the smaller), one test of the result into a
-// mask: one comparison instead of six, which take a cycle each.
 __attribute__((target("avx512f,avx512bw"))) size_t FindAvx512(const uint8_t* b, size_t from,
                                                               size_t to, const Pattern& k,
                                                               uint64_t& flags) {
-  const __m512i key0 = _mm512_set1_epi8(k.key[0]), key1 = _mm512_set1_epi8(k.key[1]),
-                key2 = _mm512_set1_epi8(k.key[2]), top = _mm512_set1_epi8(-128),
-                lead1 = _mm512_set1_epi8(k.below[1] + 127),
-                lead2 = _mm512_set1_epi8(k.below[2] + 127), ctrlZ = _mm512_set1_epi8(kCtrlZ);
-  const __m512i same1 = _mm512_set1_epi8(k.same[1]), same2 = _mm512_set1_epi8(k.same[2]),
-                zero = _mm512_set1_epi8('0'), nine = _mm512_set1_epi8(9),
-                never = _mm512_set1_epi8(k.span == 0 ? -1 : 0), lf = _mm512_set1_epi8(kLF),
-                four = _mm512_set1_epi8(4);
-  for (size_t lo = from; lo < to; lo += 64) {
-    const __m512i v = _mm512_loadu_si512(b + lo), n1 = _mm512_loadu_si512(b + lo + 1);
-    const __m512i n2 = _mm512_loadu_si512(b + lo + 2);  // (S)n < below: (n ^ 0x80) <= below + 127
-    const __m512i x0 = _mm512_xor_si512(v, key0), x1 = _mm512_xor_si512(n1, key1),
-                  x2 = _mm512_xor_si512(n2, key2);
-    const __m512i at2 = _mm512_min_epu8(x2, _mm512_subs_epu8(_mm512_xor_si512(n2, top), lead2));
-    const __m512i at1 = _mm512_min_epu8(_mm512_subs_epu8(_mm512_xor_si512(n1, top), lead1),
-                                        _mm512_or_si512(x1, at2));
-    const __m512i at0 = _mm512_min_epu8(_mm512_or_si512(x0, at1), _mm512_xor_si512(v, ctrlZ));
-    // `keep` as bytes, 0 where a start is dropped (x0 is not at a Ctrl-Z): a | (b & c)
-    // is the ternary logic 0xF8, a | b | c 0xFE.
-    const __m512i digit =
-        _mm512_subs_epu8(_mm512_sub_epi8(_mm512_loadu_si512(b + lo + k.digit), zero), nine);
-    const __m512i end =
-        _mm512_subs_epu8(four, _mm512_sub_epi8(_mm512_loadu_si512(b + lo + k.back), lf));
-    const __m512i keep = _mm512_or_si512(
-        _mm512_ternarylogic_epi32(_mm512_ternarylogic_epi32(x0, x1, same1, 0xF8), x2, same2, 0xF8),
-        _mm512_ternarylogic_epi32(digit, end, never, 0xFE));
-    const uint64_t found = _mm512_mask_testn_epi8_mask(_mm512_test_epi8_mask(keep, keep), at0, at0);
-    if (found != 0 && (flags = found & LowBits(to - lo)) != 0) return lo;
-  }
-  flags = 0;
-  return to;
+  return Find<64>(b, from, to, k, flags);
 }
 
 #else
