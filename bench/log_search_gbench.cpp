@@ -60,19 +60,16 @@ BENCHMARK(BM_ForwardBlock)->DenseRange(0, 5);
 
 // The vector pass alone over a block in the cache.
 void BM_Kernel(benchmark::State& state) {
-  static const std::string log = Block(256 + 256 * 1024 + 256);
+  static const std::string log = Block(256 * 1024 + 256);
   const Kernel kernel = kKernels[state.range(0)];
   if (!caller_log::KernelRuns(kernel)) return state.SkipWithError("not on this processor");
   const caller_log::FindFlags find = caller_log::KernelFor(kernel);
   const caller_log::Pattern pattern = caller_log::PatternFor("#10000");
-  const auto* b = reinterpret_cast<const uint8_t*>(log.data()) + 256;  // with the look back
+  const auto* b = reinterpret_cast<const uint8_t*>(log.data());
   for (auto _ : state) {
     size_t flagged = 0;
-    for (size_t at = 0; at < 256 * 1024; at += 64) {
-      uint64_t flags = 0;
-      at = find(b, at, 256 * 1024, pattern, flags);
-      flagged += flags != 0;
-    }
+    caller_log::Flagged out[caller_log::kBatch + 1];
+    for (size_t at = 0; at < 256 * 1024;) flagged += find(b, at, 256 * 1024, pattern, out);
     benchmark::DoNotOptimize(flagged);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 256 * 1024));

@@ -41,22 +41,27 @@ int32_t FindConnectSpeedPlain(int32_t speedParameter, std::string_view key,
 // may start the key: the key's first byte, followed by a byte below `below[1]` (as a
 // signed byte: the leads among others) or by its second byte and then its third byte
 // or a byte below `below[2]`. Past the key's end a place is open: 0x7F and below 127
-// take any byte. A start is kept only where a byte of the key stands otherwise
-// (`same`), no digit (`span`) follows the short key ending in one at b[digit], or
-// b[back] is 10 to 13 (maybe a line end: the digit maybe the 256th byte of a line,
-// cut off there).
+// take any byte.
 enum class Kernel { Best, Scalar, Sse2, Avx2, Avx512, Neon };
 struct Pattern {
-  uint8_t key[3], same[3], span;
+  uint8_t key[3];
   int8_t below[3];
-  ptrdiff_t digit, back;
 };
 Pattern PatternFor(std::string_view key);
-// The first 64-byte chunk at b + lo (lo = from, from + 64, ...) below `to` holding a
-// flag, with flags' bit i for b[lo + i] (none at or past `to`); `to` when there is none.
-// Reads from 256 bytes below `from` to 132 bytes past `to`.
-using FindFlags = size_t (*)(const uint8_t* b, size_t from, size_t to, const Pattern& p,
-                             uint64_t& flags);
+// A 64-byte chunk at b + at holding flags, bit i for b[at + i].
+struct Flagged {
+  size_t at;
+  uint64_t flags;
+};
+// The chunks at b + lo (lo = from, from + 64, ...) below `to` that hold flags (none at
+// or past `to`), in order, into out[0..n) up to kBatch of them: n, with `from` moved to
+// where it stopped (`to`, or past the last chunk reported). Out has room for kBatch + 1, since
+// chunks are stored without a branch and counted when they hold a flag: a branch for
+// each would be mispredicted in a log where flags are dense. Reads up to 130 bytes
+// past `to`.
+constexpr size_t kBatch = 32;
+using FindFlags = size_t (*)(const uint8_t* b, size_t& from, size_t to, const Pattern& p,
+                             Flagged* out);
 FindFlags KernelFor(Kernel kernel);  // null when the processor cannot run it
 inline bool KernelRuns(Kernel kernel) { return KernelFor(kernel) != nullptr; }
 

@@ -10,6 +10,7 @@
 // signed comparison stands for the lead test: it takes the bytes 0 to 21 and 128 to
 // 255, which seldom follow a key's first byte in a real log; the driver judges every
 // flag exactly.
+#include <algorithm>
 #include <cstring>
 
 // The vector kernels: SSE2 and AVX2 on x86-64, NEON on little-endian ARM (64-bit,
@@ -40,21 +41,25 @@ inline uint64_t LowBits(size_t n) { return n >= 64 ? ~uint64_t{0} : (uint64_t{1}
 bool ScalarFlag(const uint8_t* c, const Pattern& k) {
   const bool lead1 = static_cast<int8_t>(c[1]) < k.below[1];
   const bool at2 = c[2] == k.key[2] || static_cast<int8_t>(c[2]) < k.below[2];
-  const bool keep = ((c[1] ^ k.key[1]) & k.same[1]) | ((c[2] ^ k.key[2]) & k.same[2]) ||
-                    static_cast<uint8_t>(c[k.digit] - '0') >= k.span ||
-                    static_cast<uint8_t>(c[k.back] - kLF) < 4;
-  return (c[0] == k.key[0] && (lead1 || (c[1] == k.key[1] && at2)) && keep) || c[0] == kCtrlZ;
+  return (c[0] == k.key[0] && (lead1 || (c[1] == k.key[1] && at2))) || c[0] == kCtrlZ;
 }
 
-size_t FindScalar(const uint8_t* b, size_t from, size_t to, const Pattern& k, uint64_t& flags) {
+// Reports the chunk at lo (see FindFlags): true when out is full.
+inline bool Report(Flagged* out, size_t& n, size_t lo, uint64_t flags) {
+  out[n] = {lo, flags};
+  n += flags != 0;
+  return n >= kBatch;
+}
+
+size_t FindScalar(const uint8_t* b, size_t& from, size_t to, const Pattern& k, Flagged* out) {
+  size_t n = 0;  // here, not in out's memory
   for (size_t lo = from; lo < to; lo += 64) {
-    flags = 0;
+    uint64_t flags = 0;
     for (size_t i = 0; i < 64 && lo + i < to; ++i)
       if (ScalarFlag(b + lo + i, k)) flags |= uint64_t{1} << i;
-    if (flags != 0) return lo;
+    if (Report(out, n, lo, flags)) return from = lo + 64, n;
   }
-  flags = 0;
-  return to;
+  return from = to, n;
 }
 
 #if PETREL_VECTOR_KERNELS
@@ -108,45 +113,38 @@ PETREL_KERNEL bool Any16(const uint8_t* m) {
 
 #endif
 
-template <size_t W> struct Vectors {
-  typedef uint8_t V __attribute__((vector_size(W)));
-  typedef int8_t S __attribute__((vector_size(W)));
-};
-template <size_t W> PETREL_KERNEL void Load(typename Vectors<W>::V& v, const uint8_t* p) {
-  std::memcpy(&v, p, W);
-}
-
-// The flags of p[0..128), W bytes at a time, as two masks; p[128..131] and p[-256..0)
-// are read too. False, with the masks unset, when there is none: testing 128 bytes at
-// once costs as much as flagging 32. The starts dropped (see Pattern) are dropped
-// here, without a branch: a branch for each flag would be mispredicted in a dense log.
+// The flags of p[0..128), W bytes at a time, as two masks; p[128] and p[129] are read
+// too. False, with the masks unset, when there is none: testing 128 bytes at once
+// costs as much as flagging 32.
 template <size_t W>
 PETREL_KERNEL bool Flags128(const uint8_t* p, const Pattern& k, uint64_t masks[2]) {
-  using V = typename Vectors<W>::V;
-  using S = typename Vectors<W>::S;
+  typedef uint8_t V __attribute__((vector_size(W)));
+  typedef int8_t S __attribute__((vector_size(W)));
+  typedef uint8_t V16 __attribute__((vector_size(16)));
   constexpr size_t kParts = 128 / W;
   V flag[kParts], any = {};
 #pragma GCC unroll 8
   for (size_t i = 0; i < kParts; ++i) {
-    V v, n1, n2, nd, nb;
-    Load<W>(v, p + i * W), Load<W>(n1, p + i * W + 1), Load<W>(n2, p + i * W + 2);
-    Load<W>(nd, p + i * W + k.digit), Load<W>(nb, p + i * W + k.back);
+    V v, n1, n2;
+    std::memcpy(&v, p + i * W, W);
+    std::memcpy(&n1, p + i * W + 1, W);
+    std::memcpy(&n2, p + i * W + 2, W);
 #if defined(__x86_64__) && !defined(__clang__)
     // Each byte loaded once: without this g++ loads them again for every comparison,
     // and the loads, not the comparisons, set the pace.
-    asm("" : "+x"(v), "+x"(n1), "+x"(n2), "+x"(nd), "+x"(nb));
+    asm("" : "+x"(v), "+x"(n1), "+x"(n2));
 #endif
-    const V keep = ((n1 ^ k.key[1]) & k.same[1]) | ((n2 ^ k.key[2]) & k.same[2]) |
-                   (V)((V)(nd - '0') >= k.span) | (V)((V)(nb - kLF) < 4);
     const V lead1 = (V)((S)n1 < k.below[1]);
     const V at2 = (V)(n2 == k.key[2]) | (V)((S)n2 < k.below[2]);
     const V start = (V)(v == k.key[0]) & (lead1 | ((V)(n1 == k.key[1]) & at2));
-    flag[i] = (start & (V)(keep != 0)) | (V)(v == kCtrlZ);
+    flag[i] = start | (V)(v == kCtrlZ);
     any |= flag[i];
   }
-  Vectors<16>::V folded = {}, part;
-  for (size_t i = 0; i < W; i += 16)
-    Load<16>(part, reinterpret_cast<uint8_t*>(&any) + i), folded |= part;
+  V16 folded = {}, part;
+  for (size_t i = 0; i < W; i += 16) {
+    std::memcpy(&part, reinterpret_cast<const uint8_t*>(&any) + i, 16);
+    folded |= part;
+  }
   if (!Any16(reinterpret_cast<const uint8_t*>(&folded))) return false;
   const uint8_t* bytes = reinterpret_cast<const uint8_t*>(flag);
   masks[0] = Bits64(bytes);
@@ -155,41 +153,62 @@ PETREL_KERNEL bool Flags128(const uint8_t* p, const Pattern& k, uint64_t masks[2
 }
 
 template <size_t W>
-PETREL_KERNEL size_t Find(const uint8_t* b, size_t from, size_t to, const Pattern& pattern,
-                          uint64_t& flags) {
+PETREL_KERNEL size_t Find(const uint8_t* b, size_t& from, size_t to, const Pattern& pattern,
+                          Flagged* out) {
   const Pattern k = pattern;  // held in registers, not loaded again after each store
+  size_t n = 0;
   uint64_t masks[2];
   for (size_t lo = from; lo < to; lo += 128) {
     if (!Flags128<W>(b + lo, k, masks)) continue;
-    for (size_t m = 0; m < 2 && lo + 64 * m < to; ++m)
-      if ((flags = masks[m] & LowBits(to - lo - 64 * m)) != 0) return lo + 64 * m;
+    const bool full = Report(out, n, lo, masks[0] & LowBits(to - lo));
+    if (Report(out, n, lo + 64, lo + 64 < to ? masks[1] & LowBits(to - lo - 64) : 0) || full)
+      return from = std::min(lo + 128, to), n;
   }
-  flags = 0;
-  return to;
+  return from = to, n;
 }
 
 #if defined(__x86_64__)
 
-size_t FindSse2(const uint8_t* b, size_t from, size_t to, const Pattern& k, uint64_t& flags) {
-  return Find<16>(b, from, to, k, flags);
+size_t FindSse2(const uint8_t* b, size_t& from, size_t to, const Pattern& k, Flagged* out) {
+  return Find<16>(b, from, to, k, out);
 }
 
-__attribute__((target("avx2"))) size_t FindAvx2(const uint8_t* b, size_t from, size_t to,
-                                                const Pattern& k, uint64_t& flags) {
-  return Find<32>(b, from, to, k, flags);
+__attribute__((target("avx2"))) size_t FindAvx2(const uint8_t* b, size_t& from, size_t to,
+                                                const Pattern& k, Flagged* out) {
+  return Find<32>(b, from, to, k, out);
 }
 
-__attribute__((target("avx512f,avx512bw"))) size_t FindAvx512(const uint8_t* b, size_t from,
+// The tests as bytes that are 0 where they hold (equal bytes xor to 0, a lead
+// saturates to 0, "and" is "or", "or" is the smaller), one test of the result into a
+// mask: one comparison instead of six, which take a cycle each.
+__attribute__((target("avx512f,avx512bw"))) size_t FindAvx512(const uint8_t* b, size_t& from,
                                                               size_t to, const Pattern& k,
-                                                              uint64_t& flags) {
-  return Find<64>(b, from, to, k, flags);
+                                                              Flagged* out) {
+  const __m512i key0 = _mm512_set1_epi8(k.key[0]), key1 = _mm512_set1_epi8(k.key[1]),
+                key2 = _mm512_set1_epi8(k.key[2]), top = _mm512_set1_epi8(-128),
+                lead1 = _mm512_set1_epi8(k.below[1] + 127),
+                lead2 = _mm512_set1_epi8(k.below[2] + 127), ctrlZ = _mm512_set1_epi8(kCtrlZ);
+  size_t n = 0;
+  for (size_t lo = from; lo < to; lo += 64) {
+    const __m512i v = _mm512_loadu_si512(b + lo), n1 = _mm512_loadu_si512(b + lo + 1);
+    const __m512i n2 = _mm512_loadu_si512(b + lo + 2);  // (S)n < below: (n ^ 0x80) <= below + 127
+    const __m512i at2 = _mm512_min_epu8(_mm512_xor_si512(n2, key2),
+                                        _mm512_subs_epu8(_mm512_xor_si512(n2, top), lead2));
+    const __m512i at1 = _mm512_min_epu8(_mm512_subs_epu8(_mm512_xor_si512(n1, top), lead1),
+                                        _mm512_or_si512(_mm512_xor_si512(n1, key1), at2));
+    const __m512i at0 = _mm512_min_epu8(_mm512_or_si512(_mm512_xor_si512(v, key0), at1),
+                                        _mm512_xor_si512(v, ctrlZ));
+    if (Report(out, n, lo, _mm512_testn_epi8_mask(at0, at0) & LowBits(to - lo)))
+      return from = lo + 64, n;
+  }
+  return from = to, n;
 }
 
 #else
 
-PETREL_NEON size_t FindNeon(const uint8_t* b, size_t from, size_t to, const Pattern& k,
-                            uint64_t& flags) {
-  return Find<16>(b, from, to, k, flags);
+PETREL_NEON size_t FindNeon(const uint8_t* b, size_t& from, size_t to, const Pattern& k,
+                            Flagged* out) {
+  return Find<16>(b, from, to, k, out);
 }
 
 #endif
@@ -200,17 +219,11 @@ PETREL_NEON size_t FindNeon(const uint8_t* b, size_t from, size_t to, const Patt
 
 Pattern PatternFor(std::string_view key) {
   Pattern p{};
-  const size_t n = key.size();
-  const bool drops = n <= 3 && IsDigit(key.back());
   for (size_t i = 0; i < 3; ++i) {
-    const bool open = i >= n;
+    const bool open = i >= key.size();
     p.key[i] = open ? 0x7F : static_cast<uint8_t>(key[i]);
     p.below[i] = open ? 127 : kCtrlU + 1;  // the leads: 3, 19, 20 and 21
-    p.same[i] = open ? 0 : 0xFF;
   }
-  p.span = drops ? 10 : 0;  // a digit, or no byte
-  p.digit = drops ? static_cast<ptrdiff_t>(n) : 0;
-  p.back = p.digit - 256;
   return p;
 }
 

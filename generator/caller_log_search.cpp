@@ -65,10 +65,8 @@ struct Result {
 struct Buffer {
   std::unique_ptr<uint8_t[]> storage;
   uint8_t* b;
-  explicit Buffer(size_t size) : storage(new uint8_t[kPage + size + kPad + kPage]) {
-    b = storage.get() + (2 * kPage - reinterpret_cast<uintptr_t>(storage.get()) % kPage);
-    std::memset(b - kPad, kCR,
-                kPad);  // below the log's start, as a line end (the kernel's look back)
+  explicit Buffer(size_t size) : storage(new uint8_t[size + kPad + kPage]) {
+    b = storage.get() + (kPage - reinterpret_cast<uintptr_t>(storage.get()) % kPage);
   }
 };
 
@@ -141,16 +139,17 @@ void JudgeFlag(const Search& s, const uint8_t* b, int64_t base, size_t f, size_t
 
 // Judges the flags of b[from..to) in order, b[..end) held at log offset base: false
 // at a Ctrl-Z.
-bool Scan(const Search& s, uint8_t* b, int64_t base, size_t from, size_t to, size_t end,
+bool Scan(const Search& s, const uint8_t* b, int64_t base, size_t from, size_t to, size_t end,
           Result& r) {
-  std::memset(b + end, kCR, 4);  // past the bytes held: no digit after a key
-  for (size_t at = from; at < to; at += 64) {
-    uint64_t flags = 0;
-    at = s.find(b, at, to, s.pattern, flags);
-    for (; flags != 0; flags &= flags - 1) {
-      const size_t f = at + static_cast<size_t>(__builtin_ctzll(flags));
-      if (b[f] == kCtrlZ) return false;
-      if (!KeyAndDigit(s.key, b, base, f, end)) JudgeFlag(s, b, base, f, end, r);
+  Flagged found[kBatch + 1];
+  for (size_t at = from; at < to;) {
+    const size_t n = s.find(b, at, to, s.pattern, found);
+    for (size_t i = 0; i < n; ++i) {
+      for (uint64_t flags = found[i].flags; flags != 0; flags &= flags - 1) {
+        const size_t f = found[i].at + static_cast<size_t>(__builtin_ctzll(flags));
+        if (b[f] == kCtrlZ) return false;
+        if (!KeyAndDigit(s.key, b, base, f, end)) JudgeFlag(s, b, base, f, end, r);
+      }
     }
   }
   return true;
@@ -162,10 +161,7 @@ bool Scan(const Search& s, uint8_t* b, int64_t base, size_t from, size_t to, siz
 Result Forward(const Search& s, uint8_t* const b, uint64_t start, int64_t limit) {
   Result r;
   int64_t base = static_cast<int64_t>(start) - static_cast<int64_t>(kPage);  // of b[0]
-  if (start > 0)
-    s.read(start - kPage, b, kPage);  // the page below
-  else
-    std::memset(b, kCR, kPage);  // as below the log's start
+  if (start > 0) s.read(start - kPage, b, kPage);                            // the page below
   for (size_t scan = kPage;; scan = kPage - kAhead) {
     const size_t got = s.read(static_cast<uint64_t>(base) + kPage, b + kPage, s.block);
     const size_t end = kPage + got;
