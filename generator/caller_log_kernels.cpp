@@ -10,7 +10,6 @@
 // signed comparison stands for the lead test: it takes the bytes 0 to 21 and 128 to
 // 255, which seldom follow a key's first byte in a real log; the driver judges every
 // flag exactly.
-#include <algorithm>
 #include <cstring>
 
 // The vector kernels: SSE2 and AVX2 on x86-64, NEON on little-endian ARM (64-bit,
@@ -47,8 +46,7 @@ bool ScalarFlag(const uint8_t* c, const Pattern& k) {
 // Reports the chunk at lo (see FindFlags): true when out is full.
 inline bool Report(Flagged* out, size_t& n, size_t lo, uint64_t flags) {
   out[n] = {lo, flags};
-  n += flags != 0;
-  return n >= kBatch;
+  return (n += flags != 0) >= kBatch;
 }
 
 size_t FindScalar(const uint8_t* b, size_t& from, size_t to, const Pattern& k, Flagged* out) {
@@ -70,9 +68,8 @@ size_t FindScalar(const uint8_t* b, size_t& from, size_t to, const Pattern& k, F
 
 // Bit i for byte i of 16 bytes that are each 0 or 0xFF.
 PETREL_KERNEL uint64_t Bits16(const uint8_t* m) {
-  __m128i v;
-  std::memcpy(&v, m, 16);
-  return static_cast<uint32_t>(_mm_movemask_epi8(v));
+  return static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m))));
 }
 PETREL_KERNEL uint64_t Bits64(const uint8_t* m) {
   return Bits16(m) | Bits16(m + 16) << 16 | Bits16(m + 32) << 32 | Bits16(m + 48) << 48;
@@ -162,16 +159,12 @@ PETREL_KERNEL size_t Find(const uint8_t* b, size_t& from, size_t to, const Patte
     if (!Flags128<W>(b + lo, k, masks)) continue;
     const bool full = Report(out, n, lo, masks[0] & LowBits(to - lo));
     if (Report(out, n, lo + 64, lo + 64 < to ? masks[1] & LowBits(to - lo - 64) : 0) || full)
-      return from = std::min(lo + 128, to), n;
+      return from = lo + 128 < to ? lo + 128 : to, n;
   }
   return from = to, n;
 }
 
 #if defined(__x86_64__)
-
-size_t FindSse2(const uint8_t* b, size_t& from, size_t to, const Pattern& k, Flagged* out) {
-  return Find<16>(b, from, to, k, out);
-}
 
 __attribute__((target("avx2"))) size_t FindAvx2(const uint8_t* b, size_t& from, size_t to,
                                                 const Pattern& k, Flagged* out) {
@@ -204,13 +197,6 @@ __attribute__((target("avx512f,avx512bw"))) size_t FindAvx512(const uint8_t* b, 
   return from = to, n;
 }
 
-#else
-
-PETREL_NEON size_t FindNeon(const uint8_t* b, size_t& from, size_t to, const Pattern& k,
-                            Flagged* out) {
-  return Find<16>(b, from, to, k, out);
-}
-
 #endif
 
 #endif  // PETREL_VECTOR_KERNELS
@@ -234,9 +220,9 @@ FindFlags KernelFor(Kernel kernel) {
     kernel = units.avx512bw ? Kernel::Avx512 : units.avx2 ? Kernel::Avx2 : Kernel::Sse2;
   if (kernel == Kernel::Avx512 && units.avx512bw) return FindAvx512;
   if (kernel == Kernel::Avx2 && units.avx2) return FindAvx2;
-  if (kernel == Kernel::Sse2) return FindSse2;
+  if (kernel == Kernel::Sse2) return Find<16>;
 #elif PETREL_VECTOR_KERNELS
-  if (units.neon && (kernel == Kernel::Best || kernel == Kernel::Neon)) return FindNeon;
+  if (units.neon && (kernel == Kernel::Best || kernel == Kernel::Neon)) return Find<16>;
 #endif
   return kernel == Kernel::Scalar || kernel == Kernel::Best ? FindScalar : nullptr;
 }
