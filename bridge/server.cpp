@@ -116,7 +116,6 @@ struct Node {
   std::string identity, user;
   FileKey key;
   Clock::time_point start;
-  int waitSeconds = 0;
   // When it is asked to end (its caller's wait over, or the bridge stopping), and why.
   Clock::time_point endBy;
   std::string endWhy;
@@ -427,7 +426,6 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   }
   node.user = place.parameters.size() >= 3 ? place.parameters[2] : "";
   node.start = Clock::now();
-  node.waitSeconds = wait;
   node.endBy = node.seenAt + std::chrono::seconds(wait);
   node.endWhy =
       "it had not ended when its caller's wait of " + std::to_string(wait) + " s was over";

@@ -155,7 +155,11 @@ TEST(WindowsBridge, WhatIsNoRegularFileAtTheNamesIsNeverOpened) {
   BridgeProcess bridge;
   b.Start(bridge, "bridge.log");
   ASSERT_TRUE(bridge.WaitForLog("serving C:\\NODE1\\", 5000)) << bridge.Log();
+  // The log gives a node at most one line of a cause a second (the rest only counted),
+  // so each case comes more than a second after the line of the one before.
+  auto nextLineSecond = [] { std::this_thread::sleep_for(std::chrono::milliseconds(1200)); };
   for (const Case& c : cases) {
+    nextLineSecond();
     c.make(node + "/PETREL.REQ");
     EXPECT_TRUE(bridge.WaitForLog(
         std::string("C:\\NODE1\\: PETREL.REQ is ") + c.what + ", not a regular file: not read",
@@ -171,6 +175,7 @@ TEST(WindowsBridge, WhatIsNoRegularFileAtTheNamesIsNeverOpened) {
   // Linux link by itself, so the link cannot be told from that file and is left
   // alone; the call is not answered, and the log says so).
   fs::create_symlink(b.dir / "elsewhere.ans", node + "/PETREL.ATM");
+  nextLineSecond();
   PutRequest(node, good);
   EXPECT_TRUE(bridge.WaitForLog("call 00000009 user 3: exit 7 in ", 20000)) << bridge.Log();
   EXPECT_TRUE(bridge.WaitForLog("the answer could not be written: PETREL.ATM: ", 5000))
@@ -186,6 +191,7 @@ TEST(WindowsBridge, WhatIsNoRegularFileAtTheNamesIsNeverOpened) {
   // Linux FIFO: the call is not answered, and the log says so.
   WriteFile(node + "/PETREL.ATM", "left over");
   ASSERT_EQ(mkfifo((node + "/PETREL.ANS").c_str(), 0644), 0);
+  nextLineSecond();
   PutRequest(node, RequestText("0000000A", "C:\\", "1 2 3 4 5 6 7 C:\\NODE1"));
   EXPECT_TRUE(bridge.WaitForLog("call 0000000A user 3: exit 7 in ", 20000)) << bridge.Log();
   EXPECT_TRUE(bridge.WaitForLog("the answer could not be written: PETREL.ANS: ", 5000))
@@ -195,6 +201,7 @@ TEST(WindowsBridge, WhatIsNoRegularFileAtTheNamesIsNeverOpened) {
   fs::remove(node + "/PETREL.REQ");
   usleep(1100 * 1000);
   // Served as before once the odd entries are gone.
+  nextLineSecond();
   PutRequest(node, RequestText("0000000B", "C:\\", "1 2 3 4 5 6 7 C:\\NODE1"));
   EXPECT_TRUE(bridge.WaitForLog("call 0000000B user 3: exit 7 in ", 20000)) << bridge.Log();
   // (Never read unless a regular file: a pipe would hold the read for ever.)

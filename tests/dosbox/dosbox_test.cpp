@@ -562,7 +562,11 @@ std::vector<std::string> CheckErrorlevel(const std::string& file, int n) {
 // seconds, runs the ladder after that about 0.2 s slower than at its start. The caller
 // waits the three seconds PETREL.COM keeps the screen up, and little more: petrel itself does not
 // pause when the bridge runs it. Three rounds of each, taken in turn; the fastest of each counts
-// (the machine is shared, and the least disturbed round is the truest).
+// (the machine is shared, and the least disturbed round is the truest). On a loaded machine
+// (the whole suite at once) all three rounds can be disturbed (3.31 to 3.36 s beyond the
+// emulator alone, against about 3.07 s on a quiet one), so while the fastest is still beyond
+// a bound, more rounds are taken, up to eight: a door step that is slow in itself is slow in
+// every one of them.
 std::vector<std::string> TimedDoorStep(const std::string& commandLine) {
   std::vector<std::string> lines = {commandLine + " > C:\\OUT.TXT"};
   for (const std::string& l : CheckErrorlevel("EL.TXT", 0)) lines.push_back(l);
@@ -574,8 +578,12 @@ TEST(DosBoxDoorStep, TheBridgeAddsLittleToACall) {
   DosBox empty(emptyScratch.path(), emptyC.path());
   BoardInDosBox b;
   b.StartBridge();
+  constexpr double kBeyond = 3.3, kLatency = 0.3;
   double dosboxSeconds = 1e9, doorSeconds = 1e9, latency = 1e9;
-  for (int round = 0; round < 3; ++round) {
+  int rounds = 0;
+  while (rounds < 3 ||
+         (rounds < 8 && (doorSeconds - dosboxSeconds >= kBeyond || latency >= kLatency))) {
+    ++rounds;
     dosboxSeconds = std::min(dosboxSeconds, empty.Run(TimedDoorStep("echo x")).seconds);
     ASSERT_EQ(Text(ReadFile(emptyC.path() + "/EL.TXT")), "ok\r\n");
     std::atomic<bool> done{false};
@@ -600,12 +608,14 @@ TEST(DosBoxDoorStep, TheBridgeAddsLittleToACall) {
   double beyond = doorSeconds - dosboxSeconds;
   std::printf(
       "%s alone %.2f s; door step through the bridge %.2f s, %.2f s beyond the emulator alone; "
-      "answer %.3f s after the request (fastest of three)\n",
-      dosbox_test::EmulatorName(TestEmulator()), dosboxSeconds, doorSeconds, beyond, latency);
+      "answer %.3f s after the request (fastest of %d)\n",
+      dosbox_test::EmulatorName(TestEmulator()), dosboxSeconds, doorSeconds, beyond, latency,
+      rounds);
   RecordProperty("beyond_dosbox_ms", static_cast<int>(beyond * 1000));
   RecordProperty("answer_latency_ms", static_cast<int>(latency * 1000));
-  EXPECT_LT(beyond, 3.3);
-  EXPECT_LT(latency, 0.3);
+  RecordProperty("rounds", rounds);
+  EXPECT_LT(beyond, kBeyond);
+  EXPECT_LT(latency, kLatency);
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 

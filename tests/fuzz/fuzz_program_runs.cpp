@@ -11,32 +11,6 @@
 
 namespace fuzz_boards {
 
-const std::vector<BoardFile> kTagFiles = {
-    {"TAG/STATUS.DAT"},       {"TAG/DATA/USER.LST"},    {"QBBS/QUICKCFG.DAT"},
-    {"TAG/DATA/MZSCAN.DAT"},  {"TAG/DATA/Callers.Log"}, {"TAG/DATA/MODEM.DAT"},
-    {"TAG/DATA/MBOARDS.DAT"}, {"TAG/DATA/FBOARDS.DAT"},
-};
-
-std::map<std::string, std::string> WriteBoard(const std::string& root,
-                                              const std::vector<std::string>& parts,
-                                              bool withBoardConfig) {
-  fuzz_support::EmptyDirectory(root);
-  std::error_code ec;
-  for (const char* dir : {"/QBBS", "/TAG/DATA", "/HUDSON"})
-    std::filesystem::create_directories(root + dir, ec);
-  std::map<std::string, std::string> written;
-  for (size_t i = 0; i < kTagFiles.size(); ++i) {
-    if (i + 1 >= parts.size()) break;
-    std::string name = kTagFiles[i].nativePath;
-    if (name == "QBBS/QUICKCFG.DAT" && !withBoardConfig) continue;
-    fuzz_support::WriteBytes(root + "/" + name, parts[i + 1]);
-    written[name] = parts[i + 1];
-  }
-  fuzz_support::WriteBytes(root + "/HUDSON/MSGINFO.BBS", "");
-  written["HUDSON/MSGINFO.BBS"] = "";
-  return written;
-}
-
 void CheckBoardUntouched(const std::string& root,
                          const std::map<std::string, std::string>& before) {
   for (const auto& [name, bytes] : before) {
@@ -45,25 +19,6 @@ void CheckBoardUntouched(const std::string& root,
     if (!exists) fuzz_support::Finding("the board's " + name + " is gone");
     if (now != bytes) fuzz_support::Finding("the board's " + name + " was changed");
   }
-}
-
-std::map<std::string, std::string> SnapshotTree(const std::string& root) {
-  std::map<std::string, std::string> tree;
-  std::error_code ec;
-  for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    std::string name = it->path().lexically_relative(root).string();
-    if (it->is_symlink()) {
-      tree[name] = "<other>";
-    } else if (it->is_directory()) {
-      tree[name] = "<dir>";
-    } else if (it->is_regular_file()) {
-      tree[name] = fuzz_support::ReadBytes(it->path().string());
-    } else {
-      tree[name] = "<other>";
-    }
-  }
-  return tree;
 }
 
 void CheckOnlyOutputsChanged(const std::string& root,

@@ -9,30 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/board_parts.h"
+
 namespace fuzz_boards {
 
-// Part 0 is the command line (petrel) or the answers (petrelset); the parts after it
-// are TAG's files, in this order, at these places below the board's root (drive C:).
-struct BoardFile {
-  const char* nativePath;
-};
-extern const std::vector<BoardFile> kTagFiles;
-// STATUS.DAT, USER.LST, QUICKCFG.DAT, MZSCAN.DAT, Callers.Log, MODEM.DAT,
-// MBOARDS.DAT, FBOARDS.DAT: the board's files that the programs must leave alone
-// (QUICKCFG.DAT is petrel's input).
-
-// Writes the parts into a fresh board at `root` (an absent part: no such file) and
-// answers the bytes written, host path -> content.
-std::map<std::string, std::string> WriteBoard(const std::string& root,
-                                              const std::vector<std::string>& parts,
-                                              bool withBoardConfig);
+// The board is written by board_parts::WriteBoard (tests/support/board_parts.h):
+// part 0 is the command line (petrel) or the answers (petrelset), the parts after it
+// TAG's files, which the programs must leave alone (QUICKCFG.DAT is petrel's input).
+using board_parts::SnapshotTree;
+using board_parts::WriteBoard;
 
 // Aborts when a board file is missing or changed, or a file appeared among them.
 void CheckBoardUntouched(const std::string& root, const std::map<std::string, std::string>& before);
-
-// Every entry below `root`, by its path relative to it: a regular file's bytes, "<dir>"
-// for a directory, "<other>" for anything else.
-std::map<std::string, std::string> SnapshotTree(const std::string& root);
 
 // Aborts when an entry below `root` changed, appeared or went away, unless `isOutput`
 // takes its host path (absolute, below root) for one of the run's expected outputs:

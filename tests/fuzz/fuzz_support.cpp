@@ -38,19 +38,6 @@ void Finding(const std::string& what) {
   std::abort();
 }
 
-std::vector<std::string> SplitParts(const uint8_t* data, size_t size, size_t count) {
-  std::string_view rest(reinterpret_cast<const char*>(data), size);
-  std::vector<std::string> parts;
-  while (parts.size() + 1 < count) {
-    size_t at = rest.find(kPartMarker);
-    if (at == std::string_view::npos) break;
-    parts.emplace_back(rest.substr(0, at));
-    rest = rest.substr(at + kPartMarker.size());
-  }
-  parts.emplace_back(rest);
-  return parts;
-}
-
 const std::string& ScratchDir(const std::string& name) {
   static std::map<std::string, std::string> made;
   auto it = made.find(name);
@@ -62,44 +49,6 @@ const std::string& ScratchDir(const std::string& name) {
   buf.push_back('\0');
   if (mkdtemp(buf.data()) == nullptr) Finding("mkdtemp failed");
   return made[name] = std::string(buf.data());
-}
-
-void EmptyDirectory(const std::string& dir) {
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(dir, ec)) {
-    std::error_code ignored;
-    fs::remove_all(entry.path(), ignored);
-  }
-}
-
-void WriteBytes(const std::string& path, std::string_view bytes) {
-  fs::path p(path);
-  std::error_code ec;
-  if (p.has_parent_path()) fs::create_directories(p.parent_path(), ec);
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) Finding("cannot write the fixture " + path);
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) Finding("cannot write the fixture " + path);
-    done += static_cast<size_t>(n);
-  }
-  close(fd);
-}
-
-std::string ReadBytes(const std::string& path, bool* exists) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (exists) *exists = fd >= 0;
-  std::string out;
-  if (fd < 0) return out;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    out.append(buf, static_cast<size_t>(n));
-  }
-  close(fd);
-  return out;
 }
 
 namespace {

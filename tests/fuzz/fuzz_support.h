@@ -11,23 +11,23 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/board_parts.h"
+
 namespace fuzz_support {
 
-// The marker that separates the parts of a fuzz input ("@@\n" is rare in the
-// binary records, common enough for the mutator to keep or invent).
-constexpr std::string_view kPartMarker = "@@\n";
-
-// The input cut at each marker; at most `count` parts, the last one takes the rest.
-// Parts that the input lacks are absent (the vector is shorter).
-std::vector<std::string> SplitParts(const uint8_t* data, size_t size, size_t count);
+// A fuzz input is a board in parts (tests/support/board_parts.h): the input cut at
+// each marker, at most `count` parts.
+using board_parts::kPartMarker;
+inline std::vector<std::string> SplitParts(const uint8_t* data, size_t size, size_t count) {
+  return board_parts::SplitParts(std::string_view(reinterpret_cast<const char*>(data), size),
+                                 count);
+}
 
 // A directory under $TMPDIR made once for this process (kept; each run empties it).
 const std::string& ScratchDir(const std::string& name);
-// Removes everything inside `dir`, keeping `dir`.
-void EmptyDirectory(const std::string& dir);
-void WriteBytes(const std::string& path, std::string_view bytes);
-// The bytes of a file; `exists` tells whether it could be opened.
-std::string ReadBytes(const std::string& path, bool* exists = nullptr);
+using board_parts::EmptyDirectory;
+using board_parts::ReadBytes;
+using board_parts::WriteBytes;
 
 struct ProgramRun {
   int exitCode = -1;

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -94,6 +95,14 @@ void Exec(const std::string& binary, std::vector<char*>& argv) {
   execv(binary.c_str(), argv.data());
 }
 
+// In the child whose exec failed: says why on its standard error, then ends with 127.
+[[noreturn]] void ExecFailed(const std::string& binary) {
+  std::string line = "cannot start " + binary + ": " + std::strerror(errno) + "\n";
+  ssize_t written = write(2, line.data(), line.size());
+  (void)written;
+  _exit(127);
+}
+
 // In the child, after its standard files are in place.
 [[noreturn]] void ExecChild(const std::string& binary, const ChildOptions& options) {
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
@@ -113,7 +122,7 @@ void Exec(const std::string& binary, std::vector<char*>& argv) {
   ExecWindowsProgram(binary, options.args);
   std::vector<char*> argv = Argv(binary, options.args);
   Exec(binary, argv);
-  _exit(127);
+  ExecFailed(binary);
 }
 
 // A whole small file of /proc, read with plain calls (the process may end meanwhile).
@@ -409,7 +418,7 @@ void BackgroundChild::Start(const std::string& program, const Options& options) 
     if (options.uid != static_cast<uid_t>(-1) && !DropTo(options.uid, options.gid)) _exit(125);
     ExecWindowsProgram(binary, options.args);
     Exec(binary, argv);
-    _exit(127);
+    ExecFailed(binary);
   }
 }
 
