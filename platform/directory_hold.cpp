@@ -61,7 +61,7 @@ std::string LockDirectory(std::string& reason) {
 }
 
 std::string LockFileName(const std::string& dir, const FileIdentity& id) {
-  return dir + "/" + std::to_string(id.device) + "-" + std::to_string(id.inode) + ".lock";
+  return dir + "/" + HoldFileName(id);
 }
 
 // The process, its program and its user that hold a lock on the file of `st`, as

@@ -1,7 +1,8 @@
 // A directory held open and exclusively by this process: while one process holds it,
-// another that tries is told so (on Linux a lock on a lock file in a directory only
-// this user may write, so that no other user can fake a hold; on Windows a lock file
-// in it open with no sharing; either ends with the process however it ends). The hold also pins the
+// another that tries is told so (a lock file named by the directory's identity, in a
+// directory only this user may write, so that no other user can fake a hold: on Linux
+// locked with flock, on Windows open with no sharing, in %LOCALAPPDATA%; either ends
+// with the process however it ends). The hold also pins the
 // very directory that was opened, so that the files looked at through it (held_files) lie in it
 // even when its name is later made to lead elsewhere.
 #pragma once
@@ -48,6 +49,10 @@ class DirectoryHold {
   intptr_t lock_ = -1;
   FileIdentity identity_;
 };
+
+// The name of the lock file of the directory of `id` (HoldFileName), the same on
+// every side: "DEVICE-INODE.lock", in decimal.
+std::string HoldFileName(const FileIdentity& id);
 
 // Whether another process holds the directory now (it is taken and let go at once),
 // or holds a lock on the directory itself.

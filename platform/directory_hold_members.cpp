@@ -1,5 +1,6 @@
 // What a directory hold is as an object, the same on every side: moved, never copied,
-// let go when it goes; and the probe, a hold taken and let go at once. Taking and
+// let go when it goes; the name of its lock file; and the probe, a hold taken and let
+// go at once. Taking and
 // letting go are each side's own (directory_hold.cpp, windows/directory_hold_windows.cpp).
 #include <utility>
 
@@ -20,6 +21,10 @@ DirectoryHold& DirectoryHold::operator=(DirectoryHold&& other) noexcept {
     identity_ = other.identity_;
   }
   return *this;
+}
+
+std::string HoldFileName(const FileIdentity& id) {
+  return std::to_string(id.device) + "-" + std::to_string(id.inode) + ".lock";
 }
 
 HoldResult ProbeHold(const std::string& nativePath, std::string& reason) {

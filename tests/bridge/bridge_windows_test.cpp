@@ -135,6 +135,32 @@ TEST(WindowsBridge, ASecondBridgeIsRefusedAndTakesOverOnceTheFirstEndsHoweverItE
   EXPECT_EQ(second.Stop(), 0);
 }
 
+// A file that another program holds open with no sharing in the node directory (the
+// name a bridge once kept its lock under, which anyone who can write there may hold)
+// is no bridge: the node is served, and its calls answered.
+TEST(WindowsBridge, AFileHeldInTheNodeDirectoryIsNoBridge) {
+  NEEDS_WINDOWS_PROGRAMS();
+  WindowsBoard b;
+  testing_support::BackgroundChild holder;
+  testing_support::BackgroundChild::Options o;
+  o.args = {std::string(std::getenv("PETREL_WINDOWS_PROGRAMS")) + "/tests/windows/child_helper.exe",
+            "hold", testing_support::WindowsPathOf(b.c + "/NODE1/PETRELBR.LCK")};
+  o.logPath = b.dir / "holder.log";
+  holder.Start(testing_support::WineProgram(), o);
+  auto until = Clock::now() + std::chrono::seconds(30);
+  while (Text(ReadFile(o.logPath)).find("held") == std::string::npos && Clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_NE(Text(ReadFile(o.logPath)).find("held"), std::string::npos) << Text(ReadFile(o.logPath));
+  BridgeProcess bridge;
+  b.Start(bridge, "bridge.log");
+  EXPECT_TRUE(bridge.WaitForLog("serving C:\\NODE1\\", 5000)) << bridge.Log();
+  EXPECT_EQ(bridge.Log().find("another petrel-bridge"), std::string::npos) << bridge.Log();
+  PutRequest(b.c + "/NODE1", RequestText("0000000A", "C:\\", "1 2 3 4 5 6 7 C:\\NODE1"));
+  EXPECT_NE(b.Answer(bridge).find("0000000A\r\n007\r\n"), std::string::npos);
+  EXPECT_EQ(bridge.Stop(), 0);
+  holder.Stop(SIGKILL);
+}
+
 TEST(WindowsBridge, WhatIsNoRegularFileAtTheNamesIsNeverOpened) {
   NEEDS_WINDOWS_PROGRAMS();
   WindowsBoard b;

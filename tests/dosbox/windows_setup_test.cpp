@@ -48,14 +48,6 @@ std::vector<std::vector<std::string>> StepCommands(const std::string& text) {
 }
 
 // The wine program, from the PATH.
-std::string Wine() {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path ? path : "/usr/bin:/bin");
-  for (std::string dir; std::getline(dirs, dir, ':');)
-    if (fs::exists(dir + "/wine")) return dir + "/wine";
-  return "/usr/bin/wine";
-}
-
 struct WindowsBoard {
   testing_support::TempDir dir;
   std::string d = dir / "d";          // drive D:
@@ -90,11 +82,22 @@ struct WindowsBoard {
     testing_support::MakeDirs(dir / "home");
   }
 
+  // The lock files of the nodes a bridge holds now, in the prefix's user's
+  // %LOCALAPPDATA%\petrel-bridge.
+  int LockFiles() const {
+    int n = 0;
+    std::error_code e;
+    for (const auto& users : fs::directory_iterator(prefix + "/drive_c/users", e))
+      for (const auto& f : fs::directory_iterator(users.path() / "AppData/Local/petrel-bridge", e))
+        if (f.path().extension() == ".lock") ++n;
+    return n;
+  }
+
   ~WindowsBoard() {
     ts::RunOptions o;
     o.args = {"-k"};
     o.env = {{"WINEPREFIX", prefix}};
-    ts::RunProgram(Wine() + "server", o);
+    ts::RunProgram(ts::WineProgram() + "server", o);
   }
 
   ts::RunOptions InCmd(const std::vector<std::string>& args) const {
@@ -116,7 +119,7 @@ struct WindowsBoard {
     ts::WriteFile(d + "/STEP.BAT", Batch(lines));
     ts::RunOptions o = InCmd({"D:\\STEP.BAT"});
     o.input = typed;
-    return ts::RunProgram(Wine(), o);
+    return ts::RunProgram(ts::WineProgram(), o);
   }
 };
 
@@ -194,7 +197,7 @@ TEST(WindowsSetUp, TheStepsOfWindowsTxtWordForWord) {
   o.env = cmd.env;
   o.cwd = cmd.cwd;
   o.logPath = b.dir / "board.log";
-  board.Start(Wine(), o);
+  board.Start(ts::WineProgram(), o);
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   const std::string run = b.dosboxDir + "/EMULATOR.RUN";
   while (!fs::exists(run) && std::chrono::steady_clock::now() < until)
@@ -203,13 +206,11 @@ TEST(WindowsSetUp, TheStepsOfWindowsTxtWordForWord) {
   EXPECT_NE(ts::Text(ts::ReadFile(run)).find(" -conf D:\\BBS\\dosbox.conf"), std::string::npos)
       << ts::Text(ts::ReadFile(run));
   // A DOSBox takes longer to start than the bridge, which "start" started just before
-  // it: the door steps run once the bridge serves both nodes (it holds its lock file).
-  for (const char* node : {"NODE1", "NODE2"}) {
-    const std::string lock = b.board + "/QBBS/" + node + "/PETRELBR.LCK";
-    while (!fs::exists(lock) && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(fs::exists(lock)) << node << "\n" << ts::Text(ts::ReadFile(o.logPath));
-  }
+  // it: the door steps run once the bridge serves both nodes (it holds their lock
+  // files, in the user's own %LOCALAPPDATA%).
+  while (b.LockFiles() < 2 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(b.LockFiles(), 2) << ts::Text(ts::ReadFile(o.logPath));
   dosbox_test::EmulatorCommand dosbox =
       dosbox_test::HeadlessCommand(dosbox_test::Emulator::kDosBox074, {b.board, b.dir / "home"});
   ASSERT_EQ(dosbox.missing, "");
@@ -229,7 +230,7 @@ TEST(WindowsSetUp, TheStepsOfWindowsTxtWordForWord) {
                        "): its bridge has stopped"),
               std::string::npos)
         << log;
-    EXPECT_FALSE(fs::exists(b.board + "/QBBS/" + node + "/PETRELBR.LCK")) << node;
+    EXPECT_EQ(b.LockFiles(), 0) << node;
     for (const char* name : {"EXITINFO.BBS", "ALIAS.BBS", "COMBINED.BBS"})
       EXPECT_FALSE(ts::ReadFile(b.board + "/QBBS/" + node + "/" + name).empty()) << node << name;
   }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -102,6 +103,18 @@ void UsePrefixOfThisNamespace() {
 }  // namespace
 
 bool TestingWindowsPrograms() { return WindowsBuild() != nullptr; }
+
+std::string WineProgram() {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  for (size_t at = 0; at <= dirs.size();) {
+    size_t end = std::min(dirs.find(':', at), dirs.size());
+    std::string program = dirs.substr(at, end - at) + "/wine";
+    if (access(program.c_str(), X_OK) == 0) return program;
+    at = end + 1;
+  }
+  return "/usr/bin/wine";
+}
 
 std::string WindowsPathOf(const std::string& linuxPath) {
   std::string path = "Z:";

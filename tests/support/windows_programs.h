@@ -20,6 +20,9 @@ bool TestingWindowsPrograms();
 // petrel-bridge's --petrel is then the Windows petrel (or the program in Windows form).
 void ExecWindowsProgram(const std::string& binary, const std::vector<std::string>& args);
 
+// wine's own program, found on PATH (/usr/bin/wine when it is not there).
+std::string WineProgram();
+
 // "/tmp/b" as wine's Windows program sees it: "Z:\tmp\b".
 std::string WindowsPathOf(const std::string& linuxPath);
 

@@ -8,6 +8,8 @@
 //                                  all), then sleeps for a minute
 //   child_helper starter FILE      starts "child_helper pid FILE" with a ChildProcess,
 //                                  then sleeps for a minute
+//   child_helper hold FILE         holds FILE open with no sharing (made when missing),
+//                                  prints "held\n", then sleeps for a minute
 // With CHILD_HELPER_AS_PETREL set (the bridge's tests run it as petrel), whatever the
 // parameters: prints "cwd=" and its current directory, "pause=" and PETREL_PAUSE, then
 // each parameter, each line followed by "|\n"; sleeps CHILD_HELPER_SLEEP_MS; ends with
@@ -114,6 +116,15 @@ int wmain(int argc, wchar_t** argv) {
   }
   if (mode == L"pid" && argc > 2) {
     if (!WriteOwnProcessId(argv[2])) return 3;
+    Sleep(60000);
+    return 0;
+  }
+  if (mode == L"hold" && argc > 2) {
+    HANDLE held =
+        CreateFileW(argv[2], GENERIC_READ, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (held == INVALID_HANDLE_VALUE) return 3;
+    std::fputs("held\n", stdout);
+    std::fflush(stdout);
     Sleep(60000);
     return 0;
   }

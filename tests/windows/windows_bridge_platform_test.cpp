@@ -50,14 +50,28 @@ TEST_F(BridgePlatformTest, ADirectoryLiesOnTheDriveTableByItsOwnSpelling) {
   EXPECT_FALSE(platform::RealDirectoryOf(At("missing")));
 }
 
+// The lock file of the directory `node` in this user's own lock directory.
+std::string LockFileOf(const std::string& node) {
+  std::optional<platform::FileIdentity> id = platform::DirectoryIdentity(node);
+  char base[MAX_PATH];
+  DWORD n = GetEnvironmentVariableA("LOCALAPPDATA", base, MAX_PATH);
+  if (!id || n == 0 || n >= MAX_PATH) return "";
+  return std::string(base, n) + "\\petrel-bridge\\" + platform::HoldFileName(*id);
+}
+
+// A node is held by a lock file in this user's own %LOCALAPPDATA%, never in the node
+// directory, which others may write.
 TEST_F(BridgePlatformTest, ANodeIsHeldOnceAndItsLockGoesWithTheHold) {
   MakeDir(At("node"));
   WriteBytes(At("file"), "x");
   std::string reason;
+  const std::string lock = LockFileOf(At("node"));
+  ASSERT_NE(lock, "");
   {
     platform::DirectoryHold first;
     ASSERT_EQ(first.Take(At("node"), reason), platform::HoldResult::kHeld) << reason;
-    EXPECT_TRUE(Exists(At("node\\PETRELBR.LCK")));
+    EXPECT_TRUE(Exists(lock)) << lock;
+    EXPECT_EQ(Names(At("node")), std::vector<std::string>{});
     platform::DirectoryHold second;
     EXPECT_EQ(second.Take(At("node"), reason), platform::HoldResult::kHeldElsewhere);
     EXPECT_EQ(platform::ProbeHold(At("node"), reason), platform::HoldResult::kHeldElsewhere);
@@ -72,7 +86,7 @@ TEST_F(BridgePlatformTest, ANodeIsHeldOnceAndItsLockGoesWithTheHold) {
     EXPECT_TRUE(moved.held());
     EXPECT_FALSE(first.held());
   }
-  EXPECT_FALSE(Exists(At("node\\PETRELBR.LCK")));
+  EXPECT_FALSE(Exists(lock));
   EXPECT_EQ(platform::ProbeHold(At("node"), reason), platform::HoldResult::kHeld);
   EXPECT_EQ(Names(At("node")), std::vector<std::string>{});
   platform::DirectoryHold none;
@@ -181,6 +195,25 @@ TEST_F(BridgePlatformTest, AChildRunsWhereItIsToldWithItsOutputWaitedOn) {
   EXPECT_FALSE(wrong.Start(program, {}, At("other"), {}, error, &*here));
   EXPECT_EQ(error, "the working directory " + At("other") + " was replaced before petrel ran");
   EXPECT_FALSE(wrong.running());
+}
+
+// Whatever another program holds open in the node directory, with no sharing (the
+// lock file's old name among them), is no bridge: the node is held all the same.
+TEST_F(BridgePlatformTest, AFileHeldInTheNodeDirectoryIsNoBridge) {
+  MakeDir(At("node"));
+  for (const char* name : {"PETRELBR.LCK", "PETREL.REQ", "OTHER.LCK"}) {
+    SCOPED_TRACE(name);
+    HANDLE held = CreateFileW(platform::WideFromUtf8(At("node\\") + name).c_str(), GENERIC_READ, 0,
+                              nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::string reason;
+    EXPECT_EQ(platform::ProbeHold(At("node"), reason), platform::HoldResult::kHeld) << reason;
+    platform::DirectoryHold hold;
+    EXPECT_EQ(hold.Take(At("node"), reason), platform::HoldResult::kHeld) << reason;
+    hold.Release();
+    CloseHandle(held);
+    DeleteFileW(platform::WideFromUtf8(At("node\\") + name).c_str());
+  }
 }
 
 TEST_F(BridgePlatformTest, AKilledChildEndsAtOnce) {
