@@ -71,6 +71,10 @@ struct WindowsBoard {
     copy.args = {"-al", shared, prefix};
     ASSERT_EQ(ts::RunProgram("/bin/cp", copy).exitCode, 0);
     fs::create_directory_symlink(d, prefix + "/dosdevices/d:");
+    // Without the lock files that bridges of other tests left in the shared prefix (a
+    // bridge killed leaves its own): only this board's count.
+    for (const auto& user : fs::directory_iterator(prefix + "/drive_c/users"))
+      fs::remove_all(user.path() / "AppData/Local/petrel-bridge");
     // 1. Unpack the zip into the folder C:\Petrel.
     testing_support::MakeDirs(prefix + "/drive_c/Petrel");
     ts::RunOptions unpack;
