@@ -68,11 +68,8 @@ void BM_Kernel(benchmark::State& state) {
   const auto* b = reinterpret_cast<const uint8_t*>(log.data());
   for (auto _ : state) {
     size_t flagged = 0;
-    for (size_t at = 0; at < 256 * 1024; at += 64) {
-      uint64_t flags = 0;
-      at = find(b, at, 256 * 1024, pattern, flags);
-      flagged += flags != 0;
-    }
+    caller_log::Flagged out[caller_log::kBatch + 1];
+    for (size_t at = 0; at < 256 * 1024;) flagged += find(b, at, 256 * 1024, pattern, out);
     benchmark::DoNotOptimize(flagged);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * 256 * 1024));

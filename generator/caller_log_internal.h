@@ -48,11 +48,20 @@ struct Pattern {
   int8_t below[3];
 };
 Pattern PatternFor(std::string_view key);
-// The first 64-byte chunk at b + lo (lo = from, from + 64, ...) below `to` holding a
-// flag, with flags' bit i for b[lo + i] (none at or past `to`); `to` when there is none.
-// Reads up to 130 bytes past `to`.
-using FindFlags = size_t (*)(const uint8_t* b, size_t from, size_t to, const Pattern& p,
-                             uint64_t& flags);
+// A 64-byte chunk at b + at holding flags, bit i for b[at + i].
+struct Flagged {
+  size_t at;
+  uint64_t flags;
+};
+// The chunks at b + lo (lo = from, from + 64, ...) below `to` that hold flags (none at
+// or past `to`), in order, into out[0..n) up to kBatch of them: n, with `from` moved to
+// where it stopped (`to`, or past the last chunk reported). Out has room for kBatch + 1, since
+// chunks are stored without a branch and counted when they hold a flag: a branch for
+// each would be mispredicted in a log where flags are dense. Reads up to 130 bytes
+// past `to`.
+constexpr size_t kBatch = 32;
+using FindFlags = size_t (*)(const uint8_t* b, size_t& from, size_t to, const Pattern& p,
+                             Flagged* out);
 FindFlags KernelFor(Kernel kernel);  // null when the processor cannot run it
 inline bool KernelRuns(Kernel kernel) { return KernelFor(kernel) != nullptr; }
 

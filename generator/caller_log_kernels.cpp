@@ -43,15 +43,21 @@ bool ScalarFlag(const uint8_t* c, const Pattern& k) {
   return (c[0] == k.key[0] && (lead1 || (c[1] == k.key[1] && at2))) || c[0] == kCtrlZ;
 }
 
-size_t FindScalar(const uint8_t* b, size_t from, size_t to, const Pattern& k, uint64_t& flags) {
+// Reports the chunk at lo (see FindFlags): true when out is full.
+inline bool Report(Flagged* out, size_t& n, size_t lo, uint64_t flags) {
+  out[n] = {lo, flags};
+  return (n += flags != 0) >= kBatch;
+}
+
+size_t FindScalar(const uint8_t* b, size_t& from, size_t to, const Pattern& k, Flagged* out) {
+  size_t n = 0;  // here, not in out's memory
   for (size_t lo = from; lo < to; lo += 64) {
-    flags = 0;
+    uint64_t flags = 0;
     for (size_t i = 0; i < 64 && lo + i < to; ++i)
       if (ScalarFlag(b + lo + i, k)) flags |= uint64_t{1} << i;
-    if (flags != 0) return lo;
+    if (Report(out, n, lo, flags)) return from = lo + 64, n;
   }
-  flags = 0;
-  return to;
+  return from = to, n;
 }
 
 #if PETREL_VECTOR_KERNELS
@@ -62,9 +68,8 @@ size_t FindScalar(const uint8_t* b, size_t from, size_t to, const Pattern& k, ui
 
 // Bit i for byte i of 16 bytes that are each 0 or 0xFF.
 PETREL_KERNEL uint64_t Bits16(const uint8_t* m) {
-  __m128i v;
-  std::memcpy(&v, m, 16);
-  return static_cast<uint32_t>(_mm_movemask_epi8(v));
+  return static_cast<uint32_t>(
+      _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m))));
 }
 PETREL_KERNEL uint64_t Bits64(const uint8_t* m) {
   return Bits16(m) | Bits16(m + 16) << 16 | Bits16(m + 32) << 32 | Bits16(m + 48) << 48;
@@ -145,40 +150,38 @@ PETREL_KERNEL bool Flags128(const uint8_t* p, const Pattern& k, uint64_t masks[2
 }
 
 template <size_t W>
-PETREL_KERNEL size_t Find(const uint8_t* b, size_t from, size_t to, const Pattern& pattern,
-                          uint64_t& flags) {
+PETREL_KERNEL size_t Find(const uint8_t* b, size_t& from, size_t to, const Pattern& pattern,
+                          Flagged* out) {
   const Pattern k = pattern;  // held in registers, not loaded again after each store
+  size_t n = 0;
   uint64_t masks[2];
   for (size_t lo = from; lo < to; lo += 128) {
     if (!Flags128<W>(b + lo, k, masks)) continue;
-    for (size_t m = 0; m < 2 && lo + 64 * m < to; ++m)
-      if ((flags = masks[m] & LowBits(to - lo - 64 * m)) != 0) return lo + 64 * m;
+    const bool full = Report(out, n, lo, masks[0] & LowBits(to - lo));
+    if (Report(out, n, lo + 64, lo + 64 < to ? masks[1] & LowBits(to - lo - 64) : 0) || full)
+      return from = lo + 128 < to ? lo + 128 : to, n;
   }
-  flags = 0;
-  return to;
+  return from = to, n;
 }
 
 #if defined(__x86_64__)
 
-size_t FindSse2(const uint8_t* b, size_t from, size_t to, const Pattern& k, uint64_t& flags) {
-  return Find<16>(b, from, to, k, flags);
-}
-
-__attribute__((target("avx2"))) size_t FindAvx2(const uint8_t* b, size_t from, size_t to,
-                                                const Pattern& k, uint64_t& flags) {
-  return Find<32>(b, from, to, k, flags);
+__attribute__((target("avx2"))) size_t FindAvx2(const uint8_t* b, size_t& from, size_t to,
+                                                const Pattern& k, Flagged* out) {
+  return Find<32>(b, from, to, k, out);
 }
 
 // The tests as bytes that are 0 where they hold (equal bytes xor to 0, a lead
 // saturates to 0, "and" is "or", "or" is the smaller), one test of the result into a
 // mask: one comparison instead of six, which take a cycle each.
-__attribute__((target("avx512f,avx512bw"))) size_t FindAvx512(const uint8_t* b, size_t from,
+__attribute__((target("avx512f,avx512bw"))) size_t FindAvx512(const uint8_t* b, size_t& from,
                                                               size_t to, const Pattern& k,
-                                                              uint64_t& flags) {
+                                                              Flagged* out) {
   const __m512i key0 = _mm512_set1_epi8(k.key[0]), key1 = _mm512_set1_epi8(k.key[1]),
                 key2 = _mm512_set1_epi8(k.key[2]), top = _mm512_set1_epi8(-128),
                 lead1 = _mm512_set1_epi8(k.below[1] + 127),
                 lead2 = _mm512_set1_epi8(k.below[2] + 127), ctrlZ = _mm512_set1_epi8(kCtrlZ);
+  size_t n = 0;
   for (size_t lo = from; lo < to; lo += 64) {
     const __m512i v = _mm512_loadu_si512(b + lo), n1 = _mm512_loadu_si512(b + lo + 1);
     const __m512i n2 = _mm512_loadu_si512(b + lo + 2);  // (S)n < below: (n ^ 0x80) <= below + 127
@@ -188,18 +191,10 @@ __attribute__((target("avx512f,avx512bw"))) size_t FindAvx512(const uint8_t* b, 
                                         _mm512_or_si512(_mm512_xor_si512(n1, key1), at2));
     const __m512i at0 = _mm512_min_epu8(_mm512_or_si512(_mm512_xor_si512(v, key0), at1),
                                         _mm512_xor_si512(v, ctrlZ));
-    const uint64_t found = _mm512_testn_epi8_mask(at0, at0);
-    if (found != 0 && (flags = found & LowBits(to - lo)) != 0) return lo;
+    if (Report(out, n, lo, _mm512_testn_epi8_mask(at0, at0) & LowBits(to - lo)))
+      return from = lo + 64, n;
   }
-  flags = 0;
-  return to;
-}
-
-#else
-
-PETREL_NEON size_t FindNeon(const uint8_t* b, size_t from, size_t to, const Pattern& k,
-                            uint64_t& flags) {
-  return Find<16>(b, from, to, k, flags);
+  return from = to, n;
 }
 
 #endif
@@ -225,9 +220,9 @@ FindFlags KernelFor(Kernel kernel) {
     kernel = units.avx512bw ? Kernel::Avx512 : units.avx2 ? Kernel::Avx2 : Kernel::Sse2;
   if (kernel == Kernel::Avx512 && units.avx512bw) return FindAvx512;
   if (kernel == Kernel::Avx2 && units.avx2) return FindAvx2;
-  if (kernel == Kernel::Sse2) return FindSse2;
+  if (kernel == Kernel::Sse2) return Find<16>;
 #elif PETREL_VECTOR_KERNELS
-  if (units.neon && (kernel == Kernel::Best || kernel == Kernel::Neon)) return FindNeon;
+  if (units.neon && (kernel == Kernel::Best || kernel == Kernel::Neon)) return Find<16>;
 #endif
   return kernel == Kernel::Scalar || kernel == Kernel::Best ? FindScalar : nullptr;
 }

@@ -76,11 +76,9 @@ struct Buffer {
 size_t KeyEnd(const uint8_t* b, size_t f, size_t end, std::string_view key) {
   size_t j = 0, i = f;
   while (j < key.size() && i < end) {
-    if (const size_t skip = SequenceAt(b, i, end)) {
-      i += skip;
-    } else if (b[i++] != static_cast<uint8_t>(key[j++])) {
-      return 0;
-    }
+    const size_t skip = SequenceAt(b, i, end);  // a byte kept, compared with the key's next
+    if (skip == 0 && b[i] != static_cast<uint8_t>(key[j++])) return 0;
+    i += std::max<size_t>(skip, 1);
   }
   return j == key.size() ? i : 0;
 }
@@ -141,14 +139,15 @@ void JudgeFlag(const Search& s, const uint8_t* b, int64_t base, size_t f, size_t
 // at a Ctrl-Z.
 bool Scan(const Search& s, const uint8_t* b, int64_t base, size_t from, size_t to, size_t end,
           Result& r) {
-  for (size_t at = from; at < to; at += 64) {
-    uint64_t flags = 0;
-    at = s.find(b, at, to, s.pattern, flags);
-    for (; flags != 0; flags &= flags - 1) {
-      const size_t f = at + static_cast<size_t>(__builtin_ctzll(flags));
-      if (b[f] == kCtrlZ) return false;
-      if (!KeyAndDigit(s.key, b, base, f, end)) JudgeFlag(s, b, base, f, end, r);
-    }
+  Flagged found[kBatch + 1];
+  for (size_t at = from; at < to;) {
+    const size_t n = s.find(b, at, to, s.pattern, found);
+    for (size_t i = 0; i < n; ++i)
+      for (uint64_t flags = found[i].flags; flags != 0; flags &= flags - 1) {
+        const size_t f = found[i].at + static_cast<size_t>(__builtin_ctzll(flags));
+        if (b[f] == kCtrlZ) return false;
+        if (!KeyAndDigit(s.key, b, base, f, end)) JudgeFlag(s, b, base, f, end, r);
+      }
   }
   return true;
 }

@@ -310,8 +310,25 @@ TEST(CallerLogEquivalence, LeadsAtChunkEdges) {
 
 namespace {
 
-// Every kernel flags exactly the bytes the plain byte loop flags, whatever the range:
-// bytes drawn from the key's own, the leads, Ctrl-Z, CR, high bytes and others.
+// The chunks with their flags that a kernel reports over b[from, to), called again
+// from where it stopped until it reaches `to`.
+std::vector<std::pair<size_t, uint64_t>> Reported(caller_log::FindFlags find, const uint8_t* b,
+                                                  size_t from, size_t to,
+                                                  const caller_log::Pattern& pattern) {
+  std::vector<std::pair<size_t, uint64_t>> all;
+  caller_log::Flagged out[caller_log::kBatch + 1];
+  for (size_t at = from; at < to;) {
+    const size_t was = at, n = find(b, at, to, pattern, out);
+    EXPECT_GT(at, was);
+    EXPECT_LE(n, caller_log::kBatch + 1);
+    for (size_t i = 0; i < n; ++i) all.emplace_back(out[i].at, out[i].flags);
+  }
+  return all;
+}
+
+// Every kernel flags exactly the bytes the plain byte loop flags, whatever the range
+// (up to some hundred chunks with flags, reported a batch at a time): bytes drawn
+// from the key's own, the leads, Ctrl-Z, CR, high bytes and others.
 TEST(CallerLogKernels, FlagTheSameBytesAsTheByteLoop) {
   std::mt19937_64 rng(19930312);
   const std::string keys[] = {"#", "#1", "#12", "#4321", "#\x80", "\x7f\x7f"};
@@ -321,19 +338,13 @@ TEST(CallerLogKernels, FlagTheSameBytesAsTheByteLoop) {
   for (int n = 0; n < 3000; ++n) {
     const std::string& key = keys[n % std::size(keys)];
     const caller_log::Pattern pattern = caller_log::PatternFor(key);
-    std::vector<uint8_t> bytes(1024);
+    std::vector<uint8_t> bytes(8192);
     for (uint8_t& b : bytes) b = alphabet[rng() % std::size(alphabet)];
-    const size_t from = rng() % 300, to = from + rng() % 600;
-    for (Kernel kernel : Kernels()) {
-      const caller_log::FindFlags find = caller_log::KernelFor(kernel);
-      for (size_t at = from, want = from; at < to; at += 64, want += 64) {
-        uint64_t flags = 0, wantFlags = 0;
-        at = find(bytes.data(), at, to, pattern, flags);
-        want = scalar(bytes.data(), want, to, pattern, wantFlags);
-        ASSERT_EQ(at, want) << "case " << n << ", kernel " << static_cast<int>(kernel);
-        ASSERT_EQ(flags, wantFlags) << "case " << n << ", kernel " << static_cast<int>(kernel);
-      }
-    }
+    const size_t from = rng() % 300, to = from + rng() % (n % 10 == 0 ? 7500 : 600);
+    const auto want = Reported(scalar, bytes.data(), from, to, pattern);
+    for (Kernel kernel : Kernels())
+      ASSERT_EQ(Reported(caller_log::KernelFor(kernel), bytes.data(), from, to, pattern), want)
+          << "case " << n << ", kernel " << static_cast<int>(kernel);
   }
 }
 
@@ -388,9 +399,10 @@ TEST(CallerLogKernels, FlagEveryKeyStart) {
     ASSERT_EQ(StripControlCodes(text).find(key), start) << text;
     std::vector<uint8_t> bytes(text.begin(), text.end());
     bytes.resize(bytes.size() + 200, 0);
-    uint64_t flags = 0;
-    ASSERT_EQ(scalar(bytes.data(), 0, text.size(), caller_log::PatternFor(key), flags), 0u);
-    EXPECT_TRUE(flags >> start & 1) << "case " << n;
+    const auto chunks = Reported(scalar, bytes.data(), 0, text.size(), caller_log::PatternFor(key));
+    ASSERT_FALSE(chunks.empty());
+    ASSERT_EQ(chunks[0].first, 0u);
+    EXPECT_TRUE(chunks[0].second >> start & 1) << "case " << n;
   }
 }
 
