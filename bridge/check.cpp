@@ -38,11 +38,12 @@ std::string PetrelProblem(const std::string& petrel) {
   platform::ChildProcess child;
   std::string error;
   if (!child.Start(program, {"--version"}, "/", {}, error)) return error;
-  std::string out;
+  std::string out, errors;
   platform::ChildOutcome ended;
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
     child.ReadOutput(out, 4096);
+    child.ReadErrors(errors, 4096);
     if (child.Ended(ended)) break;
     if (std::chrono::steady_clock::now() > until) {
       child.Kill();
@@ -51,8 +52,12 @@ std::string PetrelProblem(const std::string& petrel) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   child.ReadLastOutput(out, 4096);
+  child.ReadLastErrors(errors, 4096);
+  // Its first line of standard error, when it said why.
+  std::string said = errors.substr(0, errors.find_first_of("\r\n"));
   if (!ended.exited || ended.code != 0 || out.rfind("petrel ", 0) != 0)
-    return program + " --version did not answer as petrel does";
+    return program + " --version did not answer as petrel does" +
+           (said.empty() ? "" : " (it said: " + Printable(said) + ")");
   return {};
 }
 

@@ -55,6 +55,8 @@ constexpr milliseconds kLineInterval{1000};
 constexpr milliseconds kStopLookInterval{250};
 // More screen than this from petrel is not kept (it shows a screenful).
 constexpr size_t kMaxScreenBytes = 64 * 1024;
+// A line petrel writes to its standard error is logged cut to this.
+constexpr size_t kMaxErrorLineBytes = 300;
 // A request the bridge first saw longer ago than its wait and this margin is a call
 // long gone.
 constexpr std::chrono::seconds kStaleMargin{2};
@@ -71,6 +73,10 @@ constexpr milliseconds kStopGrace{2000};
 // How often a running call is looked at to see whether petrel has ended (its output
 // ending tells sooner, unless a descendant still holds it).
 constexpr milliseconds kCallLookInterval{50};
+// A petrel ended outright that has not gone this long after is said in the log (held
+// in the kernel by a hung network mount, or by a debugger): its call is finished all
+// the same, and the process reaped whenever it goes.
+constexpr milliseconds kGoneWithin{1000};
 
 // What tells one request file from another with the same name. The time its writer
 // stamped is not enough: DOSBox-X stamps DOS's clock to 2 s, and a new file may get
@@ -87,11 +93,12 @@ FileKey KeyOf(const platform::EntryFacts& f) {
   return {f.inode, f.modifiedNs, f.changedNs, f.size};
 }
 
-// The lines of one cause in one node: when the last was written, and how many have
-// been held back since.
+// The lines of one cause in one node: when the last was written, how many have been
+// held back since, and the latest of those.
 struct LineLimit {
   std::optional<Clock::time_point> last;
   int held = 0;
+  std::string latest;
 };
 
 struct Node {
@@ -113,6 +120,7 @@ struct Node {
   // The call under way.
   std::unique_ptr<platform::ChildProcess> child;
   std::string screen;
+  std::string errors;  // petrel's standard error not yet logged: the start of a line
   std::string identity, user;
   FileKey key;
   Clock::time_point start;
@@ -124,6 +132,16 @@ struct Node {
   // The log's repeated lines, by cause.
   std::map<std::string, LineLimit> lines;
   bool busy() const { return child != nullptr; }
+};
+
+// A petrel ended outright whose call is finished, but that had not gone by then: looked
+// at without waiting until it has, so that it never holds its node nor the bridge.
+struct Leftover {
+  std::unique_ptr<platform::ChildProcess> child;
+  size_t node;       // of the nodes served
+  std::string call;  // CallName
+  Clock::time_point killedAt;
+  bool said = false;  // that it has not gone
 };
 
 void Log(const std::string& line) {
@@ -143,35 +161,88 @@ std::string StripSlash(std::string p) {
 
 std::string CallName(const Node& node) { return node.dos + " call " + node.identity; }
 
+// A line with the count of the others of its cause held back before it.
+void LogCounted(const std::string& cause, const std::string& line, int others) {
+  Log(line + (others > 0 ? " (" + std::to_string(others) + " more \"" + cause +
+                               "\" lines held back before this one)"
+                         : ""));
+}
+
 // A line of the node that may come again and again (one for each request file put
-// there): at most one a second for each cause, the others counted, and the count said
-// with the next line of that cause or once its second is over (HeldLinesCounted).
+// there): at most one a second for each cause, the first at once; of those held back
+// in its second, the latest is written once the second is over (HeldLinesCounted),
+// with the count of the others.
 void LogLimited(Node& node, const std::string& cause, const std::string& line) {
   LineLimit& limit = node.lines[cause];
   auto now = Clock::now();
   if (limit.last && now - *limit.last < kLineInterval) {
     ++limit.held;
+    limit.latest = line;
     return;
   }
-  std::string more;
-  if (limit.held > 0)
-    more = " (" + std::to_string(limit.held) + " more \"" + cause +
-           "\" lines held back before this one)";
-  Log(line + more);
+  LogCounted(cause, line, limit.held);
   limit.held = 0;
   limit.last = now;
 }
 
-// The counts of lines held back, once their second is over.
+// The latest line held back of each cause, with the count of the others, once its
+// second is over: a cause that comes again and again takes a line a second. A cause
+// whose second is over with nothing held back is forgotten (its next line is written
+// at once, as it would be).
 void HeldLinesCounted(Node& node) {
   auto now = Clock::now();
-  for (auto& [cause, limit] : node.lines) {
-    if (limit.held == 0 || !limit.last || now - *limit.last < kLineInterval) continue;
-    Log(node.dos + ": " + std::to_string(limit.held) + " more \"" + cause +
-        "\" lines held back since the last one");
+  for (auto it = node.lines.begin(); it != node.lines.end();) {
+    LineLimit& limit = it->second;
+    if (!limit.last || now - *limit.last < kLineInterval) {
+      ++it;
+      continue;
+    }
+    if (limit.held == 0) {
+      it = node.lines.erase(it);
+      continue;
+    }
+    LogCounted(it->first, limit.latest, limit.held - 1);
     limit.held = 0;
+    limit.latest.clear();
     limit.last = now;
+    ++it;
   }
+}
+
+// The cause of a line petrel wrote to its standard error: the line with each run of
+// digits as one '#', so that one failure said again and again (with a count, a time or
+// a process number in it) is one cause.
+std::string ErrorLineCause(const std::string& line) {
+  std::string cause = "stderr: ";
+  for (char c : line)
+    if (c < '0' || c > '9')
+      cause += c;
+    else if (cause.back() != '#')
+      cause += '#';
+  return cause;
+}
+
+// petrel's standard error, line by line, into the log through the bound of the node's
+// lines (a petrel failing at once, called again and again, would flood it); a line
+// longer than kMaxErrorLineBytes is cut. With `last` (petrel has ended) the start of
+// a line left is logged as well.
+void LogPetrelErrors(Node& node, bool last) {
+  size_t from = 0;
+  while (from < node.errors.size()) {
+    size_t end = node.errors.find('\n', from);
+    size_t next = end + 1;
+    if (end == std::string::npos) {
+      if (!last && node.errors.size() - from <= kMaxErrorLineBytes) break;
+      end = next = node.errors.size();
+    }
+    std::string line = node.errors.substr(from, std::min(end - from, kMaxErrorLineBytes));
+    from = next;
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty()) continue;
+    line = Printable(line);
+    LogLimited(node, ErrorLineCause(line), CallName(node) + ": " + line);
+  }
+  node.errors.erase(0, from);
 }
 
 // Says once what keeps the node from being served (again when it changes).
@@ -431,6 +502,7 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
       "it had not ended when its caller's wait of " + std::to_string(wait) + " s was over";
   node.killAt.reset();
   node.screen.clear();
+  node.errors.clear();
   auto child = std::make_unique<platform::ChildProcess>();
   // PETREL.COM keeps the screen up on the board's side: petrel itself does not pause.
   // petrel reads and writes only in the node directory checked, whatever its
@@ -451,6 +523,14 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
     return;
   }
   node.child = std::move(child);
+}
+
+// Once petrel has ended: what its output and its standard error still hold, without
+// waiting for a descendant that holds them.
+void TakeLastOf(Node& node) {
+  node.child->ReadLastOutput(node.screen, kMaxScreenBytes);
+  node.child->ReadLastErrors(node.errors, kMaxScreenBytes);
+  LogPetrelErrors(node, true);
 }
 
 void FinishCall(Node& node, const platform::ChildOutcome& ended) {
@@ -482,7 +562,7 @@ void FinishCall(Node& node, const platform::ChildOutcome& ended) {
 
 // A call that runs past its caller's wait, or while the bridge stops, is asked to end
 // and then ended outright: it never holds its node, nor the bridge, for long.
-void EndOverdueCall(Node& node) {
+void EndOverdueCall(Node& node, size_t at, std::vector<Leftover>& leftovers) {
   auto now = Clock::now();
   if (!node.killAt) {
     if (now < node.endBy) return;
@@ -492,8 +572,35 @@ void EndOverdueCall(Node& node) {
   }
   if (now < *node.killAt) return;
   node.child->Kill();
-  node.child->ReadLastOutput(node.screen, kMaxScreenBytes);
+  TakeLastOf(node);
+  platform::ChildOutcome ended;
+  if (!node.child->Ended(ended))
+    leftovers.push_back({std::move(node.child), at, CallName(node), now});
   FinishCall(node, platform::ChildOutcome{});
+}
+
+// The petrels ended outright that had not gone, reaped once they have; one still there
+// after kGoneWithin is said once.
+void ReapLeftovers(std::vector<Node>& nodes, std::vector<Leftover>& leftovers) {
+  auto now = Clock::now();
+  for (auto it = leftovers.begin(); it != leftovers.end();) {
+    platform::ChildOutcome ended;
+    long pid = it->child->processId();
+    if (it->child->Ended(ended)) {
+      if (it->said)
+        Log(it->call + ": petrel (process " + std::to_string(pid) + ") has gone at last");
+      it = leftovers.erase(it);
+      continue;
+    }
+    if (!it->said && now - it->killedAt >= kGoneWithin) {
+      it->said = true;
+      LogLimited(nodes[it->node], "not gone",
+                 it->call + ": petrel (process " + std::to_string(pid) +
+                     ") has not gone 1 s after it was killed (held in the kernel, or by a "
+                     "debugger); the node is served meanwhile, the process reaped once it goes");
+    }
+    ++it;
+  }
 }
 
 // The node directory as served: "C:\QBBS\NODE1\", whatever the spelling given.
@@ -579,23 +686,30 @@ void LookAtNodes(std::vector<Node>& nodes, bool stopping, const std::string& pet
   }
 }
 
-// What the bridge waits on: each node's watch and each running call's output, at the
-// places `watchAt` and `outputAt` tell.
+// What the bridge waits on: each node's watch and each running call's output and
+// standard error, at the places `watchAt`, `outputAt` and `errorsAt` tell.
 struct Waits {
   platform::WaitSet set;
-  std::vector<size_t> watchAt, outputAt;
+  std::vector<size_t> watchAt, outputAt, errorsAt;
 };
 
 // Idles until a node's directory tells of a change, a call's output comes, or the
 // next look is due.
-void WaitForWork(const std::vector<Node>& nodes, Waits& waits) {
+void WaitForWork(const std::vector<Node>& nodes, const std::vector<Leftover>& leftovers,
+                 Waits& waits) {
   waits.watchAt.assign(nodes.size(), 0);
   waits.outputAt.assign(nodes.size(), 0);
+  waits.errorsAt.assign(nodes.size(), 0);
   auto next = Clock::now() + kNodeCheckInterval;
+  // Killed just now, a petrel is soon gone; one that is not is looked at every second.
+  for (const Leftover& leftover : leftovers)
+    if (Clock::now() - leftover.killedAt < kGoneWithin)
+      next = std::min(next, Clock::now() + kCallLookInterval);
   for (size_t i = 0; i < nodes.size(); ++i) {
     const Node& node = nodes[i];
     waits.watchAt[i] = waits.set.Add(node.watch.nativeHandle());
     waits.outputAt[i] = waits.set.Add(node.busy() ? node.child->outputHandle() : -1);
+    waits.errorsAt[i] = waits.set.Add(node.busy() ? node.child->errorsHandle() : -1);
     if (node.busy())
       next = std::min(next, Clock::now() + kCallLookInterval);
     else if (node.hold.held())
@@ -608,7 +722,7 @@ void WaitForWork(const std::vector<Node>& nodes, Waits& waits) {
 // What the wait brought: the new files a node's watch told of (a look is then due, and
 // the request's spelling is taken from them when the one known is gone), and the
 // running calls' output, each call finished once it ended and its screen is read.
-void TakeWhatCame(std::vector<Node>& nodes, const Waits& waits) {
+void TakeWhatCame(std::vector<Node>& nodes, const Waits& waits, std::vector<Leftover>& leftovers) {
   for (size_t i = 0; i < nodes.size(); ++i) {
     Node& node = nodes[i];
     if (waits.set.Ready(waits.watchAt[i])) {
@@ -623,14 +737,18 @@ void TakeWhatCame(std::vector<Node>& nodes, const Waits& waits) {
     }
     if (!node.busy()) continue;
     if (waits.set.Ready(waits.outputAt[i])) node.child->ReadOutput(node.screen, kMaxScreenBytes);
+    if (waits.set.Ready(waits.errorsAt[i])) {
+      node.child->ReadErrors(node.errors, kMaxScreenBytes);
+      LogPetrelErrors(node, false);
+    }
     platform::ChildOutcome ended;
     // Finished once petrel has ended, with what its output holds by then: all that
     // petrel wrote (a descendant that still holds the output is not waited for).
     if (node.child->Ended(ended)) {
-      node.child->ReadLastOutput(node.screen, kMaxScreenBytes);
+      TakeLastOf(node);
       FinishCall(node, ended);
     } else {
-      EndOverdueCall(node);
+      EndOverdueCall(node, i, leftovers);
     }
   }
 }
@@ -675,6 +793,7 @@ int Serve(const ServeOptions& options) {
   std::vector<Node> nodes = StartNodes(options);
   Log("running " + options.petrel + "; SIGTERM or SIGINT ends the service");
   bool stopAsked = false, stopSeen = false;
+  std::vector<Leftover> leftovers;
   auto nextStopLook = Clock::now();
   for (;;) {
     bool anyBusy = std::any_of(nodes.begin(), nodes.end(), [](const Node& n) { return n.busy(); });
@@ -690,9 +809,14 @@ int Serve(const ServeOptions& options) {
     }
     LookAtNodes(nodes, stopping, options.petrel);
     Waits waits;
-    WaitForWork(nodes, waits);
-    TakeWhatCame(nodes, waits);
+    WaitForWork(nodes, leftovers, waits);
+    TakeWhatCame(nodes, waits, leftovers);
+    ReapLeftovers(nodes, leftovers);
   }
+  // What has still not gone is left to the system (killed, and never waited for).
+  for (const Leftover& leftover : leftovers)
+    Log(leftover.call + ": petrel (process " + std::to_string(leftover.child->processId()) +
+        ") has still not gone; left to the system");
   Log("stopped");
   return 0;
 }

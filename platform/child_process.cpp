@@ -20,22 +20,31 @@ namespace platform {
 
 ChildProcess::~ChildProcess() {
   Kill();
+  // Reaped when it has gone by now; else left to the system, never waited for.
+  ChildOutcome ignored;
+  Ended(ignored);
   if (output_ >= 0) close(static_cast<int>(output_));
+  if (errors_ >= 0) close(static_cast<int>(errors_));
 }
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workingDirectory,
                          const std::vector<std::pair<std::string, std::string>>& environment,
                          std::string& error, const FileIdentity* expectedDirectory) {
-  int out[2], report[2];
+  int out[2], err[2], report[2];
   if (pipe2(out, O_CLOEXEC) != 0) {
     error = std::string("pipe: ") + std::strerror(errno);
     return false;
   }
-  if (pipe2(report, O_CLOEXEC) != 0) {
+  if (pipe2(err, O_CLOEXEC) != 0) {
     error = std::string("pipe: ") + std::strerror(errno);
     close(out[0]);
     close(out[1]);
+    return false;
+  }
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    error = std::string("pipe: ") + std::strerror(errno);
+    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
     return false;
   }
   // Everything the child needs is built before the fork.
@@ -70,7 +79,8 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     setpgid(0, 0);
     int in = RetryInterrupted([] { return open("/dev/null", O_RDONLY); });
     if (failure == 0 && (in < 0 || RetryInterrupted([&] { return dup2(in, 0); }) < 0 ||
-                         RetryInterrupted([&] { return dup2(out[1], 1); }) < 0))
+                         RetryInterrupted([&] { return dup2(out[1], 1); }) < 0 ||
+                         RetryInterrupted([&] { return dup2(err[1], 2); }) < 0))
       failure = errno;
     if (failure == 0 && chdir(workingDirectory.c_str()) != 0) failure = errno;
     struct stat here;
@@ -96,21 +106,22 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     _exit(127);
   }
   close(out[1]);
+  close(err[1]);
   close(report[1]);
   if (pid < 0) {
     error = std::string("fork: ") + std::strerror(errno);
-    close(out[0]);
-    close(report[0]);
+    for (int fd : {out[0], err[0], report[0]}) close(fd);
     return false;
   }
   setpgid(pid, pid);
-  fcntl(out[0], F_SETFL, fcntl(out[0], F_GETFL) | O_NONBLOCK);
+  for (int fd : {out[0], err[0]}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
   int failure = 0;
   ssize_t n = RetryInterrupted([&] { return read(report[0], &failure, sizeof failure); });
   close(report[0]);
   if (n == sizeof failure) {
     RetryInterrupted([&] { return waitpid(pid, nullptr, 0); });
     close(out[0]);
+    close(err[0]);
     error = failure == ESTALE && expectedDirectory != nullptr
                 ? "the working directory " + workingDirectory + " was replaced before petrel ran"
                 : "cannot run " + program + ": " + std::strerror(failure);
@@ -118,31 +129,32 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   }
   pid_ = pid;
   output_ = out[0];
+  errors_ = err[0];
   return true;
 }
 
-bool ChildProcess::ReadOutput(std::string& out, size_t limit) {
-  if (output_ < 0) return false;
+bool ChildProcess::ReadPipe(intptr_t& pipe, std::string& out, size_t limit) {
+  if (pipe < 0) return false;
   char buf[4096];
   for (int reads = 0; reads < 16; ++reads) {
-    ssize_t n = RetryInterrupted([&] { return read(static_cast<int>(output_), buf, sizeof buf); });
+    ssize_t n = RetryInterrupted([&] { return read(static_cast<int>(pipe), buf, sizeof buf); });
     if (n > 0) {
       size_t room = out.size() < limit ? limit - out.size() : 0;
       out.append(buf, std::min(static_cast<size_t>(n), room));
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    close(static_cast<int>(output_));
-    output_ = -1;
+    close(static_cast<int>(pipe));
+    pipe = -1;
     return false;
   }
   return true;
 }
 
-void ChildProcess::ReadLastOutput(std::string& out, size_t limit) {
-  if (ReadOutput(out, limit)) {
-    close(static_cast<int>(output_));
-    output_ = -1;
+void ChildProcess::ReadLast(intptr_t& pipe, std::string& out, size_t limit) {
+  if (ReadPipe(pipe, out, limit)) {
+    close(static_cast<int>(pipe));
+    pipe = -1;
   }
 }
 
@@ -156,7 +168,7 @@ bool ChildProcess::Ended(ChildOutcome& outcome) {
   if (w != 0 || info.si_pid != static_cast<pid_t>(pid_)) return false;
   kill(-static_cast<pid_t>(pid_), SIGKILL);
   int status = 0;
-  pid_t r = RetryInterrupted([&] { return waitpid(static_cast<pid_t>(pid_), &status, 0); });
+  pid_t r = RetryInterrupted([&] { return waitpid(static_cast<pid_t>(pid_), &status, WNOHANG); });
   if (r != pid_) return false;
   pid_ = -1;
   outcome = {};
@@ -177,9 +189,9 @@ void ChildProcess::Kill() {
   if (pid_ <= 0) return;
   kill(-static_cast<pid_t>(pid_), SIGKILL);
   kill(static_cast<pid_t>(pid_), SIGKILL);
-  RetryInterrupted([&] { return waitpid(static_cast<pid_t>(pid_), nullptr, 0); });
-  pid_ = -1;
 }
+
+long ChildProcess::processId() const { return pid_ > 0 ? static_cast<long>(pid_) : 0; }
 
 bool RunsAsRoot() { return geteuid() == 0; }
 

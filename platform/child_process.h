@@ -1,7 +1,7 @@
-// Running another program as a child: its standard output captured, standard input
-// empty, in a process group of its own (a Ctrl-C at the service's terminal does not
-// reach it), and ended when this process ends, however it ends. On Linux, what the
-// child leaves running in its process group when it ends is ended with it.
+// Running another program as a child: its standard output and its standard error
+// captured, each apart, standard input empty, in a process group of its own (a Ctrl-C at the
+// service's terminal does not reach it), and ended when this process ends, however it ends. On
+// Linux, what the child leaves running in its process group when it ends is ended with it.
 #pragma once
 
 #include <cstdint>
@@ -24,12 +24,13 @@ class ChildProcess {
   ChildProcess() = default;
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
-  // A child still running when its ChildProcess goes is killed and reaped.
+  // A child still running when its ChildProcess goes is killed, and reaped when it
+  // has gone by then (never waited for: one held in the kernel is left to the system).
   ~ChildProcess();
 
   // Starts `program` (an absolute path) with `args` (no shell), in
   // `workingDirectory`, with this process's environment plus `environment` set on
-  // top. Standard error stays this process's. With `expectedDirectory` the child
+  // top. With `expectedDirectory` the child
   // starts only when the working directory it entered is that very directory on disk
   // (it may have been swapped for another since it was looked at). False with
   // `error` when it could not be started.
@@ -37,17 +38,23 @@ class ChildProcess {
              const std::string& workingDirectory,
              const std::vector<std::pair<std::string, std::string>>& environment,
              std::string& error, const FileIdentity* expectedDirectory = nullptr);
+  // Started and not yet seen ended (killed or not).
   bool running() const { return pid_ > 0; }
+  // The system's number of the process while it runs; 0 else.
+  long processId() const;
 
   // Appends what its output holds now, without waiting, while `out` is shorter than
   // `limit` (the rest is read and dropped); at most 64 KB a call, so that a writer
   // faster than the reader never keeps it. False once the output has ended.
-  bool ReadOutput(std::string& out, size_t limit);
+  bool ReadOutput(std::string& out, size_t limit) { return ReadPipe(output_, out, limit); }
   // Once the child has ended: appends what its output still holds, without waiting,
   // and closes it. Whatever else keeps the output open (a descendant) is not waited
   // for: all the child wrote is there by the time it ended.
-  void ReadLastOutput(std::string& out, size_t limit);
+  void ReadLastOutput(std::string& out, size_t limit) { ReadLast(output_, out, limit); }
   bool outputOpen() const { return output_ >= 0; }
+  // The same of its standard error.
+  bool ReadErrors(std::string& out, size_t limit) { return ReadPipe(errors_, out, limit); }
+  void ReadLastErrors(std::string& out, size_t limit) { ReadLast(errors_, out, limit); }
 
   // True once it has ended (it is reaped then, and on Linux what it left running in
   // its process group is ended), with how.
@@ -57,15 +64,21 @@ class ChildProcess {
   // petrel answers by ending cleanly; nothing on Windows, where a child without a
   // console has no such request and only Kill ends it).
   void AskToEnd();
-  // Ends it and everything in its process group at once, and reaps it.
+  // Ends it and everything in its process group at once (SIGKILL; TerminateProcess),
+  // without waiting: Ended tells once it has gone. One held in the kernel (a hung
+  // network mount) or by a debugger goes only once that lets it go, however long.
   void Kill();
 
-  // What a wait_set waits on: its output; -1 once that has ended.
+  // What a wait_set waits on: its output, its standard error; -1 once that has ended.
   intptr_t outputHandle() const { return output_; }
+  intptr_t errorsHandle() const { return errors_; }
 
  private:
+  static bool ReadPipe(intptr_t& pipe, std::string& out, size_t limit);
+  static void ReadLast(intptr_t& pipe, std::string& out, size_t limit);
   intptr_t pid_ = -1;
   intptr_t output_ = -1;
+  intptr_t errors_ = -1;
 };
 
 // True when this process runs as root, with every user's rights (never on Windows).

@@ -1,6 +1,7 @@
 // A child program on Windows: its command line quoted by the C runtime's rules
 // (windows_command_line.h), so each parameter reaches it exactly and no shell reads it; its
-// standard output a pipe read without waiting (PeekNamedPipe); standard input NUL. All
+// standard output and standard error each a pipe read without waiting (PeekNamedPipe);
+// standard input NUL. All
 // children lie in one job object with this process, made to kill whatever is in it
 // when its last handle closes: Windows closes that handle when this process ends,
 // however it ends, so no petrel outlives the bridge. A Ctrl-C at the bridge's console does not
@@ -75,7 +76,11 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::stri
 
 ChildProcess::~ChildProcess() {
   Kill();
+  // Its handle is closed whether it has gone by now or not: never waited for.
+  ChildOutcome ignored;
+  if (!Ended(ignored) && pid_ > 0) CloseHandle(AsHandle(pid_));
   if (output_ >= 0) CloseHandle(AsHandle(output_));
+  if (errors_ >= 0) CloseHandle(AsHandle(errors_));
 }
 
 bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
@@ -119,13 +124,17 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     return false;
   }
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+  HANDLE errorsEnd = nullptr, err = nullptr;
+  if (!CreatePipe(&errorsEnd, &err, &inherit, 64 * 1024)) {
+    error = "cannot make a pipe: " + WindowsReason(GetLastError());
+    CloseHandle(readEnd);
+    CloseHandle(writeEnd);
+    CloseHandle(dir);
+    return false;
+  }
+  SetHandleInformation(errorsEnd, HANDLE_FLAG_INHERIT, 0);
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            OPEN_EXISTING, 0, nullptr);
-  // Standard error stays this process's: an inheritable copy of it for the child.
-  HANDLE err = nullptr;
-  if (!DuplicateHandle(GetCurrentProcess(), GetStdHandle(STD_ERROR_HANDLE), GetCurrentProcess(),
-                       &err, 0, TRUE, DUPLICATE_SAME_ACCESS))
-    err = nullptr;
 
   std::wstring block = EnvironmentBlock(environment);
 
@@ -135,13 +144,14 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
   DWORD startError = GetLastError();  // the reason when NUL could not be opened
   bool started = nul != INVALID_HANDLE_VALUE &&
                  StartSuspendedChild(program, args, currentDirectory.c_str(), block.data(), nul,
-                                     writeEnd, err != nullptr ? err : nul, info, startError);
+                                     writeEnd, err, info, startError);
   CloseHandle(writeEnd);
-  if (err != nullptr) CloseHandle(err);
+  CloseHandle(err);
   if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
   CloseHandle(dir);
   if (!started) {
     CloseHandle(readEnd);
+    CloseHandle(errorsEnd);
     error = "cannot run " + program + ": " + WindowsReason(startError);
     return false;
   }
@@ -152,18 +162,20 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
     CloseHandle(readEnd);
+    CloseHandle(errorsEnd);
     return false;
   }
   ResumeThread(info.hThread);
   CloseHandle(info.hThread);
   pid_ = FromHandle(info.hProcess);
   output_ = FromHandle(readEnd);
+  errors_ = FromHandle(errorsEnd);
   return true;
 }
 
-bool ChildProcess::ReadOutput(std::string& out, size_t limit) {
-  if (output_ < 0) return false;
-  HANDLE pipe = AsHandle(output_);
+bool ChildProcess::ReadPipe(intptr_t& handle, std::string& out, size_t limit) {
+  if (handle < 0) return false;
+  HANDLE pipe = AsHandle(handle);
   char buf[4096];
   for (int reads = 0; reads < 16; ++reads) {
     DWORD waiting = 0;
@@ -176,14 +188,14 @@ bool ChildProcess::ReadOutput(std::string& out, size_t limit) {
     if (reads == 15) return true;
   }
   CloseHandle(pipe);
-  output_ = -1;
+  handle = -1;
   return false;
 }
 
-void ChildProcess::ReadLastOutput(std::string& out, size_t limit) {
-  if (ReadOutput(out, limit)) {
-    CloseHandle(AsHandle(output_));
-    output_ = -1;
+void ChildProcess::ReadLast(intptr_t& handle, std::string& out, size_t limit) {
+  if (ReadPipe(handle, out, limit)) {
+    CloseHandle(AsHandle(handle));
+    handle = -1;
   }
 }
 
@@ -206,11 +218,11 @@ void ChildProcess::AskToEnd() {}
 
 void ChildProcess::Kill() {
   if (pid_ <= 0) return;
-  HANDLE process = AsHandle(pid_);
-  TerminateProcess(process, 1);
-  WaitForSingleObject(process, INFINITE);
-  CloseHandle(process);
-  pid_ = -1;
+  TerminateProcess(AsHandle(pid_), 1);
+}
+
+long ChildProcess::processId() const {
+  return pid_ > 0 ? static_cast<long>(GetProcessId(AsHandle(pid_))) : 0;
 }
 
 bool RunsAsRoot() { return false; }

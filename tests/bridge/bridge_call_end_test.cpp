@@ -4,11 +4,15 @@
 // bridge, and the bridge idles while it waits.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -42,6 +46,42 @@ void HangUserNine(Board& b) {
   b.env["FAKE_PETREL_SLEEP_MS"] = "60000";
   b.env["FAKE_PETREL_SLEEP_USER"] = "9";
 }
+
+// A debugger of a process, outside the bridge: the process stops at each signal until
+// the debugger lets it go (so SIGTERM never ends it), and once SIGKILL has ended it,
+// it cannot be reaped by its parent (a blocking waitpid there waits) until the
+// debugger lets it go, as a process in a hung network mount's kernel call.
+class Debugger {
+ public:
+  explicit Debugger(pid_t tracee) {
+    int ready[2];
+    if (pipe(ready) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      char ok = ptrace(PTRACE_SEIZE, tracee, nullptr, nullptr) == 0 ? 1 : 0;
+      if (write(ready[1], &ok, 1) != 1) _exit(1);
+      for (;;) pause();  // never lets it go, never waits for it
+    }
+    close(ready[1]);
+    char ok = 0;
+    attached_ = pid_ > 0 && read(ready[0], &ok, 1) == 1 && ok == 1;
+    close(ready[0]);
+  }
+  ~Debugger() { LetGo(); }
+  bool attached() const { return attached_; }
+  // Ends the debugger: the process goes on (or, killed, can be reaped).
+  void LetGo() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool attached_ = false;
+};
 
 // A hung petrel, and one that ignores SIGTERM too: each is ended within 5 s of its
 // caller's wait (2 s), logged as such, and the node's next request is answered at once.
@@ -131,6 +171,69 @@ TEST(BridgeCallEnd, ADescendantHoldingTheOutputNeitherDelaysTheAnswerNorMakesThe
   std::printf("bridge CPU in the second after: %.4f s\n", cpu);
   EXPECT_LT(cpu, 0.05);
   EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
+// A petrel that even SIGKILL does not make go at once (a debugger holds it, as a hung
+// network mount holds a process in the kernel) holds neither its node nor the bridge:
+// its call is answered 252 once its wait and grace are over, the node's next request
+// is answered at once, the process is said once in the log and reaped once it goes;
+// and the bridge stopped while one hangs so ends within 5 s.
+TEST(BridgeCallEnd, APetrelThatDoesNotGoWhenKilledHoldsNeitherTheNodeNorTheStop) {
+  for (bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "the bridge stopped" : "the next request");
+    Board b;
+    HangUserNine(b);
+    b.Start();
+    PutRequest(b.dir / "NODE1", Request("0000E401", "9", stop ? "999" : "2"));
+    ASSERT_TRUE(bridge_test::WaitForFile(b.dir / "RAN", 5000)) << b.bridge.Log();
+    std::vector<pid_t> children = bridge_test::ChildrenOf(b.bridge.pid());
+    ASSERT_EQ(children.size(), 1u);
+    Debugger debugger(children[0]);
+    ASSERT_TRUE(debugger.attached()) << "ptrace: " << std::strerror(errno);
+    auto start = Clock::now();
+    if (stop) {
+      kill(b.bridge.pid(), SIGTERM);
+      EXPECT_EQ(b.bridge.WaitForExit(10000), 0) << "still running after 10 s";
+      double seconds = SecondsSince(start);
+      std::printf("stopped with a petrel that does not go when killed in %.2f s\n", seconds);
+      EXPECT_LT(seconds, 5.5);
+      std::string log = b.bridge.Log();
+      EXPECT_NE(log.find("C:\\NODE1\\ call 0000E401 user 9: petrel ended by the bridge: the "
+                         "bridge was stopped, answered 252 in "),
+                std::string::npos)
+          << log;
+      EXPECT_NE(
+          log.find("C:\\NODE1\\ call 0000E401: petrel (process " + std::to_string(children[0]) +
+                   ") has still not gone; left to the system\n"),
+          std::string::npos)
+          << log;
+      continue;
+    }
+    std::string answer = b.Answer();
+    double seconds = SecondsSince(start);
+    std::printf("answered with a petrel that does not go when killed in %.2f s\n", seconds);
+    EXPECT_EQ(answer.substr(0, 25), "PETREL 1\r\n0000E401\r\n252\r\n") << answer;
+    EXPECT_LT(seconds, 7.0);
+    std::string stuck = "C:\\NODE1\\ call 0000E401: petrel (process " +
+                        std::to_string(children[0]) + ") has not gone 1 s after it was killed";
+    EXPECT_TRUE(b.bridge.WaitForLog(stuck, 3000)) << b.bridge.Log();
+    fs::remove(b.dir / "NODE1/PETREL.ANS");
+    fs::remove(b.dir / "NODE1/PETREL.REQ");
+    auto next = Clock::now();
+    PutRequest(b.dir / "NODE1", Request("0000E402", "2", "15"));
+    EXPECT_EQ(b.Answer().substr(0, 25), "PETREL 1\r\n0000E402\r\n007\r\n");
+    EXPECT_LT(SecondsSince(next), 1.0);
+    debugger.LetGo();
+    EXPECT_TRUE(b.bridge.WaitForLog("C:\\NODE1\\ call 0000E401: petrel (process " +
+                                        std::to_string(children[0]) + ") has gone at last\n",
+                                    3000))
+        << b.bridge.Log();
+    EXPECT_EQ(bridge_test::ChildrenOf(b.bridge.pid()), std::vector<pid_t>{});
+    EXPECT_TRUE(b.bridge.WaitForLog(stuck, 0, 1));
+    EXPECT_FALSE(b.bridge.WaitForLog(stuck, 0, 2)) << "said once";
+    kill(b.bridge.pid(), SIGTERM);
+    EXPECT_EQ(b.bridge.WaitForExit(10000), 0);
+  }
 }
 
 // SIGTERM and SIGINT, real signals, while a call hangs: the call is given a moment,

@@ -415,6 +415,54 @@ TEST(BridgeNodeSafety, ARequestRewrittenAgainAndAgainTakesALineASecond) {
   EXPECT_EQ(b.bridge.Stop(), 0);
 }
 
+// A petrel that fails on every call with a line on its standard error (its process
+// number in it), called as fast as the DOS side can: the line comes into the log at
+// most once a second for the node, the first at once, the others counted.
+TEST(BridgeNodeSafety, PetrelsOwnErrorLinesTakeALineASecond) {
+  Board b;
+  b.env["FAKE_PETREL_FAIL"] = "petrel: cannot read USERS.BBS";
+  b.Start();
+  int requests = 0;
+  auto start = Clock::now();
+  for (int i = 0; Clock::now() - start < std::chrono::milliseconds(2500); ++i, ++requests) {
+    char id[16];
+    std::snprintf(id, sizeof id, "%08X", 0xB000 + i);
+    PutRequest(b.dir / "NODE1", Request(id));
+    EXPECT_EQ(b.Answer().substr(0, 25), std::string("PETREL 1\r\n") + id + "\r\n005\r\n");
+    if (i == 0) {
+      EXPECT_TRUE(
+          b.bridge.WaitForLog("C:\\NODE1\\ call 0000B000: petrel: cannot read USERS.BBS "
+                              "(process ",
+                              0))
+          << "the first at once: " << b.bridge.Log();
+    }
+    fs::remove(b.dir / "NODE1/PETREL.ANS");
+    fs::remove(b.dir / "NODE1/PETREL.REQ");
+  }
+  double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  usleep(1200 * 1000);  // the count of the last second comes out
+  std::string log = b.bridge.Log();
+  // The log's lines of petrel's, each the bridge's with the call (a count may follow on
+  // the line); and every line that holds petrel's words.
+  int lines = 0, all = 0;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("cannot read USERS.BBS") == std::string::npos) continue;
+    ++all;
+    if (line.rfind("petrel-bridge: C:\\NODE1\\ call 0000B", 0) == 0 &&
+        line.find(": petrel: cannot read USERS.BBS (process ") != std::string::npos)
+      ++lines;
+  }
+  int held = HeldBack(log, "stderr: petrel: cannot read USERS.BBS (process #)");
+  std::printf("%d failing calls in %.1f s: %d lines, %d held back\n", requests, seconds, lines,
+              held);
+  EXPECT_LE(all, static_cast<int>(seconds) + 2) << log.substr(0, 4000);
+  EXPECT_GE(lines, 2);  // one a second, not one in all
+  EXPECT_LE(lines, static_cast<int>(seconds) + 2) << log;
+  EXPECT_EQ(lines + held, requests) << log;
+  EXPECT_EQ(b.bridge.Stop(), 0);
+}
+
 // The board made ready for a bridge run as `user`: the programs copied where that user
 // reaches them, the node directories its own.
 void ForUser(Board& b, uid_t user) {

@@ -10,7 +10,9 @@
 // its runs. FAKE_PETREL_IGNORE_TERM set, it ignores SIGTERM (a petrel that does not
 // end when asked); FAKE_PETREL_DESCENDANT_MS leaves a process of its own behind that
 // holds its standard output open that long, and writes its pid into the file named
-// by FAKE_PETREL_DESCENDANT_PID.
+// by FAKE_PETREL_DESCENDANT_PID. FAKE_PETREL_FAIL writes its text to standard
+// error, with " (process PID)" after it, and ends at once with exit code 5 (a petrel
+// that fails on every call, saying why).
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -21,6 +23,10 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
+  if (const char* failure = std::getenv("FAKE_PETREL_FAIL")) {
+    std::fprintf(stderr, "%s (process %d)\n", failure, static_cast<int>(getpid()));
+    return 5;
+  }
   if (std::getenv("FAKE_PETREL_IGNORE_TERM")) signal(SIGTERM, SIG_IGN);
   if (const char* ms = std::getenv("FAKE_PETREL_DESCENDANT_MS")) {
     pid_t pid = fork();

@@ -188,7 +188,9 @@ TEST_F(BridgePlatformTest, AKilledChildEndsAtOnce) {
   std::string error;
   ASSERT_TRUE(child.Start(Helper(), {"sleep", "60000"}, base_, {}, error)) << error;
   auto start = Clock::now();
-  child.Kill();
+  child.Kill();  // never waits
+  platform::ChildOutcome ended;
+  while (!child.Ended(ended) && Clock::now() - start < std::chrono::seconds(5)) Sleep(10);
   EXPECT_FALSE(child.running());
   EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), 5.0);
 }
