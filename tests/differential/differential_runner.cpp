@@ -86,7 +86,8 @@ struct Board {
   std::string cwd = "QBBS";  // below the root, petrel's and the request's
   std::string clock = "1993-03-07 21:40:00";
   std::string drives;  // on top of C=<root>
-  // Run as nobody (uid 65534, the board theirs), with this directory unlistable.
+  // Run as nobody (uid 65534, the board theirs; when the runner is root, else as the
+  // runner, whom the permission bits bind already), with this directory unlistable.
   bool asNobody = false;
   std::string unlistable;
   bool longIdentity = false;  // the request's identity of 16 digits, as PETREL.COM writes it
@@ -165,6 +166,9 @@ const std::vector<std::string> kInputs = {
     "TAG/DATA/Callers.Log", "TAG/DATA/CALLERS.LOG", "TAG/DATA/MODEM.DAT",
     "TAG/MODEM.DAT",        "TAG/DATA/MBOARDS.DAT", "TAG/DATA/FBOARDS.DAT",
 };
+// The directories that a board may have unlistable.
+const std::vector<std::string> kUnlistable = {"TAG/DATA", "TAG", "QBBS", "HUDSON", ""};
+
 // Directory texts as board files and command lines hold them.
 const std::vector<std::string> kDirectoryTexts = {
     "C:\\TAG\\DATA\\",
@@ -373,8 +377,7 @@ Mutation RandomMutation(Random& r) {
               }};
     }
     case 14: {  // a directory that can be entered but not listed
-      static const std::vector<std::string> kDirs = {"TAG/DATA", "TAG", "QBBS", "HUDSON", ""};
-      std::string dir = Pick(r, kDirs);
+      std::string dir = Pick(r, kUnlistable);
       return {"run as nobody, C:\\" + dir + " unlistable", "an unlistable directory fails", false,
               [dir](Board& b, const std::string&) {
                 b.asNobody = true;
@@ -487,7 +490,7 @@ Run RunBridge(const std::string& dir, const Board& b, const std::string& root) {
   testing_support::BackgroundChild bridge;
   testing_support::BackgroundChild::Options options;
   std::string petrel = dir + "/petrel";
-  if (b.asNobody) {
+  if (b.asNobody && geteuid() == 0) {
     petrel = testing_support::ReachableByAnyUser(petrel);
     options.uid = 65534;
     options.gid = 65534;
@@ -519,8 +522,9 @@ Run RunBridge(const std::string& dir, const Board& b, const std::string& root) {
 std::vector<Run> RunBoard(const std::string& dir, Board b, const std::string& root) {
   std::error_code ec;
   fs::create_directories(root, ec);
-  if (chown(root.c_str(), 0, 0) != 0 && geteuid() == 0) throw std::runtime_error("chown " + root);
-  fs::permissions(root, fs::perms(0755), ec);
+  if (geteuid() == 0 && chown(root.c_str(), 0, 0) != 0) throw std::runtime_error("chown " + root);
+  // The last board's unlistable directory listed again, so that it can be emptied.
+  for (const std::string& d : kUnlistable) fs::permissions(Native(root, d), fs::perms(0755), ec);
   board_parts::EmptyDirectory(root);
   if (b.sample) {
     testing_support::ChildOptions options;
@@ -531,12 +535,12 @@ std::vector<Run> RunBoard(const std::string& dir, Board b, const std::string& ro
   }
   for (const Mutation& m : b.mutations)
     if (!m.afterPetrelset) m.apply(b, root);
-  if (b.asNobody) {
+  if (b.asNobody && geteuid() == 0) {
     for (const auto& entry : fs::recursive_directory_iterator(root))
       if (lchown(entry.path().c_str(), 65534, 65534) != 0) throw std::runtime_error("lchown");
     if (chown(root.c_str(), 65534, 65534) != 0) throw std::runtime_error("chown " + root);
-    fs::permissions(Native(root, b.unlistable), fs::perms(0311), ec);
   }
+  if (b.asNobody) fs::permissions(Native(root, b.unlistable), fs::perms(0311), ec);
   std::vector<Run> runs;
   runs.push_back(RunProgram("petrelset", dir + "/petrelset", b, root, {}, b.answers, "QBBS"));
   if (!b.sample && b.parts.size() > board_parts::kBoardConfigPart) {
