@@ -25,8 +25,52 @@ void OpenUpTree(const std::string& dir) {
   }
 }
 
-void Preload(ChildOptions& options, const std::string& library) {
-  options.env["LD_PRELOAD"] = library;
+namespace {
+
+// The dynamic loader splits LD_PRELOAD at blanks as well as at colons, so a library in a
+// clone whose path has a blank is preloaded from a copy in a directory of this process's
+// own under /tmp, made once and removed when the process ends.
+class BlankFreeLibraries {
+ public:
+  ~BlankFreeLibraries() {
+    if (!dir_.empty()) {
+      std::error_code ignored;
+      fs::remove_all(dir_, ignored);
+    }
+  }
+  std::string PathOf(const std::string& library) {
+    if (library.find(' ') == std::string::npos) return library;
+    if (dir_.empty()) {
+      std::string pattern = "/tmp/petrel-preload-XXXXXX";
+      if (mkdtemp(pattern.data()) == nullptr) return library;
+      dir_ = pattern;
+    }
+    std::string copy =
+        dir_ + "/" + std::to_string(copies_++) + "-" + fs::path(library).filename().string();
+    std::error_code failed;
+    fs::copy_file(library, copy, fs::copy_options::overwrite_existing, failed);
+    return failed ? library : copy;
+  }
+
+ private:
+  std::string dir_;
+  int copies_ = 0;
+};
+
+}  // namespace
+
+void Preload(ChildOptions& options, const std::string& libraries) {
+  static BlankFreeLibraries blankFree;
+  std::string list;
+  size_t start = 0;
+  while (start <= libraries.size()) {
+    size_t end = libraries.find(':', start);
+    if (end == std::string::npos) end = libraries.size();
+    if (!list.empty()) list += ':';
+    list += blankFree.PathOf(libraries.substr(start, end - start));
+    start = end + 1;
+  }
+  options.env["LD_PRELOAD"] = list;
   const char* asan = std::getenv("ASAN_OPTIONS");
   options.env["ASAN_OPTIONS"] =
       std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";

@@ -32,8 +32,9 @@ void OpenUpTree(const std::string& dir);
 
 // Has the program load `library` before its own (LD_PRELOAD; the programs of a native
 // build are linked dynamically), the sanitizers' runtime of a sanitized build told that
-// it then comes second.
-void Preload(ChildOptions& options, const std::string& library);
+// it then comes second. `libraries` is one path or several joined by ':'; a path with a
+// blank, which the loader would split, is preloaded from a copy whose path has none.
+void Preload(ChildOptions& options, const std::string& libraries);
 
 // ---- boards -----------------------------------------------------------------------
 
