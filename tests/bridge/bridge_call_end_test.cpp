@@ -132,6 +132,11 @@ TEST(BridgeCallEnd, ACallPastItsWaitIsEndedAndTheNodeServesTheNextAtOnce) {
             "was over, answered 252 in ",
         1000))
         << b.bridge.Log();
+    // The killed petrel is reaped once it has gone, which a loaded machine can put off
+    // a moment after the answer.
+    auto until = Clock::now() + std::chrono::seconds(2);
+    while (!bridge_test::ChildrenOf(b.bridge.pid()).empty() && Clock::now() < until)
+      usleep(10 * 1000);
     EXPECT_EQ(bridge_test::ChildrenOf(b.bridge.pid()), std::vector<pid_t>{});
     fs::remove(b.dir / "NODE1/PETREL.ANS");
     fs::remove(b.dir / "NODE1/PETREL.REQ");
