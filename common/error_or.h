@@ -1,7 +1,9 @@
 // Errors as values: every fallible step of a run answers ErrorOr<T>, the value or the
-// RunTimeFault that ends the run. A failed platform call becomes a fault at its failure
-// place with PETREL_TRY_AT; PETREL_TRY hands a fault up unchanged until the driver's one
-// stop (common/run_time_error.h) shows it and ends the run.
+// RunTimeFault that ends the run. A failed platform call (platform::Result, the value
+// or its platform::Failure) becomes a fault at its failure place with PETREL_TRY_AT;
+// PETREL_TRY hands a fault up unchanged until the driver's one stop
+// (common/run_time_error.h) shows it and ends the run. Both yield the value of what
+// they tried: `uint64_t count = PETREL_TRY(CountRecords(file));`.
 #pragma once
 
 #include <concepts>
@@ -13,6 +15,7 @@
 
 #include "common/fault_address.h"
 #include "platform/dos_errors.h"
+#include "platform/result.h"
 
 namespace common {
 
@@ -23,16 +26,21 @@ namespace common {
 struct RunTimeFault {
   int code = 0;
   FaultAddress address{};
-  std::optional<platform::IoResult> io;
+  std::optional<platform::Failure> io;
   std::string note;
 
   // A failed file operation at its failure place.
-  static RunTimeFault FromIo(platform::IoResult result, FaultAddress address) {
+  static RunTimeFault FromIo(platform::Failure failure, FaultAddress address) {
     RunTimeFault fault;
-    fault.code = result.dosError;
+    fault.code = failure.dosError;
     fault.address = address;
-    fault.io = std::move(result);
+    fault.io = std::move(failure);
     return fault;
+  }
+  static RunTimeFault FromIo(const platform::IoResult& result, FaultAddress address) {
+    return FromIo(platform::Failure{result.dosError, result.operation, result.dosPath,
+                                    result.nativePath, result.reason},
+                  address);
   }
   // A run-time error of the program's own (201: a number out of range) at its failure
   // place, with `note` as its diagnostic line (none when it is empty: the lines were
@@ -69,6 +77,7 @@ template <> class [[nodiscard]] ErrorOr<void> {
   ErrorOr(RunTimeFault fault) : fault_(std::move(fault)) {}
 
   bool ok() const { return !fault_.has_value(); }
+  void value() const {}
   const RunTimeFault& fault() const { return *fault_; }
   RunTimeFault TakeFault() && { return std::move(*fault_); }
 
@@ -77,14 +86,19 @@ template <> class [[nodiscard]] ErrorOr<void> {
 };
 
 // What PETREL_TRY takes: an ErrorOr from a step below, whose fault already names its
-// failure place. A platform answer (platform::IoResult) is not one: it becomes a fault
-// only with the address of its place, through PETREL_TRY_AT.
+// failure place. A platform answer (a platform::Result whose failure is a
+// platform::Failure) is not one: it becomes a fault only with the address of its
+// place, through PETREL_TRY_AT.
 template <typename T> struct IsErrorOr : std::false_type {};
 template <typename T> struct IsErrorOr<ErrorOr<T>> : std::true_type {};
 template <typename T>
 concept HandedUp = IsErrorOr<std::remove_cvref_t<T>>::value;
+template <typename T> struct IsPlatformAnswer : std::false_type {};
+template <> struct IsPlatformAnswer<platform::IoResult> : std::true_type {};
 template <typename T>
-concept PlatformAnswer = std::same_as<std::remove_cvref_t<T>, platform::IoResult>;
+struct IsPlatformAnswer<platform::Result<T, platform::Failure>> : std::true_type {};
+template <typename T>
+concept PlatformAnswer = IsPlatformAnswer<std::remove_cvref_t<T>>::value;
 
 template <HandedUp E> RunTimeFault FaultOf(E&& failed) { return std::move(failed).TakeFault(); }
 template <typename E>
@@ -96,7 +110,18 @@ requires(!HandedUp<E>) RunTimeFault FaultOf(E&&) {
 }
 
 template <PlatformAnswer R> RunTimeFault FaultAt(FaultAddress address, R&& failed) {
-  return RunTimeFault::FromIo(std::move(failed), address);
+  if constexpr (std::is_same_v<std::remove_cvref_t<R>, platform::IoResult>)
+    return RunTimeFault::FromIo(failed, address);
+  else
+    return RunTimeFault::FromIo(std::move(failed).TakeFailure(), address);
+}
+
+// The value of what was tried and did not fail (nothing for a step without one).
+template <typename R> decltype(auto) TriedValue(R&& tried) {
+  if constexpr (std::is_same_v<std::remove_cvref_t<R>, platform::IoResult>)
+    return;
+  else
+    return std::move(tried).value();
 }
 template <typename R>
 requires(!PlatformAnswer<R>) RunTimeFault FaultAt(FaultAddress, R&&) {
@@ -106,31 +131,23 @@ requires(!PlatformAnswer<R>) RunTimeFault FaultAt(FaultAddress, R&&) {
   return {};
 }
 
-#define PETREL_TRY_CONCAT_(a, b) a##b
-#define PETREL_TRY_NAME_(line) PETREL_TRY_CONCAT_(petrelTry_, line)
-
-// Evaluates an ErrorOr<T> of a step below; a failure returns its fault, unchanged, from
-// the enclosing function (which answers an ErrorOr).
+// Evaluates an ErrorOr<T> of a step below and yields its value; a failure returns its
+// fault, unchanged, from the enclosing function (which answers an ErrorOr).
 #define PETREL_TRY(expr)                                                       \
-  do {                                                                         \
+  ({                                                                           \
     auto&& petrelTried_ = (expr);                                              \
     if (!petrelTried_.ok()) return ::common::FaultOf(std::move(petrelTried_)); \
-  } while (0)
+    ::common::TriedValue(std::move(petrelTried_));                             \
+  })
 
-// Evaluates a platform answer; a failure returns, from the enclosing function, the fault
-// of the failure place `address` (a common::FaultAddress enumerator).
+// Evaluates a platform answer and yields its value; a failure returns, from the
+// enclosing function, the fault of the failure place `address` (a common::FaultAddress
+// enumerator).
 #define PETREL_TRY_AT(address, expr)                                                      \
-  do {                                                                                    \
+  ({                                                                                      \
     auto&& petrelTried_ = (expr);                                                         \
     if (!petrelTried_.ok()) return ::common::FaultAt((address), std::move(petrelTried_)); \
-  } while (0)
-
-// PETREL_TRY of an ErrorOr<T> whose value is then moved into `target` (a declaration
-// such as `uint64_t count` or an existing variable).
-#define PETREL_TRY_ASSIGN(target, expr)                              \
-  auto&& PETREL_TRY_NAME_(__LINE__) = (expr);                        \
-  if (!PETREL_TRY_NAME_(__LINE__).ok())                              \
-    return ::common::FaultOf(std::move(PETREL_TRY_NAME_(__LINE__))); \
-  target = std::move(PETREL_TRY_NAME_(__LINE__)).value()
+    ::common::TriedValue(std::move(petrelTried_));                                        \
+  })
 
 }  // namespace common

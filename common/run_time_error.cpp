@@ -27,7 +27,7 @@ void SetProgramName(std::string_view name) { gProgramName = std::string(name); }
 
 const std::string& ProgramName() { return gProgramName; }
 
-std::string FileFailureLine(const platform::IoResult& result) {
+std::string FileFailureLine(const platform::Failure& result) {
   std::string line = gProgramName + ": cannot " +
                      (result.operation.empty() ? std::string("access") : result.operation);
   if (!result.dosPath.empty()) line += " " + result.dosPath;

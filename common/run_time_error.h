@@ -18,7 +18,7 @@ const std::string& ProgramName();
 
 // The diagnostic line of a failed file operation: the program's name, the operation,
 // the DOS path, the native path and the reason.
-std::string FileFailureLine(const platform::IoResult& result);
+std::string FileFailureLine(const platform::Failure& result);
 
 // Shows the fault and answers its exit code: first the one plain line on standard
 // error (the failed file operation, or the fault's own note), then, after the exit

@@ -40,7 +40,7 @@ ErrorOr<void> FillQbbsConfig(QbbsConfigRecord& record, ConverterRun& run) {
 
   // The board scan: the directory of the last board of type 3.
   std::string typeThreeDir;
-  PETREL_TRY_ASSIGN(uint64_t boards, CountRecords(run.MessageBoardFile));
+  uint64_t boards = PETREL_TRY(CountRecords(run.MessageBoardFile));
   TagMessageBoardRecord board;
   for (uint64_t i = 0; i < boards; ++i) {
     PETREL_TRY_AT(FaultAddress::kConfigMessageBoardRead,

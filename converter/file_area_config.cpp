@@ -50,7 +50,7 @@ ErrorOr<void> BuildFileAreaConfig(ConverterRun& run) {
 
   TagFileBoardRecord board;
   QbbsFileAreaRecord area;
-  PETREL_TRY_ASSIGN(uint64_t count, CountRecords(boards));
+  uint64_t count = PETREL_TRY(CountRecords(boards));
   for (uint64_t i = 0; i < count; ++i) {
     PETREL_TRY_AT(FaultAddress::kFileBoardRead, platform::ReadRecord(boards, i, board));
     FillFileArea(area, board, run.NewUserTemplate, run.Sysop);

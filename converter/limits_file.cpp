@@ -10,8 +10,8 @@ using namespace records;
 using namespace common;
 
 ErrorOr<std::string> LimitsLine(const TagStatusRecord& status, unsigned level) {
-  PETREL_TRY_ASSIGN(std::string levelText, IntText(level));
-  PETREL_TRY_ASSIGN(std::string limitText, IntText(Get(status, TagStatus::LevelLimits.At(level))));
+  std::string levelText = PETREL_TRY(IntText(level));
+  std::string limitText = PETREL_TRY(IntText(Get(status, TagStatus::LevelLimits.At(level))));
   return levelText + " " + limitText + " 300";
 }
 
@@ -22,7 +22,7 @@ ErrorOr<void> BuildLimitsFile(const ConverterRun& run) {
   ScreenWriteLine();
   ScreenWriteLine("Building LIMITS.CTL.......");
   for (unsigned k = 0; k < TagStatus::LevelLimits.count; ++k) {
-    PETREL_TRY_ASSIGN(std::string line, LimitsLine(run.Status, k));
+    std::string line = PETREL_TRY(LimitsLine(run.Status, k));
     platform::WriteTextLine(file, line);
   }
   PETREL_TRY_AT(FaultAddress::kLimitsClose, platform::CloseOutputFile(file));

@@ -76,7 +76,7 @@ ErrorOr<void> BuildMessageAreaConfig(ConverterRun& run) {
   // One working record for all boards, zero before the first and never cleared.
   QbbsMessageAreaRecord working{};
   TagMessageBoardRecord board;
-  PETREL_TRY_ASSIGN(uint64_t boards, CountRecords(run.MessageBoardFile));
+  uint64_t boards = PETREL_TRY(CountRecords(run.MessageBoardFile));
   for (uint64_t i = 0; i < boards; ++i) {
     PETREL_TRY_AT(FaultAddress::kMessageAreaBoardRead,
                   platform::ReadRecord(run.MessageBoardFile, i, board));

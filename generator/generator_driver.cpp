@@ -179,8 +179,7 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
 
   ScreenWriteLine("          Collecting System And User Information");
   std::string whyNot;
-  PETREL_TRY_ASSIGN(bool callerRead,
-                    ReadCallerData(gStatus, gUser, systemDir, userNumber, &whyNot));
+  bool callerRead = PETREL_TRY(ReadCallerData(gStatus, gUser, systemDir, userNumber, &whyNot));
   if (!callerRead) {
     ScreenWriteLine("    Problems Reading System Files.. Run CheckDisk and Contact Author");
     NoteMissingParameters(params.size());
@@ -193,8 +192,8 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
   PETREL_TRY(OpenCallerLog(callerLog, gStatus));
   ScreenWriteLine("    Building  QBBS Files Needed For Corvid");
   PETREL_TRY(ReadQbbsConfig(gQbbsConfig, configDir));
-  PETREL_TRY_ASSIGN(int32_t connectSpeed,
-                    SettleConnectSpeed(speedParameter, CallerLogKey(userNumberText), callerLog));
+  int32_t connectSpeed =
+      PETREL_TRY(SettleConnectSpeed(speedParameter, CallerLogKey(userNumberText), callerLog));
 
   CallTexts texts;
   texts.lastOnDate = LastOnDateText(Get(gUser, TagUser::LastCallDate));

@@ -4,21 +4,27 @@
 #include "common/error_or.h"
 #include "common/fault_address.h"
 #include "platform/dos_errors.h"
+#include "platform/result.h"
 
 using namespace common;
 
 platform::IoResult PlatformCall() { return {}; }
+platform::Result<int> PlatformValue() { return 2; }
 ErrorOr<int> Step() { return 1; }
 
 ErrorOr<void> Uses() {
 #if defined(PETREL_CASE_RIGHT)
   PETREL_TRY_AT(FaultAddress::kModemOpen, PlatformCall());
   PETREL_TRY(Step());
-  PETREL_TRY_ASSIGN(int n, Step());
+  int n = PETREL_TRY(Step());
+  int m = PETREL_TRY_AT(FaultAddress::kModemOpen, PlatformValue());
   (void)n;
+  (void)m;
   return RunTimeFault::Code(201, FaultAddress::kRoundedNumberOutOfRange);
 #elif defined(PETREL_CASE_PLATFORM_ANSWER_WITHOUT_PLACE)
   PETREL_TRY(PlatformCall());  // a platform answer needs its failure place
+#elif defined(PETREL_CASE_PLATFORM_VALUE_WITHOUT_PLACE)
+  PETREL_TRY(PlatformValue());  // a platform answer with a value needs its place too
 #elif defined(PETREL_CASE_FAULT_GIVEN_A_NEW_PLACE)
   PETREL_TRY_AT(FaultAddress::kModemOpen, Step());  // a fault from below keeps its place
 #elif defined(PETREL_CASE_NUMBER_AS_PLACE)

@@ -2,12 +2,14 @@
 // fault goes up unchanged, keeping that place's address, to the one stop.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 
 #include "common/error_or.h"
 #include "common/fault_address.h"
 #include "platform/dos_errors.h"
+#include "platform/result.h"
 
 using namespace common;
 
@@ -33,7 +35,7 @@ ErrorOr<int> CountStep(int dosError) {
 }
 
 ErrorOr<std::string> TextStep(int dosError) {
-  PETREL_TRY_ASSIGN(int count, CountStep(dosError));
+  int count = PETREL_TRY(CountStep(dosError));
   return std::to_string(count);
 }
 
@@ -51,6 +53,32 @@ TEST(ErrorOr, ValuesPassAndFaultsGoUpUnchangedWithTheFailingPlace) {
   ASSERT_TRUE(failed.fault().io.has_value());
   EXPECT_EQ(failed.fault().io->operation, "open");
   EXPECT_EQ(failed.fault().io->dosPath, "C:\\TAG\\USER.LST");
+}
+
+// A platform answer that holds a resource: PETREL_TRY_AT yields it, moved out whole, and
+// a failure becomes the fault of the place with the failure's words.
+platform::Result<std::unique_ptr<int>> OpenResource(int dosError) {
+  if (dosError != 0) return platform::Failure{dosError, "open", "C:\\QBBS", "/srv/QBBS", "gone"};
+  return std::make_unique<int>(42);
+}
+
+ErrorOr<int> UseResource(int dosError) {
+  std::unique_ptr<int> resource = PETREL_TRY_AT(FaultAddress::kModemOpen, OpenResource(dosError));
+  return *resource + 1;
+}
+
+TEST(ErrorOr, APlatformAnswersValueIsYieldedAndItsFailureKeepsItsWords) {
+  ErrorOr<int> fine = UseResource(0);
+  ASSERT_TRUE(fine.ok());
+  EXPECT_EQ(fine.value(), 43);
+
+  ErrorOr<int> failed = UseResource(3);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.fault().code, 3);
+  EXPECT_EQ(failed.fault().address, FaultAddress::kModemOpen);
+  ASSERT_TRUE(failed.fault().io.has_value());
+  EXPECT_EQ(failed.fault().io->nativePath, "/srv/QBBS");
+  EXPECT_EQ(failed.fault().io->reason, "gone");
 }
 
 TEST(ErrorOr, AFaultOfTheProgramsOwnNamesNoFile) {
@@ -71,6 +99,10 @@ static_assert(HandedUp<ErrorOr<void>> && HandedUp<ErrorOr<int>&> && HandedUp<con
 static_assert(!HandedUp<platform::IoResult> && !HandedUp<platform::IoResult&>);
 static_assert(PlatformAnswer<platform::IoResult> && PlatformAnswer<platform::IoResult&>);
 static_assert(!PlatformAnswer<ErrorOr<void>>);
+static_assert(PlatformAnswer<platform::Result<int>> && PlatformAnswer<platform::Result<void>&>);
+// A service's own failure type is told apart by its caller, never made a fault as it is.
+struct OwnWhy {};
+static_assert(!PlatformAnswer<platform::Result<int, OwnWhy>>);
 // A number is no place: an address is named, never converted from a number on the way.
 static_assert(!std::is_convertible_v<int, FaultAddress>);
 static_assert(!std::is_convertible_v<unsigned, FaultAddress>);
