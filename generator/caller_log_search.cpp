@@ -17,15 +17,22 @@
 // end of the reads, or the blocks read backwards (in two halves at once when that is
 // long); so it does when the log changes size under it.
 //
-// Memory stays constant: a buffer of a block with a page below it (the history a flag
-// looks back on, up to 256 bytes) and the lookahead above (a flagged line reaches up
-// to 255 bytes past the flag), one for each thread, made once for the whole search. Blocks are read
-// at multiples of the block size into a page-aligned place: the copy from the page cache is whole
-// pages onto whole pages.
+// Memory stays constant: each thread of a search sees the log through a reader of its
+// own, one part at a time, a block with the bytes below it (the history a flag looks
+// back on, up to 256 bytes) and above it (a flagged line reaches up to 255 bytes past
+// the flag). Where the log can be mapped, the whole log is mapped once and a part is
+// the page cache's own pages, seen in place, nothing copied; the pages a reader has
+// passed are let go as it goes (mapped pages count in the process's memory while they
+// are mapped in). Where it cannot, past the size it was mapped at (a log that grew),
+// and once it was cut short under the mapping, a part is read into the reader's
+// buffer, made once for the whole search, at the same place in a page as in the file,
+// so that the copy from the page cache is whole pages onto whole pages.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "generator/caller_log_internal.h"
 #include "platform/processor.h"
@@ -38,36 +45,58 @@ namespace caller_log {
 
 namespace {
 
-constexpr size_t kPage = 4096;  // the bytes held below a block
-constexpr size_t kAhead = 256;  // the bytes held above the last flag judged
-constexpr size_t kPad = 256;    // readable bytes past the data, for the kernel's loads
+constexpr size_t kPage = 4096;
+constexpr size_t kBelow = 256;  // the bytes held below a block
+constexpr size_t kAhead = 256;  // the bytes held above a block
+constexpr size_t kPad = 256;    // readable bytes past a part, for the kernel's loads
+static_assert(kPad <= platform::kMappedPad);
 constexpr int kBackwardBlocks = 8;
-constexpr int64_t kNoLimit = INT64_MAX / 2;  // beyond any log offset
+constexpr uint64_t kNoLimit = INT64_MAX / 2;  // beyond any log offset
+
+// One thread's view of the log, and the mapped bytes it viewed since their pages were
+// last let go, in one run forward. The page cache holds a file in pieces of up to 2 MiB
+// and maps a piece whole where one of its bytes is read, so that a reader holds about
+// one piece, whatever it lets go; letting go every 512 KiB costs a tenth of the time
+// that letting go of every block does, and holds 1 MB more for two readers.
+struct Reader {
+  const ReadAt& read;
+  const platform::MappedFile* mapped;
+  std::unique_ptr<uint8_t[]> storage;  // pages never read into are never touched
+  uint64_t heldFrom = 0, heldTo = 0;
+};
+constexpr uint64_t kReleaseSpan = 512 * 1024;
+
+// log[offset, offset + n) (fewer bytes only where the log ends) and kPad readable bytes
+// after them, until the reader's next view: in place where the log is mapped (up to its
+// size when mapped), else read at the same place in a page as in the file.
+std::span<const uint8_t> View(Reader& r, uint64_t offset, size_t n) {
+  if (r.mapped == nullptr || offset >= r.mapped->bytes().size()) {
+    uint8_t* const dst = r.storage.get() + kPage + offset % kPage -
+                         reinterpret_cast<uintptr_t>(r.storage.get()) % kPage;
+    return {dst, r.read(offset, dst, n)};
+  }
+  if (offset < r.heldFrom || offset > r.heldTo || r.heldTo - r.heldFrom >= kReleaseSpan) {
+    r.mapped->Release(r.heldFrom, r.heldTo - r.heldFrom);
+    r.heldFrom = r.heldTo = offset;
+  }
+  const size_t got = std::min<uint64_t>(n, r.mapped->bytes().size() - offset);
+  r.heldTo = std::max<uint64_t>(r.heldTo, offset + got);
+  return r.mapped->bytes().subspan(offset, got);
+}
 
 struct Search {
   std::string_view key;
   Pattern pattern;
   FindFlags find;
-  const ReadAt& read;
   size_t block;
-  uint8_t* buffers[2];  // one for each half of a pass, of a page, a block and kAhead
+  Reader* readers[2];  // one for each half of a pass
 };
 
-struct Result {
+struct Found {
   int32_t speed = 0;
   bool matched = false;  // a line set the speed
   bool ctrlZ = false;    // the part read holds a Ctrl-Z
   int64_t judged = -1;   // the start of the line judged last
-};
-
-// A page-aligned buffer of `size` bytes and the padding, left as it comes: the pages
-// never read into are never touched (a short log takes little memory).
-struct Buffer {
-  std::unique_ptr<uint8_t[]> storage;
-  uint8_t* b;
-  explicit Buffer(size_t size) : storage(new uint8_t[size + kPad + kPage]) {
-    b = storage.get() + (kPage - reinterpret_cast<uintptr_t>(storage.get()) % kPage);
-  }
 };
 
 // Where the key ends in b[f..end) when the bytes from b[f], stripped, begin with it;
@@ -117,7 +146,7 @@ inline bool KeyAndDigit(std::string_view key, const uint8_t* b, int64_t base, si
 
 // Judges the line holding b[f] (log offset base + f), b[..end) held, unless no key
 // starts there, b[f] lies past its line's kept part or the line was judged last.
-void JudgeFlag(const Search& s, const uint8_t* b, int64_t base, size_t f, size_t end, Result& r) {
+void JudgeFlag(const Search& s, const uint8_t* b, int64_t base, size_t f, size_t end, Found& r) {
   if (KeyEnd(b, f, end, s.key) == 0) return;
   const int64_t at = base + static_cast<int64_t>(f);
   const size_t back = static_cast<size_t>(std::min<int64_t>(at, kMaxLine + 1));
@@ -138,7 +167,7 @@ void JudgeFlag(const Search& s, const uint8_t* b, int64_t base, size_t f, size_t
 // Judges the flags of b[from..to) in order, b[..end) held at log offset base: false
 // at a Ctrl-Z.
 bool Scan(const Search& s, const uint8_t* b, int64_t base, size_t from, size_t to, size_t end,
-          Result& r) {
+          Found& r) {
   Flagged found[kBatch + 1];
   for (size_t at = from; at < to;) {
     const size_t n = s.find(b, at, to, s.pattern, found);
@@ -153,100 +182,108 @@ bool Scan(const Search& s, const uint8_t* b, int64_t base, size_t from, size_t t
 }
 
 // The flags of log[start, limit) in order, read forward up to the first Ctrl-Z or the
-// end of the reads; the page below each block is carried over from the block before.
-// `start` is 0 or a multiple of the block size of a page or more.
-Result Forward(const Search& s, uint8_t* const b, uint64_t start, int64_t limit) {
-  Result r;
-  int64_t base = static_cast<int64_t>(start) - static_cast<int64_t>(kPage);  // of b[0]
-  if (start > 0) s.read(start - kPage, b, kPage);                            // the page below
-  for (size_t scan = kPage;; scan = kPage - kAhead) {
-    const size_t got = s.read(static_cast<uint64_t>(base) + kPage, b + kPage, s.block);
-    const size_t end = kPage + got;
-    const bool last = got < s.block || base + static_cast<int64_t>(end - kAhead) >= limit;
+// end of the log. `start` is 0 or a multiple of the block size.
+Found Forward(const Search& s, Reader& reader, uint64_t start, int64_t limit) {
+  Found r;
+  for (uint64_t at = start;; at += s.block) {
+    const size_t below = static_cast<size_t>(std::min<uint64_t>(at, kBelow));
+    const std::span<const uint8_t> part = View(reader, at - below, below + s.block + kAhead);
+    const int64_t base = static_cast<int64_t>(at - below);      // of part[0]
+    const bool ended = part.size() < below + s.block + kAhead;  // the log ends in the part
     const size_t to =
-        static_cast<size_t>(std::min<int64_t>(got < s.block ? end : end - kAhead, limit - base));
-    r.ctrlZ = !Scan(s, b, base, std::max<int64_t>(scan, -base), to, end, r);
-    if (r.ctrlZ || last) return r;
-    std::memmove(b, b + end - kPage, kPage);
-    base += static_cast<int64_t>(end - kPage);
+        std::min<size_t>(ended ? part.size() : below + s.block, static_cast<size_t>(limit - base));
+    r.ctrlZ = !Scan(s, part.data(), base, below, to, part.size(), r);
+    if (r.ctrlZ || ended || base + static_cast<int64_t>(below + s.block) >= limit) return r;
   }
 }
 
-// Runs `lower` here and `upper` on a second thread at the same time (platform.h).
-template <typename Lower, typename Upper> void InTwoHalves(Lower lower, Upper upper) {
+// pass(reader, from, to) over log[0, limit): a log of 8 blocks or more in two halves
+// at once, the upper one by a second thread (two cores bring the log in from the page
+// cache faster than one). The lower half's answer, and the upper's when in two.
+template <typename Pass> auto InHalves(const Search& s, uint64_t limit, Pass pass) {
   struct Halves {
-    Lower& lower;
-    Upper& upper;
-  } halves{lower, upper};
-  platform::RunTogether([](void* h) { static_cast<Halves*>(h)->lower(); },
-                        [](void* h) { static_cast<Halves*>(h)->upper(); }, &halves);
+    Pass& pass;
+    const Search& s;
+    uint64_t at[3];
+    std::optional<decltype(pass(*s.readers[0], 0, 0))> answers[2];
+    static void Run(void* h, int i) {
+      Halves& x = *static_cast<Halves*>(h);
+      x.answers[i] = x.pass(*x.s.readers[i], x.at[i], x.at[i + 1]);
+    }
+  } h{pass, s, {0, limit / 2 / s.block * s.block, limit}, {}};
+  if (limit == kNoLimit || s.block < kPage || h.at[1] < 4 * s.block)
+    h.at[1] = limit, Halves::Run(&h, 0);
+  else
+    platform::RunTogether([](void* x) { Halves::Run(x, 0); }, [](void* x) { Halves::Run(x, 1); },
+                          &h);
+  return std::pair{*h.answers[0], h.answers[1]};
 }
 
-// The flags below `limit` read forward: a log of 8 blocks or more in two halves at
-// once, the upper one by a second thread. The copy from the page cache costs about
-// as much as the scan, and two cores copy twice as fast as one.
-int32_t ForwardBelow(const Search& s, int32_t speedParameter, int64_t limit) {
-  const uint64_t half = static_cast<uint64_t>(limit / 2) / s.block * s.block;
-  if (limit == kNoLimit || s.block < kPage || half < 4 * s.block) {
-    const Result all = Forward(s, s.buffers[0], 0, limit);
-    return all.matched ? all.speed : speedParameter;
-  }
-  Result low, high;
-  InTwoHalves([&] { low = Forward(s, s.buffers[0], 0, static_cast<int64_t>(half)); },
-              [&] { high = Forward(s, s.buffers[1], half, limit); });
-  if (high.matched && !low.ctrlZ) return high.speed;
+// The flags below `limit` read forward.
+int32_t ForwardBelow(const Search& s, int32_t speedParameter, uint64_t limit) {
+  const auto [low, high] = InHalves(s, limit, [&s](Reader& reader, uint64_t from, uint64_t to) {
+    return Forward(s, reader, from, static_cast<int64_t>(to));
+  });
+  if (high && high->matched && !low.ctrlZ) return high->speed;
   return low.matched ? low.speed : speedParameter;
 }
 
 // Whether log[from, to) is there and holds no Ctrl-Z.
-bool NoCtrlZ(const Search& s, uint8_t* b, uint64_t from, uint64_t to) {
+bool NoCtrlZ(const Search& s, Reader& reader, uint64_t from, uint64_t to) {
   for (uint64_t at = from; at < to; at += s.block) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(s.block, to - at));
-    if (s.read(at, b, want) < want || std::memchr(b, kCtrlZ, want)) return false;
+    const std::span<const uint8_t> part = View(reader, at, want);
+    if (part.size() < want || std::memchr(part.data(), kCtrlZ, want)) return false;
   }
   return true;
 }
 
-// Whether log[0..limit) is there and holds no Ctrl-Z: when long, in two halves at once.
+// Whether log[0..limit) is there and holds no Ctrl-Z.
 bool NoCtrlZBelow(const Search& s, uint64_t limit) {
-  const uint64_t half = limit / 2 / s.block * s.block;
-  if (s.block < kPage || half < 4 * s.block) return NoCtrlZ(s, s.buffers[0], 0, limit);
-  bool low = false, high = false;
-  InTwoHalves([&] { low = NoCtrlZ(s, s.buffers[0], 0, half); },
-              [&] { high = NoCtrlZ(s, s.buffers[1], half, limit); });
-  return low && high;
+  const auto [low, high] = InHalves(s, limit, [&s](Reader& reader, uint64_t from, uint64_t to) {
+    return NoCtrlZ(s, reader, from, to);
+  });
+  return low && high.value_or(true);
 }
 
-// The last blocks backwards, each with the page below and the lookahead above, up to
+// The last blocks backwards, each with the bytes below and the lookahead above, up to
 // the first holding a line that sets the speed; otherwise forward.
 int32_t Backward(const Search& s, int32_t speedParameter, uint64_t size) {
   uint64_t hi = size;
-  Result r;
+  Found r;
   for (int n = 0; hi > 0 && n < kBackwardBlocks && !r.matched && !r.ctrlZ; ++n) {
     const uint64_t lo = (hi - 1) / s.block * s.block;
-    const uint64_t from = lo >= kPage ? lo - kPage : 0;
+    const uint64_t from = lo - std::min<uint64_t>(lo, kBelow);
     const size_t want = static_cast<size_t>(std::min(size, hi + kAhead) - from);
-    if (s.read(from, s.buffers[0], want) < want) break;  // the log shrank
-    r.ctrlZ = !Scan(s, s.buffers[0], static_cast<int64_t>(from), lo - from, hi - from, want, r);
+    const std::span<const uint8_t> part = View(*s.readers[0], from, want);
+    if (part.size() < want) break;  // the log shrank
+    r.ctrlZ = !Scan(s, part.data(), static_cast<int64_t>(from), lo - from, hi - from, want, r);
     if (!r.matched && !r.ctrlZ) hi = lo;
   }
   // A matching line decides unless a Ctrl-Z below ends the log first.
   if (r.matched && !r.ctrlZ && NoCtrlZBelow(s, (hi - 1) / s.block * s.block)) return r.speed;
   if (hi == 0) return speedParameter;
-  return ForwardBelow(s, speedParameter, hi == size ? kNoLimit : static_cast<int64_t>(hi));
+  return ForwardBelow(s, speedParameter, hi == size ? kNoLimit : hi);
 }
 
 }  // namespace
 
 int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& read, uint64_t size,
-                  size_t blockSize, Kernel kernel) {
+                  size_t blockSize, Kernel kernel, const platform::MappedFile* mapped) {
   if (speedParameter == 0) return 0;
   const FindFlags find = KernelFor(kernel);
   if (!KeyCanOccur(key) || find == nullptr) return speedParameter;
   const size_t block = std::max<size_t>(blockSize, 1);
-  Buffer low(kPage + block + kAhead), high(kPage + block + kAhead);
-  const Search s{key, PatternFor(key), find, read, block, {low.b, high.b}};
-  return size == 0 ? ForwardBelow(s, speedParameter, kNoLimit) : Backward(s, speedParameter, size);
+  const size_t most = kBelow + block + kAhead + kPad + 2 * kPage;
+  Reader low{read, mapped, std::unique_ptr<uint8_t[]>(new uint8_t[most])},
+      high{read, mapped, std::unique_ptr<uint8_t[]>(new uint8_t[most])};
+  const Search s{key, PatternFor(key), find, block, {&low, &high}};
+  const int32_t speed =
+      size == 0 ? ForwardBelow(s, speedParameter, kNoLimit) : Backward(s, speedParameter, size);
+  // A log cut short under its mapping was seen with zeros past the cut: read instead.
+  return mapped != nullptr && mapped->cut()
+             ? SearchLog(speedParameter, key, read, size, blockSize, kernel)
+             : speed;
 }
 
 }  // namespace caller_log
@@ -260,20 +297,20 @@ ErrorOr<int32_t> FindConnectSpeed(int32_t speedParameter, std::string_view key,
   std::mutex mutex;
   platform::IoResult failure;
   const caller_log::ReadAt read = [&](uint64_t offset, uint8_t* dst, size_t n) {
-    size_t filled = 0, got = 1;
-    while (filled < n && got != 0) {
-      const platform::IoResult r =
+    size_t filled = 0;
+    for (size_t got = 1; filled < n && got != 0; filled += got) {
+      platform::IoResult r =
           platform::ReadBlockAt(log, offset + filled, {dst + filled, n - filled}, got);
-      filled += got;
-      if (!r.ok()) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (failure.ok()) failure = r;
-      }
+      const std::lock_guard<std::mutex> lock(mutex);
+      if (failure.ok()) failure = std::move(r);
     }
     return filled;
   };
+  // Where the log can be mapped, it is seen in place; otherwise read.
+  const platform::Result<platform::MappedFile> mapped = platform::MapFile(log, size);
   const int32_t speed =
-      caller_log::SearchLog(speedParameter, key, read, size, caller_log::kBlockSize);
+      caller_log::SearchLog(speedParameter, key, read, size, caller_log::kBlockSize,
+                            caller_log::Kernel::Best, mapped.ok() ? &mapped.value() : nullptr);
   PETREL_TRY_AT(FaultAddress::kCallerLogRead, std::move(failure));
   return speed;
 }
