@@ -55,16 +55,17 @@ constexpr uint64_t kNoLimit = INT64_MAX / 2;  // beyond any log offset
 
 // One thread's view of the log, and the mapped bytes it viewed since their pages were
 // last let go, in one run forward. The page cache holds a file in pieces of up to 2 MiB
-// and maps a piece whole where one of its bytes is read, so that a reader holds about
-// one piece, whatever it lets go; letting go every 512 KiB costs a tenth of the time
-// that letting go of every block does, and holds 1 MB more for two readers.
+// and maps a piece whole where one of its bytes is read, the pages let go before
+// included: so a run lets go of its pages and of those of the 2 MiB below it, and a
+// reader holds about one piece. Letting go every 512 KiB costs a tenth of the time
+// that letting go after every block does, and holds 1 MB more for two readers.
 struct Reader {
   const ReadAt& read;
   const platform::MappedFile* mapped;
   std::unique_ptr<uint8_t[]> storage;  // pages never read into are never touched
   uint64_t heldFrom = 0, heldTo = 0;
 };
-constexpr uint64_t kReleaseSpan = 512 * 1024;
+constexpr uint64_t kReleaseSpan = 512 * 1024, kLargestPiece = 2 * 1024 * 1024;
 
 // log[offset, offset + n) (fewer bytes only where the log ends) and kPad readable bytes
 // after them, until the reader's next view: in place where the log is mapped (up to its
@@ -76,7 +77,8 @@ std::span<const uint8_t> View(Reader& r, uint64_t offset, size_t n) {
     return {dst, r.read(offset, dst, n)};
   }
   if (offset < r.heldFrom || offset > r.heldTo || r.heldTo - r.heldFrom >= kReleaseSpan) {
-    r.mapped->Release(r.heldFrom, r.heldTo - r.heldFrom);
+    const uint64_t from = r.heldFrom - std::min(r.heldFrom, kLargestPiece);
+    if (r.heldTo > r.heldFrom) r.mapped->Release(from, r.heldTo + kPad - from);
     r.heldFrom = r.heldTo = offset;
   }
   const size_t got = std::min<uint64_t>(n, r.mapped->bytes().size() - offset);

@@ -2,6 +2,8 @@
 // failure.
 #include "platform/mapped_file.h"
 
+#include <algorithm>
+
 #include "platform/dos_errors.h"
 #include "platform/mapped_file_internal.h"
 
@@ -11,12 +13,11 @@ using namespace mapped_file_internal;
 
 void MappedFile::Unmap::operator()(void* mapping) const { UnmapPages(mapping, length); }
 
-// The pages wholly inside the bytes: the ones at the edges may still be read for the
-// parts beside them.
 void MappedFile::Release(uint64_t offset, size_t n) const {
   const size_t page = MappingPage();
-  const size_t from = static_cast<size_t>((offset + page - 1) / page * page);
-  const size_t to = static_cast<size_t>((offset + n) / page * page);
+  const size_t from = static_cast<size_t>(offset / page * page);
+  const size_t to = std::min<size_t>(static_cast<size_t>((offset + n + page - 1) / page * page),
+                                     mapping_.get_deleter().length);
   if (from < to) ReleasePages(mapping_.get(), from, to);
 }
 

@@ -21,8 +21,8 @@ class MappedFile {
   // The file's first `size` bytes as mapped (the size given to MapFile), followed by
   // at least kMappedPad readable bytes: the file's own, or zeros.
   std::span<const uint8_t> bytes() const { return bytes_; }
-  // Lets the pages of bytes [offset, offset + n) go from the process's memory: read
-  // again, they come back from the page cache.
+  // Lets the pages that hold bytes [offset, offset + n) go from the process's memory:
+  // read again, they come back from the page cache.
   void Release(uint64_t offset, size_t n) const;
   // Whether the file was cut short under the mapping while it was read: its bytes from
   // the page of the cut on read as zeros from then on (never as a bus error), and are
