@@ -1,13 +1,16 @@
 // What an output file is and does, the same on every side: an object that owns itself
-// (moved, never copied, abandoned when it goes without its close), the records and
-// lines gathered for the write at its close, and the order of its steps from creation
-// to close, each taken by the side's own system calls (output_file_internal.h).
+// (moved, never copied, its new file abandoned when it goes without its close), the
+// records and lines gathered for the write at its close, the refusals of its creation
+// in their order, and the order of its steps from creation to close, each taken by the
+// side's own system calls (output_file_internal.h).
+#include "platform/output_file.h"
+
 #include <algorithm>
 #include <utility>
 
+#include "platform/dos_errors.h"
 #include "platform/dos_file_internal.h"
 #include "platform/held_files_internal.h"
-#include "platform/output_file.h"
 #include "platform/output_file_internal.h"
 
 namespace platform {
@@ -16,140 +19,153 @@ namespace {
 
 constexpr size_t kMaxDosPath = 255;
 
-// Forgets what the output held before (abandoning a new file not yet closed).
-void StartAfresh(OutputFile& file, std::string_view dosPath, size_t recordSize) {
-  Abandon(file);
-  file.recordSize = recordSize;
-  file.position = 0;
-  file.content.clear();
-  file.dosPath = std::string(dosPath);
-  file.nativePath.clear();
-  file.heldDirectory = nullptr;
-}
+unsigned gTemporaryCounter = 0;
 
 }  // namespace
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : fd(std::move(other.fd)),
-      recordSize(other.recordSize),
-      position(other.position),
-      content(std::move(other.content)),
-      dosPath(std::move(other.dosPath)),
-      nativePath(std::move(other.nativePath)),
-      tempPath(std::move(other.tempPath)),
-      pendingSlot(other.pendingSlot),
-      heldDirectory(other.heldDirectory) {
-  other.tempPath.clear();
-  other.pendingSlot = -1;
-  other.heldDirectory = nullptr;
+std::string TemporaryName(std::string_view base, unsigned long processNumber) {
+  return ".petrel-" + std::to_string(processNumber) + "-" + std::to_string(++gTemporaryCounter) +
+         "-" + std::string(base);
 }
 
-OutputFile& OutputFile::operator=(OutputFile&& other) noexcept {
-  if (this == &other) return *this;
-  Abandon(*this);
-  fd = std::move(other.fd);
-  recordSize = other.recordSize;
-  position = other.position;
-  content = std::move(other.content);
-  dosPath = std::move(other.dosPath);
-  nativePath = std::move(other.nativePath);
-  tempPath = std::move(other.tempPath);
-  pendingSlot = other.pendingSlot;
-  heldDirectory = other.heldDirectory;
-  other.tempPath.clear();
-  other.pendingSlot = -1;
-  other.heldDirectory = nullptr;
-  return *this;
+// The new file of an output that will not be finished: closed and removed; the old
+// file stays as it was. The table of outputs not yet closed lets go of its handle
+// first, so that the clean-up never closes it a second time.
+void AbandonTemporary::operator()(OutputTemporary* temporary) const noexcept {
+  ForgetPendingHandle(temporary->pendingSlot);
+  temporary->fd.reset();
+  if (!temporary->path.empty()) {
+    if (temporary->heldDirectory != nullptr)
+      RemoveHeldTemporary(*temporary->heldDirectory, temporary->path);
+    else
+      RemoveTemporary(temporary->path);
+  }
+  ReleasePendingSlot(temporary->pendingSlot);
+  delete temporary;
 }
 
-// An output dropped before its close (a failure on the way) is abandoned: its new
-// file goes, the old one stays.
-OutputFile::~OutputFile() { Abandon(*this); }
+Failure WrittenShort(const std::string& dosPath, const std::string& nativePath, size_t done,
+                     size_t size) {
+  return Failed(kDiskFull, "write", dosPath, nativePath,
+                "written short (" + std::to_string(done) + " of " + std::to_string(size) +
+                    " bytes)");
+}
 
-IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t recordSize) {
-  StartAfresh(file, dosPath, recordSize);
+// The refusals in their order: the path's length, its resolution, what stands at the
+// name (anything but a regular file), a file this run reads, and last whether this user
+// may write it.
+Result<OutputFile> CreateOutputFile(std::string_view dosPath, size_t recordSize) {
+  OutputFile file;
+  file.recordSize_ = recordSize;
+  file.dosPath_ = std::string(dosPath);
   // DOS reads the path up to its first NUL; one longer than DOS takes is not found
   // (never cut into another name).
   std::string_view text = dosPath.substr(0, dosPath.find('\0'));
   if (text.size() > kMaxDosPath) {
-    return Failure(kPathNotFound, "create", dosPath, "", "the path is longer than 255 characters");
+    return Failed(kPathNotFound, "create", dosPath, "", "the path is longer than 255 characters");
   }
   ResolvedPath resolved = ResolveDosPath(dosPath);
-  file.nativePath = resolved.nativePath;
+  const std::string& native = resolved.nativePath;
+  file.nativePath_ = native;
   if (resolved.dosError != 0) {
-    return Failure(resolved.dosError, "create", dosPath, resolved.nativePath, resolved.reason);
+    return Failed(resolved.dosError, "create", dosPath, native, resolved.reason);
   }
-  return CreateFileBeside(file, resolved);
+  Result<StandingEntry> looked = LookAtName(native, "create", dosPath);
+  if (!looked.ok()) return std::move(looked).TakeFailure();
+  const StandingEntry& existing = looked.value();
+  if (!existing.exists) {
+    if (!resolved.parentExists) {
+      return Failed(kPathNotFound, "create", dosPath, native, existing.missingReason);
+    }
+  } else {
+    if (existing.kind != EntryKind::kRegular) {
+      return Failed(kAccessDenied, "create", dosPath, native, NotRegularReason(existing.kind));
+    }
+    // An output never lands on a file the run reads (a directory text that leads to
+    // it, a hard link, a directory reached by a link): the board's files stay as they are.
+    if (existing.identity) {
+      if (const FileRead* read = FindFileRead(*existing.identity)) {
+        return Failed(kAccessDenied, "create", dosPath, native,
+                      "it is the file " + read->dosPath + " (host path " + read->nativePath +
+                          "), which this run reads; an output never replaces a file read");
+      }
+    }
+    Result<void> writable = MayReplace(existing, dosPath, native);
+    if (!writable.ok()) return std::move(writable).TakeFailure();
+  }
+  file.temporary_.reset(new OutputTemporary);
+  Result<void> created = CreateTemporaryBeside(*file.temporary_, existing, dosPath, native);
+  if (!created.ok()) return std::move(created).TakeFailure();
+  return file;
 }
 
-IoResult CreateOutputFileIn(OutputFile& file, const DirectoryHold& dir, std::string_view name,
-                            std::string_view tempName, size_t recordSize) {
-  StartAfresh(file, name, recordSize);
-  file.nativePath = std::string(tempName);
-  if (!dir.held()) return Failure(kPathNotFound, "create", name, "", "the directory is not held");
-  IoResult result = CreateHeldTemporary(dir, file.dosPath, file.nativePath, file.fd);
-  if (!result.ok()) return result;
-  file.tempPath = file.nativePath;
-  file.heldDirectory = &dir;
-  return result;
+Result<OutputFile> CreateOutputFileIn(const DirectoryHold& dir, std::string_view name,
+                                      std::string_view tempName, size_t recordSize) {
+  OutputFile file;
+  file.recordSize_ = recordSize;
+  file.dosPath_ = std::string(name);
+  file.nativePath_ = std::string(tempName);
+  if (!dir.held()) return Failed(kPathNotFound, "create", name, "", "the directory is not held");
+  file.temporary_.reset(new OutputTemporary);
+  Result<void> created =
+      CreateHeldTemporary(dir, file.dosPath_, file.nativePath_, file.temporary_->fd);
+  if (!created.ok()) return std::move(created).TakeFailure();
+  file.temporary_->path = file.nativePath_;
+  file.temporary_->heldDirectory = &dir;
+  return file;
 }
 
 // On any failure the new file goes and the old one stays as it was.
-IoResult CloseOutputFile(OutputFile& file) {
-  if (!file.fd.isOpen()) return NotOpen("write", file.dosPath, file.nativePath);
-  IoResult result = WriteWholeAndClose(file);
+Result<void> CloseOutputFile(OutputFile& file) {
+  if (file.temporary_ == nullptr) return NotOpen("write", file.dosPath_, file.nativePath_);
+  OutputTemporary& temporary = *file.temporary_;
+  Result<void> result =
+      WriteWholeAndClose(temporary, file.content_, file.dosPath_, file.nativePath_);
   if (result.ok()) {
-    result = file.heldDirectory != nullptr
-                 ? MoveHeldTemporary(*file.heldDirectory, file.dosPath, file.tempPath)
-                 : MoveOverName(file);
+    result = temporary.heldDirectory != nullptr
+                 ? MoveHeldTemporary(*temporary.heldDirectory, file.dosPath_, temporary.path)
+                 : MoveOverName(temporary, file.dosPath_, file.nativePath_);
   }
   if (result.ok()) {
-    ReleasePendingSlot(file.pendingSlot);
-    file.pendingSlot = -1;
-    file.tempPath.clear();
-    file.heldDirectory = nullptr;
-  } else {
-    Abandon(file);
+    // In place: nothing is left to abandon.
+    ReleasePendingSlot(temporary.pendingSlot);
+    temporary.pendingSlot = -1;
+    temporary.path.clear();
   }
-  file.content.clear();
-  file.content.shrink_to_fit();
+  file.temporary_.reset();
+  file.content_.clear();
+  file.content_.shrink_to_fit();
   return result;
 }
 
 void WriteBytes(OutputFile& file, std::string_view bytes) {
-  file.content.insert(file.content.end(), bytes.begin(), bytes.end());
-  if (file.recordSize > 0) file.position = file.content.size() / file.recordSize;
-}
-
-IoResult WrittenShort(const OutputFile& file, size_t done) {
-  return Failure(kDiskFull, "write", file.dosPath, file.nativePath,
-                 "written short (" + std::to_string(done) + " of " +
-                     std::to_string(file.content.size()) + " bytes)");
+  file.content_.insert(file.content_.end(), bytes.begin(), bytes.end());
+  if (file.recordSize_ > 0) file.position_ = file.content_.size() / file.recordSize_;
 }
 
 // The record takes recordSize bytes at n * recordSize: a longer span is cut, a
 // shorter one is filled up with zero bytes.
 void WriteRecordAt(OutputFile& file, uint64_t n, std::span<const uint8_t> record) {
-  size_t size = file.recordSize;
+  size_t size = file.recordSize_;
   size_t start = static_cast<size_t>(n) * size;
-  if (file.content.size() < start + size) file.content.resize(start + size, 0);
+  if (file.content_.size() < start + size) file.content_.resize(start + size, 0);
   size_t copy = std::min(record.size(), size);
   std::copy(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(copy),
-            file.content.begin() + static_cast<std::ptrdiff_t>(start));
-  std::fill(file.content.begin() + static_cast<std::ptrdiff_t>(start + copy),
-            file.content.begin() + static_cast<std::ptrdiff_t>(start + size), 0);
-  file.position = n + 1;
+            file.content_.begin() + static_cast<std::ptrdiff_t>(start));
+  std::fill(file.content_.begin() + static_cast<std::ptrdiff_t>(start + copy),
+            file.content_.begin() + static_cast<std::ptrdiff_t>(start + size), 0);
+  file.position_ = n + 1;
 }
 
 void WriteNextRecord(OutputFile& file, std::span<const uint8_t> record) {
-  WriteRecordAt(file, file.position, record);
+  WriteRecordAt(file, file.position(), record);
 }
 
 void WriteTextLine(OutputFile& file, std::string_view line) {
-  file.content.insert(file.content.end(), line.begin(), line.end());
-  file.content.push_back('\r');
-  file.content.push_back('\n');
-  if (file.recordSize > 0) file.position = file.content.size() / file.recordSize;
+  file.content_.insert(file.content_.end(), line.begin(), line.end());
+  file.content_.push_back('\r');
+  file.content_.push_back('\n');
+  if (file.recordSize_ > 0) file.position_ = file.content_.size() / file.recordSize_;
 }
 
 }  // namespace platform

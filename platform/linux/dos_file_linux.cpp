@@ -1,7 +1,6 @@
-// Input files named by DOS paths on Linux: opening, sizing and reading them, and the
-// register of the files read. The board's own files are only ever opened for reading.
-#include "platform/dos_file.h"
-
+// Input files named by DOS paths on Linux: opening, sizing and reading them, what
+// stands at a name, and where an open file really lies. The board's own files are only
+// ever opened for reading.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,10 +8,10 @@
 #include <cerrno>
 #include <climits>
 #include <limits>
-#include <vector>
 
+#include "platform/dos_errors.h"
+#include "platform/dos_file.h"
 #include "platform/dos_file_internal.h"
-#include "platform/dos_file_linux.h"
 #include "platform/dos_path.h"
 #include "platform/dos_path_pieces.h"
 #include "platform/drive_table.h"
@@ -20,51 +19,62 @@
 
 namespace platform {
 
-namespace {
-
-// The register of the files read.
-std::vector<FileRead> gFilesRead;
-
-}  // namespace
-
 const uint64_t kMaxFileOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
 
-std::string NotRegularReason(mode_t mode) {
-  if (S_ISDIR(mode)) return NativeReason(EISDIR);
-  if (S_ISFIFO(mode)) return "not a regular file (a FIFO)";
-  if (S_ISSOCK(mode)) return "not a regular file (a socket)";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "not a regular file (a device)";
-  if (S_ISLNK(mode)) return "a symbolic link, which is not written through";
-  return "not a regular file";
-}
-
-void NoteFileRead(const struct stat& st, std::string_view dosPath, const std::string& nativePath) {
-  for (const FileRead& f : gFilesRead)
-    if (f.device == st.st_dev && f.inode == st.st_ino) return;
-  gFilesRead.push_back({st.st_dev, st.st_ino, std::string(dosPath), nativePath});
-}
-
-const FileRead* FindFileRead(const struct stat& st) {
-  for (const FileRead& f : gFilesRead) {
-    if (f.device != st.st_dev || f.inode != st.st_ino) continue;
-    struct stat now;
-    if (RetryInterrupted([&] { return stat(f.nativePath.c_str(), &now); }) == 0 &&
-        now.st_dev == f.device && now.st_ino == f.inode)
-      return &f;
-  }
-  return nullptr;
-}
-
 namespace {
+
+EntryKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kRegular;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  if (S_ISFIFO(mode)) return EntryKind::kFifo;
+  if (S_ISSOCK(mode)) return EntryKind::kSocket;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return EntryKind::kDevice;
+  if (S_ISLNK(mode)) return EntryKind::kLink;
+  return EntryKind::kUnknown;
+}
+
+FileIdentity IdentityOf(const struct stat& st) {
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
 bool gKeptOnDrives = false;
+
 }  // namespace
+
+std::optional<FileIdentity> RegularFileIdentity(const std::string& nativePath) {
+  struct stat st;
+  if (RetryInterrupted([&] { return stat(nativePath.c_str(), &st); }) != 0 || !S_ISREG(st.st_mode))
+    return std::nullopt;
+  return IdentityOf(st);
+}
+
+Result<StandingEntry> LookAtName(const std::string& nativePath, const char* operation,
+                                 std::string_view dosPath) {
+  StandingEntry entry;
+  struct stat st;
+  if (RetryInterrupted([&] { return lstat(nativePath.c_str(), &st); }) != 0) {
+    int err = errno;
+    if (err != ENOENT) {
+      return Failed(DosErrorFromOpenErrno(err), operation, dosPath, nativePath, NativeReason(err));
+    }
+    entry.missingReason = NativeReason(err);
+    return entry;
+  }
+  entry.exists = true;
+  entry.kind = KindOf(st.st_mode);
+  if (entry.kind == EntryKind::kRegular) entry.identity = IdentityOf(st);
+  entry.mode = st.st_mode & 07777;
+  entry.owner = st.st_uid;
+  entry.group = st.st_gid;
+  return entry;
+}
 
 void KeepFilesOnDrives() { gKeptOnDrives = true; }
 
-std::string OffTheDrives(int fd) {
+std::string OffTheDrives(const FileDescriptor& fd) {
   if (!gKeptOnDrives) return {};
   char real[PATH_MAX];
-  std::string self = "/proc/self/fd/" + std::to_string(fd);
+  std::string self = "/proc/self/fd/" + std::to_string(fd.get());
   ssize_t n = RetryInterrupted([&] { return readlink(self.c_str(), real, sizeof real - 1); });
   std::string where = n > 0 ? std::string(real, static_cast<size_t>(n)) : std::string();
   if (!where.empty() && DriveCovering(where) != nullptr) return {};
@@ -74,93 +84,68 @@ std::string OffTheDrives(int fd) {
          "the drives";
 }
 
-IoResult OpenResolvedForReading(FileDescriptor& fd, const ResolvedPath& resolved,
-                                std::string_view dosPath) {
+Result<OpenedEntry> OpenForReading(const ResolvedPath& resolved, std::string_view dosPath) {
   const std::string& nativePath = resolved.nativePath;
   // O_NONBLOCK: a FIFO or a device in place of the file never makes the open wait; it
-  // is refused below, and a regular file is read as always.
+  // is refused, and a regular file is read as always.
   int opened = RetryInterrupted(
       [&] { return open(resolved.nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0666); });
   if (opened < 0) {
     int err = errno;
     int dos = DosErrorFromOpenErrno(err);
     if (err == ENOENT && !resolved.parentExists) dos = kPathNotFound;
-    return Failure(dos, "open", dosPath, nativePath, NativeReason(err));
+    return Failed(dos, "open", dosPath, nativePath, NativeReason(err));
   }
-  // Linux opens a directory for reading; DOS refuses it. Anything else that is not a
-  // regular file is refused too.
+  OpenedEntry entry;
+  entry.fd.reset(opened);
   struct stat st;
   if (RetryInterrupted([&] { return fstat(opened, &st); }) != 0) {
     int err = errno;
-    close(opened);
-    return Failure(DosErrorFromOpenErrno(err), "open", dosPath, nativePath, NativeReason(err));
+    return Failed(DosErrorFromOpenErrno(err), "open", dosPath, nativePath, NativeReason(err));
   }
-  if (!S_ISREG(st.st_mode)) {
-    close(opened);
-    return Failure(kAccessDenied, "open", dosPath, nativePath, NotRegularReason(st.st_mode));
+  entry.kind = KindOf(st.st_mode);
+  entry.identity = IdentityOf(st);
+  if (entry.kind == EntryKind::kRegular) {
+    int fdFlags = fcntl(opened, F_GETFL);
+    if (fdFlags != -1) fcntl(opened, F_SETFL, fdFlags & ~O_NONBLOCK);
   }
-  if (std::string off = OffTheDrives(opened); !off.empty()) {
-    close(opened);
-    return Failure(kAccessDenied, "open", dosPath, nativePath, off);
-  }
-  int fdFlags = fcntl(opened, F_GETFL);
-  if (fdFlags != -1) fcntl(opened, F_SETFL, fdFlags & ~O_NONBLOCK);
-  fd.reset(opened);
-  NoteFileRead(st, dosPath, nativePath);
-  return IoResult{};
+  return entry;
 }
 
-IoResult ReadFullAt(const FileDescriptor& fd, uint64_t offset, std::span<uint8_t> out, size_t& got,
-                    const std::string& dosPath, const std::string& nativePath) {
-  got = 0;
+Result<size_t> ReadFullAt(const FileDescriptor& fd, uint64_t offset, std::span<uint8_t> out,
+                          const std::string& dosPath, const std::string& nativePath) {
+  size_t got = 0;
   while (got < out.size()) {
     ssize_t n = RetryInterrupted([&] {
       return pread(fd.get(), out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
     });
     if (n < 0) {
       int err = errno;
-      return Failure(DosErrorFromErrno(err, false), "read", dosPath, nativePath, NativeReason(err));
+      return Failed(DosErrorFromErrno(err, false), "read", dosPath, nativePath, NativeReason(err));
     }
     if (n == 0) break;
     got += static_cast<size_t>(n);
   }
-  return IoResult{};
+  return got;
 }
 
-IoResult ReadSomeAt(const FileDescriptor& fd, uint64_t offset, std::span<uint8_t> out, size_t& got,
-                    const std::string& dosPath, const std::string& nativePath) {
+Result<size_t> ReadSomeAt(const FileDescriptor& fd, uint64_t offset, std::span<uint8_t> out,
+                          const std::string& dosPath, const std::string& nativePath) {
   ssize_t n = RetryInterrupted(
       [&] { return pread(fd.get(), out.data(), out.size(), static_cast<off_t>(offset)); });
-  if (n >= 0) {
-    got = static_cast<size_t>(n);
-    return IoResult{};
-  }
+  if (n >= 0) return static_cast<size_t>(n);
   int err = errno;
-  return Failure(DosErrorFromErrno(err, false), "read", dosPath, nativePath, NativeReason(err));
+  return Failed(DosErrorFromErrno(err, false), "read", dosPath, nativePath, NativeReason(err));
 }
 
-IoResult SizeOf(const FileDescriptor& fd, const std::string& dosPath, const std::string& nativePath,
-                uint64_t& size) {
-  size = 0;
-  if (!fd.isOpen()) return NotOpen("size", dosPath, nativePath);
+Result<uint64_t> SizeOf(const FileDescriptor& fd, const std::string& dosPath,
+                        const std::string& nativePath) {
   struct stat st;
   if (RetryInterrupted([&] { return fstat(fd.get(), &st); }) != 0) {
     int err = errno;
-    return Failure(DosErrorFromErrno(err, false), "size", dosPath, nativePath, NativeReason(err));
+    return Failed(DosErrorFromErrno(err, false), "size", dosPath, nativePath, NativeReason(err));
   }
-  if (st.st_size > 0) size = static_cast<uint64_t>(st.st_size);
-  return IoResult{};
+  return st.st_size > 0 ? static_cast<uint64_t>(st.st_size) : uint64_t{0};
 }
-
-void NoteInputFile(std::string_view dosPath) {
-  ResolvedPath resolved = ResolveDosPath(dosPath);
-  if (resolved.dosError != 0) return;
-  struct stat st;
-  if (RetryInterrupted([&] { return stat(resolved.nativePath.c_str(), &st); }) == 0 &&
-      S_ISREG(st.st_mode))
-    NoteFileRead(st, dosPath, resolved.nativePath);
-}
-
-void ForgetFilesRead() { gFilesRead.clear(); }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
-// Output files named by DOS paths, written whole to a new file beside the output,
-// which then replaces it.
-#include "platform/output_file.h"
-
+// Output files named by DOS paths on Linux: whether the existing file may be written,
+// the new file beside the output created, written, flushed and renamed over the name,
+// the table of the new files not yet closed, and the syncs of the directories renamed
+// in.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,10 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos_errors.h"
 #include "platform/dos_file_internal.h"
-#include "platform/dos_file_linux.h"
-#include "platform/dos_path.h"
-#include "platform/held_files_internal.h"
+#include "platform/output_file.h"
 #include "platform/output_file_internal.h"
 #include "platform/pending_outputs.h"
 #include "platform/retry_interrupted.h"
@@ -29,7 +28,6 @@ namespace platform {
 namespace {
 
 PendingOutputs<char, int, 4096> gPending(-1);
-unsigned gTemporaryCounter = 0;
 
 // The directory whose renames are not yet on the disk ("" for none), kept in a fixed
 // place so that a signal handler can sync it.
@@ -46,21 +44,11 @@ void SyncDirectory(const char* dir) {
 
 }  // namespace
 
+void ForgetPendingHandle(int slot) { gPending.ForgetHandle(slot); }
 void ReleasePendingSlot(int slot) { gPending.Release(slot); }
 
-// The temporary file of an output that will not be finished: closed and removed.
-void Abandon(OutputFile& file) {
-  file.fd.reset();
-  if (!file.tempPath.empty()) {
-    if (file.heldDirectory != nullptr)
-      RemoveHeldTemporary(*file.heldDirectory, file.tempPath);
-    else
-      RetryInterrupted([&] { return unlink(file.tempPath.c_str()); });
-  }
-  file.tempPath.clear();
-  ReleasePendingSlot(file.pendingSlot);
-  file.pendingSlot = -1;
-  file.heldDirectory = nullptr;
+void RemoveTemporary(const std::string& path) {
+  RetryInterrupted([&] { return unlink(path.c_str()); });
 }
 
 void RemoveUnfinishedOutputs() {
@@ -73,123 +61,95 @@ void SyncOutputDirectory() {
   gUnsyncedDirectory[0] = '\0';
 }
 
-IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
-  const std::string& dosPath = file.dosPath;
-  const std::string& native = resolved.nativePath;
-  // What stands at the name now decides whether it may be replaced.
-  struct stat st;
-  bool exists = RetryInterrupted([&] { return lstat(native.c_str(), &st); }) == 0;
-  if (!exists) {
+Result<void> MayReplace(const StandingEntry&, std::string_view dosPath,
+                        const std::string& nativePath) {
+  int probe = RetryInterrupted(
+      [&] { return open(nativePath.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
+  if (probe < 0) {
     int err = errno;
-    if (err != ENOENT) {
-      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, native, NativeReason(err));
-    }
-    if (!resolved.parentExists) {
-      return Failure(kPathNotFound, "create", dosPath, native, NativeReason(ENOENT));
-    }
-  } else {
-    if (!S_ISREG(st.st_mode)) {
-      return Failure(kAccessDenied, "create", dosPath, native, NotRegularReason(st.st_mode));
-    }
-    // An output never lands on a file the run reads (a directory text that leads to
-    // it, a hard link, a directory reached by a link): the board's files stay as they are.
-    if (const FileRead* read = FindFileRead(st)) {
-      return Failure(kAccessDenied, "create", dosPath, native,
-                     "it is the file " + read->dosPath + " (host path " + read->nativePath +
-                         "), which this run reads; an output never replaces a file read");
-    }
-    // The existing file must be one this user may write, as an open for writing
-    // would find (read-only, a read-only file system, a busy program file).
-    int probe = RetryInterrupted(
-        [&] { return open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
-    if (probe < 0) {
-      int err = errno;
-      int dos = err == ELOOP ? kAccessDenied : DosErrorFromOpenErrno(err);
-      return Failure(dos, "create", dosPath, native, NativeReason(err));
-    }
-    close(probe);
+    int dos = err == ELOOP ? kAccessDenied : DosErrorFromOpenErrno(err);
+    return Failed(dos, "create", dosPath, nativePath, NativeReason(err));
   }
+  close(probe);
+  return {};
+}
 
-  size_t slash = native.rfind('/');
-  std::string dir = slash == 0 ? std::string("/") : native.substr(0, slash);
-  std::string base = native.substr(slash + 1);
+Result<void> CreateTemporaryBeside(OutputTemporary& temporary, const StandingEntry& existing,
+                                   std::string_view dosPath, const std::string& nativePath) {
+  size_t slash = nativePath.rfind('/');
+  std::string dir = slash == 0 ? std::string("/") : nativePath.substr(0, slash);
+  std::string base = nativePath.substr(slash + 1);
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = (dir == "/" ? std::string() : dir) + "/.petrel-" + std::to_string(getpid()) +
-                       "-" + std::to_string(++gTemporaryCounter) + "-" + base;
+    std::string temp = (dir == "/" ? std::string() : dir) + "/" +
+                       TemporaryName(base, static_cast<unsigned long>(getpid()));
     int slot = gPending.Claim(temp);
     if (slot < 0) {
-      return Failure(kTooManyOpenFiles, "create", dosPath, native,
-                     "too many output files open at once");
+      return Failed(kTooManyOpenFiles, "create", dosPath, nativePath,
+                    "too many output files open at once");
     }
     int fd = RetryInterrupted([&] {
       return open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     });
     if (fd < 0) {
       int err = errno;
-      ReleasePendingSlot(slot);
+      gPending.Release(slot);
       if (err == EEXIST) continue;
-      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, native, NativeReason(err));
+      return Failed(DosErrorFromOpenErrno(err), "create", dosPath, nativePath, NativeReason(err));
     }
     gPending.SetHandle(slot, fd);
+    temporary.fd.reset(fd);
+    temporary.path = temp;
+    temporary.pendingSlot = slot;
     // Where the new file really lies is where the output goes.
-    if (std::string off = OffTheDrives(fd); !off.empty()) {
-      close(fd);
-      RetryInterrupted([&] { return unlink(temp.c_str()); });
-      ReleasePendingSlot(slot);
-      return Failure(kAccessDenied, "create", dosPath, native, off);
+    if (std::string off = OffTheDrives(temporary.fd); !off.empty()) {
+      return Failed(kAccessDenied, "create", dosPath, nativePath, off);
     }
-    if (exists) {
+    if (existing.exists) {
       // The replacement keeps the old file's permission bits (and, where this user may
       // give them, its owner and group).
-      if (st.st_uid != geteuid() || st.st_gid != getegid()) {
-        RetryInterrupted([&] { return fchown(fd, st.st_uid, st.st_gid); });
+      if (existing.owner != geteuid() || existing.group != getegid()) {
+        RetryInterrupted([&] { return fchown(fd, existing.owner, existing.group); });
       }
-      RetryInterrupted([&] { return fchmod(fd, st.st_mode & 07777); });
+      RetryInterrupted([&] { return fchmod(fd, static_cast<mode_t>(existing.mode)); });
     }
-    file.fd.reset(fd);
-    file.tempPath = temp;
-    file.pendingSlot = slot;
-    return IoResult{};
+    return {};
   }
-  return Failure(kAccessDenied, "create", dosPath, native, NativeReason(EEXIST));
+  return Failed(kAccessDenied, "create", dosPath, nativePath, NativeReason(EEXIST));
 }
 
-IoResult WriteWholeAndClose(OutputFile& file) {
-  IoResult result;
+Result<void> WriteWholeAndClose(OutputTemporary& temporary, std::span<const uint8_t> content,
+                                const std::string& dosPath, const std::string& nativePath) {
+  Result<void> result;
   size_t done = 0;
-  while (done < file.content.size()) {
-    ssize_t n = RetryInterrupted([&] {
-      return write(file.fd.get(), file.content.data() + done, file.content.size() - done);
-    });
+  while (done < content.size()) {
+    ssize_t n = RetryInterrupted(
+        [&] { return write(temporary.fd.get(), content.data() + done, content.size() - done); });
     if (n < 0) {
       int err = errno;
-      result = Failure(DosErrorFromErrno(err, true), "write", file.dosPath, file.nativePath,
-                       NativeReason(err));
+      result = Failed(DosErrorFromErrno(err, true), "write", dosPath, nativePath, NativeReason(err));
       break;
     }
     if (n == 0) {
-      result = WrittenShort(file, done);
+      result = WrittenShort(dosPath, nativePath, done, content.size());
       break;
     }
     done += static_cast<size_t>(n);
   }
   // The content is on the disk before the name shows it, so that even a crash of the
   // machine leaves the old file or the whole new one.
-  if (result.ok() && RetryInterrupted([&] { return fsync(file.fd.get()); }) != 0) {
+  if (result.ok() && RetryInterrupted([&] { return fsync(temporary.fd.get()); }) != 0) {
     int err = errno;
     if (err != EINVAL && err != EROFS) {
-      result = Failure(DosErrorFromErrno(err, true), "write", file.dosPath, file.nativePath,
-                       NativeReason(err));
+      result = Failed(DosErrorFromErrno(err, true), "write", dosPath, nativePath, NativeReason(err));
     }
   }
   // close() is not retried after EINTR: on Linux the descriptor is gone either way.
-  int fd = file.fd.release();
-  gPending.ForgetHandle(file.pendingSlot);
+  gPending.ForgetHandle(temporary.pendingSlot);
+  int fd = temporary.fd.release();
   if (close(fd) != 0 && result.ok()) {
     int err = errno;
     if (err != EINTR) {
-      result = Failure(DosErrorFromErrno(err, true), "close", file.dosPath, file.nativePath,
-                       NativeReason(err));
+      result = Failed(DosErrorFromErrno(err, true), "close", dosPath, nativePath, NativeReason(err));
     }
   }
   return result;
@@ -206,21 +166,20 @@ IoResult WriteWholeAndClose(OutputFile& file) {
 // before the board starts the door. Only between two renames of one directory can a
 // crash of the machine keep a later one and lose an earlier one, which the program
 // had not reported done either.
-IoResult MoveOverName(OutputFile& file) {
-  const size_t slash = file.nativePath.rfind('/');
-  const std::string dir = slash == 0 ? std::string("/") : file.nativePath.substr(0, slash);
+Result<void> MoveOverName(const OutputTemporary& temporary, const std::string& dosPath,
+                          const std::string& nativePath) {
+  const size_t slash = nativePath.rfind('/');
+  const std::string dir = slash == 0 ? std::string("/") : nativePath.substr(0, slash);
   if (dir != gUnsyncedDirectory) SyncOutputDirectory();
-  if (RetryInterrupted([&] { return rename(file.tempPath.c_str(), file.nativePath.c_str()); }) !=
-      0) {
+  if (RetryInterrupted([&] { return rename(temporary.path.c_str(), nativePath.c_str()); }) != 0) {
     int err = errno;
-    return Failure(DosErrorFromOpenErrno(err), "replace", file.dosPath, file.nativePath,
-                   NativeReason(err));
+    return Failed(DosErrorFromOpenErrno(err), "replace", dosPath, nativePath, NativeReason(err));
   }
   if (dir.size() < sizeof gUnsyncedDirectory)
     std::memcpy(gUnsyncedDirectory, dir.c_str(), dir.size() + 1);
   else
     SyncDirectory(dir.c_str());  // too long to keep: synced at once
-  return IoResult{};
+  return {};
 }
 
 }  // namespace platform
