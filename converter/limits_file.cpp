@@ -16,9 +16,8 @@ ErrorOr<std::string> LimitsLine(const TagStatusRecord& status, unsigned level) {
 }
 
 ErrorOr<void> BuildLimitsFile(const ConverterRun& run) {
-  platform::OutputFile file;
-  PETREL_TRY_AT(FaultAddress::kLimitsCreate,
-                platform::CreateOutputFile(file, run.StartDir + "LIMITS.CTL"));
+  platform::OutputFile file =
+      PETREL_TRY_AT(FaultAddress::kLimitsCreate, platform::CreateOutputFile(run.StartDir + "LIMITS.CTL"));
   ScreenWriteLine();
   ScreenWriteLine("Building LIMITS.CTL.......");
   for (unsigned k = 0; k < TagStatus::LevelLimits.count; ++k) {

@@ -62,10 +62,8 @@ bool InHudsonBase(const TagMessageBoardRecord& board, std::string_view baseKey) 
 }
 
 ErrorOr<void> BuildMessageAreaConfig(ConverterRun& run) {
-  platform::OutputFile file;
-  PETREL_TRY_AT(
-      FaultAddress::kMessageAreaConfigCreate,
-      platform::CreateOutputFile(file, run.StartDir + "MSGCFG.DAT", QbbsMessageArea::Size));
+  platform::OutputFile file =
+      PETREL_TRY_AT(FaultAddress::kMessageAreaConfigCreate, platform::CreateOutputFile(run.StartDir + "MSGCFG.DAT", QbbsMessageArea::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building MSGCFG.DAT.......");
 

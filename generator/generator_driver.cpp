@@ -188,12 +188,11 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
     return kExitNoCaller;
   }
 
-  platform::InputStream callerLog;
-  PETREL_TRY(OpenCallerLog(callerLog, gStatus));
+  platform::InputStream callerLog = PETREL_TRY(OpenCallerLog(gStatus));
   ScreenWriteLine("    Building  QBBS Files Needed For Corvid");
   PETREL_TRY(ReadQbbsConfig(gQbbsConfig, configDir));
   int32_t connectSpeed =
-      PETREL_TRY(SettleConnectSpeed(speedParameter, CallerLogKey(userNumberText), callerLog));
+      PETREL_TRY(SettleConnectSpeed(speedParameter, CallerLogKey(userNumberText), std::move(callerLog)));
 
   CallTexts texts;
   texts.lastOnDate = LastOnDateText(Get(gUser, TagUser::LastCallDate));
