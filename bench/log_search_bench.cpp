@@ -92,7 +92,8 @@ int32_t SearchOnce(const std::string& path, const std::string& key, int32_t spee
       return filled;
     };
     platform::Result<uint64_t> size = platform::StreamSize(stream);
-    result = caller_log::SearchLog(speed, key, read, gForward || !size.ok() ? 0 : size.value(), gBlock, gKernel);
+    result = caller_log::SearchLog(speed, key, read, gForward || !size.ok() ? 0 : size.value(),
+                                   gBlock, gKernel);
   }
   return result;
 }

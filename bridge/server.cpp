@@ -401,8 +401,8 @@ std::string Answer(Node& node, int exitCode, const std::string& screen) {
   if (!result.ok()) {
     // The entry the failure met, and the system's reason.
     const platform::Failure& failure = result.failure();
-    std::string reason = failure.nativePath.empty() ? failure.reason
-                                                    : failure.nativePath + ": " + failure.reason;
+    std::string reason =
+        failure.nativePath.empty() ? failure.reason : failure.nativePath + ": " + failure.reason;
     return "the answer could not be written: " + Printable(reason);
   }
   return "answered";

@@ -36,7 +36,8 @@ namespace {
 ErrorOr<void> WriteTwice(std::span<const uint8_t> record, std::string_view dir,
                          std::string_view name) {
   platform::OutputFile file =
-      PETREL_TRY_AT(FaultAddress::kDropFileCreate, platform::CreateOutputFile(JoinDirectory(dir, name), record.size()));
+      PETREL_TRY_AT(FaultAddress::kDropFileCreate,
+                    platform::CreateOutputFile(JoinDirectory(dir, name), record.size()));
   platform::WriteNextRecord(file, record);
   platform::WriteNextRecord(file, record);
   PETREL_TRY_AT(FaultAddress::kDropFileClose, platform::CloseOutputFile(file));

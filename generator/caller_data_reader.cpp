@@ -37,8 +37,8 @@ ErrorOr<bool> ReadCallerData(TagStatusRecord& status, TagUserRecord& user,
     why = statusPath + " " + platform::WhereDosPathLeads(statusPath);
     return false;
   }
-  const platform::RecordFile statusFile =
-      PETREL_TRY_AT(FaultAddress::kCallerStatusOpen, platform::OpenRecordFile(statusPath, TagStatus::Size));
+  const platform::RecordFile statusFile = PETREL_TRY_AT(
+      FaultAddress::kCallerStatusOpen, platform::OpenRecordFile(statusPath, TagStatus::Size));
   PETREL_TRY_AT(FaultAddress::kCallerStatusRead, platform::ReadRecord(statusFile, 0, status));
 
   // USER.LST lies in the data directories, not in the system directory as such; an
@@ -50,8 +50,8 @@ ErrorOr<bool> ReadCallerData(TagStatusRecord& status, TagUserRecord& user,
           platform::WhereDosPathLeads(userPath);
     return false;
   }
-  const platform::RecordFile userFile =
-      PETREL_TRY_AT(FaultAddress::kCallerUserListOpen, platform::OpenRecordFile(userPath, TagUser::Size));
+  const platform::RecordFile userFile = PETREL_TRY_AT(
+      FaultAddress::kCallerUserListOpen, platform::OpenRecordFile(userPath, TagUser::Size));
   const uint64_t count =
       PETREL_TRY_AT(FaultAddress::kCallerUserListCount, platform::RecordCount(userFile));
   // The count does not fit its 16-bit signed number.

@@ -111,8 +111,9 @@ QbbsUserRecord UserPart(const QbbsExitInfoRecord& record) {
 }
 
 ErrorOr<void> WriteExitInfoFile(const QbbsExitInfoRecord& record, std::string_view dir) {
-  platform::OutputFile file =
-      PETREL_TRY_AT(FaultAddress::kExitInfoCreate, platform::CreateOutputFile(JoinDirectory(dir, "EXITINFO.BBS"), QbbsExitInfo::Size));
+  platform::OutputFile file = PETREL_TRY_AT(
+      FaultAddress::kExitInfoCreate,
+      platform::CreateOutputFile(JoinDirectory(dir, "EXITINFO.BBS"), QbbsExitInfo::Size));
   platform::WriteNextRecord(file, record);
   PETREL_TRY_AT(FaultAddress::kExitInfoClose, platform::CloseOutputFile(file));
   return {};

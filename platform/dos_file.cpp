@@ -126,8 +126,8 @@ Result<void> ReadRecord(const RecordFile& file, uint64_t n, std::span<uint8_t> o
     return Failed(kReadPastEnd, "read", file.dosPath_, file.nativePath_,
                   "record " + std::to_string(n) + " lies beyond the end of the file");
   }
-  Result<size_t> got = ReadFullAt(file.fd_, n * file.recordSize_, out.first(want), file.dosPath_,
-                                  file.nativePath_);
+  Result<size_t> got =
+      ReadFullAt(file.fd_, n * file.recordSize_, out.first(want), file.dosPath_, file.nativePath_);
   if (!got.ok()) return std::move(got).TakeFailure();
   if (got.value() < want) {
     return Failed(kReadPastEnd, "read", file.dosPath_, file.nativePath_,

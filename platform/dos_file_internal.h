@@ -1,8 +1,8 @@
 // What the files of the input and output services give each other inside platform/:
 // the failure answer, what stands at a name (its kind, EntryKind of held_files.h, its
-// identity) and the words for one that is refused, the register of the files read, and each side's (Linux, Windows) own steps
-// of opening, sizing and reading, which dos_file.cpp puts together into record files
-// and input streams.
+// identity) and the words for one that is refused, the register of the files read, and each side's
+// (Linux, Windows) own steps of opening, sizing and reading, which dos_file.cpp puts together into
+// record files and input streams.
 #pragma once
 
 #include <cstddef>

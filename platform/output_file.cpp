@@ -46,9 +46,9 @@ void AbandonTemporary::operator()(OutputTemporary* temporary) const noexcept {
 
 Failure WrittenShort(const std::string& dosPath, const std::string& nativePath, size_t done,
                      size_t size) {
-  return Failed(kDiskFull, "write", dosPath, nativePath,
-                "written short (" + std::to_string(done) + " of " + std::to_string(size) +
-                    " bytes)");
+  return Failed(
+      kDiskFull, "write", dosPath, nativePath,
+      "written short (" + std::to_string(done) + " of " + std::to_string(size) + " bytes)");
 }
 
 // The refusals in their order: the path's length, its resolution, what stands at the

@@ -21,7 +21,7 @@ namespace platform {
 // The new file of an output, from its creation until it replaces the output's name.
 struct OutputTemporary {
   FileDescriptor fd;
-  std::string path;  // where it is; for one in a held directory, its name there
+  std::string path;      // where it is; for one in a held directory, its name there
   int pendingSlot = -1;  // its place in the side's table of outputs not yet closed
   const DirectoryHold* heldDirectory = nullptr;  // for one in a held directory
 };

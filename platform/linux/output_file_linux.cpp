@@ -126,7 +126,8 @@ Result<void> WriteWholeAndClose(OutputTemporary& temporary, std::span<const uint
         [&] { return write(temporary.fd.get(), content.data() + done, content.size() - done); });
     if (n < 0) {
       int err = errno;
-      result = Failed(DosErrorFromErrno(err, true), "write", dosPath, nativePath, NativeReason(err));
+      result =
+          Failed(DosErrorFromErrno(err, true), "write", dosPath, nativePath, NativeReason(err));
       break;
     }
     if (n == 0) {
@@ -140,7 +141,8 @@ Result<void> WriteWholeAndClose(OutputTemporary& temporary, std::span<const uint
   if (result.ok() && RetryInterrupted([&] { return fsync(temporary.fd.get()); }) != 0) {
     int err = errno;
     if (err != EINVAL && err != EROFS) {
-      result = Failed(DosErrorFromErrno(err, true), "write", dosPath, nativePath, NativeReason(err));
+      result =
+          Failed(DosErrorFromErrno(err, true), "write", dosPath, nativePath, NativeReason(err));
     }
   }
   // close() is not retried after EINTR: on Linux the descriptor is gone either way.
@@ -149,7 +151,8 @@ Result<void> WriteWholeAndClose(OutputTemporary& temporary, std::span<const uint
   if (close(fd) != 0 && result.ok()) {
     int err = errno;
     if (err != EINTR) {
-      result = Failed(DosErrorFromErrno(err, true), "close", dosPath, nativePath, NativeReason(err));
+      result =
+          Failed(DosErrorFromErrno(err, true), "close", dosPath, nativePath, NativeReason(err));
     }
   }
   return result;

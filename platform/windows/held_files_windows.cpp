@@ -142,7 +142,7 @@ Result<void> CreateHeldTemporary(const DirectoryHold& dir, const std::string& na
   if (temp.empty()) {
     DWORD error = GetLastError();
     return Failed(DosErrorFromWindowsOpenError(error), "create", name, tempName,
-                   WindowsReason(error));
+                  WindowsReason(error));
   }
   // Whatever stands at the temporary name is removed (a link itself, not what it
   // leads to), never opened: the output goes into a file created here and now.
@@ -152,7 +152,7 @@ Result<void> CreateHeldTemporary(const DirectoryHold& dir, const std::string& na
   if (h == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     return Failed(DosErrorFromWindowsOpenError(error), "create", name, tempName,
-                   WindowsReason(error));
+                  WindowsReason(error));
   }
   int opened = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
   if (opened < 0) {
@@ -171,8 +171,7 @@ Result<void> MoveHeldTemporary(const DirectoryHold& dir, const std::string& name
       !MoveFileExW(temp.c_str(), final.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD error = GetLastError();
-    return Failed(DosErrorFromWindowsOpenError(error), "replace", name, name,
-                   WindowsReason(error));
+    return Failed(DosErrorFromWindowsOpenError(error), "replace", name, name, WindowsReason(error));
   }
   return {};
 }

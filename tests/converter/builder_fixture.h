@@ -3,9 +3,9 @@
 // default drive table (C: is "/").
 #pragma once
 
-#include <tuple>
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -24,9 +24,9 @@ struct BuilderBoard {
     unsetenv("PETREL_DRIVES");
     platform::ReloadDriveTable();
     testing_support::MakeDirs(dir / "out");
-    run.StartDir = dir / "out/";
-    run.SystemDir = dir / "tag/";
-    run.MessageBaseDir = "C:\\MSGS\\HUDSON\\";
+    run.startDir = dir / "out/";
+    run.systemDir = dir / "tag/";
+    run.messageBaseDir = "C:\\MSGS\\HUDSON\\";
   }
 
   // Writes the TAG files and opens MODEM.DAT, MBOARDS.DAT and USER.LST; a USER.LST of
@@ -34,13 +34,13 @@ struct BuilderBoard {
   void Open(const StatusFields& status, const ByteVec& modem, const ByteVec& boards,
             const ByteVec& users) {
     ByteVec st = StatusBytes(status);
-    std::copy(st.begin(), st.end(), run.Status.begin());
+    std::copy(st.begin(), st.end(), run.status.begin());
     testing_support::WriteFile(dir / "tag/MODEM.DAT", modem);
     testing_support::WriteFile(dir / "tag/MBOARDS.DAT", boards);
     testing_support::WriteFile(dir / "tag/USER.LST", users);
-    for (auto [file, name, size] : {std::tuple{&run.ModemFile, "tag/MODEM.DAT", 4372},
-                                    std::tuple{&run.MessageBoardFile, "tag/MBOARDS.DAT", 505},
-                                    std::tuple{&run.UserFile, "tag/USER.LST", 585}}) {
+    for (auto [file, name, size] : {std::tuple{&run.modemFile, "tag/MODEM.DAT", 4372},
+                                    std::tuple{&run.messageBoardFile, "tag/MBOARDS.DAT", 505},
+                                    std::tuple{&run.userFile, "tag/USER.LST", 585}}) {
       platform::Result<platform::RecordFile> opened = platform::OpenRecordFile(dir / name, size);
       ASSERT_TRUE(opened.ok()) << name;
       *file = std::move(opened).value();

@@ -485,7 +485,8 @@ TEST_F(PlatformFileTest, UnfinishedOutputsAreRemovedAtTheExitAndBySignals) {
       rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
       platform::InstallSignalHandlers();
-      platform::Result<platform::OutputFile> of = platform::CreateOutputFile("C:\\TAG\\QUICKCFG.DAT", 1);
+      platform::Result<platform::OutputFile> of =
+          platform::CreateOutputFile("C:\\TAG\\QUICKCFG.DAT", 1);
       if (!of.ok()) _exit(91);
       platform::WriteTextLine(of.value(), "new");
       if (how == 0) platform::ExitProcess(7);
@@ -609,8 +610,7 @@ TEST_F(PlatformFileTest, FilesCloseThemselvesWhenTheyGo) {
   }
   EXPECT_EQ(OpenDescriptors(), before);
   EXPECT_EQ(ReadFile(At("c/Tag/QUICKCFG.DAT")), ByteVec({'o', 'l', 'd'}));
-  EXPECT_EQ(ReadFile(At("c/Tag/LIMITS.CTL")),
-            ByteVec({'s', 'e', 'c', 'o', 'n', 'd', 13, 10}));
+  EXPECT_EQ(ReadFile(At("c/Tag/LIMITS.CTL")), ByteVec({'s', 'e', 'c', 'o', 'n', 'd', 13, 10}));
 }
 
 }  // namespace
