@@ -1,8 +1,8 @@
 // What the files of the input and output services give each other inside platform/:
-// the failure answer, what stands at a name (its kind, EntryKind of held_files.h, its
-// identity) and the words for one that is refused, the register of the files read, and each side's
-// (Linux, Windows) own steps of opening, sizing and reading, which dos_file.cpp puts together into
-// record files and input streams.
+// the failure answer, the words for what stands at a name (file_identity.h's kind) and
+// is refused, the register of the files read, and each side's (Linux, Windows) own
+// steps of opening, sizing and reading, which dos_file.cpp puts together into record
+// files and input streams, and of looking at what stands at a name.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +15,6 @@
 #include "platform/dos_path.h"
 #include "platform/file_descriptor.h"
 #include "platform/file_identity.h"
-#include "platform/held_files.h"
 #include "platform/result.h"
 
 namespace platform {
