@@ -10,12 +10,6 @@ using namespace common;
 
 namespace {
 
-TEST(DirectoryText, UpperCaseWithTheTrailingBackslash) {
-  EXPECT_EQ(DirectoryText(""), "\\");
-  EXPECT_EQ(DirectoryText("c:\\tag"), "C:\\TAG\\");
-  EXPECT_EQ(DirectoryText("C:\\TAG\\"), "C:\\TAG\\");
-}
-
 // The directory rule, with and without the string[255] cut: a "\" is added when the
 // last character is another; in the cut form a text of 255 characters has no room.
 TEST(DirectoryText, DirectoryRuleWithAndWithoutTheCut) {
@@ -41,6 +35,10 @@ TEST(DirectoryText, DirectoryRuleWithAndWithoutTheCut) {
     EXPECT_EQ(WithTrailingBackslash(c.text), c.plain) << c.text.size();
     EXPECT_EQ(WithTrailingBackslash255(c.text), c.cut) << c.text.size();
   }
+  // DirectoryText: upper case, then the cut form.
+  EXPECT_EQ(DirectoryText(""), "\\");
+  EXPECT_EQ(DirectoryText("c:\\tag"), "C:\\TAG\\");
+  EXPECT_EQ(DirectoryText("C:\\TAG\\"), "C:\\TAG\\");
   EXPECT_EQ(DirectoryText(std::string(254, 'a')), std::string(254, 'A') + "\\");
   EXPECT_EQ(DirectoryText(std::string(300, 'a')), std::string(255, 'A'));
 }

@@ -31,10 +31,21 @@ TagStatusRecord StatusWithDirs(const std::string& d1, const std::string& d2, con
   return s;
 }
 
-TEST(FileSearch, LocateDataFilePrefersTheLaterDirectory) {
+// A board in a temporary directory as drive C: for the test's length.
+class FileSearch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("PETREL_DRIVES", ("C=" + board.path()).c_str(), 1);
+    platform::ReloadDriveTable();
+  }
+  void TearDown() override {
+    unsetenv("PETREL_DRIVES");
+    platform::ReloadDriveTable();
+  }
   TempDir board;
-  setenv("PETREL_DRIVES", ("C=" + board.path()).c_str(), 1);
-  platform::ReloadDriveTable();
+};
+
+TEST_F(FileSearch, LocateDataFilePrefersTheLaterDirectory) {
   WriteFile(board / "d1/USER.LST", "1");
   WriteFile(board / "d2/user.lst", "2");
   WriteFile(board / "d3/User.Lst", "3");
@@ -61,17 +72,12 @@ TEST(FileSearch, LocateDataFilePrefersTheLaterDirectory) {
   EXPECT_TRUE(FileExists("C:\\D1\\*.LST"));
   EXPECT_FALSE(FileExists("C:\\D1\\NOPE.LST"));
   EXPECT_FALSE(FileExists("Q:\\D1\\USER.LST"));
-  unsetenv("PETREL_DRIVES");
-  platform::ReloadDriveTable();
 }
 
 // The data directories of STATUS.DAT end at their first NUL, like every directory
 // text: what follows it is never part of the name looked for, nor of the answer.
-TEST(FileSearch, LocateDataFileTakesEachDirectoryUpToItsNul) {
+TEST_F(FileSearch, LocateDataFileTakesEachDirectoryUpToItsNul) {
   using namespace std::string_literals;
-  TempDir board;
-  setenv("PETREL_DRIVES", ("C=" + board.path()).c_str(), 1);
-  platform::ReloadDriveTable();
   WriteFile(board / "d1/USER.LST", "1");
   WriteFile(board / "d2/MZSCAN.DAT", "2");
   WriteFile(board / "d3/CALLERS.LOG", "3");
@@ -83,8 +89,6 @@ TEST(FileSearch, LocateDataFileTakesEachDirectoryUpToItsNul) {
   // A NUL first: the empty directory, the current one, which holds none of them.
   TagStatusRecord empty = StatusWithDirs("\0C:\\d1\\"s, "\0"s, "\0c:\\d3\\"s, true);
   EXPECT_EQ(LocateDataFile(empty, "USER.LST"), "");
-  unsetenv("PETREL_DRIVES");
-  platform::ReloadDriveTable();
 }
 
 }  // namespace
