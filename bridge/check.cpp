@@ -9,13 +9,13 @@
 #include "bridge/request_place.h"
 #include "bridge/served_node.h"
 #include "bridge/setup_advice.h"
-#include "common/common_routines.h"
 #include "common/path_diagnostics.h"
 #include "platform/child_process.h"
 #include "platform/console.h"
 #include "platform/directory_hold.h"
 #include "platform/directory_watch.h"
 #include "platform/dos_path.h"
+#include "platform/dos_text.h"
 #include "platform/drive_table.h"
 #include "platform/file_identity.h"
 #include "platform/find_first.h"
@@ -75,8 +75,7 @@ std::string MessageBaseNote(const platform::DirectoryHold& hold, const std::stri
   }
   auto config = records::RecordFromBytes<records::QbbsConfig::Format>(
       records::ConstBytes(reinterpret_cast<const uint8_t*>(content.data()), content.size()));
-  std::string base(
-      common::DirectoryUpToNul(records::Get(config, records::QbbsConfig::MessageBasePath)));
+  std::string base(platform::UpToNul(records::Get(config, records::QbbsConfig::MessageBasePath)));
   common::StoredPathBase from = common::BaseOfStoredPath(base);
   if (base.empty() || from == common::StoredPathBase::kFull) return {};
   std::string fromNode = platform::ResolveDosPath(base, nodeDos).absoluteDosPath;

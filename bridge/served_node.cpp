@@ -4,7 +4,7 @@
 
 #include "bridge/protocol.h"
 #include "bridge/setup_advice.h"
-#include "common/common_routines.h"
+#include "common/directory_text.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/held_files.h"

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "bridge/protocol.h"
-#include "common/common_routines.h"
 #include "common/cp437.h"
+#include "common/directory_text.h"
 
 using namespace common;
 

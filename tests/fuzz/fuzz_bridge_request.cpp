@@ -20,8 +20,8 @@
 
 #include "bridge/protocol.h"
 #include "bridge/request_place.h"
-#include "common/common_routines.h"
 #include "common/cp437.h"
+#include "common/directory_text.h"
 #include "platform/dos_path.h"
 #include "platform/drive_table.h"
 #include "platform/file_identity.h"
