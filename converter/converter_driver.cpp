@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/common_routines.h"
+#include "common/counted_text.h"
+#include "common/directory_text.h"
+#include "common/drive_check.h"
+#include "common/file_search.h"
 #include "common/path_diagnostics.h"
 #include "common/run_time_error.h"
 #include "common/screen.h"
@@ -90,7 +93,7 @@ std::string AskDirectory(const DirectoryQuestion& question) {
       ShowRefusal(dir + " Is an Invalid Directory Please Try Again!", {}, {DosPathLine(dir), hint});
       continue;
     }
-    const std::string required = Cut255(dir + std::string(question.requiredFile));
+    const std::string required = Cut255(JoinDirectory(dir, question.requiredFile));
     if (!FileExists(required)) {
       ShowRefusal(dir + std::string(question.lacksFile) + "Check and Try Again!", {},
                   {DosPathLine(required), hint});
@@ -103,12 +106,11 @@ std::string AskDirectory(const DirectoryQuestion& question) {
 // TAG's files are opened for reading only (the board's files are never put at risk,
 // and a read-only board directory works); they stay open until the run ends.
 ErrorOr<void> OpenTagFiles(ConverterRun& run) {
-  const platform::RecordFile statusFile = PETREL_TRY_AT(
-      FaultAddress::kTagStatusOpen,
-      platform::OpenRecordFile(Cut255(run.systemDir + "STATUS.DAT"), TagStatus::Size));
+  const platform::RecordFile statusFile =
+      PETREL_TRY_AT(FaultAddress::kTagStatusOpen,
+                    platform::OpenRecordFile(Cut255(JoinDirectory(run.systemDir, "STATUS.DAT")),
+                                             TagStatus::Size));
   PETREL_TRY_AT(FaultAddress::kTagStatusRead, platform::ReadRecord(statusFile, 0, run.status));
-
-  if (SharePresent()) run.shareLoaded = true;
 
   std::string modemPath = TagFileDosPath(run, "MODEM.DAT");
   std::string boardsPath = TagFileDosPath(run, "MBOARDS.DAT");
@@ -120,7 +122,7 @@ ErrorOr<void> OpenTagFiles(ConverterRun& run) {
   run.userFile = PETREL_TRY_AT(FaultAddress::kUserListOpen,
                                platform::OpenRecordFile(usersPath, TagUser::Size));
   // MSGINFO.BBS is only looked for, but no output may replace it either.
-  platform::NoteInputFile(Cut255(run.messageBaseDir + "MSGINFO.BBS"));
+  platform::NoteInputFile(Cut255(JoinDirectory(run.messageBaseDir, "MSGINFO.BBS")));
   return {};
 }
 
@@ -131,7 +133,6 @@ ErrorOr<void> Convert() {
   // handed to the builders; it lives until the run ends, and its files close with it.
   ConverterRun run;
   PETREL_TRY(RequireCurrentDrive("petrelset"));
-  if (DesqviewPresent()) DirectScreenWrites = false;
   std::string currentDirectory = platform::CurrentDosDirectory();
 
   run.systemDir = AskDirectory(kSystemDirQuestion);
@@ -191,7 +192,9 @@ std::string InputLine() {
   return text;
 }
 
-bool DirExists(std::string_view path) { return FileExists(WithTrailingBackslash(path) + "*.*"); }
+bool DirExists(std::string_view path) {
+  return FileExists(JoinDirectory(WithTrailingBackslash(path), "*.*"));
+}
 
 std::string StartDirectory(std::string_view currentDirectory) {
   return WithTrailingBackslash255(currentDirectory);

@@ -10,6 +10,7 @@
 
 #include "platform/dos_errors.h"
 #include "platform/dos_file_internal.h"
+#include "platform/dos_text.h"
 #include "platform/held_files_internal.h"
 #include "platform/output_file_internal.h"
 
@@ -60,7 +61,7 @@ Result<OutputFile> CreateOutputFile(std::string_view dosPath, size_t recordSize)
   file.dosPath_ = std::string(dosPath);
   // DOS reads the path up to its first NUL; one longer than DOS takes is not found
   // (never cut into another name).
-  std::string_view text = dosPath.substr(0, dosPath.find('\0'));
+  std::string_view text = UpToNul(dosPath);
   if (text.size() > kMaxDosPath) {
     return Failed(kPathNotFound, "create", dosPath, "", "the path is longer than 255 characters");
   }
