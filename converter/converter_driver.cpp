@@ -4,14 +4,17 @@
 #include <string>
 #include <string_view>
 
-#include "common/common_routines.h"
+#include "common/counted_text.h"
+#include "common/directory_text.h"
+#include "common/drive_check.h"
+#include "common/file_search.h"
 #include "common/path_diagnostics.h"
 #include "common/run_time_error.h"
 #include "common/screen.h"
-#include "converter/board_config_builder.h"
 #include "converter/file_area_config.h"
 #include "converter/limits_file.h"
 #include "converter/message_area_config.h"
+#include "converter/qbbs_config_builder.h"
 #include "converter/tag_files.h"
 #include "platform/console.h"
 #include "platform/drive_table.h"
@@ -90,7 +93,7 @@ std::string AskDirectory(const DirectoryQuestion& question) {
       ShowRefusal(dir + " Is an Invalid Directory Please Try Again!", {}, {DosPathLine(dir), hint});
       continue;
     }
-    const std::string required = Cut255(dir + std::string(question.requiredFile));
+    const std::string required = Cut255(JoinDirectory(dir, question.requiredFile));
     if (!FileExists(required)) {
       ShowRefusal(dir + std::string(question.lacksFile) + "Check and Try Again!", {},
                   {DosPathLine(required), hint});
@@ -103,26 +106,23 @@ std::string AskDirectory(const DirectoryQuestion& question) {
 // TAG's files are opened for reading only (the board's files are never put at risk,
 // and a read-only board directory works); they stay open until the run ends.
 ErrorOr<void> OpenTagFiles(ConverterRun& run) {
-  platform::RecordFile statusFile;
-  PETREL_TRY_AT(
-      FaultAddress::kTagStatusOpen,
-      platform::OpenRecordFile(statusFile, Cut255(run.SystemDir + "STATUS.DAT"), TagStatus::Size));
-  PETREL_TRY_AT(FaultAddress::kTagStatusRead, platform::ReadRecord(statusFile, 0, run.Status));
-  platform::CloseRecordFile(statusFile);
-
-  if (SharePresent()) run.ShareLoaded = true;
+  const platform::RecordFile statusFile =
+      PETREL_TRY_AT(FaultAddress::kTagStatusOpen,
+                    platform::OpenRecordFile(Cut255(JoinDirectory(run.systemDir, "STATUS.DAT")),
+                                             TagStatus::Size));
+  PETREL_TRY_AT(FaultAddress::kTagStatusRead, platform::ReadRecord(statusFile, 0, run.status));
 
   std::string modemPath = TagFileDosPath(run, "MODEM.DAT");
   std::string boardsPath = TagFileDosPath(run, "MBOARDS.DAT");
   std::string usersPath = TagFileDosPath(run, "USER.LST");
-  PETREL_TRY_AT(FaultAddress::kMessageBoardsOpen,
-                platform::OpenRecordFile(run.MessageBoardFile, boardsPath, TagMessageBoard::Size));
-  PETREL_TRY_AT(FaultAddress::kModemOpen,
-                platform::OpenRecordFile(run.ModemFile, modemPath, TagModem::Size));
-  PETREL_TRY_AT(FaultAddress::kUserListOpen,
-                platform::OpenRecordFile(run.UserFile, usersPath, TagUser::Size));
+  run.messageBoardFile = PETREL_TRY_AT(FaultAddress::kMessageBoardsOpen,
+                                       platform::OpenRecordFile(boardsPath, TagMessageBoard::Size));
+  run.modemFile =
+      PETREL_TRY_AT(FaultAddress::kModemOpen, platform::OpenRecordFile(modemPath, TagModem::Size));
+  run.userFile = PETREL_TRY_AT(FaultAddress::kUserListOpen,
+                               platform::OpenRecordFile(usersPath, TagUser::Size));
   // MSGINFO.BBS is only looked for, but no output may replace it either.
-  platform::NoteInputFile(Cut255(run.MessageBaseDir + "MSGINFO.BBS"));
+  platform::NoteInputFile(Cut255(JoinDirectory(run.messageBaseDir, "MSGINFO.BBS")));
   return {};
 }
 
@@ -133,17 +133,16 @@ ErrorOr<void> Convert() {
   // handed to the builders; it lives until the run ends, and its files close with it.
   ConverterRun run;
   PETREL_TRY(RequireCurrentDrive("petrelset"));
-  if (DesqviewPresent()) DirectScreenWrites = false;
   std::string currentDirectory = platform::CurrentDosDirectory();
 
-  run.SystemDir = AskDirectory(kSystemDirQuestion);
-  run.MessageBaseDir = AskDirectory(kMessageBaseDirQuestion);
+  run.systemDir = AskDirectory(kSystemDirQuestion);
+  run.messageBaseDir = AskDirectory(kMessageBaseDirQuestion);
   // The message base is kept in QUICKCFG.DAT as given, as the board's programs keep
   // it, for petrel to find on every call; one that is not full is found from where
   // petrel runs, and a line says so.
-  std::string relative = StoredPathLine(run.MessageBaseDir, " and is stored as given");
+  std::string relative = StoredPathLine(run.messageBaseDir, " and is stored as given");
   if (!relative.empty()) platform::WriteStderrLine(relative);
-  run.StartDir = StartDirectory(currentDirectory);
+  run.startDir = StartDirectory(currentDirectory);
 
   PETREL_TRY(OpenTagFiles(run));
 
@@ -193,7 +192,9 @@ std::string InputLine() {
   return text;
 }
 
-bool DirExists(std::string_view path) { return FileExists(WithTrailingBackslash(path) + "*.*"); }
+bool DirExists(std::string_view path) {
+  return FileExists(JoinDirectory(WithTrailingBackslash(path), "*.*"));
+}
 
 std::string StartDirectory(std::string_view currentDirectory) {
   return WithTrailingBackslash255(currentDirectory);

@@ -1,8 +1,8 @@
 #include "converter/file_area_config.h"
 
-#include "common/common_routines.h"
+#include "common/directory_text.h"
 #include "common/screen.h"
-#include "converter/board_conversions.h"
+#include "converter/tag_board_fields.h"
 #include "converter/tag_files.h"
 #include "platform/dos_file.h"
 #include "platform/output_file.h"
@@ -36,15 +36,14 @@ void FillFileArea(QbbsFileAreaRecord& area, const TagFileBoardRecord& board,
 }
 
 ErrorOr<void> BuildFileAreaConfig(ConverterRun& run) {
-  platform::OutputFile file;
-  PETREL_TRY_AT(FaultAddress::kFileAreaConfigCreate,
-                platform::CreateOutputFile(file, run.StartDir + "FILECFG.DAT", QbbsFileArea::Size));
+  platform::OutputFile file = PETREL_TRY_AT(
+      FaultAddress::kFileAreaConfigCreate,
+      platform::CreateOutputFile(JoinDirectory(run.startDir, "FILECFG.DAT"), QbbsFileArea::Size));
   // FBOARDS.DAT found nowhere fails here with error 2; FILECFG.DAT, prepared above, is
   // then left as it was (or absent).
-  platform::RecordFile boards;
-  PETREL_TRY_AT(
+  const platform::RecordFile boards = PETREL_TRY_AT(
       FaultAddress::kFileBoardsOpen,
-      platform::OpenRecordFile(boards, TagFileDosPath(run, "FBOARDS.DAT"), TagFileBoard::Size));
+      platform::OpenRecordFile(TagFileDosPath(run, "FBOARDS.DAT"), TagFileBoard::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building FILECFG.DAT.......");
 
@@ -53,13 +52,12 @@ ErrorOr<void> BuildFileAreaConfig(ConverterRun& run) {
   uint64_t count = PETREL_TRY(CountRecords(boards));
   for (uint64_t i = 0; i < count; ++i) {
     PETREL_TRY_AT(FaultAddress::kFileBoardRead, platform::ReadRecord(boards, i, board));
-    FillFileArea(area, board, run.NewUserTemplate, run.Sysop);
+    FillFileArea(area, board, run.newUserTemplate, run.sysop);
     platform::WriteNextRecord(file, area);
   }
   static const QbbsFileAreaRecord kEmpty{};
   for (uint64_t i = count; i < QbbsFileArea::MinimumCount; ++i)
     platform::WriteNextRecord(file, kEmpty);
-  platform::CloseRecordFile(boards);
   PETREL_TRY_AT(FaultAddress::kFileAreaConfigClose, platform::CloseOutputFile(file));
   return {};
 }

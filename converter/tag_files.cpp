@@ -1,6 +1,8 @@
 #include "converter/tag_files.h"
 
-#include "common/common_routines.h"
+#include "common/counted_text.h"
+#include "common/directory_text.h"
+#include "common/file_search.h"
 
 namespace converter {
 
@@ -8,22 +10,20 @@ using namespace records;
 using namespace common;
 
 std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName) {
-  std::string inSystemDir = Cut255(run.SystemDir + std::string(fileName));
+  std::string inSystemDir = Cut255(JoinDirectory(run.systemDir, fileName));
   if (FileExists(inSystemDir)) return inSystemDir;
-  return Cut255(JoinDirectory(LocateDataFile(run.Status, fileName), fileName));
+  return Cut255(JoinDirectory(LocateDataFile(run.status, fileName), fileName));
 }
 
 ErrorOr<void> ReadSysopAndNewUser(ConverterRun& run) {
-  PETREL_TRY_AT(FaultAddress::kSysopRead, platform::ReadRecord(run.UserFile, 1, run.Sysop));
+  PETREL_TRY_AT(FaultAddress::kSysopRead, platform::ReadRecord(run.userFile, 1, run.sysop));
   PETREL_TRY_AT(FaultAddress::kNewUserTemplateRead,
-                platform::ReadRecord(run.UserFile, 0, run.NewUserTemplate));
+                platform::ReadRecord(run.userFile, 0, run.newUserTemplate));
   return {};
 }
 
-ErrorOr<uint64_t> CountRecords(platform::RecordFile& file) {
-  uint64_t count = 0;
-  PETREL_TRY_AT(FaultAddress::kRecordCount, platform::RecordCount(file, count));
-  return count;
+ErrorOr<uint64_t> CountRecords(const platform::RecordFile& file) {
+  return PETREL_TRY_AT(FaultAddress::kRecordCount, platform::RecordCount(file));
 }
 
 }  // namespace converter

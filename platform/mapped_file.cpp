@@ -29,9 +29,9 @@ Result<MappedFile> MapFile(const InputStream& stream, uint64_t size) {
   int error = 0;
   void* const mapping = size == 0 || length > SIZE_MAX
                             ? nullptr
-                            : MapPages(stream.fd, static_cast<size_t>(length), size, error);
+                            : MapPages(stream.fd_, static_cast<size_t>(length), size, error);
   if (mapping == nullptr) {
-    return Failure{kReadFault, "map", stream.dosPath, stream.nativePath,
+    return Failure{kReadFault, "map", stream.dosPath(), stream.nativePath(),
                    size == 0    ? "nothing to map"
                    : error != 0 ? NativeReason(error)
                                 : "not mapped on this system"};

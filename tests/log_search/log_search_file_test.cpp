@@ -1,6 +1,7 @@
 // The searches reading a log file, and seeing it mapped in place: the same answers as
 // the plain reading whatever the block size, and a clean end when the log shrinks or
 // grows while it is read.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -58,15 +59,22 @@ struct FileReader {
     return [this](uint64_t offset, uint8_t* dst, size_t n) {
       const int before = reads++;
       if (beforeRead) beforeRead(before);
-      size_t got = 0;
-      EXPECT_TRUE(platform::ReadBlockAt(stream, offset, {dst, n}, got).ok());
-      return got;
+      platform::Result<size_t> got = platform::ReadBlockAt(stream, offset, {dst, n});
+      EXPECT_TRUE(got.ok());
+      return got.ok() ? got.value() : 0;
     };
   }
   uint64_t Size() {
-    uint64_t size = 0;
-    EXPECT_TRUE(platform::StreamSize(stream, size).ok());
-    return size;
+    platform::Result<uint64_t> size = platform::StreamSize(stream);
+    EXPECT_TRUE(size.ok());
+    return size.ok() ? size.value() : 0;
+  }
+  // Opens the log at `path` for the reads.
+  bool Open(const std::string& path) {
+    platform::Result<platform::InputStream> opened = platform::OpenInputStream(path);
+    if (!opened.ok()) return false;
+    stream = std::move(opened).value();
+    return true;
   }
 };
 
@@ -79,7 +87,7 @@ TEST(CallerLogFile, SameAnswersAsThePlainReading) {
     testing_support::WriteFile(path, log);
     const int32_t plain = Plain(1234, "#12", log);
     FileReader file;
-    ASSERT_TRUE(platform::OpenInputStream(file.stream, path).ok());
+    ASSERT_TRUE(file.Open(path));
     const platform::Result<platform::MappedFile> mapped =
         platform::MapFile(file.stream, log.size());
     ASSERT_TRUE(mapped.ok()) << mapped.failure().reason;
@@ -97,7 +105,6 @@ TEST(CallerLogFile, SameAnswersAsThePlainReading) {
       }
     }
     EXPECT_EQ(FindConnectSpeed(1234, "#12", file.stream).value(), plain) << "log " << n;
-    platform::CloseInputStream(file.stream);
   }
 }
 
@@ -123,7 +130,7 @@ TEST(CallerLogFile, LogChangingWhileReadEndsCleanly) {
       for (bool shrink : {true, false}) {
         testing_support::WriteFile(path, log);
         FileReader file;
-        ASSERT_TRUE(platform::OpenInputStream(file.stream, path).ok());
+        ASSERT_TRUE(file.Open(path));
         // Changed after the first read: forward that read lies below the cut, backward
         // it holds the last block.
         file.beforeRead = [&](int reads) {
@@ -141,7 +148,6 @@ TEST(CallerLogFile, LogChangingWhileReadEndsCleanly) {
             << (backward ? "backward" : "forward") << (shrink ? ", shrunk" : ", grown")
             << ", kernel " << static_cast<int>(kernel);
         EXPECT_GT(file.reads, 2);
-        platform::CloseInputStream(file.stream);
       }
     }
   }
@@ -166,7 +172,7 @@ TEST(CallerLogFile, LogChangingUnderTheMappingEndsCleanly) {
       for (bool shrink : {true, false}) {
         testing_support::WriteFile(path, log);
         FileReader file;
-        ASSERT_TRUE(platform::OpenInputStream(file.stream, path).ok());
+        ASSERT_TRUE(file.Open(path));
         const platform::Result<platform::MappedFile> mapped =
             platform::MapFile(file.stream, log.size());
         ASSERT_TRUE(mapped.ok()) << mapped.failure().reason;
@@ -180,7 +186,6 @@ TEST(CallerLogFile, LogChangingUnderTheMappingEndsCleanly) {
         EXPECT_EQ(speed, shrink ? 2400 : 9600) << (backward ? "backward" : "forward") << ", block "
                                                << block << (shrink ? ", shrunk" : ", grown");
         EXPECT_EQ(mapped.value().cut(), shrink);
-        platform::CloseInputStream(file.stream);
       }
     }
   }
@@ -196,14 +201,16 @@ TEST(CallerLogFile, OtherBusErrorsStillEndTheProcess) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      platform::InputStream stream;
-      if (!platform::OpenInputStream(stream, path).ok()) _exit(10);
-      const platform::Result<platform::MappedFile> mapped = platform::MapFile(stream, 10000);
+      const platform::Result<platform::InputStream> stream = platform::OpenInputStream(path);
+      if (!stream.ok()) _exit(10);
+      const platform::Result<platform::MappedFile> mapped =
+          platform::MapFile(stream.value(), 10000);
       if (!mapped.ok()) _exit(11);  // the handler is in place from here on
       if (sent) {
         raise(SIGBUS);
       } else {
-        void* other = mmap(nullptr, 4 * 4096, PROT_READ, MAP_SHARED, stream.fd.get(), 0);
+        void* other =
+            mmap(nullptr, 4 * 4096, PROT_READ, MAP_SHARED, open(path.c_str(), O_RDONLY), 0);
         if (other == MAP_FAILED) _exit(12);
         const char past = static_cast<volatile const char*>(other)[3 * 4096 + 1];  // past the end
         _exit(past == 0 ? 13 : 14);

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "converter/board_config_builder.h"
+#include "converter/qbbs_config_builder.h"
 #include "tests/converter/builder_fixture.h"
 
 using namespace records;
@@ -31,9 +31,8 @@ ByteVec Filled(const QuickCfgInputs& in) {
   for (const MessageBoardFields& m : in.boards) boards.push_back(MessageBoardBytes(m));
   board.Open(in.status, Join(modems), Join(boards),
              Join({UserBytes(in.user0), UserBytes(in.user1)}));
-  board.run.StartDir = in.startDir;
-  board.run.MessageBaseDir = in.messageBaseDir;
-  board.run.ShareLoaded = in.shareLoaded;
+  board.run.startDir = in.startDir;
+  board.run.messageBaseDir = in.messageBaseDir;
   QbbsConfigRecord record;
   record.fill(0xAA);  // the builder starts from zero whatever the buffer held
   EXPECT_TRUE(FillQbbsConfig(record, board.run).ok());
@@ -77,7 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, QuickCfgTest,
     ::testing::Values(
         QuickCfgCase{"Plain", [](QuickCfgInputs&) {}},
-        QuickCfgCase{"ShareLoaded", [](QuickCfgInputs& in) { in.shareLoaded = true; }},
         QuickCfgCase{"DataDir3EnabledTakesByte3628",
                      [](QuickCfgInputs& in) { in.status.dataDir3Enabled = 1; }},
         QuickCfgCase{"DataDir3SwitchedOffGivesOneWhatever3628Holds",
