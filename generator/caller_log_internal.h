@@ -11,9 +11,7 @@
 #include "generator/caller_log_search.h"
 #include "platform/mapped_file.h"
 
-namespace generator {
-
-namespace caller_log {
+namespace generator::caller_log {
 
 constexpr uint8_t kCtrlC = 3, kLF = 10, kCR = 13, kCtrlS = 19, kCtrlT = 20, kCtrlU = 21,
                   kCtrlZ = 26;
@@ -80,6 +78,4 @@ int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& re
                   size_t blockSize, Kernel kernel = Kernel::Best,
                   const platform::MappedFile* mapped = nullptr);
 
-}  // namespace caller_log
-
-}  // namespace generator
+}  // namespace generator::caller_log

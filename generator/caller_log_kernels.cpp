@@ -27,11 +27,7 @@
 #include "generator/caller_log_internal.h"
 #include "platform/processor.h"
 
-namespace generator {
-
-using namespace common;
-
-namespace caller_log {
+namespace generator::caller_log {
 
 namespace {
 
@@ -233,6 +229,4 @@ FindFlags KernelFor(Kernel kernel) {
   return kernel == Kernel::Scalar || kernel == Kernel::Best ? FindScalar : nullptr;
 }
 
-}  // namespace caller_log
-
-}  // namespace generator
+}  // namespace generator::caller_log

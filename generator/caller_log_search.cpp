@@ -45,13 +45,14 @@ namespace caller_log {
 
 namespace {
 
-constexpr size_t kPage = 4096;
-constexpr size_t kBelow = 256;  // the bytes held below a block
-constexpr size_t kAhead = 256;  // the bytes held above a block
-constexpr size_t kPad = 256;    // readable bytes past a part, for the kernel's loads
+// A page; the bytes held below a block and above it; readable bytes past a part, for
+// the kernel's loads.
+constexpr size_t kPage = 4096, kBelow = 256, kAhead = 256, kPad = 256;
 static_assert(kPad <= platform::kMappedPad);
-constexpr int kBackwardBlocks = 8;
-constexpr uint64_t kNoLimit = INT64_MAX / 2;  // beyond any log offset
+// The blocks read backwards first; an offset beyond any log's; how far a reader's
+// pages run before they are let go, and the page cache's largest piece (below).
+constexpr uint64_t kBackwardBlocks = 8, kNoLimit = INT64_MAX / 2, kReleaseSpan = 512 * 1024,
+                   kLargestPiece = 2 * 1024 * 1024;
 
 // One thread's view of the log, and the mapped bytes it viewed since their pages were
 // last let go, in one run forward. The page cache holds a file in pieces of up to 2 MiB
@@ -65,7 +66,6 @@ struct Reader {
   std::unique_ptr<uint8_t[]> storage;  // pages never read into are never touched
   uint64_t heldFrom = 0, heldTo = 0;
 };
-constexpr uint64_t kReleaseSpan = 512 * 1024, kLargestPiece = 2 * 1024 * 1024;
 
 // log[offset, offset + n) (fewer bytes only where the log ends) and kPad readable bytes
 // after them, until the reader's next view: in place where the log is mapped (up to its
@@ -94,11 +94,13 @@ struct Search {
   Reader* readers[2];  // one for each half of a pass
 };
 
+// What a pass found: the speed and whether a line set it; whether the log ends in the
+// part read (a Ctrl-Z, or its end short of the part's limit: it was cut short); the
+// start of the line judged last.
 struct Found {
   int32_t speed = 0;
-  bool matched = false;  // a line set the speed
-  bool ctrlZ = false;    // the part read holds a Ctrl-Z
-  int64_t judged = -1;   // the start of the line judged last
+  bool matched = false, ends = false;
+  int64_t judged = -1;
 };
 
 // Where the key ends in b[f..end) when the bytes from b[f], stripped, begin with it;
@@ -125,31 +127,25 @@ bool LineStartsAt(const uint8_t* b, int64_t base, int64_t q) {
 // The last CR in b[0..n), or nullptr.
 const uint8_t* LastCR(const uint8_t* b, size_t n) {
 #if defined(_WIN32)  // the C library of Windows has no memrchr
-  while (n > 0)
-    if (b[--n] == kCR) return b + n;
-  return nullptr;
+  const auto cr = std::find(std::make_reverse_iterator(b + n), std::make_reverse_iterator(b), kCR);
+  return cr.base() == b ? nullptr : cr.base() - 1;
 #else
   return static_cast<const uint8_t*>(memrchr(b, kCR, n));
 #endif
 }
 
-// Whether b[f] starts the whole key, unbroken, with a digit right after it, the key
-// ending in one: not the key there (caller 1's key in caller 12's line), unless the
-// line starts exactly 255 bytes before the digit, which the cut drops. The commonest
-// flag of a busy log, dropped here without a look at the line.
-inline bool KeyAndDigit(std::string_view key, const uint8_t* b, int64_t base, size_t f,
-                        size_t end) {
-  const size_t after = f + key.size();
-  if (after >= end || !IsDigit(b[after]) || !IsDigit(key.back())) return false;
-  for (size_t i = 0; i < key.size(); ++i)
-    if (b[f + i] != static_cast<uint8_t>(key[i])) return false;
-  return !LineStartsAt(b, base, base + static_cast<int64_t>(after - kMaxLine));
-}
-
 // Judges the line holding b[f] (log offset base + f), b[..end) held, unless no key
 // starts there, b[f] lies past its line's kept part or the line was judged last.
 void JudgeFlag(const Search& s, const uint8_t* b, int64_t base, size_t f, size_t end, Found& r) {
-  if (KeyEnd(b, f, end, s.key) == 0) return;
+  const size_t key = KeyEnd(b, f, end, s.key);
+  // The whole key, unbroken, with a digit right after it, the key ending in one: not the
+  // key there (caller 1's key in caller 12's line), unless the line starts exactly 255
+  // bytes before the digit, which the cut drops. The commonest flag of a busy log,
+  // dropped here without a look at the line.
+  if (key == 0 ||
+      (key == f + s.key.size() && key < end && IsDigit(b[key]) && IsDigit(s.key.back()) &&
+       !LineStartsAt(b, base, base + static_cast<int64_t>(key - kMaxLine))))
+    return;
   const int64_t at = base + static_cast<int64_t>(f);
   const size_t back = static_cast<size_t>(std::min<int64_t>(at, kMaxLine + 1));
   const uint8_t* cr = LastCR(b + f - back, back);
@@ -177,7 +173,7 @@ bool Scan(const Search& s, const uint8_t* b, int64_t base, size_t from, size_t t
       for (uint64_t flags = found[i].flags; flags != 0; flags &= flags - 1) {
         const size_t f = found[i].at + static_cast<size_t>(__builtin_ctzll(flags));
         if (b[f] == kCtrlZ) return false;
-        if (!KeyAndDigit(s.key, b, base, f, end)) JudgeFlag(s, b, base, f, end, r);
+        JudgeFlag(s, b, base, f, end, r);
       }
   }
   return true;
@@ -185,67 +181,46 @@ bool Scan(const Search& s, const uint8_t* b, int64_t base, size_t from, size_t t
 
 // The flags of log[start, limit) in order, read forward up to the first Ctrl-Z or the
 // end of the log. `start` is 0 or a multiple of the block size.
-Found Forward(const Search& s, Reader& reader, uint64_t start, int64_t limit) {
+Found Forward(const Search& s, Reader& reader, uint64_t start, uint64_t limit) {
   Found r;
   for (uint64_t at = start;; at += s.block) {
     const size_t below = static_cast<size_t>(std::min<uint64_t>(at, kBelow));
     const std::span<const uint8_t> part = View(reader, at - below, below + s.block + kAhead);
-    const int64_t base = static_cast<int64_t>(at - below);      // of part[0]
-    const bool ended = part.size() < below + s.block + kAhead;  // the log ends in the part
-    const size_t to =
-        std::min<size_t>(ended ? part.size() : below + s.block, static_cast<size_t>(limit - base));
-    r.ctrlZ = !Scan(s, part.data(), base, below, to, part.size(), r);
-    if (r.ctrlZ || ended || base + static_cast<int64_t>(below + s.block) >= limit) return r;
+    const uint64_t base = at - below, end = base + part.size();  // of part[0], and past it
+    const bool ended = part.size() < below + s.block + kAhead;   // the log ends in the part
+    const size_t to = std::min<uint64_t>(ended ? part.size() : below + s.block, limit - base);
+    r.ends = !Scan(s, part.data(), static_cast<int64_t>(base), below, to, part.size(), r) ||
+             (ended && end < limit && limit != kNoLimit);
+    if (r.ends || ended || at + s.block >= limit) return r;
   }
 }
 
-// pass(reader, from, to) over log[0, limit): a log of 8 blocks or more in two halves
-// at once, the upper one by a second thread (two cores bring the log in from the page
-// cache faster than one). The lower half's answer, and the upper's when in two.
-template <typename Pass> auto InHalves(const Search& s, uint64_t limit, Pass pass) {
+// The forward pass over log[0, limit): a log of 8 blocks or more in two halves at once,
+// the upper one by a second thread (two cores bring the log in from the page cache
+// faster than one). The lower half's flags, and the upper's when in two.
+std::pair<Found, std::optional<Found>> ForwardInHalves(const Search& s, uint64_t limit) {
   struct Halves {
-    Pass& pass;
     const Search& s;
     uint64_t at[3];
-    std::optional<decltype(pass(*s.readers[0], 0, 0))> answers[2];
+    std::optional<Found> found[2];
     static void Run(void* h, int i) {
       Halves& x = *static_cast<Halves*>(h);
-      x.answers[i] = x.pass(*x.s.readers[i], x.at[i], x.at[i + 1]);
+      x.found[i] = Forward(x.s, *x.s.readers[i], x.at[i], x.at[i + 1]);
     }
-  } h{pass, s, {0, limit / 2 / s.block * s.block, limit}, {}};
+  } h{s, {0, limit / 2 / s.block * s.block, limit}, {}};
   if (limit == kNoLimit || s.block < kPage || h.at[1] < 4 * s.block)
     h.at[1] = limit, Halves::Run(&h, 0);
   else
     platform::RunTogether([](void* x) { Halves::Run(x, 0); }, [](void* x) { Halves::Run(x, 1); },
                           &h);
-  return std::pair{*h.answers[0], h.answers[1]};
+  return {*h.found[0], h.found[1]};
 }
 
 // The flags below `limit` read forward.
 int32_t ForwardBelow(const Search& s, int32_t speedParameter, uint64_t limit) {
-  const auto [low, high] = InHalves(s, limit, [&s](Reader& reader, uint64_t from, uint64_t to) {
-    return Forward(s, reader, from, static_cast<int64_t>(to));
-  });
-  if (high && high->matched && !low.ctrlZ) return high->speed;
+  const auto [low, high] = ForwardInHalves(s, limit);
+  if (high && high->matched && !low.ends) return high->speed;
   return low.matched ? low.speed : speedParameter;
-}
-
-// Whether log[from, to) is there and holds no Ctrl-Z.
-bool NoCtrlZ(const Search& s, Reader& reader, uint64_t from, uint64_t to) {
-  for (uint64_t at = from; at < to; at += s.block) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(s.block, to - at));
-    const std::span<const uint8_t> part = View(reader, at, want);
-    if (part.size() < want || std::memchr(part.data(), kCtrlZ, want)) return false;
-  }
-  return true;
-}
-
-// Whether log[0..limit) is there and holds no Ctrl-Z.
-bool NoCtrlZBelow(const Search& s, uint64_t limit) {
-  const auto [low, high] = InHalves(s, limit, [&s](Reader& reader, uint64_t from, uint64_t to) {
-    return NoCtrlZ(s, reader, from, to);
-  });
-  return low && high.value_or(true);
 }
 
 // The last blocks backwards, each with the bytes below and the lookahead above, up to
@@ -253,19 +228,24 @@ bool NoCtrlZBelow(const Search& s, uint64_t limit) {
 int32_t Backward(const Search& s, int32_t speedParameter, uint64_t size) {
   uint64_t hi = size;
   Found r;
-  for (int n = 0; hi > 0 && n < kBackwardBlocks && !r.matched && !r.ctrlZ; ++n) {
+  for (uint64_t n = 0; hi > 0 && n < kBackwardBlocks && !r.matched && !r.ends; ++n) {
     const uint64_t lo = (hi - 1) / s.block * s.block;
     const uint64_t from = lo - std::min<uint64_t>(lo, kBelow);
     const size_t want = static_cast<size_t>(std::min(size, hi + kAhead) - from);
     const std::span<const uint8_t> part = View(*s.readers[0], from, want);
     if (part.size() < want) break;  // the log shrank
-    r.ctrlZ = !Scan(s, part.data(), static_cast<int64_t>(from), lo - from, hi - from, want, r);
-    if (!r.matched && !r.ctrlZ) hi = lo;
+    r.ends = !Scan(s, part.data(), static_cast<int64_t>(from), lo - from, hi - from, want, r);
+    if (!r.matched && !r.ends) hi = lo;
   }
-  // A matching line decides unless a Ctrl-Z below ends the log first.
-  if (r.matched && !r.ctrlZ && NoCtrlZBelow(s, (hi - 1) / s.block * s.block)) return r.speed;
-  if (hi == 0) return speedParameter;
-  return ForwardBelow(s, speedParameter, hi == size ? kNoLimit : hi);
+  // A matching line decides unless the log ends below it first: the forward pass
+  // flagging Ctrl-Z alone shows it.
+  if (r.matched && !r.ends) {
+    Search z = s;
+    z.pattern = PatternFor(std::string_view(reinterpret_cast<const char*>(&kCtrlZ), 1));
+    const auto [low, high] = ForwardInHalves(z, (hi - 1) / s.block * s.block);
+    if (!low.ends && !(high && high->ends)) return r.speed;
+  }
+  return hi == 0 ? speedParameter : ForwardBelow(s, speedParameter, hi == size ? kNoLimit : hi);
 }
 
 }  // namespace
@@ -299,16 +279,12 @@ ErrorOr<int32_t> FindConnectSpeed(int32_t speedParameter, std::string_view key,
   platform::Result<void> failure;
   const caller_log::ReadAt read = [&](uint64_t offset, uint8_t* dst, size_t n) {
     size_t filled = 0;
-    while (filled < n) {
-      platform::Result<size_t> got =
+    for (size_t got = 1; filled < n && got != 0; filled += got) {
+      platform::Result<size_t> r =
           platform::ReadBlockAt(log, offset + filled, {dst + filled, n - filled});
-      if (!got.ok()) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (failure.ok()) failure = std::move(got).TakeFailure();
-        break;
-      }
-      if (got.value() == 0) break;
-      filled += got.value();
+      got = r.ok() ? r.value() : 0;
+      const std::lock_guard<std::mutex> lock(mutex);  // taken once a block read
+      if (!r.ok() && failure.ok()) failure = std::move(r).TakeFailure();
     }
     return filled;
   };
