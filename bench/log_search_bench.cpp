@@ -1,11 +1,9 @@
 // Times FindConnectSpeed on a caller log: best wall time of N warm runs, throughput,
 // and the peak resident memory of one search run in a child process.
 //
-//   log_search_bench FILE KEY SPEED [RUNS]
-//                    [best|avx512|avx2|sse2|neon|scalar|forward|read|readers] [BLOCK]
+//   log_search_bench FILE KEY SPEED [RUNS] [best|avx512|avx2|sse2|neon|scalar|forward|readers]
+//                    [BLOCK]
 //
-// "read" is the search with the log read into its buffers, as where it cannot be
-// mapped.
 // "readers" only reads the file, as the search does, in blocks into one buffer per
 // thread, with two threads at once, each reading one half: the yardstick of what the
 // page cache delivers.
@@ -27,7 +25,6 @@
 
 #include "generator/caller_log_internal.h"
 #include "platform/dos_file.h"
-#include "platform/mapped_file.h"
 #include "platform/processor.h"
 
 using namespace common;
@@ -38,7 +35,6 @@ namespace {
 size_t gBlock = caller_log::kBlockSize;
 caller_log::Kernel gKernel = caller_log::Kernel::Best;
 bool gForward = false;
-bool gRead = false;
 
 bool gReaders = false;
 
@@ -77,8 +73,7 @@ int32_t SearchOnce(const std::string& path, const std::string& key, int32_t spee
   }
   const platform::InputStream stream = std::move(opened).value();
   int32_t result;
-  if (gKernel == caller_log::Kernel::Best && gBlock == caller_log::kBlockSize && !gForward &&
-      !gRead) {
+  if (gKernel == caller_log::Kernel::Best && gBlock == caller_log::kBlockSize && !gForward) {
     ErrorOr<int32_t> found = FindConnectSpeed(speed, key, stream);
     if (!found.ok()) {
       std::fprintf(stderr, "cannot read %s: error %d\n", path.c_str(), found.fault().code);
@@ -97,10 +92,8 @@ int32_t SearchOnce(const std::string& path, const std::string& key, int32_t spee
       return filled;
     };
     platform::Result<uint64_t> size = platform::StreamSize(stream);
-    const uint64_t known = size.ok() ? size.value() : 0;
-    const platform::Result<platform::MappedFile> mapped = platform::MapFile(stream, known);
-    result = caller_log::SearchLog(speed, key, read, gForward ? 0 : known, gBlock, gKernel,
-                                   mapped.ok() && !gRead ? &mapped.value() : nullptr);
+    result = caller_log::SearchLog(speed, key, read, gForward || !size.ok() ? 0 : size.value(),
+                                   gBlock, gKernel);
   }
   return result;
 }
@@ -111,7 +104,7 @@ int main(int argc, char** argv) {
   if (argc < 4) {
     std::fprintf(stderr,
                  "usage: log_search_bench FILE KEY SPEED [RUNS] "
-                 "[best|avx512|avx2|sse2|neon|scalar|forward|read|readers] [BLOCK]\n");
+                 "[best|avx512|avx2|sse2|neon|scalar|forward|readers] [BLOCK]\n");
     return 2;
   }
   const std::string path = argv[1];
@@ -125,7 +118,6 @@ int main(int argc, char** argv) {
   if (kernel == "neon") gKernel = caller_log::Kernel::Neon;
   if (kernel == "scalar") gKernel = caller_log::Kernel::Scalar;
   if (kernel == "forward") gForward = true;  // the forward search, best kernel
-  if (kernel == "read") gRead = true;        // the search reading, best kernel
   if (kernel == "readers") gReaders = true;
   if (!caller_log::KernelRuns(gKernel)) {
     std::fprintf(stderr, "this processor cannot run the %s kernel\n", kernel.c_str());

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "generator/caller_log_search.h"
-#include "platform/mapped_file.h"
 
 namespace generator::caller_log {
 
@@ -65,17 +64,15 @@ FindFlags KernelFor(Kernel kernel);  // null when the processor cannot run it
 inline bool KernelRuns(Kernel kernel) { return KernelFor(kernel) != nullptr; }
 
 // The block driver (caller_log_search.cpp). `read` fills dst with up to n bytes of the
-// log at `offset`, fewer only where the log ends. Where the log is `mapped`, its bytes
-// are seen there in place (as far as they were mapped) and read past them. A log of
-// the size given is searched from its end; a size of 0 (a stream of unknown size)
-// reads it forward from its start. Blocks of blockSize (any size from 1 up) are seen
-// at its multiples, each with the 256 bytes below and above.
+// log at `offset`, fewer only where the log ends. A log of the size given is searched
+// from its end; a size of 0 (a stream of unknown size) reads it forward from its start.
+// Blocks of blockSize (any size from 1 up) are read at its multiples, each with the 256
+// bytes below and above.
 using ReadAt = std::function<size_t(uint64_t offset, uint8_t* dst, size_t n)>;
-// 192 KiB: a block read stays in a core's cache between its copy and its scan, and
-// the blocks mapped in at once by the two halves of a pass hold well under 1 MB.
+// 192 KiB: a block stays in a core's cache between its copy and its scan, and the two
+// blocks of the two halves with the second thread's own stay under 1 MB.
 constexpr size_t kBlockSize = 192 * 1024;
 int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& read, uint64_t size,
-                  size_t blockSize, Kernel kernel = Kernel::Best,
-                  const platform::MappedFile* mapped = nullptr);
+                  size_t blockSize, Kernel kernel = Kernel::Best);
 
 }  // namespace generator::caller_log

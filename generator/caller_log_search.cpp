@@ -17,16 +17,11 @@
 // end of the reads, or the blocks read backwards (in two halves at once when that is
 // long); so it does when the log changes size under it.
 //
-// Memory stays constant: each thread of a search sees the log through a reader of its
-// own, one part at a time, a block with the bytes below it (the history a flag looks
-// back on, up to 256 bytes) and above it (a flagged line reaches up to 255 bytes past
-// the flag). Where the log can be mapped, the whole log is mapped once and a part is
-// the page cache's own pages, seen in place, nothing copied; the pages a reader has
-// passed are let go as it goes (mapped pages count in the process's memory while they
-// are mapped in). Where it cannot, past the size it was mapped at (a log that grew),
-// and once it was cut short under the mapping, a part is read into the reader's
-// buffer, made once for the whole search, at the same place in a page as in the file,
-// so that the copy from the page cache is whole pages onto whole pages.
+// Memory stays constant: each thread of a search reads the log into a buffer of its
+// own, made once for the whole search, a block at a time with the bytes below it (the
+// history a flag looks back on, up to 256 bytes) and above it (a flagged line reaches
+// up to 255 bytes past the flag), at the same place in a page as in the file, so that
+// the copy from the page cache is whole pages onto whole pages.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -48,42 +43,21 @@ namespace {
 // A page; the bytes held below a block and above it; readable bytes past a part, for
 // the kernel's loads.
 constexpr size_t kPage = 4096, kBelow = 256, kAhead = 256, kPad = 256;
-static_assert(kPad <= platform::kMappedPad);
-// The blocks read backwards first; an offset beyond any log's; how far a reader's
-// pages run before they are let go, and the page cache's largest piece (below).
-constexpr uint64_t kBackwardBlocks = 8, kNoLimit = INT64_MAX / 2, kReleaseSpan = 512 * 1024,
-                   kLargestPiece = 2 * 1024 * 1024;
+// The blocks read backwards first; an offset beyond any log's.
+constexpr uint64_t kBackwardBlocks = 8, kNoLimit = INT64_MAX / 2;
 
-// One thread's view of the log, and the mapped bytes it viewed since their pages were
-// last let go, in one run forward. The page cache holds a file in pieces of up to 2 MiB
-// and maps a piece whole where one of its bytes is read, the pages let go before
-// included: so a run lets go of its pages and of those of the 2 MiB below it, and a
-// reader holds about one piece. Letting go every 512 KiB costs a tenth of the time
-// that letting go after every block does, and holds 1 MB more for two readers.
+// One thread's reading of the log.
 struct Reader {
   const ReadAt& read;
-  const platform::MappedFile* mapped;
   std::unique_ptr<uint8_t[]> storage;  // pages never read into are never touched
-  uint64_t heldFrom = 0, heldTo = 0;
 };
 
 // log[offset, offset + n) (fewer bytes only where the log ends) and kPad readable bytes
-// after them, until the reader's next view: in place where the log is mapped (up to its
-// size when mapped), else read at the same place in a page as in the file.
+// after them, until the reader's next view.
 std::span<const uint8_t> View(Reader& r, uint64_t offset, size_t n) {
-  if (r.mapped == nullptr || offset >= r.mapped->bytes().size()) {
-    uint8_t* const dst = r.storage.get() + kPage + offset % kPage -
-                         reinterpret_cast<uintptr_t>(r.storage.get()) % kPage;
-    return {dst, r.read(offset, dst, n)};
-  }
-  if (offset < r.heldFrom || offset > r.heldTo || r.heldTo - r.heldFrom >= kReleaseSpan) {
-    const uint64_t from = r.heldFrom - std::min(r.heldFrom, kLargestPiece);
-    if (r.heldTo > r.heldFrom) r.mapped->Release(from, r.heldTo + kPad - from);
-    r.heldFrom = r.heldTo = offset;
-  }
-  const size_t got = std::min<uint64_t>(n, r.mapped->bytes().size() - offset);
-  r.heldTo = std::max<uint64_t>(r.heldTo, offset + got);
-  return r.mapped->bytes().subspan(offset, got);
+  uint8_t* const dst = r.storage.get() + kPage + offset % kPage -
+                       reinterpret_cast<uintptr_t>(r.storage.get()) % kPage;
+  return {dst, r.read(offset, dst, n)};
 }
 
 struct Search {
@@ -251,21 +225,16 @@ int32_t Backward(const Search& s, int32_t speedParameter, uint64_t size) {
 }  // namespace
 
 int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& read, uint64_t size,
-                  size_t blockSize, Kernel kernel, const platform::MappedFile* mapped) {
+                  size_t blockSize, Kernel kernel) {
   if (speedParameter == 0) return 0;
   const FindFlags find = KernelFor(kernel);
   if (!KeyCanOccur(key) || find == nullptr) return speedParameter;
   const size_t block = std::max<size_t>(blockSize, 1);
   const size_t most = kBelow + block + kAhead + kPad + 2 * kPage;
-  Reader low{read, mapped, std::unique_ptr<uint8_t[]>(new uint8_t[most])},
-      high{read, mapped, std::unique_ptr<uint8_t[]>(new uint8_t[most])};
+  Reader low{read, std::unique_ptr<uint8_t[]>(new uint8_t[most])},
+      high{read, std::unique_ptr<uint8_t[]>(new uint8_t[most])};
   const Search s{key, PatternFor(key), find, block, {&low, &high}};
-  const int32_t speed =
-      size == 0 ? ForwardBelow(s, speedParameter, kNoLimit) : Backward(s, speedParameter, size);
-  // A log cut short under its mapping was seen with zeros past the cut: read instead.
-  return mapped != nullptr && mapped->cut()
-             ? SearchLog(speedParameter, key, read, size, blockSize, kernel)
-             : speed;
+  return size == 0 ? ForwardBelow(s, speedParameter, kNoLimit) : Backward(s, speedParameter, size);
 }
 
 }  // namespace caller_log
@@ -288,11 +257,8 @@ ErrorOr<int32_t> FindConnectSpeed(int32_t speedParameter, std::string_view key,
     }
     return filled;
   };
-  // Where the log can be mapped, it is seen in place; otherwise read.
-  const platform::Result<platform::MappedFile> mapped = platform::MapFile(log, size);
   const int32_t speed =
-      caller_log::SearchLog(speedParameter, key, read, size, caller_log::kBlockSize,
-                            caller_log::Kernel::Best, mapped.ok() ? &mapped.value() : nullptr);
+      caller_log::SearchLog(speedParameter, key, read, size, caller_log::kBlockSize);
   PETREL_TRY_AT(FaultAddress::kCallerLogRead, std::move(failure));
   return speed;
 }

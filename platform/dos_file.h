@@ -63,7 +63,6 @@ class InputStream {
   friend Result<uint64_t> StreamSize(const InputStream& stream);
   friend Result<size_t> ReadBlockAt(const InputStream& stream, uint64_t offset,
                                     std::span<uint8_t> buffer);
-  friend Result<class MappedFile> MapFile(const InputStream& stream, uint64_t size);
 
   FileDescriptor fd_;
   std::string dosPath_, nativePath_;

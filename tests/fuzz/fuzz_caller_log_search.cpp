@@ -16,7 +16,6 @@
 #include <string>
 
 #include "generator/caller_log_internal.h"
-#include "platform/mapped_file.h"
 #include "tests/fuzz/fuzz_support.h"
 
 using namespace common;
@@ -87,25 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t fileBlockSize = log.size() <= 512 || blockSize >= 4096 ? blockSize : 4096;
   int32_t fileBackward = caller_log::SearchLog(speed, key, file, log.size(), fileBlockSize, kernel);
   int32_t fileForward = caller_log::SearchLog(speed, key, file, 0, fileBlockSize, kernel);
-  // Seen in place through the file's mapping (none for an empty log).
-  int32_t mappedBackward = want, mappedForward = want;
-  if (!log.empty()) {
-    const platform::Result<platform::MappedFile> mapped = platform::MapFile(stream, log.size());
-    if (!mapped.ok()) fuzz_support::Finding("cannot map the scratch log");
-    mappedBackward =
-        caller_log::SearchLog(speed, key, file, log.size(), fileBlockSize, kernel, &mapped.value());
-    mappedForward =
-        caller_log::SearchLog(speed, key, file, 0, fileBlockSize, kernel, &mapped.value());
-  }
   ErrorOr<int32_t> program = FindConnectSpeed(speed, key, stream);
   if (!program.ok()) fuzz_support::Finding("FindConnectSpeed failed on a readable log");
-  if (fileBackward != want || fileForward != want || mappedBackward != want ||
-      mappedForward != want || program.value() != want) {
-    fuzz_support::Finding(
-        "from the file: plain " + std::to_string(want) + ", forward " +
-        std::to_string(fileForward) + ", backward " + std::to_string(fileBackward) +
-        ", mapped forward " + std::to_string(mappedForward) + ", mapped backward " +
-        std::to_string(mappedBackward) + ", FindConnectSpeed " + std::to_string(program.value()));
+  if (fileBackward != want || fileForward != want || program.value() != want) {
+    fuzz_support::Finding("from the file: plain " + std::to_string(want) + ", forward " +
+                          std::to_string(fileForward) + ", backward " +
+                          std::to_string(fileBackward) + ", FindConnectSpeed " +
+                          std::to_string(program.value()));
   }
   return 0;
 }

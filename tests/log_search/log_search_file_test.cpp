@@ -1,11 +1,6 @@
-// The searches reading a log file, and seeing it mapped in place: the same answers as
-// the plain reading whatever the block size, and a clean end when the log shrinks or
-// grows while it is read.
-#include <fcntl.h>
+// The searches reading a log file: the same answers as the plain reading whatever the
+// block size, and a clean end when the log shrinks or grows while it is read.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,7 +9,6 @@
 #include <string>
 
 #include "platform/dos_file.h"
-#include "platform/mapped_file.h"
 #include "tests/log_search/log_search_helpers.h"
 #include "tests/support/test_support.h"
 
@@ -88,21 +82,11 @@ TEST(CallerLogFile, SameAnswersAsThePlainReading) {
     const int32_t plain = Plain(1234, "#12", log);
     FileReader file;
     ASSERT_TRUE(file.Open(path));
-    const platform::Result<platform::MappedFile> mapped =
-        platform::MapFile(file.stream, log.size());
-    ASSERT_TRUE(mapped.ok()) << mapped.failure().reason;
     for (size_t block : {size_t{7}, size_t{1000}, size_t{4096}, size_t{65536}}) {
-      for (const platform::MappedFile* in :
-           {static_cast<const platform::MappedFile*>(nullptr), &mapped.value()}) {
-        const char* seen = in == nullptr ? "read" : "mapped";
-        EXPECT_EQ(caller_log::SearchLog(1234, "#12", file.Read(), 0, block, Kernel::Best, in),
-                  plain)
-            << "log " << n << ": forward, block " << block << ", " << seen;
-        EXPECT_EQ(
-            caller_log::SearchLog(1234, "#12", file.Read(), file.Size(), block, Kernel::Best, in),
-            plain)
-            << "log " << n << ": backward, block " << block << ", " << seen;
-      }
+      EXPECT_EQ(caller_log::SearchLog(1234, "#12", file.Read(), 0, block), plain)
+          << "log " << n << ": forward, block " << block;
+      EXPECT_EQ(caller_log::SearchLog(1234, "#12", file.Read(), file.Size(), block), plain)
+          << "log " << n << ": backward, block " << block;
     }
     EXPECT_EQ(FindConnectSpeed(1234, "#12", file.stream).value(), plain) << "log " << n;
   }
@@ -150,80 +134,6 @@ TEST(CallerLogFile, LogChangingWhileReadEndsCleanly) {
         EXPECT_GT(file.reads, 2);
       }
     }
-  }
-}
-
-// The log is cut short, or grows, under its mapping, before the search sees it: a cut
-// raises no bus error, the bytes past it are read again, and the search ends with the
-// answer of the cut log; a grown log is seen as it was mapped.
-TEST(CallerLogFile, LogChangingUnderTheMappingEndsCleanly) {
-  testing_support::TempDir dir;
-  const std::string path = dir / "Callers.Log";
-  std::string log = std::string(1000, 'a') + "\r\n#12 2400  -\r\n";
-  while (log.size() < 300000) log += std::string(70, 'z') + "\r\n";
-  log += "#12 9600  -\r\n" + std::string(5000, 'y') + "\r\n";
-  const std::string more = "#12 4800  -\r\n";
-  constexpr uint64_t kCut = 100000;
-  ASSERT_EQ(Plain(1234, "#12", log.substr(0, kCut)), 2400);
-  ASSERT_EQ(Plain(1234, "#12", log), 9600);
-  ASSERT_EQ(Plain(1234, "#12", log + more), 4800);
-  for (bool backward : {false, true}) {
-    for (size_t block : {size_t{4096}, caller_log::kBlockSize}) {
-      for (bool shrink : {true, false}) {
-        testing_support::WriteFile(path, log);
-        FileReader file;
-        ASSERT_TRUE(file.Open(path));
-        const platform::Result<platform::MappedFile> mapped =
-            platform::MapFile(file.stream, log.size());
-        ASSERT_TRUE(mapped.ok()) << mapped.failure().reason;
-        if (shrink)
-          ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kCut)), 0);
-        else
-          std::ofstream(path, std::ios::binary | std::ios::app) << more;
-        const int32_t speed =
-            caller_log::SearchLog(1234, "#12", file.Read(), backward ? log.size() : 0, block,
-                                  Kernel::Best, &mapped.value());
-        EXPECT_EQ(speed, shrink ? 2400 : 9600) << (backward ? "backward" : "forward") << ", block "
-                                               << block << (shrink ? ", shrunk" : ", grown");
-        EXPECT_EQ(mapped.value().cut(), shrink);
-      }
-    }
-  }
-}
-
-// A bus error that is not a cut under a mapping of the log's still ends the process:
-// a page past the end of a file mapped by other code, and a SIGBUS sent.
-TEST(CallerLogFile, OtherBusErrorsStillEndTheProcess) {
-  testing_support::TempDir dir;
-  const std::string path = dir / "Callers.Log";
-  testing_support::WriteFile(path, std::string(10000, 'a'));
-  for (bool sent : {false, true}) {
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      const platform::Result<platform::InputStream> stream = platform::OpenInputStream(path);
-      if (!stream.ok()) _exit(10);
-      const platform::Result<platform::MappedFile> mapped =
-          platform::MapFile(stream.value(), 10000);
-      if (!mapped.ok()) _exit(11);  // the handler is in place from here on
-      if (sent) {
-        raise(SIGBUS);
-      } else {
-        void* other =
-            mmap(nullptr, 4 * 4096, PROT_READ, MAP_SHARED, open(path.c_str(), O_RDONLY), 0);
-        if (other == MAP_FAILED) _exit(12);
-        const char past = static_cast<volatile const char*>(other)[3 * 4096 + 1];  // past the end
-        _exit(past == 0 ? 13 : 14);
-      }
-      _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    // A plain build ends on the signal; under the sanitizers their handler, the one
-    // there before ours, reports it and exits with 1.
-    EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) ||
-                (WIFEXITED(status) && WEXITSTATUS(status) == 1))
-        << (sent ? "sent" : "fault") << ": status " << status;
   }
 }
 
