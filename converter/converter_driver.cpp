@@ -6,7 +6,6 @@
 
 #include "common/common_routines.h"
 #include "common/path_diagnostics.h"
-#include "common/run_time_error.h"
 #include "common/screen.h"
 #include "converter/board_config_builder.h"
 #include "converter/file_area_config.h"
@@ -132,7 +131,6 @@ ErrorOr<void> Convert() {
   // The run's state: settled by the dialogue, filled as TAG's files are read, and
   // handed to the builders; it lives until the run ends, and its files close with it.
   ConverterRun run;
-  PETREL_TRY(RequireCurrentDrive("petrelset"));
   if (DesqviewPresent()) DirectScreenWrites = false;
   std::string currentDirectory = platform::CurrentDosDirectory();
 
@@ -199,11 +197,8 @@ std::string StartDirectory(std::string_view currentDirectory) {
   return WithTrailingBackslash255(currentDirectory);
 }
 
-int RunConverter() {
-  StartScreen();
-  SetProgramName("petrelset");
-  ErrorOr<void> converted = Convert();
-  if (!converted.ok()) return RunTimeErrorStop(converted.fault());
+ErrorOr<int> RunConverter() {
+  PETREL_TRY(Convert());
   return 0;
 }
 

@@ -130,11 +130,7 @@ void NoteMissingParameters(size_t given) {
   platform::WriteStderrLine(line + " (petrel --help names them)");
 }
 
-namespace {
-
-// The run after the parameters are read: every step in its order. A failure comes back
-// as its fault, for the one stop.
-ErrorOr<int> Generate(const std::vector<std::string>& params) {
+ErrorOr<int> RunGenerator(const std::vector<std::string>& params) {
   // Parameters 1, 4, 5 and 6 have no effect.
   int32_t timeParameter = ParseWholeNumber(Parameter(params, 2));
   std::string userNumberText = Parameter(params, 3);
@@ -249,17 +245,6 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
   ScreenWriteLine("    EXITINFO.BBS, ALIAS.BBS, And COMBINED.BBS Files Written");
   Pause();
   return kExitWritten;
-}
-
-}  // namespace
-
-int RunGenerator(const std::vector<std::string>& params) {
-  ErrorOr<int> generated = Generate(params);
-  if (!generated.ok()) {
-    NoteMissingParameters(params.size());
-    return RunTimeErrorStop(generated.fault());
-  }
-  return generated.value();
 }
 
 }  // namespace generator
