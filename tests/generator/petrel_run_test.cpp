@@ -430,6 +430,25 @@ INSTANTIATE_TEST_SUITE_P(
                     std::filesystem::resize_file(board.dir / "tag/data/user.lst", 32768ull * 585);
                   },
                   nullptr},
+        // A stop of a run with 8 of the 9 parameters (the system directory the current
+        // one, the root, which holds a STATUS.DAT): the missing parameter is named
+        // before the stop's own line.
+        FaultCase{"StopAfterMissingParametersNamesThemFirst",
+                  {"-x", "45", "2", "x", "x", "x", "0", "c:\\qbbs"},
+                  false,
+                  201,
+                  kCollecting + "Runtime error 201 at 0000:001E\n",
+                  "petrel: started with 8 of its 9 parameters; parameter 9 was taken as empty "
+                  "(petrel --help names them)\n"
+                  "petrel: C:\\TAG\\DATA\\USER.LST leads to host path @/tag/data/user.lst and "
+                  "holds 32768 records, more than the 32767 its record numbers reach\n",
+                  [](Board& board) {
+                    board.Write();
+                    std::filesystem::copy_file(board.dir / "tag/status.dat",
+                                               board.dir / "status.dat");
+                    std::filesystem::resize_file(board.dir / "tag/data/user.lst", 32768ull * 585);
+                  },
+                  nullptr},
         // The message base path names no existing directory: the three files of the
         // configuration directory are complete, then the run-time error stop (path not
         // found), before the line that says the files were written.
@@ -474,6 +493,28 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Started from a directory on no drive with 2 of its 9 parameters: the stop comes
+// before the screen's first line, and the missing parameters are named before the
+// stop's own line.
+TEST(PetrelRun, OnNoDriveTheMissingParametersAreNamedBeforeTheStop) {
+  Board board;
+  board.Write();
+  TempDir elsewhere;
+  RunOptions options;
+  options.args = {"-x", "45"};
+  options.env["PETREL_DRIVES"] = "C=" + board.dir.path();
+  options.cwd = elsewhere.path();
+  RunResult r = RunProgram(PETREL_BIN, options);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, "Runtime error 3 at 0000:0077\n");
+  EXPECT_EQ(r.err,
+            "petrel: started with 2 of its 9 parameters; parameters 3 to 9 were taken as empty "
+            "(petrel --help names them)\n"
+            "petrel: the current directory " +
+                elsewhere.path() + " is on no drive of PETREL_DRIVES (C=" + board.dir.path() +
+                "); run petrel from the board's tree\n");
+}
 
 // --- a whole run ---------------------------------------------------------------------
 
