@@ -1,7 +1,7 @@
 #include "common/program_main.h"
 
 #include "common/cli_conventions.h"
-#include "common/common_routines.h"
+#include "common/drive_check.h"
 #include "common/run_time_error.h"
 #include "common/screen.h"
 #include "platform/console.h"

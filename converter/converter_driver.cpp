@@ -4,7 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/common_routines.h"
+#include "common/counted_text.h"
+#include "common/directory_text.h"
+#include "common/file_search.h"
 #include "common/path_diagnostics.h"
 #include "common/screen.h"
 #include "converter/file_area_config.h"
@@ -89,7 +91,7 @@ std::string AskDirectory(const DirectoryQuestion& question) {
       ShowRefusal(dir + " Is an Invalid Directory Please Try Again!", {}, {DosPathLine(dir), hint});
       continue;
     }
-    const std::string required = Cut255(dir + std::string(question.requiredFile));
+    const std::string required = Cut255(JoinDirectory(dir, question.requiredFile));
     if (!FileExists(required)) {
       ShowRefusal(dir + std::string(question.lacksFile) + "Check and Try Again!", {},
                   {DosPathLine(required), hint});
@@ -102,26 +104,23 @@ std::string AskDirectory(const DirectoryQuestion& question) {
 // TAG's files are opened for reading only (the board's files are never put at risk,
 // and a read-only board directory works); they stay open until the run ends.
 ErrorOr<void> OpenTagFiles(ConverterRun& run) {
-  platform::RecordFile statusFile;
-  PETREL_TRY_AT(
-      FaultAddress::kTagStatusOpen,
-      platform::OpenRecordFile(statusFile, Cut255(run.systemDir + "STATUS.DAT"), TagStatus::Size));
+  const platform::RecordFile statusFile =
+      PETREL_TRY_AT(FaultAddress::kTagStatusOpen,
+                    platform::OpenRecordFile(Cut255(JoinDirectory(run.systemDir, "STATUS.DAT")),
+                                             TagStatus::Size));
   PETREL_TRY_AT(FaultAddress::kTagStatusRead, platform::ReadRecord(statusFile, 0, run.status));
-  platform::CloseRecordFile(statusFile);
-
-  if (SharePresent()) run.shareLoaded = true;
 
   std::string modemPath = TagFileDosPath(run, "MODEM.DAT");
   std::string boardsPath = TagFileDosPath(run, "MBOARDS.DAT");
   std::string usersPath = TagFileDosPath(run, "USER.LST");
-  PETREL_TRY_AT(FaultAddress::kMessageBoardsOpen,
-                platform::OpenRecordFile(run.messageBoardFile, boardsPath, TagMessageBoard::Size));
-  PETREL_TRY_AT(FaultAddress::kModemOpen,
-                platform::OpenRecordFile(run.modemFile, modemPath, TagModem::Size));
-  PETREL_TRY_AT(FaultAddress::kUserListOpen,
-                platform::OpenRecordFile(run.userFile, usersPath, TagUser::Size));
+  run.messageBoardFile = PETREL_TRY_AT(FaultAddress::kMessageBoardsOpen,
+                                       platform::OpenRecordFile(boardsPath, TagMessageBoard::Size));
+  run.modemFile =
+      PETREL_TRY_AT(FaultAddress::kModemOpen, platform::OpenRecordFile(modemPath, TagModem::Size));
+  run.userFile = PETREL_TRY_AT(FaultAddress::kUserListOpen,
+                               platform::OpenRecordFile(usersPath, TagUser::Size));
   // MSGINFO.BBS is only looked for, but no output may replace it either.
-  platform::NoteInputFile(Cut255(run.messageBaseDir + "MSGINFO.BBS"));
+  platform::NoteInputFile(Cut255(JoinDirectory(run.messageBaseDir, "MSGINFO.BBS")));
   return {};
 }
 
@@ -131,7 +130,6 @@ ErrorOr<void> Convert() {
   // The run's state: settled by the dialogue, filled as TAG's files are read, and
   // handed to the builders; it lives until the run ends, and its files close with it.
   ConverterRun run;
-  if (DesqviewPresent()) DirectScreenWrites = false;
   std::string currentDirectory = platform::CurrentDosDirectory();
 
   run.systemDir = AskDirectory(kSystemDirQuestion);
@@ -191,7 +189,9 @@ std::string InputLine() {
   return text;
 }
 
-bool DirExists(std::string_view path) { return FileExists(WithTrailingBackslash(path) + "*.*"); }
+bool DirExists(std::string_view path) {
+  return FileExists(JoinDirectory(WithTrailingBackslash(path), "*.*"));
+}
 
 std::string StartDirectory(std::string_view currentDirectory) {
   return WithTrailingBackslash255(currentDirectory);

@@ -1,6 +1,7 @@
 #include "converter/message_area_config.h"
 
-#include "common/common_routines.h"
+#include "common/counted_text.h"
+#include "common/directory_text.h"
 #include "common/screen.h"
 #include "converter/tag_board_fields.h"
 #include "converter/tag_files.h"
@@ -62,10 +63,9 @@ bool InHudsonBase(const TagMessageBoardRecord& board, std::string_view baseKey) 
 }
 
 ErrorOr<void> BuildMessageAreaConfig(ConverterRun& run) {
-  platform::OutputFile file;
-  PETREL_TRY_AT(
+  platform::OutputFile file = PETREL_TRY_AT(
       FaultAddress::kMessageAreaConfigCreate,
-      platform::CreateOutputFile(file, run.startDir + "MSGCFG.DAT", QbbsMessageArea::Size));
+      platform::CreateOutputFile(JoinDirectory(run.startDir, "MSGCFG.DAT"), QbbsMessageArea::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building MSGCFG.DAT.......");
 

@@ -2,10 +2,12 @@
 
 #include <string>
 
-#include "common/common_routines.h"
+#include "common/directory_text.h"
+#include "common/file_search.h"
 #include "common/run_time_error.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/dos_text.h"
 
 namespace generator {
 
@@ -16,10 +18,10 @@ namespace {
 
 // The data directories STATUS.DAT names, as LocateDataFile looks in them, for a line.
 std::string DataDirectoriesText(const TagStatusRecord& status) {
-  std::string text(DirectoryUpToNul(Get(status, TagStatus::DataDir1)));
-  text += ", " + std::string(DirectoryUpToNul(Get(status, TagStatus::DataDir2)));
+  std::string text(platform::UpToNul(Get(status, TagStatus::DataDir1)));
+  text += ", " + std::string(platform::UpToNul(Get(status, TagStatus::DataDir2)));
   if (Get(status, TagStatus::DataDir3Enabled) != 0)
-    text += ", " + std::string(DirectoryUpToNul(Get(status, TagStatus::DataDir3)));
+    text += ", " + std::string(platform::UpToNul(Get(status, TagStatus::DataDir3)));
   return text;
 }
 
@@ -32,16 +34,14 @@ ErrorOr<bool> ReadCallerData(TagStatusRecord& status, TagUserRecord& user,
   std::string& why = whyNot != nullptr ? *whyNot : ignored;
   std::string dir = WithTrailingBackslash(systemDir);
 
-  std::string statusPath = dir + "STATUS.DAT";
+  std::string statusPath = JoinDirectory(dir, "STATUS.DAT");
   if (!FileExists(statusPath)) {
     why = statusPath + " " + platform::WhereDosPathLeads(statusPath);
     return false;
   }
-  platform::RecordFile statusFile;
-  PETREL_TRY_AT(FaultAddress::kCallerStatusOpen,
-                platform::OpenRecordFile(statusFile, statusPath, TagStatus::Size));
+  const platform::RecordFile statusFile = PETREL_TRY_AT(
+      FaultAddress::kCallerStatusOpen, platform::OpenRecordFile(statusPath, TagStatus::Size));
   PETREL_TRY_AT(FaultAddress::kCallerStatusRead, platform::ReadRecord(statusFile, 0, status));
-  platform::CloseRecordFile(statusFile);
 
   // USER.LST lies in the data directories, not in the system directory as such; an
   // empty answer means the current directory.
@@ -52,11 +52,10 @@ ErrorOr<bool> ReadCallerData(TagStatusRecord& status, TagUserRecord& user,
           platform::WhereDosPathLeads(userPath);
     return false;
   }
-  platform::RecordFile userFile;
-  PETREL_TRY_AT(FaultAddress::kCallerUserListOpen,
-                platform::OpenRecordFile(userFile, userPath, TagUser::Size));
-  uint64_t count = 0;
-  PETREL_TRY_AT(FaultAddress::kCallerUserListCount, platform::RecordCount(userFile, count));
+  const platform::RecordFile userFile = PETREL_TRY_AT(
+      FaultAddress::kCallerUserListOpen, platform::OpenRecordFile(userPath, TagUser::Size));
+  const uint64_t count =
+      PETREL_TRY_AT(FaultAddress::kCallerUserListCount, platform::RecordCount(userFile));
   // The count does not fit its 16-bit signed number.
   if (count > 32767) {
     return RunTimeFault::Code(201, FaultAddress::kCallerUserListTooLong,

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/common_routines.h"
+#include "common/directory_text.h"
 #include "platform/dos_file.h"
 
 namespace generator {
@@ -12,9 +12,8 @@ using namespace common;
 
 ErrorOr<void> ReadQbbsConfig(QbbsConfigRecord& record, std::string_view configDir) {
   std::string path = JoinDirectory(configDir, "QUICKCFG.DAT");
-  platform::RecordFile file;
-  PETREL_TRY_AT(FaultAddress::kQbbsConfigOpen,
-                platform::OpenRecordFile(file, path, QbbsConfig::Size));
+  const platform::RecordFile file = PETREL_TRY_AT(FaultAddress::kQbbsConfigOpen,
+                                                  platform::OpenRecordFile(path, QbbsConfig::Size));
   PETREL_TRY_AT(FaultAddress::kQbbsConfigRead, platform::ReadRecord(file, 0, record));
   return {};
 }

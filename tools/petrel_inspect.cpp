@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "common/common_routines.h"
+#include "common/counted_text.h"
 #include "common/program_main.h"
 #include "platform/native_path.h"
 #include "records/alias_bbs.h"
