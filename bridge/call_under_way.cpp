@@ -94,17 +94,20 @@ std::string Answer(Node& node, int exitCode, const std::string& screen) {
                                                      platform::EntryKindName(kind) +
                                                      ", not a regular file: never opened");
   }
-  platform::OutputFile answer;
-  platform::IoResult result =
-      platform::CreateOutputFileIn(answer, hold, kAnswerName, kAnswerTempName);
-  if (result.ok()) {
-    platform::WriteBytes(answer, FormatAnswer(node.call.identity, exitCode, screen));
-    result = platform::CloseOutputFile(answer);
+  platform::Result<platform::OutputFile> answer =
+      platform::CreateOutputFileIn(hold, kAnswerName, kAnswerTempName);
+  platform::Result<void> result;
+  if (answer.ok()) {
+    platform::WriteBytes(answer.value(), FormatAnswer(node.call.identity, exitCode, screen));
+    result = platform::CloseOutputFile(answer.value());
+  } else {
+    result = std::move(answer).TakeFailure();
   }
   if (!result.ok()) {
     // The entry the failure met, and the system's reason.
+    const platform::Failure& failure = result.failure();
     std::string reason =
-        result.nativePath.empty() ? result.reason : result.nativePath + ": " + result.reason;
+        failure.nativePath.empty() ? failure.reason : failure.nativePath + ": " + failure.reason;
     return "the answer could not be written: " + Printable(reason);
   }
   return "answered";
@@ -178,16 +181,17 @@ void StartCall(Node& node, const TakenRequest& taken, const std::string& petrel)
   call.identity = taken.identity;
   call.key = taken.key;
   call.user.clear();
-  if (!taken.request) {
-    Refuse(node, taken.error);
+  if (!taken.parsed.ok()) {
+    Refuse(node, RequestFaultWords(taken.parsed.failure()));
     return;
   }
-  RequestPlace place =
-      CheckRequestPlace(*taken.request, node.served.dos, node.served.hold.identity());
-  if (!place.allowed) {
-    Refuse(node, place.refusal);
+  platform::Result<RequestPlace, PlaceRefusal> checked =
+      CheckRequestPlace(taken.parsed.value(), node.served.dos, node.served.hold.identity());
+  if (!checked.ok()) {
+    Refuse(node, PlaceRefusalWords(checked.failure()));
     return;
   }
+  const RequestPlace& place = checked.value();
   call.user = place.parameters.size() >= 3 ? place.parameters[2] : "";
   call.start = Clock::now();
   call.endBy = taken.seenAt + std::chrono::seconds(taken.waitSeconds);

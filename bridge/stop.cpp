@@ -41,10 +41,10 @@ bool Served(const std::string& native) {
 
 int StopBridges(const std::vector<std::string>& nodeDirs, int waitSeconds) {
   int rc = 0;
-  std::vector<std::string> problems;
+  std::vector<GivenNodeFault> faults;
   std::vector<Asked> asked;
-  std::vector<std::string> texts = ServedNodeTexts(nodeDirs, problems);
-  for (const std::string& p : problems) Say(p);
+  std::vector<std::string> texts = ServedNodeTexts(nodeDirs, faults);
+  for (const GivenNodeFault& fault : faults) Say(GivenNodeLine(fault));
   const auto starting = std::chrono::steady_clock::now() + kStartingBridge;
   for (const std::string& dos : texts) {
     auto [head, native, real] = LookUpNode(dos);
@@ -63,16 +63,17 @@ int StopBridges(const std::vector<std::string>& nodeDirs, int waitSeconds) {
     }
     Asked a{head, real->nativePath, {}};
     std::string reason;
-    platform::OutputFile file;
     if (a.dir.Take(a.native, reason, false) != platform::HoldResult::kHeld) {
       Say(head + "cannot open it: " + reason);
       rc = 1;
       continue;
     }
-    platform::IoResult made = platform::CreateOutputFileIn(file, a.dir, kStopName, kStopTempName);
-    if (made.ok()) made = platform::CloseOutputFile(file);
+    platform::Result<platform::OutputFile> file =
+        platform::CreateOutputFileIn(a.dir, kStopName, kStopTempName);
+    platform::Result<void> made =
+        file.ok() ? platform::CloseOutputFile(file.value()) : std::move(file).TakeFailure();
     if (!made.ok()) {
-      Say(head + "cannot ask its bridge to stop (" + made.reason + ")");
+      Say(head + "cannot ask its bridge to stop (" + made.failure().reason + ")");
       rc = 1;
       continue;
     }
