@@ -16,9 +16,9 @@ RequestPlace CheckRequestPlace(const Request& request, const std::string& nodeDo
   RequestPlace place;
   // petrel's own current directory is where the host's current directory really is:
   // the request's directory with every link on the way followed.
-  platform::ResolvedPath cwd = platform::ResolveDosPath(request.currentDirectory);
+  platform::Result<platform::ResolvedPath> cwd = platform::ResolveDosPath(request.currentDirectory);
   std::optional<platform::RealDirectory> real;
-  if (cwd.dosError == 0) real = platform::RealDirectoryOf(cwd.nativePath);
+  if (cwd.ok()) real = platform::RealDirectoryOf(cwd.value().nativePath);
   if (!real || real->dosPath.empty()) {
     place.refusal = "the current directory " + Printable(request.currentDirectory) +
                     " is no directory of the drives in PETREL_DRIVES";
@@ -27,13 +27,15 @@ RequestPlace CheckRequestPlace(const Request& request, const std::string& nodeDo
   place.parameters = SplitTail(request.tail);
   // Parameter 8 as petrel takes it, resolved against that real directory (so a ".."
   // climbs from where petrel will be, not from the name the request gave).
-  platform::ResolvedPath config =
-      platform::ResolveDosPath(common::ConfigurationDirectory(place.parameters), real->dosPath);
+  std::string configDir = common::ConfigurationDirectory(place.parameters);
+  platform::Result<platform::ResolvedPath> config =
+      platform::ResolveDosPath(configDir, real->dosPath);
   std::optional<platform::FileIdentity> configId;
-  if (config.dosError == 0) configId = platform::DirectoryIdentity(config.nativePath);
+  if (config.ok()) configId = platform::DirectoryIdentity(config.value().nativePath);
   if (!configId || !(*configId == node)) {
-    place.refusal = "the configuration directory " + Printable(config.absoluteDosPath) +
-                    " is not " + Printable(nodeDos) + ", where the request lies";
+    place.refusal = "the configuration directory " +
+                    Printable(platform::AbsoluteDosPath(configDir, real->dosPath)) + " is not " +
+                    Printable(nodeDos) + ", where the request lies";
     return place;
   }
   place.allowed = true;

@@ -261,13 +261,14 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
     std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.native);
     if (real && !real->dosPath.empty() && real->identity == node.hold.identity()) return true;
   }
-  platform::ResolvedPath resolved = platform::ResolveDosPath(node.dos);
-  if (resolved.dosError != 0) {
+  platform::Result<platform::ResolvedPath> resolved = platform::ResolveDosPath(node.dos);
+  if (!resolved.ok()) {
     node.hold.Release();
-    SetProblem(node, "not on a drive of PETREL_DRIVES (" + resolved.reason + "); not served");
+    SetProblem(node,
+               "not on a drive of PETREL_DRIVES (" + resolved.failure().reason + "); not served");
     return false;
   }
-  node.native = StripSlash(resolved.nativePath);
+  node.native = StripSlash(resolved.value().nativePath);
   std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.native);
   if (!real) {
     node.hold.Release();
@@ -611,7 +612,8 @@ std::string NodeText(const std::string& given) {
 }  // namespace
 
 NodeLookUp LookUpNode(const std::string& dos) {
-  std::string native = platform::ResolveDosPath(dos).nativePath;
+  platform::Result<platform::ResolvedPath> resolved = platform::ResolveDosPath(dos);
+  std::string native = resolved.ok() ? resolved.value().nativePath : resolved.failure().nativePath;
   while (native.size() > 1 && native.back() == '/') native.pop_back();
   return {dos + " (" + Printable(native) + "): ", native, platform::RealDirectoryOf(native)};
 }
@@ -622,7 +624,7 @@ std::vector<std::string> ServedNodeTexts(const std::vector<std::string>& given,
   for (const std::string& dir : given) {
     std::string text = NodeText(dir);
     if (text.size() < 3 || text[1] != ':' || text[2] != '\\' ||
-        platform::ResolveDosPath(text).dosError != 0) {
+        !platform::ResolveDosPath(text).ok()) {
       problems.push_back(Printable(text) + ": not a full DOS path on a drive of PETREL_DRIVES");
       continue;
     }

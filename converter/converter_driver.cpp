@@ -134,7 +134,8 @@ ErrorOr<void> Convert() {
   ConverterRun run;
   PETREL_TRY(RequireCurrentDrive("petrelset"));
   if (DesqviewPresent()) DirectScreenWrites = false;
-  std::string currentDirectory = platform::CurrentDosDirectory();
+  platform::Result<std::string> current = platform::CurrentDosDirectory();
+  std::string currentDirectory = current.ok() ? current.value() : std::string();
 
   run.SystemDir = AskDirectory(kSystemDirQuestion);
   run.MessageBaseDir = AskDirectory(kMessageBaseDirQuestion);

@@ -14,8 +14,8 @@
 #include "platform/dos_file_internal.h"
 #include "platform/dos_file_linux.h"
 #include "platform/dos_path.h"
-#include "platform/dos_path_pieces.h"
 #include "platform/drive_table.h"
+#include "platform/drive_table_internal.h"
 #include "platform/retry_interrupted.h"
 
 namespace platform {
@@ -153,12 +153,12 @@ IoResult SizeOf(const FileDescriptor& fd, const std::string& dosPath, const std:
 }
 
 void NoteInputFile(std::string_view dosPath) {
-  ResolvedPath resolved = ResolveDosPath(dosPath);
-  if (resolved.dosError != 0) return;
+  Result<ResolvedPath> resolved = ResolveDosPath(dosPath);
+  if (!resolved.ok()) return;
+  const std::string& nativePath = resolved.value().nativePath;
   struct stat st;
-  if (RetryInterrupted([&] { return stat(resolved.nativePath.c_str(), &st); }) == 0 &&
-      S_ISREG(st.st_mode))
-    NoteFileRead(st, dosPath, resolved.nativePath);
+  if (RetryInterrupted([&] { return stat(nativePath.c_str(), &st); }) == 0 && S_ISREG(st.st_mode))
+    NoteFileRead(st, dosPath, nativePath);
 }
 
 void ForgetFilesRead() { gFilesRead.clear(); }

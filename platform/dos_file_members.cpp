@@ -31,12 +31,14 @@ namespace {
 // side's own calls.
 IoResult OpenForReading(FileDescriptor& fd, std::string& nativePath, std::string_view dosPath) {
   fd.reset();
-  ResolvedPath resolved = ResolveDosPath(dosPath);
-  nativePath = resolved.nativePath;
-  if (resolved.dosError != 0) {
-    return Failure(resolved.dosError, "open", dosPath, nativePath, resolved.reason);
+  Result<ResolvedPath> resolved = ResolveDosPath(dosPath);
+  if (!resolved.ok()) {
+    const auto& why = resolved.failure();
+    nativePath = why.nativePath;
+    return Failure(why.dosError, "open", dosPath, nativePath, why.reason);
   }
-  return OpenResolvedForReading(fd, resolved, dosPath);
+  nativePath = resolved.value().nativePath;
+  return OpenResolvedForReading(fd, resolved.value(), dosPath);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
-// The pieces the files of the DOS path layer share (dos_path, drive_table, find_first,
-// file_identity), on both sides: the separators, the component splitter, the current
-// place on the drive table; and what each side fills for its own file system
-// (native_path.cpp on Linux, windows/native_path_windows.cpp on Windows): native
-// joins and matches, the native current directory, the drive table's native roots,
-// and how a DOS component becomes a native name and back. Used inside platform/ only.
+// What the DOS path layer, the drive table and find-first need of the native file
+// system, each side for its own (linux/native_path_linux.cpp,
+// windows/native_path_windows.cpp): native joins and a case-blind match of an entry,
+// the native current directory, the drive table's native roots and PETREL_DRIVES as
+// the environment holds it, and how a DOS component becomes a native name and back.
+// Used inside platform/ only.
 #pragma once
 
 #include <optional>
@@ -11,76 +11,22 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ascii_case.h"
-#include "platform/dos_path_internal.h"
 #include "platform/drive_table.h"
+#include "platform/result.h"
 
 namespace platform {
-
-// ---- Shared by both sides (dos_path.cpp, drive_table.cpp) ----
-
-// DOS takes "\\" and "/" alike between components.
-constexpr std::string_view kDosSeparators = "\\/";
-bool IsSeparator(char c);  // a DOS separator
-
-// Splits a text into its components at any of `separators`, skipping empty ones:
-// a DOS path at kDosSeparators, a native path at kNativeSeparators.
-std::vector<std::string> SplitComponents(std::string_view text, std::string_view separators);
-// Applies components to a stack of components below a root: "." stays, ".." goes up
-// but never above the root.
-void ApplyComponents(std::vector<std::string>& stack, const std::vector<std::string>& parts);
-// A DOS path ends at its first NUL.
-std::string_view UpToNul(std::string_view dosPath);
-// A component as DOS reads a file name: without its trailing dots and blanks ("NAME."
-// and "NAME " are "NAME"); "." and ".." as they are. Empty for one made only of dots
-// and blanks, which names no file.
-std::string DosName(std::string_view component);
-// True for a name DOS (and Windows) keeps for a device in every directory, with any
-// extension: CON, PRN, AUX, NUL, CONIN$, CONOUT$, COM1 to COM9 and LPT1 to LPT9, and
-// COM and LPT with the superscript digit FDh ("²"), which Windows takes for one too.
-bool IsDosDeviceName(std::string_view name);
-
-// The drive of a letter (either case) in the table; null when the table lacks it.
-const DriveEntry* FindDrive(char letter);
-// The drive whose root is the longest that covers the native path; null when none does.
-const DriveEntry* DriveCovering(const std::string& nativePath);
-
-// A current drive and directory: the process's own (FindCurrentPlace) or one given
-// as DOS text. `letter` is 0 when there is no current drive; `known` is false then,
-// and also when the directory's components cannot be native names (dosError and
-// reason say why).
-struct CurrentPlace {
-  bool known = false;
-  int dosError = 0;
-  std::string reason;
-  char letter = 0;
-  std::string root;
-  std::vector<std::string> below;  // native components below root
-  std::string dosText;             // the directory as DOS text ("C:\QBBS")
-};
-CurrentPlace FindCurrentPlace();
-
-// "X:\" and the native components as DOS text, joined with "\".
-std::string DosDirectoryText(char letter, const std::vector<std::string>& below);
-// A native directory (absolute, free of links) as DOS text on the drive whose root is
-// the longest that covers it ("C:\QBBS"); empty when it lies on no drive.
-std::string DosDirectoryOnDrives(const std::string& nativePath);
-
-// ---- Filled by each side for its own file system ----
 
 // The separators of a native path.
 extern const std::string_view kNativeSeparators;
 // root + the native separator + the first `count` parts.
 std::string JoinNative(const std::string& root, const std::vector<std::string>& parts,
                        size_t count);
+
 // What a look for a name among a directory's entries found: the entry's spelling, or
-// nothing when no entry matches; or, when the directory could not be read
-// (listing it was refused), the failure, which is never taken for "not there".
-struct EntryLookup {
-  std::optional<std::string> spelling;
-  int dosError = 0;
-  std::string reason;
-};
+// nothing when no entry matches. It fails when the directory could not be read
+// (listing it was refused), which is never taken for "not there"; the failure's
+// reason names the directory.
+using EntryLookup = Result<std::optional<std::string>>;
 // The spelling of `name` in native directory `dir`: the entry of exactly that name
 // when there is one (found without listing the directory), otherwise the first entry
 // in byte order that matches ignoring ASCII case.
@@ -99,7 +45,7 @@ std::string GoneNativeCurrentDirectory();
 
 // A drive's directory as PETREL_DRIVES gives it, made normal (and free of links when
 // it exists); empty when no directory can be made of it (the entry is then ignored).
-// Given only directories that NativeRootProblem takes.
+// Given only directories that NativeRootIsAbsolute takes.
 std::string NativeDriveRoot(std::string_view dir);
 // Whether a drive's directory as PETREL_DRIVES gives it is absolute; one that is not
 // would lead elsewhere from each directory a program runs in, and is refused. The
@@ -119,13 +65,8 @@ const char* DefaultDriveTableText();
 // True when the native path is the drive root or lies below it.
 bool RootCovers(const std::string& root, const std::string& nativePath);
 
-// A DOS component as a native name; when none can be made of it, dosError and reason.
-struct NativeComponent {
-  int dosError = 0;
-  std::string reason;
-  std::string name;
-};
-NativeComponent NativeComponentOf(const std::string& dosComponent);
+// A DOS component as a native name; it fails (3) when none can be made of it.
+Result<std::string> NativeComponentOf(const std::string& dosComponent);
 // A native name as DOS text.
 std::string DosComponentOf(const std::string& nativeName);
 // The last component of a find-first pattern as a native pattern; nothing when no

@@ -74,12 +74,14 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
   if (text.size() > kMaxDosPath) {
     return Failure(kPathNotFound, "create", dosPath, "", "the path is longer than 255 characters");
   }
-  ResolvedPath resolved = ResolveDosPath(dosPath);
-  file.nativePath = resolved.nativePath;
-  if (resolved.dosError != 0) {
-    return Failure(resolved.dosError, "create", dosPath, resolved.nativePath, resolved.reason);
+  Result<ResolvedPath> resolved = ResolveDosPath(dosPath);
+  if (!resolved.ok()) {
+    const auto& why = resolved.failure();
+    file.nativePath = why.nativePath;
+    return Failure(why.dosError, "create", dosPath, why.nativePath, why.reason);
   }
-  return CreateFileBeside(file, resolved);
+  file.nativePath = resolved.value().nativePath;
+  return CreateFileBeside(file, resolved.value());
 }
 
 IoResult CreateOutputFileIn(OutputFile& file, const DirectoryHold& dir, std::string_view name,

@@ -1,11 +1,14 @@
 // The pinned directory, the same on both sides: the check of what the text leads to,
 // and the paths reached through the directory held. Holding it open is each side's
-// own (pinned_directory.cpp, windows/pinned_directory_windows.cpp).
+// own (linux/pinned_directory_linux.cpp, windows/pinned_directory_windows.cpp).
+#include "platform/pinned_directory.h"
+
 #include <memory>
 
 #include "platform/ascii_case.h"
-#include "platform/dos_path_pieces.h"
-#include "platform/pinned_directory.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_path_internal.h"
+#include "platform/native_path_internal.h"
 #include "platform/pinned_directory_internal.h"
 
 namespace platform {
@@ -25,44 +28,40 @@ std::string IdentityText(const FileIdentity& id) {
 
 const PinnedDirectory* Pinned() { return PinStorage().get(); }
 
-IoResult PinDirectory(std::string_view dosDirectory, const FileIdentity& expected) {
-  IoResult result;
-  result.operation = "check";
-  result.dosPath = std::string(dosDirectory);
-  DosPathDetail detail = ResolveDosPathDetail(dosDirectory);
-  result.nativePath = detail.nativePath;
-  if (detail.dosError != 0) {
-    result.dosError = detail.dosError;
-    result.reason = detail.reason;
-    return result;
+Result<void> PinDirectory(std::string_view dosDirectory, const FileIdentity& expected) {
+  auto checkFailed = [&](int dosError, std::string nativePath, std::string reason) {
+    return Failure{dosError, "check", std::string(dosDirectory), std::move(nativePath),
+                   std::move(reason)};
+  };
+  Result<DosPathDetail> resolved = ResolveDosPathDetail(dosDirectory);
+  if (!resolved.ok()) {
+    const Failure& why = resolved.failure();
+    return checkFailed(why.dosError, why.nativePath, why.reason);
   }
-  std::string reaching;
-  FileIdentity found;
-  int dosError = 0;
-  std::string reason;
-  if (!HoldDirectoryForRun(detail.nativePath, reaching, found, dosError, reason)) {
-    result.dosError = dosError;
-    result.reason = reason;
-    return result;
+  const DosPathDetail& detail = resolved.value();
+  Result<DirectoryHeldForRun> held = HoldDirectoryForRun(detail.nativePath);
+  if (!held.ok()) {
+    const Failure& why = held.failure();
+    return checkFailed(why.dosError, detail.nativePath, why.reason);
   }
+  const FileIdentity& found = held.value().identity;
   if (!(found == expected)) {
-    result.dosError = kAccessDenied;
-    result.reason = "it is not the directory petrel-bridge checked (" + IdentityText(expected) +
-                    "), but " + IdentityText(found) +
-                    ": its name was made to lead elsewhere after the check; nothing is "
-                    "read or written there";
-    return result;
+    return checkFailed(kAccessDenied, detail.nativePath,
+                       "it is not the directory petrel-bridge checked (" + IdentityText(expected) +
+                           "), but " + IdentityText(found) +
+                           ": its name was made to lead elsewhere after the check; nothing is "
+                           "read or written there");
   }
   auto pin = std::make_unique<PinnedDirectory>();
   pin->dosText = std::string(UpToNul(dosDirectory));
-  pin->reaching = reaching;
+  pin->reaching = std::move(held.value().reaching);
   pin->shown = detail.nativePath;
   pin->detail = detail;
   PinStorage() = std::move(pin);
-  return result;
+  return {};
 }
 
-std::optional<DosPathDetail> ResolveThroughPin(std::string_view dosPath) {
+std::optional<Result<DosPathDetail>> ResolveThroughPin(std::string_view dosPath) {
   const PinnedDirectory* pin = Pinned();
   if (pin == nullptr) return std::nullopt;
   dosPath = UpToNul(dosPath);
@@ -75,19 +74,20 @@ std::optional<DosPathDetail> ResolveThroughPin(std::string_view dosPath) {
   DosPathDetail detail = pin->detail;
   detail.nativePath = pin->reaching;
   detail.parentExists = true;
-  if (name.empty()) return detail;
-  NativeComponent native = NativeComponentOf(std::string(name));
-  if (native.dosError != 0) return std::nullopt;
-  EntryLookup match = MatchEntry(pin->reaching, native.name);
-  if (match.dosError != 0) {
-    detail.dosError = match.dosError;
-    detail.reason = match.reason;
+  if (name.empty()) return Result<DosPathDetail>(std::move(detail));
+  Result<std::string> native = NativeComponentOf(std::string(name));
+  if (!native.ok()) return std::nullopt;
+  EntryLookup match = MatchEntry(pin->reaching, native.value());
+  std::string spelled = match.ok() && match.value() ? *match.value() : native.value();
+  std::string nativePath = JoinNative(pin->reaching, {spelled}, 1);
+  if (!match.ok()) {
+    const Failure& why = match.failure();
+    return Result<DosPathDetail>(
+        Failure{why.dosError, std::string(), std::string(dosPath), nativePath, why.reason});
   }
-  std::string spelled = match.spelling.value_or(native.name);
   detail.components.push_back(spelled);
-  detail.nativePath = JoinNative(pin->reaching, {spelled}, 1);
-  detail.absoluteDosPath += std::string(name);
-  return detail;
+  detail.nativePath = nativePath;
+  return Result<DosPathDetail>(std::move(detail));
 }
 
 std::string ShownNativePath(const std::string& nativePath) {

@@ -1,6 +1,6 @@
 // The console on Linux: standard output and input, the raw keyboard, Ctrl-Break as
-// SIGINT, sleeping and the local clock (the process exit is console_exit.cpp, the same
-// on every side).
+// SIGINT, sleeping and the local clock (the process exit and the diagnostics' text
+// are ../console.cpp, the same on every side).
 #include "platform/console.h"
 
 #include <poll.h>

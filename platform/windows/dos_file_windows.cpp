@@ -340,14 +340,14 @@ IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
 }
 
 void NoteInputFile(std::string_view dosPath) {
-  ResolvedPath resolved = ResolveDosPath(dosPath);
-  if (resolved.dosError != 0) return;
-  DWORD attributes = GetFileAttributesW(ApiPath(resolved.nativePath).c_str());
+  Result<ResolvedPath> resolved = ResolveDosPath(dosPath);
+  if (!resolved.ok()) return;
+  const std::string& nativePath = resolved.value().nativePath;
+  DWORD attributes = GetFileAttributesW(ApiPath(nativePath).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return;
   DWORD volume = 0;
   uint64_t index = 0;
-  if (IdentityAt(resolved.nativePath, volume, index))
-    NoteFileRead(volume, index, dosPath, resolved.nativePath);
+  if (IdentityAt(nativePath, volume, index)) NoteFileRead(volume, index, dosPath, nativePath);
 }
 
 void ForgetFilesRead() { gFilesRead.clear(); }
