@@ -14,20 +14,14 @@
 namespace platform {
 
 Result<DirectoryHeldForRun> HoldDirectoryForRun(const std::string& nativePath) {
-  auto failed = [](int dosError, std::string reason) {
-    Failure failure;
-    failure.dosError = dosError;
-    failure.reason = std::move(reason);
-    return failure;
-  };
   int fd = RetryInterrupted(
       [&] { return open(nativePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
   struct stat st;
   if (fd < 0 || RetryInterrupted([&] { return fstat(fd, &st); }) != 0) {
     int err = errno;
     if (fd >= 0) close(fd);
-    return failed(err == ENOENT || err == ENOTDIR ? kPathNotFound : DosErrorFromOpenErrno(err),
-                  NativeReason(err));
+    int dosError = err == ENOENT || err == ENOTDIR ? kPathNotFound : DosErrorFromOpenErrno(err);
+    return Failure{dosError, {}, {}, {}, NativeReason(err)};
   }
   DirectoryHeldForRun held{"/proc/self/fd/" + std::to_string(fd),
                            {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)}};
@@ -35,8 +29,11 @@ Result<DirectoryHeldForRun> HoldDirectoryForRun(const std::string& nativePath) {
   if (RetryInterrupted([&] { return stat(held.reaching.c_str(), &through); }) != 0 ||
       through.st_ino != st.st_ino || through.st_dev != st.st_dev) {
     close(fd);
-    return failed(kPathNotFound,
-                  "the directory cannot be reached through /proc/self/fd (is /proc mounted?)");
+    return Failure{kPathNotFound,
+                   {},
+                   {},
+                   {},
+                   "the directory cannot be reached through /proc/self/fd (is /proc mounted?)"};
   }
   return held;  // the descriptor stays open until the process ends
 }

@@ -12,12 +12,6 @@
 namespace platform {
 
 Result<DirectoryHeldForRun> HoldDirectoryForRun(const std::string& nativePath) {
-  auto failed = [](int dosError, std::string reason) {
-    Failure failure;
-    failure.dosError = dosError;
-    failure.reason = std::move(reason);
-    return failure;
-  };
   std::wstring wide = FullWidePath(nativePath);
   HANDLE dir = wide.empty() ? INVALID_HANDLE_VALUE
                             : CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
@@ -25,7 +19,7 @@ Result<DirectoryHeldForRun> HoldDirectoryForRun(const std::string& nativePath) {
                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (dir == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    return failed(DosErrorFromWindowsOpenError(error), WindowsReason(error));
+    return Failure{DosErrorFromWindowsOpenError(error), {}, {}, {}, WindowsReason(error)};
   }
   BY_HANDLE_FILE_INFORMATION info;
   DirectoryHeldForRun held;
@@ -34,7 +28,7 @@ Result<DirectoryHeldForRun> HoldDirectoryForRun(const std::string& nativePath) {
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || !IdentityOf(dir, held.identity) ||
       held.reaching.empty()) {
     CloseHandle(dir);
-    return failed(kPathNotFound, "not a directory");
+    return Failure{kPathNotFound, {}, {}, {}, "not a directory"};
   }
   return held;  // the handle stays open until the process ends
 }
