@@ -45,7 +45,9 @@ std::string GivenNodeLine(const GivenNodeFault& fault) {
 bool ServedAllTheSame(GivenNodeProblem problem) { return problem == GivenNodeProblem::kNamedTwice; }
 
 NodeLookUp LookUpNode(const std::string& dos) {
-  std::string native = StripSlash(platform::ResolveDosPath(dos).nativePath);
+  platform::Result<platform::ResolvedPath> resolved = platform::ResolveDosPath(dos);
+  std::string native =
+      StripSlash(resolved.ok() ? resolved.value().nativePath : resolved.failure().nativePath);
   return {dos + " (" + Printable(native) + "): ", native, platform::RealDirectoryOf(native)};
 }
 
@@ -55,7 +57,7 @@ std::vector<std::string> ServedNodeTexts(const std::vector<std::string>& given,
   for (const std::string& dir : given) {
     std::string text = NodeText(dir);
     if (text.size() < 3 || text[1] != ':' || text[2] != '\\' ||
-        platform::ResolveDosPath(text).dosError != 0) {
+        !platform::ResolveDosPath(text).ok()) {
       faults.push_back({Printable(text), GivenNodeProblem::kNotOnADrive});
       continue;
     }
@@ -69,10 +71,12 @@ std::vector<std::string> ServedNodeTexts(const std::vector<std::string>& given,
 }
 
 platform::Result<FoundNode, NodeFault> FindNode(const std::string& dos) {
-  platform::ResolvedPath resolved = platform::ResolveDosPath(dos);
-  std::string native = StripSlash(resolved.nativePath);
-  if (resolved.dosError != 0)
-    return NodeFault{NodeProblem::kNotOnADrive, native, {}, resolved.reason};
+  platform::Result<platform::ResolvedPath> resolved = platform::ResolveDosPath(dos);
+  if (!resolved.ok()) {
+    const platform::Failure& why = resolved.failure();
+    return NodeFault{NodeProblem::kNotOnADrive, StripSlash(why.nativePath), {}, why.reason};
+  }
+  std::string native = StripSlash(resolved.value().nativePath);
   std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(native);
   if (!real) return NodeFault{NodeProblem::kMissing, native, {}, {}};
   if (real->dosPath.empty())

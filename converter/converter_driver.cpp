@@ -135,7 +135,8 @@ ErrorOr<void> Convert() {
   // handed to the builders; it lives until the run ends, and its files close with it.
   ConverterRun run;
   PETREL_TRY(RequireCurrentDrive("petrelset"));
-  std::string currentDirectory = platform::CurrentDosDirectory();
+  platform::Result<std::string> current = platform::CurrentDosDirectory();
+  std::string currentDirectory = current.ok() ? current.value() : std::string();
 
   run.systemDir = AskDirectory(kSystemDirQuestion);
   run.messageBaseDir = AskDirectory(kMessageBaseDirQuestion);

@@ -1,7 +1,7 @@
 // What the files of the DOS path layer give the rest of platform/ beyond dos_path.h:
 // the resolution with the pieces the file layer, find-first and the pinned directory
-// need, and the rules of DOS text (the separators, the components, the NUL cut, names
-// as DOS reads them) that the drive table and the native sides apply too. Defined in
+// need, and the rules of DOS paths (the separators, the components, names as DOS reads
+// them) that the drive table and the native sides apply too. Defined in
 // dos_path.cpp; used inside platform/ only.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos_text.h"
 #include "platform/result.h"
 
 namespace platform {
@@ -37,8 +38,6 @@ std::vector<std::string> SplitComponents(std::string_view text, std::string_view
 // Applies components to a stack of components below a root: "." stays, ".." goes up
 // but never above the root.
 void ApplyComponents(std::vector<std::string>& stack, const std::vector<std::string>& parts);
-// A DOS path ends at its first NUL.
-std::string_view UpToNul(std::string_view dosPath);
 // A component as DOS reads a file name: without its trailing dots and blanks ("NAME."
 // and "NAME " are "NAME"); "." and ".." as they are. Empty for one made only of dots
 // and blanks, which names no file.
