@@ -63,16 +63,17 @@ int StopBridges(const std::vector<std::string>& nodeDirs, int waitSeconds) {
     }
     Asked a{head, real->nativePath, {}};
     std::string reason;
-    platform::OutputFile file;
     if (a.dir.Take(a.native, reason, false) != platform::HoldResult::kHeld) {
       Say(head + "cannot open it: " + reason);
       rc = 1;
       continue;
     }
-    platform::IoResult made = platform::CreateOutputFileIn(file, a.dir, kStopName, kStopTempName);
-    if (made.ok()) made = platform::CloseOutputFile(file);
+    platform::Result<platform::OutputFile> file =
+        platform::CreateOutputFileIn(a.dir, kStopName, kStopTempName);
+    platform::Result<void> made =
+        file.ok() ? platform::CloseOutputFile(file.value()) : std::move(file).TakeFailure();
     if (!made.ok()) {
-      Say(head + "cannot ask its bridge to stop (" + made.reason + ")");
+      Say(head + "cannot ask its bridge to stop (" + made.failure().reason + ")");
       rc = 1;
       continue;
     }

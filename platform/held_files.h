@@ -9,10 +9,9 @@
 #include <string>
 
 #include "platform/directory_hold.h"
+#include "platform/file_identity.h"
 
 namespace platform {
-
-enum class EntryKind { kNone, kRegular, kDirectory, kLink, kFifo, kDevice, kSocket, kUnknown };
 
 // "a FIFO", "a directory", ... for a log line.
 const char* EntryKindName(EntryKind kind);

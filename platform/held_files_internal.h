@@ -6,9 +6,9 @@
 #include <cstddef>
 #include <string>
 
-#include "platform/dos_errors.h"
 #include "platform/file_descriptor.h"
 #include "platform/held_files.h"
+#include "platform/result.h"
 
 namespace platform {
 
@@ -31,11 +31,11 @@ bool ReadEntrySome(const FileDescriptor& fd, const std::string& name, char* data
 //
 // Removes whatever stands at `tempName` (never opens it) and creates the file anew,
 // exclusively and without following a link.
-IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
-                             const std::string& tempName, FileDescriptor& fd);
+Result<void> CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
+                                 const std::string& tempName, FileDescriptor& fd);
 // Moves the closed temporary onto `name`, in one step, inside the directory.
-IoResult MoveHeldTemporary(const DirectoryHold& dir, const std::string& name,
-                           const std::string& tempName);
+Result<void> MoveHeldTemporary(const DirectoryHold& dir, const std::string& name,
+                               const std::string& tempName);
 // Removes the temporary (nothing when the directory is no longer held).
 void RemoveHeldTemporary(const DirectoryHold& dir, const std::string& tempName);
 

@@ -130,11 +130,11 @@ TEST(PlatformHeldFiles, NothingAtANameBlocksFollowsALinkOrIsWrittenThrough) {
     EXPECT_EQ(platform::ReadRegularFile(hold, c.name, 4, content, facts, reason), c.read) << c.name;
   }
   EXPECT_EQ(content, "01234");  // the limit and one byte more
-  platform::OutputFile out;
-  ASSERT_TRUE(platform::CreateOutputFileIn(out, hold, "FILE", "TEMP").ok());
-  platform::WriteBytes(out, "answer");
-  platform::IoResult written = platform::CloseOutputFile(out);
-  EXPECT_TRUE(written.ok()) << written.reason;
+  platform::Result<platform::OutputFile> out = platform::CreateOutputFileIn(hold, "FILE", "TEMP");
+  ASSERT_TRUE(out.ok());
+  platform::WriteBytes(out.value(), "answer");
+  platform::Result<void> written = platform::CloseOutputFile(out.value());
+  EXPECT_TRUE(written.ok()) << written.failure().reason;
   EXPECT_EQ(testing_support::ReadFile(dir / "NODE/FILE"),
             testing_support::ByteVec({'a', 'n', 's', 'w', 'e', 'r'}));
   EXPECT_EQ(testing_support::ReadFile(dir / "ELSEWHERE"),
@@ -142,11 +142,12 @@ TEST(PlatformHeldFiles, NothingAtANameBlocksFollowsALinkOrIsWrittenThrough) {
   EXPECT_FALSE(testing_support::PathExists(dir / "NODE/TEMP"));
   // A directory at the final name: the reason names it, and no temporary is left.
   testing_support::MakeDirs(dir / "NODE/DIR/x");
-  ASSERT_TRUE(platform::CreateOutputFileIn(out, hold, "DIR", "TEMP").ok());
-  platform::WriteBytes(out, "answer");
-  written = platform::CloseOutputFile(out);
-  EXPECT_FALSE(written.ok());
-  EXPECT_EQ(written.nativePath, "DIR");
+  out = platform::CreateOutputFileIn(hold, "DIR", "TEMP");
+  ASSERT_TRUE(out.ok());
+  platform::WriteBytes(out.value(), "answer");
+  written = platform::CloseOutputFile(out.value());
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.failure().nativePath, "DIR");
   EXPECT_FALSE(testing_support::PathExists(dir / "NODE/TEMP"));
   EXPECT_EQ(platform::FindEntryIgnoringCase(hold, "file"), std::optional<std::string>("FILE"));
   EXPECT_EQ(platform::FindEntryIgnoringCase(hold, "nope"), std::nullopt);
