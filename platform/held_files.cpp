@@ -1,6 +1,7 @@
 #include "platform/held_files.h"
 
 #include "platform/ascii_case.h"
+#include "platform/dos_errors.h"
 #include "platform/dos_file_internal.h"
 #include "platform/held_files_internal.h"
 #include "platform/retry_interrupted.h"

@@ -11,6 +11,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/dos_errors.h"
 #include "platform/dos_file_internal.h"
 #include "platform/held_files_internal.h"
 
