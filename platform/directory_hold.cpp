@@ -1,37 +1,31 @@
-// What a directory hold is as an object, the same on every side: moved, never copied,
-// let go when it goes; the name of its lock file; and the probe, a hold taken and let
-// go at once. Taking and
-// letting go are each side's own (directory_hold.cpp, windows/directory_hold_windows.cpp).
-#include <utility>
-
+// What a directory hold does the same on every side: the words of its problems, the
+// name of its lock file, and the probe, a hold taken and let go at once. Taking and
+// letting go are each side's own (linux/directory_hold_linux.cpp,
+// windows/directory_hold_windows.cpp).
 #include "platform/directory_hold.h"
 
 namespace platform {
 
-DirectoryHold::DirectoryHold(DirectoryHold&& other) noexcept
-    : handle_(std::exchange(other.handle_, -1)),
-      lock_(std::exchange(other.lock_, -1)),
-      identity_(other.identity_) {}
-
-DirectoryHold& DirectoryHold::operator=(DirectoryHold&& other) noexcept {
-  if (this != &other) {
-    Release();
-    handle_ = std::exchange(other.handle_, -1);
-    lock_ = std::exchange(other.lock_, -1);
-    identity_ = other.identity_;
+const char* HoldProblemWords(HoldProblem problem) {
+  switch (problem) {
+    case HoldProblem::kHeldElsewhere: return "another process holds it";
+    case HoldProblem::kNoDirectory: return "no directory";
+    case HoldProblem::kNotLockable: return "it cannot be locked";
+    case HoldProblem::kFailed: break;
   }
-  return *this;
+  return "it cannot be opened";
 }
 
 std::string HoldFileName(const FileIdentity& id) {
   return std::to_string(id.device) + "-" + std::to_string(id.inode) + ".lock";
 }
 
-HoldResult ProbeHold(const std::string& nativePath, std::string& reason) {
-  DirectoryHold probe;
-  reason.clear();
-  HoldResult result = probe.Take(nativePath, reason);
-  return result == HoldResult::kHeld && !reason.empty() ? HoldResult::kHeldElsewhere : result;
+Result<void, HoldFailure> ProbeHold(const std::string& nativePath) {
+  Result<DirectoryHold, HoldFailure> probe = DirectoryHold::Take(nativePath);
+  if (!probe.ok()) return std::move(probe).TakeFailure();
+  if (!probe.value().lockOnDirectory().empty())
+    return HoldFailure{HoldProblem::kHeldElsewhere, probe.value().lockOnDirectory()};
+  return {};
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/dos_errors.h"
 #include "platform/dos_path.h"
 #include "platform/file_descriptor.h"
+#include "platform/result.h"
 
 namespace platform {
 

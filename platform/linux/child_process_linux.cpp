@@ -1,4 +1,5 @@
 #include "platform/child_process.h"
+#include "platform/dos_errors.h"
 #include "platform/retry_interrupted.h"
 
 #include <fcntl.h>
@@ -18,35 +19,70 @@ extern char** environ;
 
 namespace platform {
 
-ChildProcess::~ChildProcess() {
-  Kill();
-  // Reaped when it has gone by now; else left to the system, never waited for.
-  ChildOutcome ignored;
-  Ended(ignored);
-  if (output_ >= 0) close(static_cast<int>(output_));
-  if (errors_ >= 0) close(static_cast<int>(errors_));
+namespace {
+
+// A failure to start, its reason the whole sentence.
+Failure NotStarted(int err, const std::string& program, std::string sentence) {
+  return Failure{DosErrorFromOpenErrno(err), "run", "", program, std::move(sentence)};
 }
 
-bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& workingDirectory,
-                         const std::vector<std::pair<std::string, std::string>>& environment,
-                         std::string& error, const FileIdentity* expectedDirectory) {
-  int out[2], err[2], report[2];
-  if (pipe2(out, O_CLOEXEC) != 0) {
-    error = std::string("pipe: ") + std::strerror(errno);
-    return false;
+// The two ends of a new pipe, each owned, or nothing with errno.
+bool MakePipe(OwnedHandle<>& readEnd, OwnedHandle<>& writeEnd) {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return false;
+  readEnd.reset(ends[0]);
+  writeEnd.reset(ends[1]);
+  return true;
+}
+
+// True once the child `pid` has ended, with how: what it left running in its process
+// group is ended first, while it is seen ended but left unreaped, so that its group
+// cannot yet be another's; then it is reaped.
+bool ReapIfEnded(pid_t pid, ChildOutcome& outcome) {
+  siginfo_t info{};
+  int w = RetryInterrupted(
+      [&] { return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT); });
+  if (w != 0 || info.si_pid != pid) return false;
+  kill(-pid, SIGKILL);
+  int status = 0;
+  pid_t r = RetryInterrupted([&] { return waitpid(pid, &status, WNOHANG); });
+  if (r != pid) return false;
+  outcome = {};
+  if (WIFEXITED(status)) {
+    outcome.exited = true;
+    outcome.code = WEXITSTATUS(status);
+  } else {
+    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
   }
-  if (pipe2(err, O_CLOEXEC) != 0) {
-    error = std::string("pipe: ") + std::strerror(errno);
-    close(out[0]);
-    close(out[1]);
-    return false;
-  }
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    error = std::string("pipe: ") + std::strerror(errno);
-    for (int fd : {out[0], out[1], err[0], err[1]}) close(fd);
-    return false;
-  }
+  return true;
+}
+
+void KillGroup(pid_t pid) {
+  kill(-pid, SIGKILL);
+  kill(pid, SIGKILL);
+}
+
+}  // namespace
+
+// Reaped when it has gone by now; else left to the system, never waited for.
+void ChildProcess::EndChild::operator()(intptr_t process) const {
+  pid_t pid = static_cast<pid_t>(process);
+  KillGroup(pid);
+  ChildOutcome ignored;
+  ReapIfEnded(pid, ignored);
+}
+
+Result<ChildProcess> ChildProcess::Start(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::string& workingDirectory,
+    const std::vector<std::pair<std::string, std::string>>& environment,
+    const FileIdentity* expectedDirectory) {
+  OwnedHandle<> outRead, outWrite, errRead, errWrite, reportRead, reportWrite;
+  if (!MakePipe(outRead, outWrite) || !MakePipe(errRead, errWrite) ||
+      !MakePipe(reportRead, reportWrite))
+    return NotStarted(errno, program, std::string("pipe: ") + std::strerror(errno));
+  int out1 = static_cast<int>(outWrite.get()), err1 = static_cast<int>(errWrite.get());
+  int report1 = static_cast<int>(reportWrite.get());
   // Everything the child needs is built before the fork.
   std::vector<std::string> argStore;
   argStore.push_back(program);
@@ -79,8 +115,8 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
     setpgid(0, 0);
     int in = RetryInterrupted([] { return open("/dev/null", O_RDONLY); });
     if (failure == 0 && (in < 0 || RetryInterrupted([&] { return dup2(in, 0); }) < 0 ||
-                         RetryInterrupted([&] { return dup2(out[1], 1); }) < 0 ||
-                         RetryInterrupted([&] { return dup2(err[1], 2); }) < 0))
+                         RetryInterrupted([&] { return dup2(out1, 1); }) < 0 ||
+                         RetryInterrupted([&] { return dup2(err1, 2); }) < 0))
       failure = errno;
     if (failure == 0 && chdir(workingDirectory.c_str()) != 0) failure = errno;
     struct stat here;
@@ -101,97 +137,73 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
       execve(argv[0], argv.data(), envp.data());
       failure = errno;
     }
-    ssize_t ignored = RetryInterrupted([&] { return write(report[1], &failure, sizeof failure); });
+    ssize_t ignored = RetryInterrupted([&] { return write(report1, &failure, sizeof failure); });
     (void)ignored;
     _exit(127);
   }
-  close(out[1]);
-  close(err[1]);
-  close(report[1]);
-  if (pid < 0) {
-    error = std::string("fork: ") + std::strerror(errno);
-    for (int fd : {out[0], err[0], report[0]}) close(fd);
-    return false;
-  }
+  int forkError = errno;
+  outWrite.reset();
+  errWrite.reset();
+  reportWrite.reset();
+  if (pid < 0) return NotStarted(forkError, program, std::string("fork: ") + std::strerror(forkError));
   setpgid(pid, pid);
-  for (int fd : {out[0], err[0]}) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  for (const OwnedHandle<>* end : {&outRead, &errRead}) {
+    int fd = static_cast<int>(end->get());
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+  }
   int failure = 0;
-  ssize_t n = RetryInterrupted([&] { return read(report[0], &failure, sizeof failure); });
-  close(report[0]);
+  ssize_t n = RetryInterrupted(
+      [&] { return read(static_cast<int>(reportRead.get()), &failure, sizeof failure); });
+  reportRead.reset();
   if (n == sizeof failure) {
     RetryInterrupted([&] { return waitpid(pid, nullptr, 0); });
-    close(out[0]);
-    close(err[0]);
-    error = failure == ESTALE && expectedDirectory != nullptr
-                ? "the working directory " + workingDirectory + " was replaced before petrel ran"
-                : "cannot run " + program + ": " + std::strerror(failure);
-    return false;
+    return NotStarted(failure, program,
+                      failure == ESTALE && expectedDirectory != nullptr
+                          ? "the working directory " + workingDirectory +
+                                " was replaced before petrel ran"
+                          : "cannot run " + program + ": " + std::strerror(failure));
   }
-  pid_ = pid;
-  output_ = out[0];
-  errors_ = err[0];
-  return true;
+  ChildProcess child;
+  child.output_ = std::move(outRead);
+  child.errors_ = std::move(errRead);
+  child.process_.reset(pid);
+  return child;
 }
 
-bool ChildProcess::ReadPipe(intptr_t& pipe, std::string& out, size_t limit) {
-  if (pipe < 0) return false;
+bool ChildProcess::ReadPipe(OwnedHandle<>& pipe, std::string& out, size_t limit) {
+  if (!pipe.owns()) return false;
   char buf[4096];
   for (int reads = 0; reads < 16; ++reads) {
-    ssize_t n = RetryInterrupted([&] { return read(static_cast<int>(pipe), buf, sizeof buf); });
+    ssize_t n =
+        RetryInterrupted([&] { return read(static_cast<int>(pipe.get()), buf, sizeof buf); });
     if (n > 0) {
       size_t room = out.size() < limit ? limit - out.size() : 0;
       out.append(buf, std::min(static_cast<size_t>(n), room));
       continue;
     }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    close(static_cast<int>(pipe));
-    pipe = -1;
+    pipe.reset();
     return false;
   }
   return true;
 }
 
-void ChildProcess::ReadLast(intptr_t& pipe, std::string& out, size_t limit) {
-  if (ReadPipe(pipe, out, limit)) {
-    close(static_cast<int>(pipe));
-    pipe = -1;
-  }
-}
-
 bool ChildProcess::Ended(ChildOutcome& outcome) {
-  if (pid_ <= 0) return false;
-  // Seen ended but left unreaped, so that its process group cannot yet be another's:
-  // what it left running there is ended first.
-  siginfo_t info{};
-  int w = RetryInterrupted(
-      [&] { return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT); });
-  if (w != 0 || info.si_pid != static_cast<pid_t>(pid_)) return false;
-  kill(-static_cast<pid_t>(pid_), SIGKILL);
-  int status = 0;
-  pid_t r = RetryInterrupted([&] { return waitpid(static_cast<pid_t>(pid_), &status, WNOHANG); });
-  if (r != pid_) return false;
-  pid_ = -1;
-  outcome = {};
-  if (WIFEXITED(status)) {
-    outcome.exited = true;
-    outcome.code = WEXITSTATUS(status);
-  } else {
-    outcome.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-  }
+  if (!process_.owns() || !ReapIfEnded(static_cast<pid_t>(process_.get()), outcome))
+    return false;
+  process_.release();
   return true;
 }
 
 void ChildProcess::AskToEnd() {
-  if (pid_ > 0) kill(-static_cast<pid_t>(pid_), SIGTERM);
+  if (process_.owns()) kill(-static_cast<pid_t>(process_.get()), SIGTERM);
 }
 
 void ChildProcess::Kill() {
-  if (pid_ <= 0) return;
-  kill(-static_cast<pid_t>(pid_), SIGKILL);
-  kill(static_cast<pid_t>(pid_), SIGKILL);
+  if (process_.owns()) KillGroup(static_cast<pid_t>(process_.get()));
 }
 
-long ChildProcess::processId() const { return pid_ > 0 ? static_cast<long>(pid_) : 0; }
+long ChildProcess::processId() const { return process_.owns() ? static_cast<long>(process_.get()) : 0; }
 
 bool RunsAsRoot() { return geteuid() == 0; }
 
@@ -204,23 +216,21 @@ std::string ProgramBesideSelf(const std::string& name) {
   return path.substr(0, slash + 1) + name;
 }
 
-std::string RunnableProgram(const std::string& program, std::string& reason) {
+Result<std::string> RunnableProgram(const std::string& program) {
   std::string path = program.find('/') == std::string::npos ? "./" + program : program;
   char real[PATH_MAX];
   if (realpath(path.c_str(), real) == nullptr) {
-    reason = std::strerror(errno);
-    return {};
+    int err = errno;
+    return Failure{DosErrorFromOpenErrno(err), "run", "", program, std::strerror(err)};
   }
   struct stat st;
-  if (RetryInterrupted([&] { return stat(real, &st); }) != 0 || !S_ISREG(st.st_mode)) {
-    reason = "not a regular file";
-    return {};
-  }
+  if (RetryInterrupted([&] { return stat(real, &st); }) != 0 || !S_ISREG(st.st_mode))
+    return Failure{kAccessDenied, "run", "", real, "not a regular file"};
   if (access(real, X_OK) != 0) {
-    reason = std::strerror(errno);
-    return {};
+    int err = errno;
+    return Failure{DosErrorFromOpenErrno(err), "run", "", real, std::strerror(err)};
   }
-  return real;
+  return std::string(real);
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "platform/retry_interrupted.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -104,97 +105,81 @@ Holder LockHolder(const struct stat& st) {
 
 }  // namespace
 
-HoldResult DirectoryHold::Take(const std::string& nativePath, std::string& reason, bool exclusive) {
-  Release();
-  reason.clear();
+Result<DirectoryHold, HoldFailure> DirectoryHold::Take(const std::string& nativePath,
+                                                      bool exclusive) {
   // O_DIRECTORY: a FIFO or device at the name is never opened, so never waited on.
   int fd = RetryInterrupted(
       [&] { return open(nativePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
   if (fd < 0) {
     int e = errno;
-    reason = std::strerror(e);
-    return e == ENOENT || e == ENOTDIR ? HoldResult::kNoDirectory : HoldResult::kFailed;
+    return HoldFailure{e == ENOENT || e == ENOTDIR ? HoldProblem::kNoDirectory
+                                                   : HoldProblem::kFailed,
+                       std::strerror(e)};
   }
+  DirectoryHold hold;
+  hold.directory_.reset(fd);
   struct stat st;
-  if (RetryInterrupted([&] { return fstat(fd, &st); }) != 0) {
-    reason = std::strerror(errno);
-    close(fd);
-    return HoldResult::kFailed;
-  }
-  FileIdentity id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-  int lock = -1;
-  if (exclusive) {
-    std::string dir = LockDirectory(reason);
-    if (dir.empty()) {
-      close(fd);
-      return HoldResult::kNotLockable;
+  if (RetryInterrupted([&] { return fstat(fd, &st); }) != 0)
+    return HoldFailure{HoldProblem::kFailed, std::strerror(errno)};
+  hold.identity_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  if (!exclusive) return hold;
+  std::string reason;
+  std::string dir = LockDirectory(reason);
+  if (dir.empty()) return HoldFailure{HoldProblem::kNotLockable, reason};
+  std::string name = LockFileName(dir, hold.identity_);
+  for (;;) {
+    OwnedHandle<> lock(RetryInterrupted([&] {
+      return open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    }));
+    if (!lock.owns())
+      return HoldFailure{HoldProblem::kNotLockable,
+                         "cannot open the lock file " + name + ": " + std::strerror(errno)};
+    int lockFd = static_cast<int>(lock.get());
+    if (RetryInterrupted([&] { return flock(lockFd, LOCK_EX | LOCK_NB); }) != 0) {
+      int e = errno;
+      return HoldFailure{
+          e == EWOULDBLOCK ? HoldProblem::kHeldElsewhere : HoldProblem::kNotLockable,
+          std::strerror(e)};
     }
-    std::string name = LockFileName(dir, id);
-    for (;;) {
-      lock = RetryInterrupted([&] {
-        return open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-      });
-      if (lock < 0) {
-        reason = "cannot open the lock file " + name + ": " + std::strerror(errno);
-        close(fd);
-        return HoldResult::kNotLockable;
-      }
-      int r = RetryInterrupted([&] { return flock(lock, LOCK_EX | LOCK_NB); });
-      if (r != 0) {
-        int e = errno;
-        close(lock);
-        close(fd);
-        reason = std::strerror(e);
-        return e == EWOULDBLOCK ? HoldResult::kHeldElsewhere : HoldResult::kNotLockable;
-      }
-      // The file locked must still be the one at the name: a holder that let go removes
-      // it, and a new one may have been made since.
-      struct stat locked, named;
-      if (RetryInterrupted([&] { return fstat(lock, &locked); }) == 0 &&
-          RetryInterrupted([&] { return stat(name.c_str(), &named); }) == 0 &&
-          locked.st_ino == named.st_ino && locked.st_dev == named.st_dev)
-        break;
-      close(lock);
-    }
-    // The lock on the directory itself, which bridges take too (it tells a bridge of
-    // this user whose lock files lie elsewhere, started from a login rather than the
-    // service): anybody who can open the directory can take one, so one of another user
-    // is named, never taken for a bridge; one of this user, who has the bridge's rights,
-    // is a bridge's.
-    int r = RetryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); });
-    if (r != 0 && errno == EWOULDBLOCK) {
-      Holder holder = LockHolder(st);
-      if (holder.uid == static_cast<long>(geteuid())) {
-        RetryInterrupted([&] { return unlink(name.c_str()); });
-        close(lock);
-        close(fd);
-        reason = holder.text + " holds the directory";
-        return HoldResult::kHeldElsewhere;
-      }
-      reason = (holder.text.empty() ? std::string("another process") : holder.text) +
-               " holds a lock on the directory itself; it is no petrel-bridge of this user "
-               "(if it is one of another user, stop one of the two)";
+    // The file locked must still be the one at the name: a holder that let go removes
+    // it, and a new one may have been made since.
+    struct stat locked, named;
+    if (RetryInterrupted([&] { return fstat(lockFd, &locked); }) == 0 &&
+        RetryInterrupted([&] { return stat(name.c_str(), &named); }) == 0 &&
+        locked.st_ino == named.st_ino && locked.st_dev == named.st_dev) {
+      hold.lock_.reset(lock.release());
+      break;
     }
   }
-  identity_ = id;
-  handle_ = fd;
-  lock_ = lock;
-  return HoldResult::kHeld;
+  // The lock on the directory itself, which bridges take too (it tells a bridge of
+  // this user whose lock files lie elsewhere, started from a login rather than the
+  // service): anybody who can open the directory can take one, so one of another user
+  // is named, never taken for a bridge; one of this user, who has the bridge's rights,
+  // is a bridge's.
+  if (RetryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0 &&
+      errno == EWOULDBLOCK) {
+    Holder holder = LockHolder(st);
+    if (holder.uid == static_cast<long>(geteuid()))
+      return HoldFailure{HoldProblem::kHeldElsewhere, holder.text + " holds the directory"};
+    hold.lockOnDirectory_ =
+        (holder.text.empty() ? std::string("another process") : holder.text) +
+        " holds a lock on the directory itself; it is no petrel-bridge of this user "
+        "(if it is one of another user, stop one of the two)";
+  }
+  return hold;
 }
 
-void DirectoryHold::Release() {
-  if (lock_ >= 0) {
-    // Removed while still locked, so that no other process locks a file no longer there.
-    std::string reason;
-    std::string dir = LockDirectory(reason);
-    if (!dir.empty())
-      RetryInterrupted([&] { return unlink(LockFileName(dir, identity_).c_str()); });
-    close(static_cast<int>(lock_));
+// Removed while still locked, so that no other process locks a file no longer there;
+// the lock file is the one the descriptor has open.
+void DirectoryHold::LetLockGo::operator()(intptr_t lock) const {
+  char name[PATH_MAX];
+  std::string self = "/proc/self/fd/" + std::to_string(lock);
+  ssize_t n = readlink(self.c_str(), name, sizeof name - 1);
+  if (n > 0) {
+    name[n] = '\0';
+    RetryInterrupted([&] { return unlink(name); });
   }
-  if (handle_ >= 0) close(static_cast<int>(handle_));  // its lock goes with the descriptor
-  handle_ = -1;
-  lock_ = -1;
-  identity_ = {};
+  close(static_cast<int>(lock));
 }
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/directory_watch.h"
 #include "platform/ascii_case.h"
+#include "platform/dos_errors.h"
 #include "platform/retry_interrupted.h"
 
 #include <sys/inotify.h>
@@ -60,40 +61,37 @@ std::string WatchFailure(bool adding, int error) {
 
 }  // namespace
 
-bool DirectoryWatch::Watch(const DirectoryHold& dir, std::string& reason) {
-  int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-  if (fd < 0) {
-    reason = WatchFailure(false, errno);
-    return false;
+Result<DirectoryWatch> DirectoryWatch::Watch(const DirectoryHold& dir) {
+  DirectoryWatch watch;
+  watch.handle_.reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  if (!watch.handle_.owns()) {
+    int err = errno;
+    return Failure{DosErrorFromErrno(err, false), "watch", "", "", WatchFailure(false, err)};
   }
   // The held directory itself, through its descriptor: never a directory that its
   // name may lead to by now.
   std::string self = "/proc/self/fd/" + std::to_string(dir.nativeHandle());
   uint32_t mask = IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE | IN_ATTRIB | IN_MODIFY | IN_DELETE |
                   IN_MOVED_FROM | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
-  if (inotify_add_watch(fd, self.c_str(), mask) < 0) {
-    reason = WatchFailure(true, errno);
-    close(fd);
-    return false;
+  if (inotify_add_watch(static_cast<int>(watch.handle_.get()), self.c_str(), mask) < 0) {
+    int err = errno;
+    return Failure{DosErrorFromErrno(err, false), "watch", "", self, WatchFailure(true, err)};
   }
-  handle_ = fd;
-  notifies_ = !IsNetworkFileSystem(static_cast<int>(dir.nativeHandle()));
-  if (!notifies_) reason = "a network file system";
-  return notifies_;
+  if (IsNetworkFileSystem(static_cast<int>(dir.nativeHandle())))
+    watch.silence_ = "a network file system";
+  return watch;
 }
 
-void DirectoryWatch::Stop() {
-  if (handle_ >= 0) close(static_cast<int>(handle_));
-  handle_ = -1;
-  notifies_ = false;
+void DirectoryWatch::StopWatching::operator()(intptr_t handle) const {
+  close(static_cast<int>(handle));
 }
 
 bool DirectoryWatch::TakeEvents(const std::string& wanted, std::vector<std::string>& spellings) {
-  if (handle_ < 0) return false;
+  if (!handle_.owns()) return false;
   bool missed = false;
   alignas(struct inotify_event) char buf[8192];
   for (;;) {
-    ssize_t n = RetryInterrupted([&] { return read(static_cast<int>(handle_), buf, sizeof buf); });
+    ssize_t n = RetryInterrupted([&] { return read(static_cast<int>(handle_.get()), buf, sizeof buf); });
     if (n <= 0) break;
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
       inotify_event event;

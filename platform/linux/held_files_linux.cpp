@@ -1,7 +1,6 @@
 #include "platform/held_files.h"
 
 #include "platform/ascii_case.h"
-#include "platform/dos_file_internal.h"
 #include "platform/held_files_internal.h"
 #include "platform/retry_interrupted.h"
 
@@ -15,7 +14,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace platform {
@@ -37,7 +35,7 @@ EntryKind KindOf(mode_t mode) {
 EntryFacts FactsOf(const struct stat& st) {
   EntryFacts f;
   f.kind = KindOf(st.st_mode);
-  f.inode = static_cast<uint64_t>(st.st_ino);
+  f.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
   f.modifiedNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
   f.size = static_cast<uint64_t>(st.st_size);
   f.changedNs = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
@@ -58,47 +56,46 @@ EntryFacts LookAtEntry(const DirectoryHold& dir, const std::string& name) {
   return FactsOf(st);
 }
 
-bool OpenRegularEntry(const DirectoryHold& dir, const std::string& name, FileDescriptor& fd,
-                      EntryFacts& facts, std::string& reason) {
+Result<FileDescriptor> OpenRegularEntry(const DirectoryHold& dir, const std::string& name,
+                                        EntryFacts& facts) {
   facts = LookAtEntry(dir, name);
-  if (facts.kind != EntryKind::kRegular) {
-    reason = name + " is " + EntryKindName(facts.kind);
-    return false;
-  }
+  if (facts.kind != EntryKind::kRegular)
+    return Failure{kAccessDenied, "open", name, name, name + " is " + EntryKindName(facts.kind)};
   // O_NONBLOCK and O_NOCTTY: should the name be swapped for a FIFO or a device after
   // the look, the open still returns at once and takes no terminal; the fstat below
   // then refuses it.
-  int opened = RetryInterrupted([&] {
+  FileDescriptor fd(RetryInterrupted([&] {
     return openat(Fd(dir), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  });
-  if (opened < 0) {
-    reason = name + ": " + std::strerror(errno);
-    return false;
+  }));
+  if (!fd.isOpen()) {
+    int err = errno;
+    return Failure{DosErrorFromOpenErrno(err), "open", name, name, name + ": " + NativeReason(err)};
   }
-  fd.reset(opened);
   struct stat st {};
-  if (RetryInterrupted([&] { return fstat(opened, &st); }) != 0 || !S_ISREG(st.st_mode)) {
-    reason = name + " is " + EntryKindName(KindOf(st.st_mode));
-    fd.reset();
-    return false;
-  }
+  if (RetryInterrupted([&] { return fstat(fd.get(), &st); }) != 0 || !S_ISREG(st.st_mode))
+    return Failure{kAccessDenied, "open", name, name,
+                   name + " is " + EntryKindName(KindOf(st.st_mode))};
   facts = FactsOf(st);
-  return true;
+  return fd;
 }
 
-bool ReadEntrySome(const FileDescriptor& fd, const std::string& name, char* data, size_t size,
-                   size_t& got, std::string& reason) {
+Result<size_t> ReadEntrySome(const FileDescriptor& fd, const std::string& name, char* data,
+                             size_t size) {
   ssize_t n = RetryInterrupted([&] { return read(fd.get(), data, size); });
   if (n < 0) {
-    reason = name + ": " + std::strerror(errno);
-    return false;
+    int err = errno;
+    return Failure{DosErrorFromErrno(err, false), "read", name, name,
+                   name + ": " + NativeReason(err)};
   }
-  got = static_cast<size_t>(n);
-  return true;
+  return static_cast<size_t>(n);
 }
 
-bool RemoveEntry(const DirectoryHold& dir, const std::string& name) {
-  return dir.held() && RetryInterrupted([&] { return unlinkat(Fd(dir), name.c_str(), 0); }) == 0;
+Result<void> RemoveEntry(const DirectoryHold& dir, const std::string& name) {
+  if (RetryInterrupted([&] { return unlinkat(Fd(dir), name.c_str(), 0); }) != 0) {
+    int err = errno;
+    return Failure{DosErrorFromOpenErrno(err), "remove", name, name, NativeReason(err)};
+  }
+  return {};
 }
 
 IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
@@ -112,7 +109,7 @@ IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
   });
   if (opened < 0) {
     int err = errno;
-    return Failure(DosErrorFromOpenErrno(err), "create", name, tempName, NativeReason(err));
+    return IoResult{DosErrorFromOpenErrno(err), "create", name, tempName, NativeReason(err)};
   }
   fd.reset(opened);
   return IoResult{};
@@ -123,7 +120,7 @@ IoResult MoveHeldTemporary(const DirectoryHold& dir, const std::string& name,
   if (RetryInterrupted(
           [&] { return renameat(Fd(dir), tempName.c_str(), Fd(dir), name.c_str()); }) != 0) {
     int err = errno;
-    return Failure(DosErrorFromOpenErrno(err), "replace", name, name, NativeReason(err));
+    return IoResult{DosErrorFromOpenErrno(err), "replace", name, name, NativeReason(err)};
   }
   // The directory's entries to the disk as well; a failure is not the output's.
   RetryInterrupted([&] { return fsync(Fd(dir)); });
@@ -134,60 +131,62 @@ void RemoveHeldTemporary(const DirectoryHold& dir, const std::string& tempName) 
   if (dir.held()) RetryInterrupted([&] { return unlinkat(Fd(dir), tempName.c_str(), 0); });
 }
 
-std::optional<std::string> FindEntryIgnoringCase(const DirectoryHold& dir,
-                                                 const std::string& name) {
-  if (!dir.held()) return std::nullopt;
+Result<std::optional<std::string>> FindEntryIgnoringCase(const DirectoryHold& dir,
+                                                         const std::string& name) {
   struct stat st;
   if (RetryInterrupted([&] { return fstatat(Fd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW); }) ==
       0)
-    return name;
+    return std::optional<std::string>(name);
+  auto cannotList = [&](int err) {
+    return Failure{DosErrorFromOpenErrno(err), "list", name, ".", NativeReason(err)};
+  };
   int fd =
       RetryInterrupted([&] { return openat(Fd(dir), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return std::nullopt;
+  if (fd < 0) return cannotList(errno);
   DIR* d = fdopendir(fd);
   if (d == nullptr) {
+    int err = errno;
     close(fd);
-    return std::nullopt;
+    return cannotList(err);
   }
   std::optional<std::string> best;
-  while (dirent* e = readdir(d))
+  for (;;) {
+    errno = 0;
+    dirent* e = readdir(d);
+    if (e == nullptr) break;
     if (EqualIgnoringCase(e->d_name, name) && (!best || std::string(e->d_name) < *best))
       best = std::string(e->d_name);
+  }
+  int err = errno;
   closedir(d);
+  if (err != 0) return cannotList(err);
   return best;
 }
 
-std::string WritableProblem(const DirectoryHold& dir) {
-  if (!dir.held()) return "the directory is not held";
-  if (faccessat(Fd(dir), ".", W_OK | X_OK, AT_EACCESS) != 0) return std::strerror(errno);
+Result<void> CheckWritable(const DirectoryHold& dir) {
+  if (faccessat(Fd(dir), ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    int err = errno;
+    return Failure{DosErrorFromOpenErrno(err), "create", ".", ".", NativeReason(err)};
+  }
   return {};
 }
 
-namespace {
-
-std::string Octal(mode_t mode) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
-  return text;
-}
-
-}  // namespace
-
-std::string OtherWritersProblem(const DirectoryHold& dir) {
+Result<void, OtherWriters> CheckNoOtherWriters(const DirectoryHold& dir) {
   if (geteuid() != 0) return {};
   struct stat st;
-  if (!dir.held() || RetryInterrupted([&] { return fstat(Fd(dir), &st); }) != 0)
-    return "its owner cannot be told";
+  if (RetryInterrupted([&] { return fstat(Fd(dir), &st); }) != 0)
+    return OtherWriters{OtherWriter::kOwnerUnknown, "", 0};
+  unsigned mode = static_cast<unsigned>(st.st_mode);
   if (st.st_uid != 0) {
     const passwd* pw = getpwuid(st.st_uid);
-    return "it belongs to user " + (pw ? std::string(pw->pw_name) : std::to_string(st.st_uid));
+    return OtherWriters{OtherWriter::kOwner,
+                        pw ? std::string(pw->pw_name) : std::to_string(st.st_uid), mode};
   }
-  if ((st.st_mode & S_IWOTH) != 0)
-    return "every user may write it (mode " + Octal(st.st_mode) + ")";
+  if ((st.st_mode & S_IWOTH) != 0) return OtherWriters{OtherWriter::kEveryUser, "", mode};
   if ((st.st_mode & S_IWGRP) != 0 && st.st_gid != 0) {
     const group* gr = getgrgid(st.st_gid);
-    return "group " + (gr ? std::string(gr->gr_name) : std::to_string(st.st_gid)) +
-           " may write it (mode " + Octal(st.st_mode) + ")";
+    return OtherWriters{OtherWriter::kGroup,
+                        gr ? std::string(gr->gr_name) : std::to_string(st.st_gid), mode};
   }
   return {};
 }

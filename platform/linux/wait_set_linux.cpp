@@ -4,11 +4,6 @@
 
 namespace platform {
 
-size_t WaitSet::Add(intptr_t handle) {
-  handles_.push_back(handle);
-  return handles_.size() - 1;
-}
-
 void WaitSet::Wait(int timeoutMs) {
   std::vector<pollfd> fds;
   for (intptr_t h : handles_) fds.push_back({static_cast<int>(h), POLLIN, 0});  // -1: skipped
