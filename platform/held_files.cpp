@@ -31,8 +31,7 @@ std::string OtherWritersWords(const OtherWriters& writers) {
   switch (writers.who) {
     case OtherWriter::kOwnerUnknown: break;
     case OtherWriter::kOwner: return "it belongs to user " + writers.name;
-    case OtherWriter::kGroup:
-      return "group " + writers.name + " may write it (mode " + mode + ")";
+    case OtherWriter::kGroup: return "group " + writers.name + " may write it (mode " + mode + ")";
     case OtherWriter::kEveryUser: return std::string("every user may write it (mode ") + mode + ")";
   }
   return "its owner cannot be told";

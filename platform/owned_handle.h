@@ -14,8 +14,7 @@ struct CloseSystemHandle {
   void operator()(intptr_t handle) const;
 };
 
-template <typename Close = CloseSystemHandle>
-class OwnedHandle {
+template <typename Close = CloseSystemHandle> class OwnedHandle {
  public:
   OwnedHandle() = default;
   explicit OwnedHandle(intptr_t handle) : handle_(handle) {}

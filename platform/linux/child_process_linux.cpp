@@ -145,7 +145,8 @@ Result<ChildProcess> ChildProcess::Start(
   outWrite.reset();
   errWrite.reset();
   reportWrite.reset();
-  if (pid < 0) return NotStarted(forkError, program, std::string("fork: ") + std::strerror(forkError));
+  if (pid < 0)
+    return NotStarted(forkError, program, std::string("fork: ") + std::strerror(forkError));
   setpgid(pid, pid);
   for (const OwnedHandle<>* end : {&outRead, &errRead}) {
     int fd = static_cast<int>(end->get());
@@ -157,11 +158,11 @@ Result<ChildProcess> ChildProcess::Start(
   reportRead.reset();
   if (n == sizeof failure) {
     RetryInterrupted([&] { return waitpid(pid, nullptr, 0); });
-    return NotStarted(failure, program,
-                      failure == ESTALE && expectedDirectory != nullptr
-                          ? "the working directory " + workingDirectory +
-                                " was replaced before petrel ran"
-                          : "cannot run " + program + ": " + std::strerror(failure));
+    return NotStarted(
+        failure, program,
+        failure == ESTALE && expectedDirectory != nullptr
+            ? "the working directory " + workingDirectory + " was replaced before petrel ran"
+            : "cannot run " + program + ": " + std::strerror(failure));
   }
   ChildProcess child;
   child.output_ = std::move(outRead);
@@ -189,8 +190,7 @@ bool ChildProcess::ReadPipe(OwnedHandle<>& pipe, std::string& out, size_t limit)
 }
 
 bool ChildProcess::Ended(ChildOutcome& outcome) {
-  if (!process_.owns() || !ReapIfEnded(static_cast<pid_t>(process_.get()), outcome))
-    return false;
+  if (!process_.owns() || !ReapIfEnded(static_cast<pid_t>(process_.get()), outcome)) return false;
   process_.release();
   return true;
 }
@@ -203,7 +203,9 @@ void ChildProcess::Kill() {
   if (process_.owns()) KillGroup(static_cast<pid_t>(process_.get()));
 }
 
-long ChildProcess::processId() const { return process_.owns() ? static_cast<long>(process_.get()) : 0; }
+long ChildProcess::processId() const {
+  return process_.owns() ? static_cast<long>(process_.get()) : 0;
+}
 
 bool RunsAsRoot() { return geteuid() == 0; }
 

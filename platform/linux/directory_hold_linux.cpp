@@ -106,15 +106,15 @@ Holder LockHolder(const struct stat& st) {
 }  // namespace
 
 Result<DirectoryHold, HoldFailure> DirectoryHold::Take(const std::string& nativePath,
-                                                      bool exclusive) {
+                                                       bool exclusive) {
   // O_DIRECTORY: a FIFO or device at the name is never opened, so never waited on.
   int fd = RetryInterrupted(
       [&] { return open(nativePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
   if (fd < 0) {
     int e = errno;
-    return HoldFailure{e == ENOENT || e == ENOTDIR ? HoldProblem::kNoDirectory
-                                                   : HoldProblem::kFailed,
-                       std::strerror(e)};
+    return HoldFailure{
+        e == ENOENT || e == ENOTDIR ? HoldProblem::kNoDirectory : HoldProblem::kFailed,
+        std::strerror(e)};
   }
   DirectoryHold hold;
   hold.directory_.reset(fd);
@@ -137,9 +137,8 @@ Result<DirectoryHold, HoldFailure> DirectoryHold::Take(const std::string& native
     int lockFd = static_cast<int>(lock.get());
     if (RetryInterrupted([&] { return flock(lockFd, LOCK_EX | LOCK_NB); }) != 0) {
       int e = errno;
-      return HoldFailure{
-          e == EWOULDBLOCK ? HoldProblem::kHeldElsewhere : HoldProblem::kNotLockable,
-          std::strerror(e)};
+      return HoldFailure{e == EWOULDBLOCK ? HoldProblem::kHeldElsewhere : HoldProblem::kNotLockable,
+                         std::strerror(e)};
     }
     // The file locked must still be the one at the name: a holder that let go removes
     // it, and a new one may have been made since.
@@ -156,8 +155,7 @@ Result<DirectoryHold, HoldFailure> DirectoryHold::Take(const std::string& native
   // service): anybody who can open the directory can take one, so one of another user
   // is named, never taken for a bridge; one of this user, who has the bridge's rights,
   // is a bridge's.
-  if (RetryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0 &&
-      errno == EWOULDBLOCK) {
+  if (RetryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); }) != 0 && errno == EWOULDBLOCK) {
     Holder holder = LockHolder(st);
     if (holder.uid == static_cast<long>(geteuid()))
       return HoldFailure{HoldProblem::kHeldElsewhere, holder.text + " holds the directory"};

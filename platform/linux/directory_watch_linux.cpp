@@ -1,5 +1,5 @@
-#include "platform/directory_watch.h"
 #include "platform/ascii_case.h"
+#include "platform/directory_watch.h"
 #include "platform/dos_errors.h"
 #include "platform/retry_interrupted.h"
 
@@ -91,7 +91,8 @@ bool DirectoryWatch::TakeEvents(const std::string& wanted, std::vector<std::stri
   bool missed = false;
   alignas(struct inotify_event) char buf[8192];
   for (;;) {
-    ssize_t n = RetryInterrupted([&] { return read(static_cast<int>(handle_.get()), buf, sizeof buf); });
+    ssize_t n =
+        RetryInterrupted([&] { return read(static_cast<int>(handle_.get()), buf, sizeof buf); });
     if (n <= 0) break;
     for (ssize_t at = 0; at + static_cast<ssize_t>(sizeof(inotify_event)) <= n;) {
       inotify_event event;

@@ -107,15 +107,16 @@ Result<ChildProcess> ChildProcess::Start(
                                  FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (dirHandle == INVALID_HANDLE_VALUE) {
     DWORD e = GetLastError();
-    return NotStarted(e, program,
-                      "cannot run " + program + " in " + workingDirectory + ": " + WindowsReason(e));
+    return NotStarted(
+        e, program, "cannot run " + program + " in " + workingDirectory + ": " + WindowsReason(e));
   }
   OwnedHandle<> dir(FromHandle(dirHandle));
   FileIdentity here;
   if (expectedDirectory != nullptr &&
       (!IdentityOf(dirHandle, here) || !(here == *expectedDirectory)))
-    return NotStarted(ERROR_PATH_NOT_FOUND, program,
-                      "the working directory " + workingDirectory + " was replaced before petrel ran");
+    return NotStarted(
+        ERROR_PATH_NOT_FOUND, program,
+        "the working directory " + workingDirectory + " was replaced before petrel ran");
   std::string finalDirectory = FinalPathOf(dirHandle);
   std::wstring currentDirectory =
       WideFromUtf8(finalDirectory.empty() ? workingDirectory : finalDirectory);
@@ -146,15 +147,16 @@ Result<ChildProcess> ChildProcess::Start(
   // The bridge starts one child at a time, and its other handles are not inheritable:
   // the child inherits these three alone.
   PROCESS_INFORMATION info{};
-  bool started = input.owns() && StartSuspendedChild(program, args, currentDirectory.c_str(),
-                                                     block.data(), nul, writeEnd, err, info,
-                                                     startError);
+  bool started =
+      input.owns() && StartSuspendedChild(program, args, currentDirectory.c_str(), block.data(),
+                                          nul, writeEnd, err, info, startError);
   outputWrite.reset();
   errorsWrite.reset();
   input.reset();
   dir.reset();
   if (!started)
-    return NotStarted(startError, program, "cannot run " + program + ": " + WindowsReason(startError));
+    return NotStarted(startError, program,
+                      "cannot run " + program + ": " + WindowsReason(startError));
   OwnedHandle<> thread(FromHandle(info.hThread));
   if (!AssignProcessToJobObject(job, info.hProcess)) {
     DWORD e = GetLastError();
@@ -243,7 +245,8 @@ Result<std::string> RunnableProgram(const std::string& program) {
                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   std::string real = FinalPathOf(h);
   CloseHandle(h);
-  if (!regular || real.empty()) return Failure{kAccessDenied, "run", "", name, "not a regular file"};
+  if (!regular || real.empty())
+    return Failure{kAccessDenied, "run", "", name, "not a regular file"};
   return real;
 }
 

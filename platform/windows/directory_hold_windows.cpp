@@ -54,7 +54,7 @@ std::wstring LockDirectory(std::string& reason) {
 }  // namespace
 
 Result<DirectoryHold, HoldFailure> DirectoryHold::Take(const std::string& nativePath,
-                                                      bool exclusive) {
+                                                       bool exclusive) {
   std::wstring wide = FullWidePath(nativePath);
   HANDLE dir = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,

@@ -139,7 +139,7 @@ IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
   if (temp.empty()) {
     DWORD error = GetLastError();
     return IoResult{DosErrorFromWindowsOpenError(error), "create", name, tempName,
-                   WindowsReason(error)};
+                    WindowsReason(error)};
   }
   // Whatever stands at the temporary name is removed (a link itself, not what it
   // leads to), never opened: the output goes into a file created here and now.
@@ -149,7 +149,7 @@ IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
   if (h == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     return IoResult{DosErrorFromWindowsOpenError(error), "create", name, tempName,
-                   WindowsReason(error)};
+                    WindowsReason(error)};
   }
   int opened = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
   if (opened < 0) {
@@ -169,7 +169,7 @@ IoResult MoveHeldTemporary(const DirectoryHold& dir, const std::string& name,
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD error = GetLastError();
     return IoResult{DosErrorFromWindowsOpenError(error), "replace", name, name,
-                   WindowsReason(error)};
+                    WindowsReason(error)};
   }
   return IoResult{};
 }
@@ -198,10 +198,10 @@ Result<std::optional<std::string>> FindEntryIgnoringCase(const DirectoryHold& di
 Result<void> CheckWritable(const DirectoryHold& dir) {
   // A file of its own, created and gone again at once.
   std::wstring probe = dir.held() ? EntryPath(dir, "PETRELBR.TMP") : std::wstring();
-  HANDLE h = probe.empty() ? INVALID_HANDLE_VALUE
-                           : CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                         CREATE_NEW,
-                                         FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  HANDLE h = probe.empty()
+                 ? INVALID_HANDLE_VALUE
+                 : CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD e = probe.empty() ? ERROR_INVALID_HANDLE : GetLastError();
     if (e == ERROR_FILE_EXISTS || e == ERROR_SHARING_VIOLATION) return {};

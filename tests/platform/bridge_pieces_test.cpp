@@ -47,12 +47,12 @@ TEST(PlatformChild, RunsInItsDirectoryWithItsEnvironmentInAGroupOfItsOwn) {
   TempDir dir;
   setenv("PETREL_TEST_KEPT", "kept", 1);
   setenv("PETREL_TEST_SET", "old", 1);
-  auto started = platform::ChildProcess::Start(
-      "/bin/sh",
-      {"-c",
-       "pwd; echo $PETREL_TEST_KEPT $PETREL_TEST_SET; "
-       "ps -o pgid= -p $$ | tr -d ' '; echo $$; cat; exit 9"},
-      dir.path(), {{"PETREL_TEST_SET", "new"}});
+  auto started =
+      platform::ChildProcess::Start("/bin/sh",
+                                    {"-c",
+                                     "pwd; echo $PETREL_TEST_KEPT $PETREL_TEST_SET; "
+                                     "ps -o pgid= -p $$ | tr -d ' '; echo $$; cat; exit 9"},
+                                    dir.path(), {{"PETREL_TEST_SET", "new"}});
   ASSERT_TRUE(started.ok()) << started.failure().reason;
   // Moved, it is still the one child, run and reaped once.
   platform::ChildProcess child = std::move(started).value();
@@ -111,8 +111,8 @@ TEST(PlatformChild, AChildEndsWithItsChildProcess) {
   TempDir dir;
   pid_t pid = 0, background = 0;
   {
-    auto started = platform::ChildProcess::Start(
-        "/bin/sh", {"-c", "sleep 60 & echo $!; sleep 60"}, dir.path(), {});
+    auto started = platform::ChildProcess::Start("/bin/sh", {"-c", "sleep 60 & echo $!; sleep 60"},
+                                                 dir.path(), {});
     ASSERT_TRUE(started.ok()) << started.failure().reason;
     platform::ChildProcess child = std::move(started).value();
     pid = static_cast<pid_t>(child.processId());
@@ -160,8 +160,7 @@ TEST(PlatformHold, ADirectoryIsHeldByOneHolderAtATime) {
         {"through a link", HoldOutcome(platform::DirectoryHold::Take(dir / "LINK")),
          "another process holds it"},
         {"probed", HoldOutcome(platform::ProbeHold(dir / "NODE")), "another process holds it"},
-        {"nothing there", HoldOutcome(platform::DirectoryHold::Take(dir / "NONE")),
-         "no directory"},
+        {"nothing there", HoldOutcome(platform::DirectoryHold::Take(dir / "NONE")), "no directory"},
         {"a FIFO", HoldOutcome(platform::DirectoryHold::Take(dir / "FIFO")), "no directory"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.outcome, c.expected) << c.what;
