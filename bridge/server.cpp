@@ -82,7 +82,7 @@ constexpr milliseconds kGoneWithin{1000};
 // stamped is not enough: DOSBox-X stamps DOS's clock to 2 s, and a new file may get
 // the inode of the one just removed; the host's own change time tells them apart.
 struct FileKey {
-  uint64_t inode = 0;
+  platform::FileIdentity identity;
   int64_t modifiedNs = 0;
   int64_t changedNs = 0;
   uint64_t size = 0;
@@ -90,7 +90,7 @@ struct FileKey {
 };
 
 FileKey KeyOf(const platform::EntryFacts& f) {
-  return {f.inode, f.modifiedNs, f.changedNs, f.size};
+  return {f.identity, f.modifiedNs, f.changedNs, f.size};
 }
 
 // The lines of one cause in one node: when the last was written, how many have been
@@ -102,10 +102,11 @@ struct LineLimit {
 };
 
 struct Node {
-  std::string dos;     // "C:\QBBS\NODE1\"
-  std::string native;  // its host directory as last resolved
-  platform::DirectoryHold hold;
-  platform::DirectoryWatch watch;
+  std::string dos;                              // "C:\QBBS\NODE1\"
+  std::string native;                           // its host directory as last resolved
+  std::optional<platform::DirectoryHold> hold;  // while it is held
+  // While it has a watch (one on a file system that cannot tell does not notify).
+  std::optional<platform::DirectoryWatch> watch;
   std::string problem;  // what keeps it from being served, as last logged
   Clock::time_point nextNodeCheck, nextFullCheck, nextLook, nextCaseBlindLook;
   bool lookNow = true;
@@ -132,6 +133,7 @@ struct Node {
   // The log's repeated lines, by cause.
   std::map<std::string, LineLimit> lines;
   bool busy() const { return child != nullptr; }
+  bool notified() const { return watch && watch->notifies(); }
 };
 
 // A petrel ended outright whose call is finished, but that had not gone by then: looked
@@ -254,88 +256,92 @@ void SetProblem(Node& node, const std::string& problem) {
 // Looks the node directory up again by its DOS path and makes sure the bridge holds
 // the very directory it names, on a drive. False when it is not to be served now.
 bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
-  if (!full && node.hold.held()) {
+  if (!full && node.hold) {
     // The host path found last time, when it still leads to the directory held: a
     // look that reads no directory (resolving the DOS path may, for a name the host
     // spells in another case).
     std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.native);
-    if (real && !real->dosPath.empty() && real->identity == node.hold.identity()) return true;
+    if (real && !real->dosPath.empty() && real->identity == node.hold->identity()) return true;
   }
   platform::ResolvedPath resolved = platform::ResolveDosPath(node.dos);
   if (resolved.dosError != 0) {
-    node.hold.Release();
+    node.hold.reset();
     SetProblem(node, "not on a drive of PETREL_DRIVES (" + resolved.reason + "); not served");
     return false;
   }
   node.native = StripSlash(resolved.nativePath);
   std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.native);
   if (!real) {
-    node.hold.Release();
-    node.watch.Stop();
+    node.hold.reset();
+    node.watch.reset();
     SetProblem(node, MissingNodeAdvice(node.dos, node.native) + "; served once it exists");
     return false;
   }
   if (real->dosPath.empty()) {
-    node.hold.Release();
-    node.watch.Stop();
+    node.hold.reset();
+    node.watch.reset();
     SetProblem(node, Printable(node.native) + " leads to " + Printable(real->nativePath) +
                          ", on no drive of PETREL_DRIVES; not served");
     return false;
   }
   const platform::FileIdentity& id = real->identity;
-  if (node.hold.held() && node.hold.identity() == id) return true;
-  if (node.hold.held())
+  if (node.hold && node.hold->identity() == id) return true;
+  if (node.hold)
     Log(node.dos + ": now names another directory (" + Printable(real->nativePath) + ")");
-  node.hold.Release();
-  node.watch.Stop();
+  node.hold.reset();
+  node.watch.reset();
   for (const Node& other : nodes)
-    if (&other != &node && other.hold.held() && other.hold.identity() == id) {
+    if (&other != &node && other.hold && other.hold->identity() == id) {
       SetProblem(node, "the same directory as " + other.dos + ", served once as that");
       return false;
     }
-  std::string reason;
-  switch (node.hold.Take(real->nativePath, reason)) {
-    case platform::HoldResult::kHeld:
-      if (!reason.empty()) Log(node.dos + ": " + Printable(reason) + "; served all the same");
-      break;
-    case platform::HoldResult::kHeldElsewhere:
-      SetProblem(node, "another petrel-bridge of this user already serves " +
-                           Printable(real->nativePath) + "; left to it");
-      return false;
-    case platform::HoldResult::kNoDirectory:
-      SetProblem(node, MissingNodeAdvice(node.dos, node.native) + "; served once it exists");
-      return false;
-    case platform::HoldResult::kNotLockable:
-      // Served all the same, as before there were holds; the sysop is told.
-      Log(node.dos + ": cannot be held exclusively (" + reason +
-          "); served, but another bridge on it would not be noticed");
-      if (node.hold.Take(real->nativePath, reason, false) != platform::HoldResult::kHeld ||
-          !(node.hold.identity() == id)) {
-        node.hold.Release();
+  auto taken = platform::DirectoryHold::Take(real->nativePath);
+  if (!taken.ok()) {
+    const std::string reason = taken.failure().reason;
+    switch (taken.failure().problem) {
+      case platform::HoldProblem::kHeldElsewhere:
+        SetProblem(node, "another petrel-bridge of this user already serves " +
+                             Printable(real->nativePath) + "; left to it");
         return false;
-      }
-      break;
-    case platform::HoldResult::kFailed:
-      SetProblem(node, "cannot open " + Printable(real->nativePath) + ": " + reason +
-                           "; tried again every second");
-      return false;
+      case platform::HoldProblem::kNoDirectory:
+        SetProblem(node, MissingNodeAdvice(node.dos, node.native) + "; served once it exists");
+        return false;
+      case platform::HoldProblem::kNotLockable:
+        // Served all the same, as before there were holds; the sysop is told.
+        Log(node.dos + ": cannot be held exclusively (" + reason +
+            "); served, but another bridge on it would not be noticed");
+        taken = platform::DirectoryHold::Take(real->nativePath, false);
+        if (!taken.ok() || !(taken.value().identity() == id)) return false;
+        break;
+      case platform::HoldProblem::kFailed:
+        SetProblem(node, "cannot open " + Printable(real->nativePath) + ": " + reason +
+                             "; tried again every second");
+        return false;
+    }
   }
+  node.hold = std::move(taken).value();
+  if (!node.hold->lockOnDirectory().empty())
+    Log(node.dos + ": " + Printable(node.hold->lockOnDirectory()) + "; served all the same");
   // Run as root, the bridge would read and write there for whoever else may write it.
-  if (std::string others = platform::OtherWritersProblem(node.hold); !others.empty()) {
-    node.hold.Release();
-    SetProblem(node, RootRefusal(real->nativePath, others));
+  if (auto others = platform::CheckNoOtherWriters(*node.hold); !others.ok()) {
+    node.hold.reset();
+    SetProblem(node, RootRefusal(real->nativePath, platform::OtherWritersWords(others.failure())));
     return false;
   }
   // A half answer of an earlier run, and a request to stop left by one.
-  platform::RemoveEntry(node.hold, kAnswerTempName);
-  platform::RemoveEntry(node.hold, kStopName);
-  std::string watchReason;
-  bool watched = node.watch.Start(node.hold, watchReason);
-  std::string writable = platform::WritableProblem(node.hold);
+  // (Nothing there is what is usual.)
+  (void)platform::RemoveEntry(*node.hold, kAnswerTempName);
+  (void)platform::RemoveEntry(*node.hold, kStopName);
+  auto watch = platform::DirectoryWatch::Start(*node.hold);
+  std::string watchReason = watch.ok() ? watch.value().silence() : watch.failure().reason;
+  if (watch.ok()) node.watch = std::move(watch).value();
+  bool watched = node.notified();
+  auto writable = platform::CheckWritable(*node.hold);
   node.problem.clear();
   node.lookNow = true;
-  if (!writable.empty())
-    Log(node.dos + ": directory not writable (" + Printable(real->nativePath) + "): " + writable);
+  if (!writable.ok())
+    Log(node.dos + ": directory not writable (" + Printable(real->nativePath) +
+        "): " + writable.failure().reason);
   else
     Log("serving " + node.dos + " (" + Printable(real->nativePath) + ")" +
         (watched ? "" : "; looked at every 50 ms (" + watchReason + ")"));
@@ -345,10 +351,16 @@ bool CheckNode(Node& node, std::vector<Node>& nodes, bool full = true) {
 // The rare look for the request spelt in another case (a full read of the directory),
 // where no watch tells of its name.
 void LookIgnoringCase(Node& node) {
-  if (platform::LookAtEntry(node.hold, kRequestName).kind == platform::EntryKind::kNone)
-    if (std::optional<std::string> spelled =
-            platform::FindEntryIgnoringCase(node.hold, kRequestName))
-      node.requestName = *spelled;
+  if (platform::LookAtEntry(*node.hold, kRequestName).kind == platform::EntryKind::kNone) {
+    auto spelled = platform::FindEntryIgnoringCase(*node.hold, kRequestName);
+    if (!spelled.ok())
+      LogLimited(node, "not listed",
+                 node.dos + ": " + kRequestName +
+                     " in another case not looked for: " + Printable(node.native) +
+                     " cannot be listed: " + Printable(spelled.failure().reason));
+    else if (spelled.value())
+      node.requestName = *spelled.value();
+  }
   node.lookNow = true;
 }
 
@@ -356,9 +368,11 @@ void LookIgnoringCase(Node& node) {
 // reached) is told of new files again once one can be had; a request put there in
 // another spelling before the watch began is looked for once.
 void WatchAgain(Node& node) {
-  if (!node.hold.held() || node.watch.Running()) return;
-  std::string reason;
-  if (node.watch.Start(node.hold, reason)) {
+  if (!node.hold || node.watch) return;
+  auto watch = platform::DirectoryWatch::Start(*node.hold);
+  if (!watch.ok()) return;
+  node.watch = std::move(watch).value();
+  if (node.notified()) {
     Log(node.dos + ": told of new files again (a watch could be had)");
     LookIgnoringCase(node);
   }
@@ -369,7 +383,7 @@ void WatchAgain(Node& node) {
 // of another node whose door step names the same directory; its answer would be
 // the first call's drop files).
 std::string NoLongerRequested(const Node& node) {
-  platform::EntryFacts f = platform::LookAtEntry(node.hold, node.requestName);
+  platform::EntryFacts f = platform::LookAtEntry(*node.hold, node.requestName);
   if (f.kind == platform::EntryKind::kRegular && KeyOf(f) == node.key) return "";
   if (f.kind == platform::EntryKind::kNone) return "the request was withdrawn";
   return "another request took its place (two nodes naming this directory?)";
@@ -383,7 +397,7 @@ std::string Answer(Node& node, int exitCode, const std::string& screen) {
   if (std::string gone = NoLongerRequested(node); !gone.empty()) return "not answered: " + gone;
   // What stands at the answer's names is never opened; anything odd there is said.
   for (const char* name : {kAnswerTempName, kAnswerName}) {
-    platform::EntryKind kind = platform::LookAtEntry(node.hold, name).kind;
+    platform::EntryKind kind = platform::LookAtEntry(*node.hold, name).kind;
     if (kind != platform::EntryKind::kNone && kind != platform::EntryKind::kRegular)
       LogLimited(node, std::string("odd ") + name,
                  node.dos + ": " + name + " is " + platform::EntryKindName(kind) +
@@ -391,7 +405,7 @@ std::string Answer(Node& node, int exitCode, const std::string& screen) {
   }
   platform::OutputFile answer;
   platform::IoResult result =
-      platform::CreateOutputFileIn(answer, node.hold, kAnswerName, kAnswerTempName);
+      platform::CreateOutputFileIn(answer, *node.hold, kAnswerName, kAnswerTempName);
   if (result.ok()) {
     platform::WriteBytes(answer, FormatAnswer(node.identity, exitCode, screen));
     result = platform::CloseOutputFile(answer);
@@ -420,7 +434,7 @@ void NoteSeen(Node& node, const platform::EntryFacts& facts) {
 }
 
 void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel) {
-  platform::EntryFacts facts = platform::LookAtEntry(node.hold, node.requestName);
+  platform::EntryFacts facts = platform::LookAtEntry(*node.hold, node.requestName);
   if (facts.kind == platform::EntryKind::kNone) {
     node.requestName = kRequestName;
     node.notRegular.reset();
@@ -442,18 +456,20 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   // The node directory is looked up again for each request: it may have been
   // replaced by a link since, or moved.
   if (!CheckNode(node, nodes)) return;
-  std::string file, reason;
-  if (!platform::ReadRegularFile(node.hold, node.requestName, kMaxRequestBytes, file, facts,
-                                 reason)) {
-    LogLimited(node, "unreadable", node.dos + ": cannot read the request: " + Printable(reason));
-    node.served = KeyOf(facts);
+  auto read = platform::ReadRegularFile(*node.hold, node.requestName, kMaxRequestBytes);
+  if (!read.ok()) {
+    LogLimited(node, "unreadable",
+               node.dos + ": cannot read the request: " + Printable(read.failure().reason));
+    node.served = KeyOf(read.failure().facts);
     return;
   }
+  facts = read.value().facts;
+  const std::string& file = read.value().content;
   node.served = KeyOf(facts);
   node.key = KeyOf(facts);
   std::optional<std::string> identity = RequestIdentity(file);
   if (!identity) {
-    platform::RemoveEntry(node.hold, node.requestName);
+    (void)platform::RemoveEntry(*node.hold, node.requestName);
     LogLimited(node, "no request",
                node.dos + ": removed " + node.requestName +
                    ", which is no request (it holds no identity)");
@@ -463,10 +479,8 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   node.user.clear();
 
   // An answer to this very request, from an earlier run of the bridge.
-  std::string earlier;
-  platform::EntryFacts earlierFacts;
-  if (platform::ReadRegularFile(node.hold, kAnswerName, 64, earlier, earlierFacts, reason) &&
-      RequestIdentity(earlier) == identity) {
+  auto earlier = platform::ReadRegularFile(*node.hold, kAnswerName, 64);
+  if (earlier.ok() && RequestIdentity(earlier.value().content) == identity) {
     LogLimited(node, "already answered",
                CallName(node) + ": already answered (its " + kAnswerName +
                    " is still there, for the DOS side to read); not run again");
@@ -480,7 +494,7 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   // counted from when the bridge first saw it: the file's time is the DOS clock's.
   int wait = request ? request->waitSeconds : kDefaultWaitSeconds;
   if (Clock::now() - node.seenAt > std::chrono::seconds(wait) + kStaleMargin) {
-    platform::RemoveEntry(node.hold, node.requestName);
+    (void)platform::RemoveEntry(*node.hold, node.requestName);
     LogLimited(node, "long gone",
                CallName(node) + ": removed, seen " + std::to_string(wait) +
                    " s ago and more, longer than its wait (a call long gone)");
@@ -490,7 +504,7 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
     Refuse(node, error);
     return;
   }
-  RequestPlace place = CheckRequestPlace(*request, node.dos, node.hold.identity());
+  RequestPlace place = CheckRequestPlace(*request, node.dos, node.hold->identity());
   if (!place.allowed) {
     Refuse(node, place.refusal);
     return;
@@ -503,26 +517,27 @@ void TakeRequest(Node& node, std::vector<Node>& nodes, const std::string& petrel
   node.killAt.reset();
   node.screen.clear();
   node.errors.clear();
-  auto child = std::make_unique<platform::ChildProcess>();
   // PETREL.COM keeps the screen up on the board's side: petrel itself does not pause.
   // petrel reads and writes only in the node directory checked, whatever its
   // parameter 8 leads to by the time it runs.
   // Run as root for a board's users, it keeps petrel off everything but the drives.
   std::vector<std::pair<std::string, std::string>> environment = {
       {"PETREL_PAUSE", "0"},
-      {common::kCheckedDirectoryVariable, common::CheckedDirectoryText(node.hold.identity())}};
+      {common::kCheckedDirectoryVariable, common::CheckedDirectoryText(node.hold->identity())}};
   if (platform::RunsAsRoot()) environment.push_back({common::kOnlyOnDrivesVariable, "1"});
   // petrel reads its parameters back as the DOS texts of the request.
   std::vector<std::string> parameters;
   for (const std::string& p : place.parameters) parameters.push_back(platform::NativeArgumentOf(p));
-  if (!child->Start(petrel, parameters, place.workingDirectory, environment, error,
-                    &place.workingIdentity)) {
+  auto child = platform::ChildProcess::Start(petrel, parameters, place.workingDirectory,
+                                             environment, &place.workingIdentity);
+  if (!child.ok()) {
+    error = child.failure().reason;
     std::string outcome = Answer(node, kExitNotRun, "petrel-bridge: " + error + "\r\n");
     LogLimited(node, "call",
                CallName(node) + " user " + Printable(node.user) + ": " + error + "; " + outcome);
     return;
   }
-  node.child = std::move(child);
+  node.child = std::make_unique<platform::ChildProcess>(std::move(child).value());
 }
 
 // Once petrel has ended: what its output and its standard error still hold, without
@@ -662,7 +677,7 @@ void LookAtNodes(std::vector<Node>& nodes, bool stopping, const std::string& pet
     if (node.busy() && node.lookNow) {
       // Only noted, to be taken once the call ends.
       node.lookNow = false;
-      NoteSeen(node, platform::LookAtEntry(node.hold, node.requestName));
+      NoteSeen(node, platform::LookAtEntry(*node.hold, node.requestName));
     }
     if (stopping || node.busy()) continue;
     if (now >= node.nextNodeCheck) {
@@ -672,15 +687,15 @@ void LookAtNodes(std::vector<Node>& nodes, bool stopping, const std::string& pet
       if (!CheckNode(node, nodes, full)) continue;
       WatchAgain(node);
     }
-    if (!node.hold.held()) continue;
-    if (!node.watch.Notifies() && now >= node.nextCaseBlindLook) {
+    if (!node.hold) continue;
+    if (!node.notified() && now >= node.nextCaseBlindLook) {
       node.nextCaseBlindLook = now + kCaseBlindInterval;
       LookIgnoringCase(node);
     }
     // Looks due within a few milliseconds are taken together: one wake-up for all.
     if (node.lookNow || now + kLookSlack >= node.nextLook) {
       node.lookNow = false;
-      node.nextLook = now + (node.watch.Notifies() ? kWatchedLookInterval : kPollInterval);
+      node.nextLook = now + (node.notified() ? kWatchedLookInterval : kPollInterval);
       TakeRequest(node, nodes, petrel);
     }
   }
@@ -707,12 +722,12 @@ void WaitForWork(const std::vector<Node>& nodes, const std::vector<Leftover>& le
       next = std::min(next, Clock::now() + kCallLookInterval);
   for (size_t i = 0; i < nodes.size(); ++i) {
     const Node& node = nodes[i];
-    waits.watchAt[i] = waits.set.Add(node.watch.nativeHandle());
+    waits.watchAt[i] = waits.set.Add(node.watch ? node.watch->nativeHandle() : -1);
     waits.outputAt[i] = waits.set.Add(node.busy() ? node.child->outputHandle() : -1);
     waits.errorsAt[i] = waits.set.Add(node.busy() ? node.child->errorsHandle() : -1);
     if (node.busy())
       next = std::min(next, Clock::now() + kCallLookInterval);
-    else if (node.hold.held())
+    else if (node.hold)
       next = std::min(next, node.nextLook);
   }
   auto timeout = std::chrono::duration_cast<milliseconds>(next - Clock::now()).count();
@@ -727,12 +742,13 @@ void TakeWhatCame(std::vector<Node>& nodes, const Waits& waits, std::vector<Left
     Node& node = nodes[i];
     if (waits.set.Ready(waits.watchAt[i])) {
       std::vector<std::string> spellings;
-      bool missed = node.watch.TakeEvents(kRequestName, spellings);
+      bool missed = node.watch->TakeEvents(kRequestName, spellings);
       if (missed) node.nextNodeCheck = node.nextFullCheck = Clock::now();
       if (!spellings.empty() || missed) node.lookNow = true;
       if (std::find(spellings.begin(), spellings.end(), node.requestName) == spellings.end() &&
           !spellings.empty() &&
-          platform::LookAtEntry(node.hold, node.requestName).kind == platform::EntryKind::kNone)
+          (!node.hold ||
+           platform::LookAtEntry(*node.hold, node.requestName).kind == platform::EntryKind::kNone))
         node.requestName = spellings.front();
     }
     if (!node.busy()) continue;
@@ -757,9 +773,10 @@ void TakeWhatCame(std::vector<Node>& nodes, const Waits& waits, std::vector<Left
 // taken away.
 bool StopAskedFor(const std::vector<Node>& nodes) {
   for (const Node& node : nodes) {
-    if (!node.hold.held()) continue;
-    if (platform::LookAtEntry(node.hold, kStopName).kind != platform::EntryKind::kRegular) continue;
-    platform::RemoveEntry(node.hold, kStopName);
+    if (!node.hold) continue;
+    if (platform::LookAtEntry(*node.hold, kStopName).kind != platform::EntryKind::kRegular)
+      continue;
+    (void)platform::RemoveEntry(*node.hold, kStopName);
     Log(std::string("asked to stop (") + kStopName + " in " + node.dos + ")");
     return true;
   }
