@@ -7,7 +7,7 @@
 
 #include "bridge/protocol.h"
 #include "bridge/request_place.h"
-#include "bridge/server.h"
+#include "bridge/served_node.h"
 #include "bridge/setup_advice.h"
 #include "common/common_routines.h"
 #include "common/path_diagnostics.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "bridge/protocol.h"
-#include "bridge/server.h"
+#include "bridge/served_node.h"
 #include "platform/console.h"
 #include "platform/directory_hold.h"
 #include "platform/dos_path.h"

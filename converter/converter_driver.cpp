@@ -8,10 +8,10 @@
 #include "common/path_diagnostics.h"
 #include "common/run_time_error.h"
 #include "common/screen.h"
-#include "converter/board_config_builder.h"
 #include "converter/file_area_config.h"
 #include "converter/limits_file.h"
 #include "converter/message_area_config.h"
+#include "converter/qbbs_config_builder.h"
 #include "converter/tag_files.h"
 #include "platform/console.h"
 #include "platform/drive_table.h"
@@ -106,23 +106,23 @@ ErrorOr<void> OpenTagFiles(ConverterRun& run) {
   platform::RecordFile statusFile;
   PETREL_TRY_AT(
       FaultAddress::kTagStatusOpen,
-      platform::OpenRecordFile(statusFile, Cut255(run.SystemDir + "STATUS.DAT"), TagStatus::Size));
-  PETREL_TRY_AT(FaultAddress::kTagStatusRead, platform::ReadRecord(statusFile, 0, run.Status));
+      platform::OpenRecordFile(statusFile, Cut255(run.systemDir + "STATUS.DAT"), TagStatus::Size));
+  PETREL_TRY_AT(FaultAddress::kTagStatusRead, platform::ReadRecord(statusFile, 0, run.status));
   platform::CloseRecordFile(statusFile);
 
-  if (SharePresent()) run.ShareLoaded = true;
+  if (SharePresent()) run.shareLoaded = true;
 
   std::string modemPath = TagFileDosPath(run, "MODEM.DAT");
   std::string boardsPath = TagFileDosPath(run, "MBOARDS.DAT");
   std::string usersPath = TagFileDosPath(run, "USER.LST");
   PETREL_TRY_AT(FaultAddress::kMessageBoardsOpen,
-                platform::OpenRecordFile(run.MessageBoardFile, boardsPath, TagMessageBoard::Size));
+                platform::OpenRecordFile(run.messageBoardFile, boardsPath, TagMessageBoard::Size));
   PETREL_TRY_AT(FaultAddress::kModemOpen,
-                platform::OpenRecordFile(run.ModemFile, modemPath, TagModem::Size));
+                platform::OpenRecordFile(run.modemFile, modemPath, TagModem::Size));
   PETREL_TRY_AT(FaultAddress::kUserListOpen,
-                platform::OpenRecordFile(run.UserFile, usersPath, TagUser::Size));
+                platform::OpenRecordFile(run.userFile, usersPath, TagUser::Size));
   // MSGINFO.BBS is only looked for, but no output may replace it either.
-  platform::NoteInputFile(Cut255(run.MessageBaseDir + "MSGINFO.BBS"));
+  platform::NoteInputFile(Cut255(run.messageBaseDir + "MSGINFO.BBS"));
   return {};
 }
 
@@ -136,14 +136,14 @@ ErrorOr<void> Convert() {
   if (DesqviewPresent()) DirectScreenWrites = false;
   std::string currentDirectory = platform::CurrentDosDirectory();
 
-  run.SystemDir = AskDirectory(kSystemDirQuestion);
-  run.MessageBaseDir = AskDirectory(kMessageBaseDirQuestion);
+  run.systemDir = AskDirectory(kSystemDirQuestion);
+  run.messageBaseDir = AskDirectory(kMessageBaseDirQuestion);
   // The message base is kept in QUICKCFG.DAT as given, as the board's programs keep
   // it, for petrel to find on every call; one that is not full is found from where
   // petrel runs, and a line says so.
-  std::string relative = StoredPathLine(run.MessageBaseDir, " and is stored as given");
+  std::string relative = StoredPathLine(run.messageBaseDir, " and is stored as given");
   if (!relative.empty()) platform::WriteStderrLine(relative);
-  run.StartDir = StartDirectory(currentDirectory);
+  run.startDir = StartDirectory(currentDirectory);
 
   PETREL_TRY(OpenTagFiles(run));
 

@@ -12,19 +12,19 @@
 namespace converter {
 
 struct ConverterRun {
-  std::string StartDir;        // current directory at start-up, ending in "\"
-  std::string SystemDir;       // TAG system directory, upper case, ending in "\"
-  std::string MessageBaseDir;  // Hudson message base directory, upper case, ending in "\"
-  bool ShareLoaded = false;
-  records::TagStatusRecord Status{};
+  std::string startDir;        // current directory at start-up, ending in "\"
+  std::string systemDir;       // TAG system directory, upper case, ending in "\"
+  std::string messageBaseDir;  // Hudson message base directory, upper case, ending in "\"
+  bool shareLoaded = false;
+  records::TagStatusRecord status{};
   // USER.LST records 1 (the sysop) and 0 (the new-user template), read once by
   // ReadSysopAndNewUser when the first builder needs them.
-  records::TagUserRecord Sysop{};
-  records::TagUserRecord NewUserTemplate{};
+  records::TagUserRecord sysop{};
+  records::TagUserRecord newUserTemplate{};
   // TAG's files, opened for reading only and kept open until the run ends.
-  platform::RecordFile ModemFile;         // MODEM.DAT, 4372-byte records
-  platform::RecordFile MessageBoardFile;  // MBOARDS.DAT, 505-byte records
-  platform::RecordFile UserFile;          // USER.LST, 585-byte records
+  platform::RecordFile modemFile;         // MODEM.DAT, 4372-byte records
+  platform::RecordFile messageBoardFile;  // MBOARDS.DAT, 505-byte records
+  platform::RecordFile userFile;          // USER.LST, 585-byte records
 };
 
 }  // namespace converter

@@ -2,7 +2,7 @@
 
 #include "common/common_routines.h"
 #include "common/screen.h"
-#include "converter/board_conversions.h"
+#include "converter/tag_board_fields.h"
 #include "converter/tag_files.h"
 #include "platform/dos_file.h"
 #include "platform/output_file.h"
@@ -38,7 +38,7 @@ void FillFileArea(QbbsFileAreaRecord& area, const TagFileBoardRecord& board,
 ErrorOr<void> BuildFileAreaConfig(ConverterRun& run) {
   platform::OutputFile file;
   PETREL_TRY_AT(FaultAddress::kFileAreaConfigCreate,
-                platform::CreateOutputFile(file, run.StartDir + "FILECFG.DAT", QbbsFileArea::Size));
+                platform::CreateOutputFile(file, run.startDir + "FILECFG.DAT", QbbsFileArea::Size));
   // FBOARDS.DAT found nowhere fails here with error 2; FILECFG.DAT, prepared above, is
   // then left as it was (or absent).
   platform::RecordFile boards;
@@ -53,7 +53,7 @@ ErrorOr<void> BuildFileAreaConfig(ConverterRun& run) {
   uint64_t count = PETREL_TRY(CountRecords(boards));
   for (uint64_t i = 0; i < count; ++i) {
     PETREL_TRY_AT(FaultAddress::kFileBoardRead, platform::ReadRecord(boards, i, board));
-    FillFileArea(area, board, run.NewUserTemplate, run.Sysop);
+    FillFileArea(area, board, run.newUserTemplate, run.sysop);
     platform::WriteNextRecord(file, area);
   }
   static const QbbsFileAreaRecord kEmpty{};

@@ -18,11 +18,11 @@ ErrorOr<std::string> LimitsLine(const TagStatusRecord& status, unsigned level) {
 ErrorOr<void> BuildLimitsFile(const ConverterRun& run) {
   platform::OutputFile file;
   PETREL_TRY_AT(FaultAddress::kLimitsCreate,
-                platform::CreateOutputFile(file, run.StartDir + "LIMITS.CTL"));
+                platform::CreateOutputFile(file, run.startDir + "LIMITS.CTL"));
   ScreenWriteLine();
   ScreenWriteLine("Building LIMITS.CTL.......");
   for (unsigned k = 0; k < TagStatus::LevelLimits.count; ++k) {
-    std::string line = PETREL_TRY(LimitsLine(run.Status, k));
+    std::string line = PETREL_TRY(LimitsLine(run.status, k));
     platform::WriteTextLine(file, line);
   }
   PETREL_TRY_AT(FaultAddress::kLimitsClose, platform::CloseOutputFile(file));

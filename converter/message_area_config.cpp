@@ -2,7 +2,7 @@
 
 #include "common/common_routines.h"
 #include "common/screen.h"
-#include "converter/board_conversions.h"
+#include "converter/tag_board_fields.h"
 #include "converter/tag_files.h"
 #include "platform/dos_file.h"
 #include "platform/output_file.h"
@@ -65,22 +65,22 @@ ErrorOr<void> BuildMessageAreaConfig(ConverterRun& run) {
   platform::OutputFile file;
   PETREL_TRY_AT(
       FaultAddress::kMessageAreaConfigCreate,
-      platform::CreateOutputFile(file, run.StartDir + "MSGCFG.DAT", QbbsMessageArea::Size));
+      platform::CreateOutputFile(file, run.startDir + "MSGCFG.DAT", QbbsMessageArea::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building MSGCFG.DAT.......");
 
   static const QbbsMessageAreaRecord kEmpty{};
   for (uint64_t k = 0; k < QbbsMessageArea::Count; ++k) platform::WriteRecordAt(file, k, kEmpty);
 
-  std::string baseKey = MessageBaseKey(run.MessageBaseDir);
+  std::string baseKey = MessageBaseKey(run.messageBaseDir);
   // One working record for all boards, zero before the first and never cleared.
   QbbsMessageAreaRecord working{};
   TagMessageBoardRecord board;
-  uint64_t boards = PETREL_TRY(CountRecords(run.MessageBoardFile));
+  uint64_t boards = PETREL_TRY(CountRecords(run.messageBoardFile));
   for (uint64_t i = 0; i < boards; ++i) {
     PETREL_TRY_AT(FaultAddress::kMessageAreaBoardRead,
-                  platform::ReadRecord(run.MessageBoardFile, i, board));
-    FillMessageArea(working, board, i == 0, run.Status, run.Sysop);
+                  platform::ReadRecord(run.messageBoardFile, i, board));
+    FillMessageArea(working, board, i == 0, run.status, run.sysop);
     if (!InHudsonBase(board, baseKey)) continue;
     // The file has room for Hudson boards 1..200 only. A board numbered 0 or above
     // 200 is written nowhere: seeking to record -1 would fail, and a record past 199

@@ -8,15 +8,15 @@ using namespace records;
 using namespace common;
 
 std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName) {
-  std::string inSystemDir = Cut255(run.SystemDir + std::string(fileName));
+  std::string inSystemDir = Cut255(run.systemDir + std::string(fileName));
   if (FileExists(inSystemDir)) return inSystemDir;
-  return Cut255(JoinDirectory(LocateDataFile(run.Status, fileName), fileName));
+  return Cut255(JoinDirectory(LocateDataFile(run.status, fileName), fileName));
 }
 
 ErrorOr<void> ReadSysopAndNewUser(ConverterRun& run) {
-  PETREL_TRY_AT(FaultAddress::kSysopRead, platform::ReadRecord(run.UserFile, 1, run.Sysop));
+  PETREL_TRY_AT(FaultAddress::kSysopRead, platform::ReadRecord(run.userFile, 1, run.sysop));
   PETREL_TRY_AT(FaultAddress::kNewUserTemplateRead,
-                platform::ReadRecord(run.UserFile, 0, run.NewUserTemplate));
+                platform::ReadRecord(run.userFile, 0, run.newUserTemplate));
   return {};
 }
 

@@ -12,13 +12,13 @@
 
 namespace converter {
 
-// The DOS path a TAG data file is taken from: SystemDir + name when the system
+// The DOS path a TAG data file is taken from: run.systemDir + name when the system
 // directory holds it, otherwise the data directory the status record names for it +
 // name (the bare name, relative to the current directory, when none does).
 std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName);
 
-// Reads USER.LST records 1 and 0, in that order, into run.Sysop and
-// run.NewUserTemplate; a record not there in full fails with error 100.
+// Reads USER.LST records 1 and 0, in that order, into run.sysop and
+// run.newUserTemplate; a record not there in full fails with error 100.
 common::ErrorOr<void> ReadSysopAndNewUser(ConverterRun& run);
 
 // The number of whole records of an open file (a trailing partial record is not one).

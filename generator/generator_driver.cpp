@@ -1,6 +1,5 @@
 #include "generator/generator_driver.h"
 
-#include "common/board_config.h"
 #include "common/common_routines.h"
 #include "common/configuration_directory.h"
 #include "common/path_diagnostics.h"
@@ -10,6 +9,7 @@
 #include "generator/call_facts.h"
 #include "generator/caller_data_reader.h"
 #include "generator/exit_info_file.h"
+#include "generator/qbbs_config_reader.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "records/status_dat.h"

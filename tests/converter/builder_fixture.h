@@ -23,14 +23,14 @@ struct BuilderBoard {
     unsetenv("PETREL_DRIVES");
     platform::ReloadDriveTable();
     testing_support::MakeDirs(dir / "out");
-    run.StartDir = dir / "out/";
-    run.SystemDir = dir / "tag/";
-    run.MessageBaseDir = "C:\\MSGS\\HUDSON\\";
+    run.startDir = dir / "out/";
+    run.systemDir = dir / "tag/";
+    run.messageBaseDir = "C:\\MSGS\\HUDSON\\";
   }
   ~BuilderBoard() {
-    platform::CloseRecordFile(run.ModemFile);
-    platform::CloseRecordFile(run.MessageBoardFile);
-    platform::CloseRecordFile(run.UserFile);
+    platform::CloseRecordFile(run.modemFile);
+    platform::CloseRecordFile(run.messageBoardFile);
+    platform::CloseRecordFile(run.userFile);
   }
 
   // Writes the TAG files and opens MODEM.DAT, MBOARDS.DAT and USER.LST; a USER.LST of
@@ -38,13 +38,13 @@ struct BuilderBoard {
   void Open(const StatusFields& status, const ByteVec& modem, const ByteVec& boards,
             const ByteVec& users) {
     ByteVec st = StatusBytes(status);
-    std::copy(st.begin(), st.end(), run.Status.begin());
+    std::copy(st.begin(), st.end(), run.status.begin());
     testing_support::WriteFile(dir / "tag/MODEM.DAT", modem);
     testing_support::WriteFile(dir / "tag/MBOARDS.DAT", boards);
     testing_support::WriteFile(dir / "tag/USER.LST", users);
-    ASSERT_TRUE(platform::OpenRecordFile(run.ModemFile, dir / "tag/MODEM.DAT", 4372).ok());
-    ASSERT_TRUE(platform::OpenRecordFile(run.MessageBoardFile, dir / "tag/MBOARDS.DAT", 505).ok());
-    ASSERT_TRUE(platform::OpenRecordFile(run.UserFile, dir / "tag/USER.LST", 585).ok());
+    ASSERT_TRUE(platform::OpenRecordFile(run.modemFile, dir / "tag/MODEM.DAT", 4372).ok());
+    ASSERT_TRUE(platform::OpenRecordFile(run.messageBoardFile, dir / "tag/MBOARDS.DAT", 505).ok());
+    ASSERT_TRUE(platform::OpenRecordFile(run.userFile, dir / "tag/USER.LST", 585).ok());
     if (users.size() >= 2 * 585) {
       EXPECT_TRUE(converter::ReadSysopAndNewUser(run).ok());
     }

@@ -255,7 +255,7 @@ TEST_P(MessageAreaTest, WholeFile) {
   board.Open(
       status, ModemBytes({}), Join(records),
       Join({UserBytes({"Zero", 1, {0x04, 0, 0, 0}}), UserBytes({"One", 40, {0x02, 0x08, 0, 0}})}));
-  board.run.MessageBaseDir = c.messageBaseDir;
+  board.run.messageBaseDir = c.messageBaseDir;
   ASSERT_TRUE(BuildMessageAreaConfig(board.run).ok());
 
   ByteVec expected(200 * 148, 0);

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "common/board_config.h"
 #include "converter/converter_driver.h"
 #include "converter/file_area_config.h"
 #include "converter/message_area_config.h"
+#include "records/quickcfg_dat.h"
 #include "tests/fuzz/fuzz_program_runs.h"
 #include "tests/fuzz/fuzz_support.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "converter/board_conversions.h"
+#include "converter/tag_board_fields.h"
 #include "generator/caller_log_search.h"
 #include "tests/fuzz/fuzz_support.h"
 

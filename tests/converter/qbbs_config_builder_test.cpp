@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "converter/board_config_builder.h"
+#include "converter/qbbs_config_builder.h"
 #include "tests/converter/builder_fixture.h"
 
 using namespace records;
@@ -31,9 +31,9 @@ ByteVec Filled(const QuickCfgInputs& in) {
   for (const MessageBoardFields& m : in.boards) boards.push_back(MessageBoardBytes(m));
   board.Open(in.status, Join(modems), Join(boards),
              Join({UserBytes(in.user0), UserBytes(in.user1)}));
-  board.run.StartDir = in.startDir;
-  board.run.MessageBaseDir = in.messageBaseDir;
-  board.run.ShareLoaded = in.shareLoaded;
+  board.run.startDir = in.startDir;
+  board.run.messageBaseDir = in.messageBaseDir;
+  board.run.shareLoaded = in.shareLoaded;
   QbbsConfigRecord record;
   record.fill(0xAA);  // the builder starts from zero whatever the buffer held
   EXPECT_TRUE(FillQbbsConfig(record, board.run).ok());

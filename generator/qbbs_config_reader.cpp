@@ -1,13 +1,14 @@
-#include "common/board_config.h"
+#include "generator/qbbs_config_reader.h"
 
 #include <string>
 
 #include "common/common_routines.h"
 #include "platform/dos_file.h"
 
-namespace common {
+namespace generator {
 
 using namespace records;
+using namespace common;
 
 ErrorOr<void> ReadQbbsConfig(QbbsConfigRecord& record, std::string_view configDir) {
   std::string path = JoinDirectory(configDir, "QUICKCFG.DAT");
@@ -18,4 +19,4 @@ ErrorOr<void> ReadQbbsConfig(QbbsConfigRecord& record, std::string_view configDi
   return {};
 }
 
-}  // namespace common
+}  // namespace generator

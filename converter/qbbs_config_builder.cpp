@@ -1,4 +1,4 @@
-#include "converter/board_config_builder.h"
+#include "converter/qbbs_config_builder.h"
 
 #include <string>
 
@@ -35,16 +35,16 @@ void FillWordArray(QbbsConfigRecord& record, QbbsConfig::F::WordArray array, uin
 
 ErrorOr<void> FillQbbsConfig(QbbsConfigRecord& record, ConverterRun& run) {
   namespace B = QbbsConfig;
-  const TagStatusRecord& status = run.Status;
+  const TagStatusRecord& status = run.status;
   record.fill(0);
 
   // The board scan: the directory of the last board of type 3.
   std::string typeThreeDir;
-  uint64_t boards = PETREL_TRY(CountRecords(run.MessageBoardFile));
+  uint64_t boards = PETREL_TRY(CountRecords(run.messageBoardFile));
   TagMessageBoardRecord board;
   for (uint64_t i = 0; i < boards; ++i) {
     PETREL_TRY_AT(FaultAddress::kConfigMessageBoardRead,
-                  platform::ReadRecord(run.MessageBoardFile, i, board));
+                  platform::ReadRecord(run.messageBoardFile, i, board));
     if (Get(board, TagMessageBoard::BoardType) == 3) {
       typeThreeDir = Cut255(Get(board, TagMessageBoard::BoardDir));
     }
@@ -53,7 +53,7 @@ ErrorOr<void> FillQbbsConfig(QbbsConfigRecord& record, ConverterRun& run) {
   Set(record, B::NetmailBoard, 1);
 
   PETREL_TRY(ReadSysopAndNewUser(run));
-  Set(record, B::SysopName, Get(run.Sysop, TagUser::UserName));
+  Set(record, B::SysopName, Get(run.sysop, TagUser::UserName));
 
   std::string bbsName = Get(status, TagStatus::BbsName);
   Set(record, B::SystemName, bbsName);
@@ -68,7 +68,7 @@ ErrorOr<void> FillQbbsConfig(QbbsConfigRecord& record, ConverterRun& run) {
   TagModemRecord modem;
   PETREL_TRY_AT(
       FaultAddress::kConfigModemRead,
-      platform::ReadRecord(run.ModemFile, Get(status, TagStatus::ModemRecordNumber), modem));
+      platform::ReadRecord(run.modemFile, Get(status, TagStatus::ModemRecordNumber), modem));
   Set(record, B::LockedPortRate, RateWord(Get(modem, TagModem::LockedPortRate)));
   Set(record, B::Word7, Get(modem, TagModem::Byte66));
   Set(record, B::Word9, 30);
@@ -82,27 +82,27 @@ ErrorOr<void> FillQbbsConfig(QbbsConfigRecord& record, ConverterRun& run) {
   for (size_t k = 0; k < 8; ++k) Set(record, B::ModemResponses.At(k), kResponses[k]);
   Set(record, B::EditorCommand, " ");  // the word 2001h: length 1, a blank
 
-  Set(record, B::MenuPath, Cut255(run.StartDir + "MENUS\\"));
-  Set(record, B::TextFilePath, Cut255(run.StartDir + "TXTFILES\\"));
+  Set(record, B::MenuPath, Cut255(run.startDir + "MENUS\\"));
+  Set(record, B::TextFilePath, Cut255(run.startDir + "TXTFILES\\"));
   Set(record, B::NetmailPath, typeThreeDir);
   Set(record, B::NodelistPath, Get(status, TagStatus::NodelistDir));
-  Set(record, B::MessageBasePath, run.MessageBaseDir);
+  Set(record, B::MessageBasePath, run.messageBaseDir);
   Set(record, B::SwapPath, Get(status, TagStatus::SwapDir));
-  Set(record, B::StartPath, run.StartDir);
+  Set(record, B::StartPath, run.startDir);
 
   Set(record, B::Byte2,
       Get(status, TagStatus::DataDir3Enabled) != 0 ? Get(status, TagStatus::Byte3628) : 1);
 
   // USER.LST record 0: its own level as the minimum, but level 100 with its letters
   // for new users.
-  const TagUserRecord& newUser = run.NewUserTemplate;
+  const TagUserRecord& newUser = run.newUserTemplate;
   Set(record, B::MinimumSecurity, Get(newUser, TagUser::SecurityLevel));
   QbbsAccess access;
   ConvertAccess(access, 100, GetFlagLetters(newUser));
   Set(record, B::NewUserSecurity, access);
   Set(record, B::Word1435, 0);
 
-  ConvertAccess(access, Get(run.Sysop, TagUser::SecurityLevel), GetFlagLetters(run.Sysop));
+  ConvertAccess(access, Get(run.sysop, TagUser::SecurityLevel), GetFlagLetters(run.sysop));
   Set(record, B::SysopSecurity, access);
 
   Set(record, B::Bool1524, true);
@@ -113,7 +113,7 @@ ErrorOr<void> FillQbbsConfig(QbbsConfigRecord& record, ConverterRun& run) {
   Set(record, B::Bool1529, true);
   Set(record, B::Bool1530, false);
   // DESQview is asked only when SHARE is not loaded.
-  Set(record, B::Bool1531, run.ShareLoaded ? false : !DesqviewPresent());
+  Set(record, B::Bool1531, run.shareLoaded ? false : !DesqviewPresent());
   Set(record, B::Bool1532, false);
   Set(record, B::Bool1533, false);
   Fill(record, B::Bools1534, 1);

@@ -1,7 +1,7 @@
 // RemoveColourCodes and LetterAccess.
 #include <gtest/gtest.h>
 
-#include "converter/board_conversions.h"
+#include "converter/tag_board_fields.h"
 
 using namespace records;
 using namespace converter;

@@ -1,4 +1,4 @@
-#include "converter/board_conversions.h"
+#include "converter/tag_board_fields.h"
 
 #include "common/common_routines.h"
 #include "records/user_lst.h"

@@ -1,0 +1,20 @@
+// A node the bridge serves: its directory, its requests coming in, the call under way
+// and the log lines it may write again and again.
+#pragma once
+
+#include "bridge/call_under_way.h"
+#include "bridge/log_lines.h"
+#include "bridge/request_intake.h"
+#include "bridge/served_node.h"
+
+namespace bridge {
+
+struct Node {
+  ServedNode served;
+  RequestIntake intake;
+  CallUnderWay call;
+  LineLimits lines;
+  bool busy() const { return call.child != nullptr; }
+};
+
+}  // namespace bridge
