@@ -179,16 +179,17 @@ void StartCall(Node& node, const TakenRequest& taken, const std::string& petrel)
   call.identity = taken.identity;
   call.key = taken.key;
   call.user.clear();
-  if (!taken.request) {
-    Refuse(node, taken.error);
+  if (!taken.parsed.ok()) {
+    Refuse(node, RequestFaultWords(taken.parsed.failure()));
     return;
   }
-  RequestPlace place =
-      CheckRequestPlace(*taken.request, node.served.dos, node.served.hold->identity());
-  if (!place.allowed) {
-    Refuse(node, place.refusal);
+  platform::Result<RequestPlace, PlaceRefusal> checked =
+      CheckRequestPlace(taken.parsed.value(), node.served.dos, node.served.hold->identity());
+  if (!checked.ok()) {
+    Refuse(node, PlaceRefusalWords(checked.failure()));
     return;
   }
+  const RequestPlace& place = checked.value();
   call.user = place.parameters.size() >= 3 ? place.parameters[2] : "";
   call.start = Clock::now();
   call.endBy = taken.seenAt + std::chrono::seconds(taken.waitSeconds);

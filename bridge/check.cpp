@@ -9,13 +9,13 @@
 #include "bridge/request_place.h"
 #include "bridge/served_node.h"
 #include "bridge/setup_advice.h"
-#include "common/common_routines.h"
 #include "common/path_diagnostics.h"
 #include "platform/child_process.h"
 #include "platform/console.h"
 #include "platform/directory_hold.h"
 #include "platform/directory_watch.h"
 #include "platform/dos_path.h"
+#include "platform/dos_text.h"
 #include "platform/drive_table.h"
 #include "platform/file_identity.h"
 #include "platform/find_first.h"
@@ -72,8 +72,7 @@ std::string MessageBaseNote(const platform::DirectoryHold& hold, const std::stri
   const std::string& content = read.value().content;
   auto config = records::RecordFromBytes<records::QbbsConfig::Format>(
       records::ConstBytes(reinterpret_cast<const uint8_t*>(content.data()), content.size()));
-  std::string base(
-      common::DirectoryUpToNul(records::Get(config, records::QbbsConfig::MessageBasePath)));
+  std::string base(platform::UpToNul(records::Get(config, records::QbbsConfig::MessageBasePath)));
   common::StoredPathBase from = common::BaseOfStoredPath(base);
   if (base.empty() || from == common::StoredPathBase::kFull) return {};
   std::string fromNode = platform::ResolveDosPath(base, nodeDos).absoluteDosPath;
@@ -96,61 +95,50 @@ int Check(const std::string& petrel, const std::vector<std::string>& nodeDirs) {
     Say((blocks ? "not ready: " : "note: ") + line.text);
     if (blocks) ready = false;
   }
-  std::vector<std::string> problems;
-  std::vector<std::string> texts = ServedNodeTexts(nodeDirs, problems);
-  for (const std::string& p : problems) {
-    Say(p);
-    if (p.find("twice") == std::string::npos) ready = false;
+  std::vector<GivenNodeFault> faults;
+  std::vector<std::string> texts = ServedNodeTexts(nodeDirs, faults);
+  for (const GivenNodeFault& fault : faults) {
+    Say(GivenNodeLine(fault));
+    if (!ServedAllTheSame(fault.problem)) ready = false;
   }
   std::vector<std::pair<std::string, platform::FileIdentity>> seen;
   for (const std::string& dos : texts) {
-    auto [head, native, real] = LookUpNode(dos);
-    if (!real) {
-      Say(head + "not ready: " + MissingNodeAdvice(dos, native));
+    platform::Result<FoundNode, NodeFault> found = FindNode(dos);
+    if (!found.ok()) {
+      Say(dos + " (" + Printable(found.failure().native) +
+          "): not ready: " + CheckWords(found.failure(), dos));
       ready = false;
       continue;
     }
-    if (real->dosPath.empty()) {
-      Say(head + "not ready: it leads to " + Printable(real->nativePath) +
-          ", on no drive of PETREL_DRIVES");
-      ready = false;
+    const std::string head = dos + " (" + Printable(found.value().native) + "): ";
+    const platform::RealDirectory& real = found.value().real;
+    auto seenAs = [&](const platform::FileIdentity& id) -> std::optional<std::string> {
+      for (auto& [other, otherId] : seen)
+        if (otherId == id) return other;
+      return std::nullopt;
+    };
+    auto notes = [&](const NodeNote& note) {
+      if (note.kind == NodeNoteKind::kHeldWithNote)
+        Say(head + "note: " + Printable(note.reason));
+      else
+        Say(head + "note: it cannot be held exclusively (" + Printable(note.reason) +
+            "); a second bridge on it would not be noticed");
+    };
+    platform::Result<platform::DirectoryHold, NodeFault> opened =
+        OpenNode(found.value(), seenAs, notes);
+    if (!opened.ok() && opened.failure().problem == NodeProblem::kSameDirectory) {
+      // Served once, as that node: nothing more to check.
+      Say(head + CheckWords(opened.failure(), dos));
       continue;
     }
-    const platform::FileIdentity& id = real->identity;
-    bool twice = false;
-    for (auto& [other, otherId] : seen)
-      if (otherId == id) {
-        Say(head + "the same directory as " + other + "; served once");
-        twice = true;
-      }
-    if (twice) continue;
-    seen.emplace_back(dos, id);
+    seen.emplace_back(dos, real.identity);
     std::vector<std::string> missing;
-    auto taken = platform::DirectoryHold::Take(real->nativePath);
-    if (taken.ok()) {
-      if (!taken.value().lockOnDirectory().empty())
-        Say(head + "note: " + Printable(taken.value().lockOnDirectory()));
-    } else {
-      std::string reason = taken.failure().reason;
-      switch (taken.failure().problem) {
-        case platform::HoldProblem::kNotLockable:
-          Say(head + "note: it cannot be held exclusively (" + Printable(reason) +
-              "); a second bridge on it would not be noticed");
-          taken = platform::DirectoryHold::Take(real->nativePath, false);
-          break;
-        case platform::HoldProblem::kHeldElsewhere:
-          missing.push_back(
-              "another petrel-bridge of this user already serves it (stop that one first, or "
-              "leave it this node)");
-          break;
-        default: missing.push_back("cannot open it: " + reason);
-      }
-    }
-    if (taken.ok()) {
-      const platform::DirectoryHold& hold = taken.value();
+    if (!opened.ok()) missing.push_back(CheckWords(opened.failure(), dos));
+    if (opened.ok()) {
+      const platform::DirectoryHold& hold = opened.value();
       if (auto others = platform::CheckNoOtherWriters(hold); !others.ok())
         missing.push_back(
-            RootRefusal(real->nativePath, platform::OtherWritersWords(others.failure())));
+            RootRefusal(real.nativePath, platform::OtherWritersWords(others.failure())));
       auto watch = platform::DirectoryWatch::Start(hold);
       if (!watch.ok() || !watch.value().notifies())
         Say(head + "note: the bridge is not told of new files there (" +

@@ -51,63 +51,59 @@ std::optional<std::string> RequestIdentity(std::string_view file) {
   return std::string(rest.substr(0, end));
 }
 
-std::optional<Request> ParseRequest(std::string_view file, std::string& error) {
-  if (file.size() > kMaxRequestBytes) {
-    error = "the request is longer than " + std::to_string(kMaxRequestBytes) + " bytes";
-    return std::nullopt;
+std::string RequestFaultWords(const RequestFault& fault) {
+  switch (fault.problem) {
+    case RequestProblem::kTooLong:
+      return "the request is longer than " + std::to_string(kMaxRequestBytes) + " bytes";
+    case RequestProblem::kNoIdentity: return "the request does not start with its identity";
+    case RequestProblem::kNotFiveLines: return "the request is not five lines ending in CR LF";
+    case RequestProblem::kBadWait: return "the wait is not a number of seconds from 1 to 999";
+    case RequestProblem::kBadDirectory:
+      return "the current directory is not a DOS directory \"X:\\...\" of at most " +
+             std::to_string(kMaxDirectoryBytes) + " bytes";
+    case RequestProblem::kTailTooLong:
+      return "the command tail is longer than " + std::to_string(kMaxTailBytes) + " bytes";
+    case RequestProblem::kControlByte: {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02Xh", fault.controlByte);
+      return std::string("the command tail holds the control byte ") + hex;
+    }
   }
+  return {};
+}
+
+platform::Result<Request, RequestFault> ParseRequest(std::string_view file) {
   std::optional<std::string> identity = RequestIdentity(file);
+  auto fault = [&](RequestProblem problem) { return RequestFault{problem, identity}; };
+  if (file.size() > kMaxRequestBytes) return fault(RequestProblem::kTooLong);
+  if (!identity) return fault(RequestProblem::kNoIdentity);
   std::vector<std::string_view> lines;
-  if (!identity) {
-    error = "the request does not start with its identity";
-    return std::nullopt;
-  }
-  if (!SplitLines(file, lines) || lines.size() != 5) {
-    error = "the request is not five lines ending in CR LF";
-    return std::nullopt;
-  }
+  if (!SplitLines(file, lines) || lines.size() != 5) return fault(RequestProblem::kNotFiveLines);
   Request r;
   r.identity = *identity;
 
   std::string_view wait = lines[2];
-  if (wait.empty() || wait.size() > 3) {
-    error = "the wait is not a number of seconds from 1 to 999";
-    return std::nullopt;
-  }
+  if (wait.empty() || wait.size() > 3) return fault(RequestProblem::kBadWait);
   for (char c : wait) {
-    if (c < '0' || c > '9') {
-      error = "the wait is not a number of seconds from 1 to 999";
-      return std::nullopt;
-    }
+    if (c < '0' || c > '9') return fault(RequestProblem::kBadWait);
     r.waitSeconds = r.waitSeconds * 10 + (c - '0');
   }
-  if (r.waitSeconds == 0) {
-    error = "the wait is not a number of seconds from 1 to 999";
-    return std::nullopt;
-  }
+  if (r.waitSeconds == 0) return fault(RequestProblem::kBadWait);
 
   std::string_view dir = lines[3];
   bool letter =
       dir.size() >= 3 && ((dir[0] >= 'A' && dir[0] <= 'Z') || (dir[0] >= 'a' && dir[0] <= 'z'));
   if (!letter || dir[1] != ':' || dir[2] != '\\' || dir.size() > kMaxDirectoryBytes ||
-      FirstControlByte(dir, false) >= 0) {
-    error = "the current directory is not a DOS directory \"X:\\...\" of at most " +
-            std::to_string(kMaxDirectoryBytes) + " bytes";
-    return std::nullopt;
-  }
+      FirstControlByte(dir, false) >= 0)
+    return fault(RequestProblem::kBadDirectory);
   r.currentDirectory = std::string(dir);
 
   std::string_view tail = lines[4];
-  if (tail.size() > kMaxTailBytes) {
-    error = "the command tail is longer than " + std::to_string(kMaxTailBytes) + " bytes";
-    return std::nullopt;
-  }
-  int control = FirstControlByte(tail, true);
-  if (control >= 0) {
-    char hex[8];
-    std::snprintf(hex, sizeof hex, "%02Xh", control);
-    error = std::string("the command tail holds the control byte ") + hex;
-    return std::nullopt;
+  if (tail.size() > kMaxTailBytes) return fault(RequestProblem::kTailTooLong);
+  if (int control = FirstControlByte(tail, true); control >= 0) {
+    RequestFault held = fault(RequestProblem::kControlByte);
+    held.controlByte = static_cast<unsigned char>(control);
+    return held;
   }
   r.tail = std::string(tail);
   return r;

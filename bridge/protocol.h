@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace bridge {
 
 // File names in the node's configuration directory.
@@ -44,12 +46,29 @@ struct Request {
   std::string tail;              // the command tail, bytes as given
 };
 
-// The identity of a request, when its first two lines hold one. Without it no answer
-// can reach the DOS side.
+// The identity of a request (or of an answer, which starts the same way), when its
+// first two lines hold one. Without it no answer can reach the DOS side.
 std::optional<std::string> RequestIdentity(std::string_view file);
 
-// Parses a whole request file; on failure `error` says why in plain words.
-std::optional<Request> ParseRequest(std::string_view file, std::string& error);
+// What is wrong with a request file; RequestFaultWords says it in plain words.
+enum class RequestProblem {
+  kTooLong,       // longer than kMaxRequestBytes
+  kNoIdentity,    // its first two lines hold no magic and identity
+  kNotFiveLines,  // not five lines, each ending in CR LF
+  kBadWait,       // the wait is not 1 to 999
+  kBadDirectory,  // the current directory is not "X:\..." of at most kMaxDirectoryBytes
+  kTailTooLong,   // the command tail is longer than kMaxTailBytes
+  kControlByte,   // the command tail holds a control byte other than a tab
+};
+struct RequestFault {
+  RequestProblem problem;
+  std::optional<std::string> identity;  // when its first two lines hold one all the same
+  unsigned char controlByte = 0;        // kControlByte: the first one
+};
+std::string RequestFaultWords(const RequestFault& fault);
+
+// Parses a whole request file.
+platform::Result<Request, RequestFault> ParseRequest(std::string_view file);
 
 // The parameters of a command tail, split at runs of blanks and tabs.
 std::vector<std::string> SplitTail(std::string_view tail);

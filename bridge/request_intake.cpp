@@ -92,40 +92,36 @@ std::optional<TakenRequest> ReadRequest(RequestIntake& intake, const ServedNode&
   const platform::EntryFacts& facts = read.value().facts;
   const std::string& file = read.value().content;
   intake.taken = KeyOf(facts);
-  TakenRequest taken;
-  taken.key = KeyOf(facts);
-  std::optional<std::string> identity = RequestIdentity(file);
+  platform::Result<Request, RequestFault> parsed = ParseRequest(file);
+  std::optional<std::string> identity =
+      parsed.ok() ? parsed.value().identity : parsed.failure().identity;
   if (!identity) {
     (void)platform::RemoveEntry(*node.hold, intake.name);
     lines.Log("no request", node.dos + ": removed " + intake.name +
                                 ", which is no request (it holds no identity)");
     return std::nullopt;
   }
-  taken.identity = *identity;
+  std::string call = CallName(node.dos, *identity);
 
   // An answer to this very request, from an earlier run of the bridge.
   auto earlier = platform::ReadRegularFile(*node.hold, kAnswerName, 64);
   if (earlier.ok() && RequestIdentity(earlier.value().content) == identity) {
-    lines.Log("already answered", CallName(node.dos, taken.identity) + ": already answered (its " +
-                                      kAnswerName +
+    lines.Log("already answered", call + ": already answered (its " + kAnswerName +
                                       " is still there, for the DOS side to read); not run again");
     return std::nullopt;
   }
 
-  taken.request = ParseRequest(file, taken.error);
   // A call long gone (the DOS side gave up while the node was busy, and could not
   // take its request back) is neither run nor answered, malformed or not. Its age is
   // counted from when the bridge first saw it: the file's time is the DOS clock's.
-  taken.waitSeconds = taken.request ? taken.request->waitSeconds : kDefaultWaitSeconds;
-  taken.seenAt = intake.seenAt;
-  if (Clock::now() - intake.seenAt > std::chrono::seconds(taken.waitSeconds) + kStaleMargin) {
+  int wait = parsed.ok() ? parsed.value().waitSeconds : kDefaultWaitSeconds;
+  if (Clock::now() - intake.seenAt > std::chrono::seconds(wait) + kStaleMargin) {
     (void)platform::RemoveEntry(*node.hold, intake.name);
-    lines.Log("long gone", CallName(node.dos, taken.identity) + ": removed, seen " +
-                               std::to_string(taken.waitSeconds) +
+    lines.Log("long gone", call + ": removed, seen " + std::to_string(wait) +
                                " s ago and more, longer than its wait (a call long gone)");
     return std::nullopt;
   }
-  return taken;
+  return TakenRequest{KeyOf(facts), *identity, std::move(parsed), wait, intake.seenAt};
 }
 
 }  // namespace bridge

@@ -44,13 +44,13 @@ struct RequestIntake {
   Clock::time_point nextLook, nextCaseBlindLook;
 };
 
-// A request taken to be answered: the file's key, its identity, and the request
-// parsed (or, when it cannot be, why not) with the wait it is answered within.
+// A request taken to be answered: the file's key, its identity, the request as parsed
+// (or what is wrong with it), the wait it is answered within and when the bridge first
+// saw it.
 struct TakenRequest {
   FileKey key;
   std::string identity;
-  std::optional<Request> request;
-  std::string error;
+  platform::Result<Request, RequestFault> parsed;
   int waitSeconds = 0;
   Clock::time_point seenAt;
 };

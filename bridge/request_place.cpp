@@ -11,19 +11,30 @@ namespace bridge {
 
 using platform::Printable;
 
-RequestPlace CheckRequestPlace(const Request& request, const std::string& nodeDos,
-                               const platform::FileIdentity& node) {
-  RequestPlace place;
+std::string PlaceRefusalWords(const PlaceRefusal& refusal) {
+  switch (refusal.problem) {
+    case PlaceProblem::kCurrentDirectoryOffTheDrives:
+      return "the current directory " + Printable(refusal.directory) +
+             " is no directory of the drives in PETREL_DRIVES";
+    case PlaceProblem::kConfigurationDirectoryElsewhere:
+      return "the configuration directory " + Printable(refusal.directory) + " is not " +
+             Printable(refusal.node) + ", where the request lies";
+  }
+  return {};
+}
+
+platform::Result<RequestPlace, PlaceRefusal> CheckRequestPlace(const Request& request,
+                                                               const std::string& nodeDos,
+                                                               const platform::FileIdentity& node) {
   // petrel's own current directory is where the host's current directory really is:
   // the request's directory with every link on the way followed.
   platform::ResolvedPath cwd = platform::ResolveDosPath(request.currentDirectory);
   std::optional<platform::RealDirectory> real;
   if (cwd.dosError == 0) real = platform::RealDirectoryOf(cwd.nativePath);
-  if (!real || real->dosPath.empty()) {
-    place.refusal = "the current directory " + Printable(request.currentDirectory) +
-                    " is no directory of the drives in PETREL_DRIVES";
-    return place;
-  }
+  if (!real || real->dosPath.empty())
+    return PlaceRefusal{PlaceProblem::kCurrentDirectoryOffTheDrives, request.currentDirectory,
+                        nodeDos};
+  RequestPlace place;
   place.parameters = SplitTail(request.tail);
   // Parameter 8 as petrel takes it, resolved against that real directory (so a ".."
   // climbs from where petrel will be, not from the name the request gave).
@@ -31,12 +42,9 @@ RequestPlace CheckRequestPlace(const Request& request, const std::string& nodeDo
       platform::ResolveDosPath(common::ConfigurationDirectory(place.parameters), real->dosPath);
   std::optional<platform::FileIdentity> configId;
   if (config.dosError == 0) configId = platform::DirectoryIdentity(config.nativePath);
-  if (!configId || !(*configId == node)) {
-    place.refusal = "the configuration directory " + Printable(config.absoluteDosPath) +
-                    " is not " + Printable(nodeDos) + ", where the request lies";
-    return place;
-  }
-  place.allowed = true;
+  if (!configId || !(*configId == node))
+    return PlaceRefusal{PlaceProblem::kConfigurationDirectoryElsewhere, config.absoluteDosPath,
+                        nodeDos};
   place.workingDirectory = real->nativePath;
   place.workingIdentity = real->identity;
   return place;

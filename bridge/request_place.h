@@ -9,19 +9,33 @@
 
 #include "bridge/protocol.h"
 #include "platform/file_identity.h"
+#include "platform/result.h"
 
 namespace bridge {
 
+// Where the request runs, once it may.
 struct RequestPlace {
-  bool allowed = false;
-  std::string refusal;                     // why not, in plain words (printable)
   std::string workingDirectory;            // the host directory petrel runs in, free of links
   platform::FileIdentity workingIdentity;  // what that directory is on disk
   std::vector<std::string> parameters;     // petrel's arguments
 };
 
+// Why a request may not run where it asks to; PlaceRefusalWords says it in plain
+// (printable) words.
+enum class PlaceProblem {
+  kCurrentDirectoryOffTheDrives,     // `directory`: the current directory as given
+  kConfigurationDirectoryElsewhere,  // `directory`: parameter 8 resolved, not `node`
+};
+struct PlaceRefusal {
+  PlaceProblem problem;
+  std::string directory;
+  std::string node;  // the node directory as served
+};
+std::string PlaceRefusalWords(const PlaceRefusal& refusal);
+
 // `nodeDos` is the node directory as served ("C:\QBBS\NODE1\"), `node` what it is.
-RequestPlace CheckRequestPlace(const Request& request, const std::string& nodeDos,
-                               const platform::FileIdentity& node);
+platform::Result<RequestPlace, PlaceRefusal> CheckRequestPlace(const Request& request,
+                                                               const std::string& nodeDos,
+                                                               const platform::FileIdentity& node);
 
 }  // namespace bridge

@@ -4,7 +4,7 @@
 
 #include "bridge/protocol.h"
 #include "bridge/setup_advice.h"
-#include "common/common_routines.h"
+#include "common/directory_text.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/held_files.h"
@@ -33,29 +33,129 @@ void SetProblem(ServedNode& node, const std::string& problem) {
 
 }  // namespace
 
+std::string GivenNodeLine(const GivenNodeFault& fault) {
+  switch (fault.problem) {
+    case GivenNodeProblem::kNotOnADrive:
+      return fault.node + ": not a full DOS path on a drive of PETREL_DRIVES";
+    case GivenNodeProblem::kNamedTwice: return fault.node + ": named twice, served once";
+  }
+  return fault.node;
+}
+
+bool ServedAllTheSame(GivenNodeProblem problem) { return problem == GivenNodeProblem::kNamedTwice; }
+
 NodeLookUp LookUpNode(const std::string& dos) {
-  std::string native = platform::ResolveDosPath(dos).nativePath;
-  while (native.size() > 1 && native.back() == '/') native.pop_back();
+  std::string native = StripSlash(platform::ResolveDosPath(dos).nativePath);
   return {dos + " (" + Printable(native) + "): ", native, platform::RealDirectoryOf(native)};
 }
 
 std::vector<std::string> ServedNodeTexts(const std::vector<std::string>& given,
-                                         std::vector<std::string>& problems) {
+                                         std::vector<GivenNodeFault>& faults) {
   std::vector<std::string> texts;
   for (const std::string& dir : given) {
     std::string text = NodeText(dir);
     if (text.size() < 3 || text[1] != ':' || text[2] != '\\' ||
         platform::ResolveDosPath(text).dosError != 0) {
-      problems.push_back(Printable(text) + ": not a full DOS path on a drive of PETREL_DRIVES");
+      faults.push_back({Printable(text), GivenNodeProblem::kNotOnADrive});
       continue;
     }
     if (std::find(texts.begin(), texts.end(), text) != texts.end()) {
-      problems.push_back(Printable(text) + ": named twice, served once");
+      faults.push_back({Printable(text), GivenNodeProblem::kNamedTwice});
       continue;
     }
     texts.push_back(text);
   }
   return texts;
+}
+
+platform::Result<FoundNode, NodeFault> FindNode(const std::string& dos) {
+  platform::ResolvedPath resolved = platform::ResolveDosPath(dos);
+  std::string native = StripSlash(resolved.nativePath);
+  if (resolved.dosError != 0)
+    return NodeFault{NodeProblem::kNotOnADrive, native, {}, resolved.reason};
+  std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(native);
+  if (!real) return NodeFault{NodeProblem::kMissing, native, {}, {}};
+  if (real->dosPath.empty())
+    return NodeFault{NodeProblem::kOffTheDrives, native, real->nativePath, {}};
+  return FoundNode{native, *real};
+}
+
+platform::Result<platform::DirectoryHold, NodeFault> OpenNode(const FoundNode& found,
+                                                              const ServedAs& servedAs,
+                                                              const NodeNotes& notes) {
+  const std::string& path = found.real.nativePath;
+  auto fault = [&](NodeProblem problem, std::string detail) {
+    return NodeFault{problem, found.native, path, std::move(detail)};
+  };
+  if (std::optional<std::string> other = servedAs(found.real.identity))
+    return fault(NodeProblem::kSameDirectory, *other);
+  platform::Result<platform::DirectoryHold, platform::HoldFailure> taken =
+      platform::DirectoryHold::Take(path);
+  if (taken.ok()) {
+    if (!taken.value().lockOnDirectory().empty())
+      notes({NodeNoteKind::kHeldWithNote, taken.value().lockOnDirectory()});
+    return std::move(taken).value();
+  }
+  const platform::HoldFailure& failure = taken.failure();
+  switch (failure.problem) {
+    case platform::HoldProblem::kHeldElsewhere:
+      return fault(NodeProblem::kHeldElsewhere, failure.reason);
+    case platform::HoldProblem::kNoDirectory:
+      return fault(NodeProblem::kGoneWhenHeld, failure.reason);
+    case platform::HoldProblem::kNotLockable: {
+      // Held without a lock, as before there were holds; the sysop is told.
+      notes({NodeNoteKind::kNotLockable, failure.reason});
+      platform::Result<platform::DirectoryHold, platform::HoldFailure> opened =
+          platform::DirectoryHold::Take(path, false);
+      if (!opened.ok()) return fault(NodeProblem::kNotHeldAgain, opened.failure().reason);
+      if (!(opened.value().identity() == found.real.identity))
+        return fault(NodeProblem::kNotHeldAgain, {});
+      return std::move(opened).value();
+    }
+    case platform::HoldProblem::kFailed: break;
+  }
+  return fault(NodeProblem::kCannotOpen, failure.reason);
+}
+
+std::string ServingWords(const NodeFault& fault, const std::string& dos) {
+  switch (fault.problem) {
+    case NodeProblem::kNotOnADrive:
+      return "not on a drive of PETREL_DRIVES (" + fault.detail + "); not served";
+    case NodeProblem::kMissing:
+    case NodeProblem::kGoneWhenHeld:
+      return MissingNodeAdvice(dos, fault.native) + "; served once it exists";
+    case NodeProblem::kOffTheDrives:
+      return Printable(fault.native) + " leads to " + Printable(fault.leadsTo) +
+             ", on no drive of PETREL_DRIVES; not served";
+    case NodeProblem::kSameDirectory:
+      return "the same directory as " + fault.detail + ", served once as that";
+    case NodeProblem::kHeldElsewhere:
+      return "another petrel-bridge of this user already serves " + Printable(fault.leadsTo) +
+             "; left to it";
+    case NodeProblem::kCannotOpen:
+      return "cannot open " + Printable(fault.leadsTo) + ": " + fault.detail +
+             "; tried again every second";
+    case NodeProblem::kNotHeldAgain: return {};  // said as not held exclusively
+  }
+  return {};
+}
+
+std::string CheckWords(const NodeFault& fault, const std::string& dos) {
+  switch (fault.problem) {
+    case NodeProblem::kNotOnADrive: return "not on a drive of PETREL_DRIVES (" + fault.detail + ")";
+    case NodeProblem::kMissing: return MissingNodeAdvice(dos, fault.native);
+    case NodeProblem::kOffTheDrives:
+      return "it leads to " + Printable(fault.leadsTo) + ", on no drive of PETREL_DRIVES";
+    case NodeProblem::kSameDirectory:
+      return "the same directory as " + fault.detail + "; served once";
+    case NodeProblem::kHeldElsewhere:
+      return "another petrel-bridge of this user already serves it (stop that one first, or "
+             "leave it this node)";
+    case NodeProblem::kGoneWhenHeld:
+    case NodeProblem::kCannotOpen:
+    case NodeProblem::kNotHeldAgain: return "cannot open it: " + fault.detail;
+  }
+  return {};
 }
 
 NodeCheck CheckNode(ServedNode& node, const ServedAs& servedAs, bool full) {
@@ -67,68 +167,39 @@ NodeCheck CheckNode(ServedNode& node, const ServedAs& servedAs, bool full) {
     if (real && !real->dosPath.empty() && real->identity == node.hold->identity())
       return NodeCheck::kServed;
   }
-  platform::ResolvedPath resolved = platform::ResolveDosPath(node.dos);
-  if (resolved.dosError != 0) {
-    node.hold.reset();
-    SetProblem(node, "not on a drive of PETREL_DRIVES (" + resolved.reason + "); not served");
-    return NodeCheck::kNotServed;
-  }
-  node.native = StripSlash(resolved.nativePath);
-  std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.native);
-  if (!real) {
+  auto notServed = [&](const NodeFault& fault) {
     node.hold.reset();
     node.watch.reset();
-    SetProblem(node, MissingNodeAdvice(node.dos, node.native) + "; served once it exists");
+    if (std::string words = ServingWords(fault, node.dos); !words.empty()) SetProblem(node, words);
     return NodeCheck::kNotServed;
+  };
+  platform::Result<FoundNode, NodeFault> found = FindNode(node.dos);
+  if (!found.ok()) {
+    if (found.failure().problem != NodeProblem::kNotOnADrive) node.native = found.failure().native;
+    return notServed(found.failure());
   }
-  if (real->dosPath.empty()) {
-    node.hold.reset();
-    node.watch.reset();
-    SetProblem(node, Printable(node.native) + " leads to " + Printable(real->nativePath) +
-                         ", on no drive of PETREL_DRIVES; not served");
-    return NodeCheck::kNotServed;
-  }
-  const platform::FileIdentity& id = real->identity;
-  if (node.hold && node.hold->identity() == id) return NodeCheck::kServed;
+  node.native = found.value().native;
+  const platform::RealDirectory& real = found.value().real;
+  if (node.hold && node.hold->identity() == real.identity) return NodeCheck::kServed;
   if (node.hold)
-    Log(node.dos + ": now names another directory (" + Printable(real->nativePath) + ")");
+    Log(node.dos + ": now names another directory (" + Printable(real.nativePath) + ")");
   node.hold.reset();
   node.watch.reset();
-  if (std::optional<std::string> other = servedAs(id)) {
-    SetProblem(node, "the same directory as " + *other + ", served once as that");
-    return NodeCheck::kNotServed;
-  }
-  auto taken = platform::DirectoryHold::Take(real->nativePath);
-  if (!taken.ok()) {
-    const std::string reason = taken.failure().reason;
-    switch (taken.failure().problem) {
-      case platform::HoldProblem::kHeldElsewhere:
-        SetProblem(node, "another petrel-bridge of this user already serves " +
-                             Printable(real->nativePath) + "; left to it");
-        return NodeCheck::kNotServed;
-      case platform::HoldProblem::kNoDirectory:
-        SetProblem(node, MissingNodeAdvice(node.dos, node.native) + "; served once it exists");
-        return NodeCheck::kNotServed;
-      case platform::HoldProblem::kNotLockable:
-        // Served all the same, as before there were holds; the sysop is told.
-        Log(node.dos + ": cannot be held exclusively (" + reason +
-            "); served, but another bridge on it would not be noticed");
-        taken = platform::DirectoryHold::Take(real->nativePath, false);
-        if (!taken.ok() || !(taken.value().identity() == id)) return NodeCheck::kNotServed;
-        break;
-      case platform::HoldProblem::kFailed:
-        SetProblem(node, "cannot open " + Printable(real->nativePath) + ": " + reason +
-                             "; tried again every second");
-        return NodeCheck::kNotServed;
-    }
-  }
-  node.hold = std::move(taken).value();
-  if (!node.hold->lockOnDirectory().empty())
-    Log(node.dos + ": " + Printable(node.hold->lockOnDirectory()) + "; served all the same");
+  auto notes = [&](const NodeNote& note) {
+    if (note.kind == NodeNoteKind::kHeldWithNote)
+      Log(node.dos + ": " + Printable(note.reason) + "; served all the same");
+    else
+      Log(node.dos + ": cannot be held exclusively (" + note.reason +
+          "); served, but another bridge on it would not be noticed");
+  };
+  platform::Result<platform::DirectoryHold, NodeFault> held =
+      OpenNode(found.value(), servedAs, notes);
+  if (!held.ok()) return notServed(held.failure());
+  node.hold = std::move(held).value();
   // Run as root, the bridge would read and write there for whoever else may write it.
   if (auto others = platform::CheckNoOtherWriters(*node.hold); !others.ok()) {
     node.hold.reset();
-    SetProblem(node, RootRefusal(real->nativePath, platform::OtherWritersWords(others.failure())));
+    SetProblem(node, RootRefusal(real.nativePath, platform::OtherWritersWords(others.failure())));
     return NodeCheck::kNotServed;
   }
   // A half answer of an earlier run, and a request to stop left by one (nothing there
@@ -141,10 +212,10 @@ NodeCheck CheckNode(ServedNode& node, const ServedAs& servedAs, bool full) {
   auto writable = platform::CheckWritable(*node.hold);
   node.problem.clear();
   if (!writable.ok())
-    Log(node.dos + ": directory not writable (" + Printable(real->nativePath) +
+    Log(node.dos + ": directory not writable (" + Printable(real.nativePath) +
         "): " + writable.failure().reason);
   else
-    Log("serving " + node.dos + " (" + Printable(real->nativePath) + ")" +
+    Log("serving " + node.dos + " (" + Printable(real.nativePath) + ")" +
         (node.notified() ? "" : "; looked at every 50 ms (" + watchReason + ")"));
   return NodeCheck::kNewlyServed;
 }

@@ -13,13 +13,29 @@
 #include "platform/directory_watch.h"
 #include "platform/file_identity.h"
 #include "platform/held_files.h"
+#include "platform/result.h"
 
 namespace bridge {
 
+// What is wrong with a node directory as given to the bridge, with its words: one
+// named twice is served once all the same; one not on a drive is not served.
+enum class GivenNodeProblem {
+  kNotOnADrive,  // no full DOS path on a drive of PETREL_DRIVES
+  kNamedTwice,   // given before, in this or another spelling
+};
+struct GivenNodeFault {
+  std::string node;  // as served ("C:\QBBS\NODE1\"), printable
+  GivenNodeProblem problem;
+};
+// "C:\QBBS\NODE1\: named twice, served once".
+std::string GivenNodeLine(const GivenNodeFault& fault);
+// Whether the node is served all the same (once).
+bool ServedAllTheSame(GivenNodeProblem problem);
+
 // The node directories as served ("C:\QBBS\NODE1\"), each once, from those given;
-// what is wrong with the others goes into `problems`, one line each.
+// what is wrong with the others goes into `faults`.
 std::vector<std::string> ServedNodeTexts(const std::vector<std::string>& given,
-                                         std::vector<std::string>& problems);
+                                         std::vector<GivenNodeFault>& faults);
 
 // A node directory as served ("C:\QBBS\NODE1\") looked up for a report of one line
 // on it: `head` is "C:\QBBS\NODE1\ (HOSTDIR): ", `native` that HOSTDIR, `real` the
@@ -30,6 +46,60 @@ struct NodeLookUp {
   std::optional<platform::RealDirectory> real;
 };
 NodeLookUp LookUpNode(const std::string& dos);
+
+// What keeps a node directory from being served. The serving bridge and --check say
+// each in words of their own (ServingWords, CheckWords).
+enum class NodeProblem {
+  kNotOnADrive,    // its DOS path leads onto no drive of PETREL_DRIVES (`detail`: why)
+  kMissing,        // it leads to no directory
+  kOffTheDrives,   // it leads (through a link) to a directory on no drive
+  kSameDirectory,  // the very directory of another node served (`detail`: that node)
+  kHeldElsewhere,  // another petrel-bridge of this user holds it
+  kGoneWhenHeld,   // it was gone by the time it was opened (`detail`: why)
+  kCannotOpen,     // it could not be opened (`detail`: why)
+  kNotHeldAgain,   // opened without a lock, it was no longer the directory found
+                   // (`detail`: why)
+};
+struct NodeFault {
+  NodeProblem problem;
+  std::string native;   // the host path of its DOS path
+  std::string leadsTo;  // the directory it leads to, when there is one
+  std::string detail;
+};
+
+// A node directory found by its DOS path: its host path, and the directory on a drive
+// it leads to.
+struct FoundNode {
+  std::string native;
+  platform::RealDirectory real;
+};
+platform::Result<FoundNode, NodeFault> FindNode(const std::string& dos);
+
+// What is said of a node directory held all the same.
+enum class NodeNoteKind {
+  kHeldWithNote,  // held; `reason` names a process that holds a lock on it
+  kNotLockable,   // its file system takes no lock: held without one (`reason`: why)
+};
+struct NodeNote {
+  NodeNoteKind kind;
+  std::string reason;
+};
+using NodeNotes = std::function<void(const NodeNote& note)>;
+
+// The node served already that holds the directory `identity`, as served, if any.
+using ServedAs = std::function<std::optional<std::string>(const platform::FileIdentity& identity)>;
+
+// Holds the directory found, unless another node served holds it already (`servedAs`)
+// or another bridge does; what is said of it all the same goes to `notes`, as it
+// happens. Both the serving bridge and --check open a node this way.
+platform::Result<platform::DirectoryHold, NodeFault> OpenNode(const FoundNode& found,
+                                                              const ServedAs& servedAs,
+                                                              const NodeNotes& notes);
+
+// The serving bridge's words for what keeps the node `dos` from being served (empty:
+// nothing more to say), and --check's (after "not ready: ", but for kSameDirectory).
+std::string ServingWords(const NodeFault& fault, const std::string& dos);
+std::string CheckWords(const NodeFault& fault, const std::string& dos);
 
 struct ServedNode {
   std::string dos;                              // "C:\QBBS\NODE1\"

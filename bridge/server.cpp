@@ -70,15 +70,15 @@ void TakeRequest(Node& node, const std::vector<Node>& nodes, const std::string& 
 
 // The nodes to serve, each checked once before the first look.
 std::vector<Node> StartNodes(const ServeOptions& options) {
-  std::vector<std::string> problems;
+  std::vector<GivenNodeFault> faults;
   std::vector<Node> nodes;
-  for (const std::string& text : ServedNodeTexts(options.nodeDirs, problems)) {
+  for (const std::string& text : ServedNodeTexts(options.nodeDirs, faults)) {
     Node node;
     node.served.dos = text;
     nodes.push_back(std::move(node));
   }
-  for (const std::string& p : problems)
-    Log(p + (p.find("twice") == std::string::npos ? "; not served" : ""));
+  for (const GivenNodeFault& fault : faults)
+    Log(GivenNodeLine(fault) + (ServedAllTheSame(fault.problem) ? "" : "; not served"));
   for (Node& node : nodes) CheckNodeOf(node, nodes);
   return nodes;
 }

@@ -41,10 +41,10 @@ bool Served(const std::string& native) {
 
 int StopBridges(const std::vector<std::string>& nodeDirs, int waitSeconds) {
   int rc = 0;
-  std::vector<std::string> problems;
+  std::vector<GivenNodeFault> faults;
   std::vector<Asked> asked;
-  std::vector<std::string> texts = ServedNodeTexts(nodeDirs, problems);
-  for (const std::string& p : problems) Say(p);
+  std::vector<std::string> texts = ServedNodeTexts(nodeDirs, faults);
+  for (const GivenNodeFault& fault : faults) Say(GivenNodeLine(fault));
   const auto starting = std::chrono::steady_clock::now() + kStartingBridge;
   for (const std::string& dos : texts) {
     auto [head, native, real] = LookUpNode(dos);

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "common/common_routines.h"
+#include "common/directory_text.h"
 #include "common/fault_address.h"
 #include "platform/dos_file.h"
 #include "platform/pinned_directory.h"

@@ -2,9 +2,10 @@
 
 #include <optional>
 
-#include "common/common_routines.h"
+#include "common/directory_text.h"
 #include "common/run_time_error.h"
 #include "platform/dos_path.h"
+#include "platform/dos_text.h"
 #include "platform/drive_table.h"
 #include "platform/file_identity.h"
 
@@ -22,7 +23,7 @@ std::string NativePathHint(std::string_view given, std::string_view role,
 }
 
 StoredPathBase BaseOfStoredPath(std::string_view dir) {
-  dir = DirectoryUpToNul(dir);
+  dir = platform::UpToNul(dir);
   bool hasDrive = dir.size() >= 2 && dir[1] == ':';
   std::string_view rest = hasDrive ? dir.substr(2) : dir;
   bool rooted = !rest.empty() && (rest[0] == '\\' || rest[0] == '/');
@@ -35,12 +36,12 @@ std::string StoredPathLine(std::string_view dir, std::string_view stored) {
   StoredPathBase base = BaseOfStoredPath(dir);
   if (base == StoredPathBase::kFull) return {};
   // Where it leads from here, as a full path, when it leads to a directory of the drives.
-  std::string here(DirectoryUpToNul(dir));
+  std::string here(platform::UpToNul(dir));
   platform::ResolvedPath resolved = platform::ResolveDosPath(here);
   std::optional<platform::RealDirectory> real;
   if (resolved.dosError == 0) real = platform::RealDirectoryOf(resolved.nativePath);
   if (real && !real->dosPath.empty()) here = WithTrailingBackslash(real->dosPath);
-  return ProgramName() + ": " + std::string(DirectoryUpToNul(dir)) +
+  return ProgramName() + ": " + std::string(platform::UpToNul(dir)) +
          (base == StoredPathBase::kCurrentDrive
               ? " names no drive" + std::string(stored) +
                     ": petrel takes it on the drive it runs on"

@@ -23,7 +23,6 @@
 namespace common {
 
 uint8_t TextAttribute = 0x07;
-bool DirectScreenWrites = false;
 
 namespace {
 
@@ -113,7 +112,6 @@ void StartScreen() {
   // on black, as a freshly booted PC shows.
   TextAttribute = 0x07;
   ResetCells(gScreen.cells);
-  DirectScreenWrites = true;
   platform::InstallBreakHandler();
   platform::InstallSignalHandlers();
   platform::SetSignalCleanUp(SignalCleanUp);
@@ -129,7 +127,6 @@ void ResetScreenForFuzzing() {
   gScreen = ScreenState{};
   gScreen.started = started;
   TextAttribute = 0x07;
-  DirectScreenWrites = false;
   platform::ClearBreakRequest();
 }
 #endif

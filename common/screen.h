@@ -23,9 +23,6 @@ namespace common {
 
 // The colour of every character written: bits 0-3 foreground, 4-6 background, 7 blink.
 extern uint8_t TextAttribute;
-// True after start-up; false sends characters through the BIOS path. On this host both
-// paths draw the same cells; the switch is kept because the programs set it.
-extern bool DirectScreenWrites;
 
 // Start-up: geometry, attribute (light grey on black), the break handler, raw mode
 // of a terminal keyboard. Called first by both programs.

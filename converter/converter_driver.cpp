@@ -4,7 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "common/common_routines.h"
+#include "common/counted_text.h"
+#include "common/directory_text.h"
+#include "common/drive_check.h"
+#include "common/file_search.h"
 #include "common/path_diagnostics.h"
 #include "common/run_time_error.h"
 #include "common/screen.h"
@@ -90,7 +93,7 @@ std::string AskDirectory(const DirectoryQuestion& question) {
       ShowRefusal(dir + " Is an Invalid Directory Please Try Again!", {}, {DosPathLine(dir), hint});
       continue;
     }
-    const std::string required = Cut255(dir + std::string(question.requiredFile));
+    const std::string required = Cut255(JoinDirectory(dir, question.requiredFile));
     if (!FileExists(required)) {
       ShowRefusal(dir + std::string(question.lacksFile) + "Check and Try Again!", {},
                   {DosPathLine(required), hint});
@@ -106,11 +109,10 @@ ErrorOr<void> OpenTagFiles(ConverterRun& run) {
   platform::RecordFile statusFile;
   PETREL_TRY_AT(
       FaultAddress::kTagStatusOpen,
-      platform::OpenRecordFile(statusFile, Cut255(run.systemDir + "STATUS.DAT"), TagStatus::Size));
+      platform::OpenRecordFile(statusFile, Cut255(JoinDirectory(run.systemDir, "STATUS.DAT")),
+                               TagStatus::Size));
   PETREL_TRY_AT(FaultAddress::kTagStatusRead, platform::ReadRecord(statusFile, 0, run.status));
   platform::CloseRecordFile(statusFile);
-
-  if (SharePresent()) run.shareLoaded = true;
 
   std::string modemPath = TagFileDosPath(run, "MODEM.DAT");
   std::string boardsPath = TagFileDosPath(run, "MBOARDS.DAT");
@@ -122,7 +124,7 @@ ErrorOr<void> OpenTagFiles(ConverterRun& run) {
   PETREL_TRY_AT(FaultAddress::kUserListOpen,
                 platform::OpenRecordFile(run.userFile, usersPath, TagUser::Size));
   // MSGINFO.BBS is only looked for, but no output may replace it either.
-  platform::NoteInputFile(Cut255(run.messageBaseDir + "MSGINFO.BBS"));
+  platform::NoteInputFile(Cut255(JoinDirectory(run.messageBaseDir, "MSGINFO.BBS")));
   return {};
 }
 
@@ -133,7 +135,6 @@ ErrorOr<void> Convert() {
   // handed to the builders; it lives until the run ends, and its files close with it.
   ConverterRun run;
   PETREL_TRY(RequireCurrentDrive("petrelset"));
-  if (DesqviewPresent()) DirectScreenWrites = false;
   std::string currentDirectory = platform::CurrentDosDirectory();
 
   run.systemDir = AskDirectory(kSystemDirQuestion);
@@ -193,7 +194,9 @@ std::string InputLine() {
   return text;
 }
 
-bool DirExists(std::string_view path) { return FileExists(WithTrailingBackslash(path) + "*.*"); }
+bool DirExists(std::string_view path) {
+  return FileExists(JoinDirectory(WithTrailingBackslash(path), "*.*"));
+}
 
 std::string StartDirectory(std::string_view currentDirectory) {
   return WithTrailingBackslash255(currentDirectory);

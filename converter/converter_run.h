@@ -15,7 +15,6 @@ struct ConverterRun {
   std::string startDir;        // current directory at start-up, ending in "\"
   std::string systemDir;       // TAG system directory, upper case, ending in "\"
   std::string messageBaseDir;  // Hudson message base directory, upper case, ending in "\"
-  bool shareLoaded = false;
   records::TagStatusRecord status{};
   // USER.LST records 1 (the sysop) and 0 (the new-user template), read once by
   // ReadSysopAndNewUser when the first builder needs them.

@@ -1,6 +1,6 @@
 #include "converter/file_area_config.h"
 
-#include "common/common_routines.h"
+#include "common/directory_text.h"
 #include "common/screen.h"
 #include "converter/tag_board_fields.h"
 #include "converter/tag_files.h"
@@ -38,7 +38,8 @@ void FillFileArea(QbbsFileAreaRecord& area, const TagFileBoardRecord& board,
 ErrorOr<void> BuildFileAreaConfig(ConverterRun& run) {
   platform::OutputFile file;
   PETREL_TRY_AT(FaultAddress::kFileAreaConfigCreate,
-                platform::CreateOutputFile(file, run.startDir + "FILECFG.DAT", QbbsFileArea::Size));
+                platform::CreateOutputFile(file, JoinDirectory(run.startDir, "FILECFG.DAT"),
+                                           QbbsFileArea::Size));
   // FBOARDS.DAT found nowhere fails here with error 2; FILECFG.DAT, prepared above, is
   // then left as it was (or absent).
   platform::RecordFile boards;

@@ -1,6 +1,7 @@
 #include "converter/limits_file.h"
 
-#include "common/common_routines.h"
+#include "common/directory_text.h"
+#include "common/number_text.h"
 #include "common/screen.h"
 #include "platform/output_file.h"
 
@@ -18,7 +19,7 @@ ErrorOr<std::string> LimitsLine(const TagStatusRecord& status, unsigned level) {
 ErrorOr<void> BuildLimitsFile(const ConverterRun& run) {
   platform::OutputFile file;
   PETREL_TRY_AT(FaultAddress::kLimitsCreate,
-                platform::CreateOutputFile(file, run.startDir + "LIMITS.CTL"));
+                platform::CreateOutputFile(file, JoinDirectory(run.startDir, "LIMITS.CTL")));
   ScreenWriteLine();
   ScreenWriteLine("Building LIMITS.CTL.......");
   for (unsigned k = 0; k < TagStatus::LevelLimits.count; ++k) {

@@ -1,6 +1,7 @@
 #include "converter/message_area_config.h"
 
-#include "common/common_routines.h"
+#include "common/counted_text.h"
+#include "common/directory_text.h"
 #include "common/screen.h"
 #include "converter/tag_board_fields.h"
 #include "converter/tag_files.h"
@@ -63,9 +64,9 @@ bool InHudsonBase(const TagMessageBoardRecord& board, std::string_view baseKey) 
 
 ErrorOr<void> BuildMessageAreaConfig(ConverterRun& run) {
   platform::OutputFile file;
-  PETREL_TRY_AT(
-      FaultAddress::kMessageAreaConfigCreate,
-      platform::CreateOutputFile(file, run.startDir + "MSGCFG.DAT", QbbsMessageArea::Size));
+  PETREL_TRY_AT(FaultAddress::kMessageAreaConfigCreate,
+                platform::CreateOutputFile(file, JoinDirectory(run.startDir, "MSGCFG.DAT"),
+                                           QbbsMessageArea::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building MSGCFG.DAT.......");
 

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "common/common_routines.h"
+#include "common/counted_text.h"
+#include "common/directory_text.h"
 #include "common/screen.h"
 #include "converter/tag_files.h"
 #include "platform/dos_file.h"
@@ -82,8 +83,8 @@ ErrorOr<void> FillQbbsConfig(QbbsConfigRecord& record, ConverterRun& run) {
   for (size_t k = 0; k < 8; ++k) Set(record, B::ModemResponses.At(k), kResponses[k]);
   Set(record, B::EditorCommand, " ");  // the word 2001h: length 1, a blank
 
-  Set(record, B::MenuPath, Cut255(run.startDir + "MENUS\\"));
-  Set(record, B::TextFilePath, Cut255(run.startDir + "TXTFILES\\"));
+  Set(record, B::MenuPath, Cut255(JoinDirectory(run.startDir, "MENUS\\")));
+  Set(record, B::TextFilePath, Cut255(JoinDirectory(run.startDir, "TXTFILES\\")));
   Set(record, B::NetmailPath, typeThreeDir);
   Set(record, B::NodelistPath, Get(status, TagStatus::NodelistDir));
   Set(record, B::MessageBasePath, run.messageBaseDir);
@@ -112,8 +113,9 @@ ErrorOr<void> FillQbbsConfig(QbbsConfigRecord& record, ConverterRun& run) {
   Set(record, B::Bool1528, false);
   Set(record, B::Bool1529, true);
   Set(record, B::Bool1530, false);
-  // DESQview is asked only when SHARE is not loaded.
-  Set(record, B::Bool1531, run.shareLoaded ? false : !DesqviewPresent());
+  // 0 only under SHARE or DESQview, and neither is ever loaded beneath a program run
+  // on Linux or Windows: always 1.
+  Set(record, B::Bool1531, true);
   Set(record, B::Bool1532, false);
   Set(record, B::Bool1533, false);
   Fill(record, B::Bools1534, 1);

@@ -1,12 +1,10 @@
 #include "converter/tag_board_fields.h"
 
-#include "common/common_routines.h"
 #include "records/user_lst.h"
 
 namespace converter {
 
 using namespace records;
-using namespace common;
 
 std::string RemoveColourCodes(std::string_view text) {
   std::string out;

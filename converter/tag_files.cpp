@@ -1,6 +1,8 @@
 #include "converter/tag_files.h"
 
-#include "common/common_routines.h"
+#include "common/counted_text.h"
+#include "common/directory_text.h"
+#include "common/file_search.h"
 
 namespace converter {
 
@@ -8,7 +10,7 @@ using namespace records;
 using namespace common;
 
 std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName) {
-  std::string inSystemDir = Cut255(run.systemDir + std::string(fileName));
+  std::string inSystemDir = Cut255(JoinDirectory(run.systemDir, fileName));
   if (FileExists(inSystemDir)) return inSystemDir;
   return Cut255(JoinDirectory(LocateDataFile(run.status, fileName), fileName));
 }

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "common/common_routines.h"
+#include "common/directory_text.h"
+#include "common/file_search.h"
 #include "platform/dos_file.h"
 #include "platform/output_file.h"
 

@@ -1,6 +1,8 @@
 #include "generator/call_facts.h"
 
-#include "common/common_routines.h"
+#include "common/directory_text.h"
+#include "common/file_search.h"
+#include "common/number_text.h"
 
 namespace generator {
 

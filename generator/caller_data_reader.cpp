@@ -2,10 +2,12 @@
 
 #include <string>
 
-#include "common/common_routines.h"
+#include "common/directory_text.h"
+#include "common/file_search.h"
 #include "common/run_time_error.h"
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
+#include "platform/dos_text.h"
 
 namespace generator {
 
@@ -16,10 +18,10 @@ namespace {
 
 // The data directories STATUS.DAT names, as LocateDataFile looks in them, for a line.
 std::string DataDirectoriesText(const TagStatusRecord& status) {
-  std::string text(DirectoryUpToNul(Get(status, TagStatus::DataDir1)));
-  text += ", " + std::string(DirectoryUpToNul(Get(status, TagStatus::DataDir2)));
+  std::string text(platform::UpToNul(Get(status, TagStatus::DataDir1)));
+  text += ", " + std::string(platform::UpToNul(Get(status, TagStatus::DataDir2)));
   if (Get(status, TagStatus::DataDir3Enabled) != 0)
-    text += ", " + std::string(DirectoryUpToNul(Get(status, TagStatus::DataDir3)));
+    text += ", " + std::string(platform::UpToNul(Get(status, TagStatus::DataDir3)));
   return text;
 }
 
@@ -32,7 +34,7 @@ ErrorOr<bool> ReadCallerData(TagStatusRecord& status, TagUserRecord& user,
   std::string& why = whyNot != nullptr ? *whyNot : ignored;
   std::string dir = WithTrailingBackslash(systemDir);
 
-  std::string statusPath = dir + "STATUS.DAT";
+  std::string statusPath = JoinDirectory(dir, "STATUS.DAT");
   if (!FileExists(statusPath)) {
     why = statusPath + " " + platform::WhereDosPathLeads(statusPath);
     return false;

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "common/common_routines.h"
+#include "common/directory_text.h"
 #include "platform/output_file.h"
 
 namespace generator {

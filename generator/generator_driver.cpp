@@ -1,7 +1,9 @@
 #include "generator/generator_driver.h"
 
-#include "common/common_routines.h"
 #include "common/configuration_directory.h"
+#include "common/counted_text.h"
+#include "common/directory_text.h"
+#include "common/file_search.h"
 #include "common/path_diagnostics.h"
 #include "common/run_time_error.h"
 #include "common/screen.h"
@@ -12,6 +14,7 @@
 #include "generator/qbbs_config_reader.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
+#include "platform/dos_text.h"
 #include "records/status_dat.h"
 #include "records/user_lst.h"
 
@@ -28,16 +31,6 @@ int HexDigit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-// The run's records live for the whole run, as the board's program-wide storage.
-TagStatusRecord gStatus;
-TagUserRecord gUser;
-QbbsConfigRecord gQbbsConfig;
-QbbsUserRecord gQbbsUser;
-QbbsExitInfoRecord gExitInfo;
-QbbsAliasRecord gAlias;
-QbbsCombinedRecord gCombined;
-TagMailScanRecord gMailScan;
 
 bool gPauses = true;
 
@@ -132,9 +125,24 @@ void NoteMissingParameters(size_t given) {
 
 namespace {
 
+// The records of one call, each read or built once and kept until the run ends: TAG's
+// records of the board and the caller, QUICKCFG.DAT's, and the drop files' records as
+// they are written.
+struct GeneratorRun {
+  TagStatusRecord status{};
+  TagUserRecord user{};
+  QbbsConfigRecord qbbsConfig{};
+  QbbsUserRecord qbbsUser{};
+  QbbsExitInfoRecord exitInfo{};
+  QbbsAliasRecord alias{};
+  QbbsCombinedRecord combined{};
+  TagMailScanRecord mailScan{};
+};
+
 // The run after the parameters are read: every step in its order. A failure comes back
 // as its fault, for the one stop.
 ErrorOr<int> Generate(const std::vector<std::string>& params) {
+  GeneratorRun run;
   // Parameters 1, 4, 5 and 6 have no effect.
   int32_t timeParameter = ParseWholeNumber(Parameter(params, 2));
   std::string userNumberText = Parameter(params, 3);
@@ -142,7 +150,6 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
   int32_t speedParameter = ParseWholeNumber(Parameter(params, 7));
   std::string systemDir = Parameter(params, 9);
 
-  DirectScreenWrites = false;
   ClearScreen();
   MoveCursor(1, 2);
   Banner();
@@ -155,23 +162,23 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
   PETREL_TRY(PinCheckedConfigurationDirectory(configDir));
 
   // QUICKCFG.DAT is checked first: with both files missing only it is reported.
-  if (!FileExists(configDir + "QUICKCFG.DAT")) {
+  std::string configPath = JoinDirectory(configDir, "QUICKCFG.DAT");
+  if (!FileExists(configPath)) {
     StartTone(2000);
-    ScreenWriteLine(configDir + "QUICKCFG.DAT - Does Not Exist!.. -");
+    ScreenWriteLine(configPath + " - Does Not Exist!.. -");
     ScreenWriteLine("Check The Path.. Or Make Sure You Have Executed The");
     ScreenWriteLine("Petrelset Program.. QUICKCFG.DAT Contains Need Information!");
     // Before the pause, so that they show on a terminal while the screen does.
-    NoteMissingFile(params.size(), configDir + "QUICKCFG.DAT", Parameter(params, 8), "parameter 8",
-                    "C:\\QBBS");
+    NoteMissingFile(params.size(), configPath, Parameter(params, 8), "parameter 8", "C:\\QBBS");
     Pause();
     StopTone();
     return kExitNoBoardConfig;
   }
-  if (!FileExists(systemDir + "STATUS.DAT")) {
+  std::string statusPath = JoinDirectory(systemDir, "STATUS.DAT");
+  if (!FileExists(statusPath)) {
     StartTone(2000);
-    ScreenWriteLine(systemDir + "STATUS.DAT Does Not Exist!.. Check Path And Try Again");
-    NoteMissingFile(params.size(), systemDir + "STATUS.DAT", Parameter(params, 9), "parameter 9",
-                    "C:\\TAG");
+    ScreenWriteLine(statusPath + " Does Not Exist!.. Check Path And Try Again");
+    NoteMissingFile(params.size(), statusPath, Parameter(params, 9), "parameter 9", "C:\\TAG");
     Pause();
     StopTone();
     return kExitNoStatus;
@@ -179,7 +186,8 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
 
   ScreenWriteLine("          Collecting System And User Information");
   std::string whyNot;
-  bool callerRead = PETREL_TRY(ReadCallerData(gStatus, gUser, systemDir, userNumber, &whyNot));
+  bool callerRead =
+      PETREL_TRY(ReadCallerData(run.status, run.user, systemDir, userNumber, &whyNot));
   if (!callerRead) {
     ScreenWriteLine("    Problems Reading System Files.. Run CheckDisk and Contact Author");
     NoteMissingParameters(params.size());
@@ -189,28 +197,28 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
   }
 
   platform::InputStream callerLog;
-  PETREL_TRY(OpenCallerLog(callerLog, gStatus));
+  PETREL_TRY(OpenCallerLog(callerLog, run.status));
   ScreenWriteLine("    Building  QBBS Files Needed For Corvid");
-  PETREL_TRY(ReadQbbsConfig(gQbbsConfig, configDir));
+  PETREL_TRY(ReadQbbsConfig(run.qbbsConfig, configDir));
   int32_t connectSpeed =
       PETREL_TRY(SettleConnectSpeed(speedParameter, CallerLogKey(userNumberText), callerLog));
 
   CallTexts texts;
-  texts.lastOnDate = LastOnDateText(Get(gUser, TagUser::LastCallDate));
-  texts.lastOnTime = LastOnTimeText(Get(gUser, TagUser::LastCallTime));
-  texts.city = CityText(Get(gUser, TagUser::CityState));
-  BuildQbbsUserRecord(gQbbsUser, gUser, connectSpeed, texts);
+  texts.lastOnDate = LastOnDateText(Get(run.user, TagUser::LastCallDate));
+  texts.lastOnTime = LastOnTimeText(Get(run.user, TagUser::LastCallTime));
+  texts.city = CityText(Get(run.user, TagUser::CityState));
+  BuildQbbsUserRecord(run.qbbsUser, run.user, connectSpeed, texts);
 
   // The clock is read once: date and time of the same moment.
   platform::LocalDateTime now = platform::Now();
-  BuildExitInfoRecord(gExitInfo, gStatus, gUser, gQbbsUser, connectSpeed, TimeLimit(timeParameter),
-                      LoginDateText(now), LoginTimeText(now));
+  BuildExitInfoRecord(run.exitInfo, run.status, run.user, run.qbbsUser, connectSpeed,
+                      TimeLimit(timeParameter), LoginDateText(now), LoginTimeText(now));
 
   // The summary shows the records as they will be written. The connect speed line
   // shows the real speed; the 16-bit field holds it saturated (StoredConnectSpeed).
-  QbbsSystemInfoRecord system = Get(gExitInfo, QbbsExitInfo::SystemInfo);
-  QbbsTimeLogRecord timeLog = Get(gExitInfo, QbbsExitInfo::TimeLog);
-  QbbsUserRecord written = UserPart(gExitInfo);
+  QbbsSystemInfoRecord system = Get(run.exitInfo, QbbsExitInfo::SystemInfo);
+  QbbsTimeLogRecord timeLog = Get(run.exitInfo, QbbsExitInfo::TimeLog);
+  QbbsUserRecord written = UserPart(run.exitInfo);
   SummaryLine("    Connect Speed = ", std::to_string(connectSpeed));
   SummaryLine("    Last Caller   = ", Get(system, QbbsSystemInfo::LastCaller));
   SummaryLine("    Start Date    = ", Get(timeLog, QbbsTimeLog::StartDate));
@@ -222,30 +230,30 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
   SummaryLine("    Last Date On  = ", Get(written, QbbsUser::LastDateOn));
   SummaryLine("    Last Time On  = ", Get(written, QbbsUser::LastTimeOn));
   SummaryLine("    Time Left     = ",
-              std::to_string(static_cast<int16_t>(Get(gExitInfo, QbbsExitInfo::TimeLimit))));
+              std::to_string(static_cast<int16_t>(Get(run.exitInfo, QbbsExitInfo::TimeLimit))));
   SummaryLine("    Alias Pointer = ", std::to_string(Get(written, QbbsUser::AliasPointer)));
 
-  PETREL_TRY(ReadMailScanRecord(gMailScan, gStatus, Get(gUser, TagUser::UserNumber)));
-  BuildCombinedRecord(gCombined, gMailScan);
-  BuildAliasRecord(gAlias, gUser);
+  PETREL_TRY(ReadMailScanRecord(run.mailScan, run.status, Get(run.user, TagUser::UserNumber)));
+  BuildCombinedRecord(run.combined, run.mailScan);
+  BuildAliasRecord(run.alias, run.user);
 
   // MessageBasePath names a directory. One written by another tool, or a path of 66
   // characters cut by the converter, may lack its trailing "\": it gets one, as the
   // directory parameters do, so the files go into that directory and not beside it.
   // The path ends at its first NUL (a tool that pads the field with NULs, or leaves
   // a name after one); an empty path stays empty (the current directory).
-  std::string messageBasePath(DirectoryUpToNul(Get(gQbbsConfig, QbbsConfig::MessageBasePath)));
+  std::string messageBasePath(platform::UpToNul(Get(run.qbbsConfig, QbbsConfig::MessageBasePath)));
   if (!messageBasePath.empty()) messageBasePath = DirectoryText(messageBasePath);
 
   // Nothing has been written before this point. Each file is built whole in memory
   // and closed before the next is opened.
   for (const std::string& dir : {configDir, messageBasePath}) {
-    PETREL_TRY(WriteExitInfoFile(gExitInfo, dir));
-    PETREL_TRY(WriteAliasFile(gAlias, dir));
-    PETREL_TRY(WriteCombinedFile(gCombined, dir));
+    PETREL_TRY(WriteExitInfoFile(run.exitInfo, dir));
+    PETREL_TRY(WriteAliasFile(run.alias, dir));
+    PETREL_TRY(WriteCombinedFile(run.combined, dir));
   }
 
-  SummaryLine("    Alias Name    = ", Get(gAlias, QbbsAlias::Alias));
+  SummaryLine("    Alias Name    = ", Get(run.alias, QbbsAlias::Alias));
   ScreenWriteLine("    EXITINFO.BBS, ALIAS.BBS, And COMBINED.BBS Files Written");
   Pause();
   return kExitWritten;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/cli_conventions.h"
-#include "common/common_routines.h"
+#include "common/drive_check.h"
 #include "common/run_time_error.h"
 #include "common/screen.h"
 #include "generator/generator_driver.h"
@@ -13,7 +13,6 @@
 #include "platform/console.h"
 #include "platform/program_arguments.h"
 
-using namespace records;
 using namespace common;
 using namespace generator;
 

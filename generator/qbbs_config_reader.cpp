@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/common_routines.h"
+#include "common/directory_text.h"
 #include "platform/dos_file.h"
 
 namespace generator {

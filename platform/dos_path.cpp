@@ -43,12 +43,6 @@ void ApplyComponents(std::vector<std::string>& stack, const std::vector<std::str
   }
 }
 
-// DOS reads a path as an ASCIIZ text: it ends at its first NUL. A path text taken
-// from a board file (a data directory in STATUS.DAT, the message base path in
-// QUICKCFG.DAT) may hold one; cut there, so that a component such as ".." NUL "x" is
-// never taken for a name while the system, which also stops at the NUL, reads "..".
-std::string_view UpToNul(std::string_view dosPath) { return dosPath.substr(0, dosPath.find('\0')); }
-
 std::string DosName(std::string_view component) {
   if (component == "." || component == "..") return std::string(component);
   size_t end = component.find_last_not_of(". ");

@@ -13,6 +13,7 @@
 
 #include "platform/ascii_case.h"
 #include "platform/dos_path_internal.h"
+#include "platform/dos_text.h"
 #include "platform/drive_table.h"
 
 namespace platform {
@@ -29,8 +30,6 @@ std::vector<std::string> SplitComponents(std::string_view text, std::string_view
 // Applies components to a stack of components below a root: "." stays, ".." goes up
 // but never above the root.
 void ApplyComponents(std::vector<std::string>& stack, const std::vector<std::string>& parts);
-// A DOS path ends at its first NUL.
-std::string_view UpToNul(std::string_view dosPath);
 // A component as DOS reads a file name: without its trailing dots and blanks ("NAME."
 // and "NAME " are "NAME"); "." and ".." as they are. Empty for one made only of dots
 // and blanks, which names no file.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/dos_file_internal.h"
+#include "platform/dos_text.h"
 #include "platform/held_files_internal.h"
 #include "platform/output_file.h"
 #include "platform/output_file_internal.h"
@@ -70,7 +71,7 @@ IoResult CreateOutputFile(OutputFile& file, std::string_view dosPath, size_t rec
   StartAfresh(file, dosPath, recordSize);
   // DOS reads the path up to its first NUL; one longer than DOS takes is not found
   // (never cut into another name).
-  std::string_view text = dosPath.substr(0, dosPath.find('\0'));
+  std::string_view text = UpToNul(dosPath);
   if (text.size() > kMaxDosPath) {
     return Failure(kPathNotFound, "create", dosPath, "", "the path is longer than 255 characters");
   }

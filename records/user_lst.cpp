@@ -29,6 +29,17 @@ FlagLetters LetterSet(char letter) {
   return set;
 }
 
+void ConvertAccess(QbbsAccess& access, uint8_t level, const FlagLetters& letters) {
+  access.Security = level;
+  access.Flags = SecurityFlags{};
+  access.Flags[0] = 0x01;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (!HasLetter(letters, letter)) continue;
+    unsigned bit = static_cast<unsigned>(letter - 'A' + 1);
+    access.Flags[bit / 8] |= static_cast<uint8_t>(1u << (bit % 8));
+  }
+}
+
 bool HasOption(const TagUserRecord& user, unsigned element) {
   if (element > 23) return false;
   ConstBytes set = Get(user, TagUser::OptionSet);

@@ -72,6 +72,9 @@ FlagLetters GetFlagLetters(const TagUserRecord& user);
 bool HasLetter(const FlagLetters& letters, char letter);
 // The set of one letter: `letter` when it is a capital A..Z, else the empty set.
 FlagLetters LetterSet(char letter);
+// A level and a set of access letters as QuickBBS's access: Security := level; flag bit
+// 0 always set; letter L sets flag bit (L - 'A' + 1).
+void ConvertAccess(QbbsAccess& access, uint8_t level, const FlagLetters& letters);
 // Option set: element n (0..23) is bit (n mod 8) of byte (n div 8).
 bool HasOption(const TagUserRecord& user, unsigned element);
 

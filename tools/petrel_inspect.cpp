@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/cli_conventions.h"
-#include "common/common_routines.h"
+#include "common/counted_text.h"
 #include "platform/console.h"
 #include "platform/native_path.h"
 #include "records/alias_bbs.h"

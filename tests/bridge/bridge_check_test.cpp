@@ -193,3 +193,20 @@ TEST(BridgeCheck, ADriveTableThatCannotServeSaysWhatToSet) {
 }
 
 }  // namespace
+
+// One directory under two names (a link on the drive, or one spelling given twice) is
+// served once: said, and no reason for the check to fail.
+TEST(BridgeCheck, ADirectoryNamedTwiceIsServedOnceAndReady) {
+  TempDir c;
+  testing_support::MakeDirs(c / "NODE");
+  testing_support::WriteFile(c / "NODE/QUICKCFG.DAT", std::string("x"));
+  fs::create_directory_symlink(c / "NODE", c / "ALIAS");
+  testing_support::RunResult r =
+      Check(c.path(), {"--petrel", PETREL_BIN, "C:\\NODE", "c:/node", "C:\\ALIAS"});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  for (const std::string& line : std::vector<std::string>{
+           "C:\\NODE\\: named twice, served once\n", "C:\\NODE\\ (" + c.path() + "/NODE): ready\n",
+           "C:\\ALIAS\\ (" + c.path() + "/ALIAS): the same directory as C:\\NODE\\; served once\n",
+           "every node is ready\n"})
+    EXPECT_NE(r.out.find(line), std::string::npos) << line << "in:\n" << r.out;
+}

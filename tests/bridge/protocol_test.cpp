@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "bridge/protocol.h"
-#include "common/common_routines.h"
 #include "common/cp437.h"
+#include "common/directory_text.h"
 
 using namespace common;
 
 namespace {
 
 using bridge::ParseRequest;
+using bridge::RequestFaultWords;
 
 const std::string kHead = "PETREL 1\r\n0123ABCD\r\n";
 
@@ -18,21 +19,20 @@ const std::string kHead = "PETREL 1\r\n0123ABCD\r\n";
 template <size_t N> std::string Bytes(const char (&s)[N]) { return std::string(s, N - 1); }
 
 TEST(BridgeProtocol, AWholeRequestIsParsed) {
-  std::string error;
-  auto r = ParseRequest(
-      kHead + "15\r\nC:\\QBBS\\NODE1\r\n x 45 2 - - - 2400 C:\\QBBS\\NODE1 C:\\TAG\r\n", error);
-  ASSERT_TRUE(r) << error;
-  EXPECT_EQ(r->identity, "0123ABCD");
-  EXPECT_EQ(r->waitSeconds, 15);
-  EXPECT_EQ(r->currentDirectory, "C:\\QBBS\\NODE1");
-  EXPECT_EQ(r->tail, " x 45 2 - - - 2400 C:\\QBBS\\NODE1 C:\\TAG");
+  auto r = ParseRequest(kHead +
+                        "15\r\nC:\\QBBS\\NODE1\r\n x 45 2 - - - 2400 C:\\QBBS\\NODE1 C:\\TAG\r\n");
+  ASSERT_TRUE(r.ok()) << RequestFaultWords(r.failure());
+  EXPECT_EQ(r.value().identity, "0123ABCD");
+  EXPECT_EQ(r.value().waitSeconds, 15);
+  EXPECT_EQ(r.value().currentDirectory, "C:\\QBBS\\NODE1");
+  EXPECT_EQ(r.value().tail, " x 45 2 - - - 2400 C:\\QBBS\\NODE1 C:\\TAG");
   // The longest tail and directory DOS holds, and bytes above 127.
   std::string tail(127, '\xE1');
   std::string dir = "C:\\" + std::string(64, 'A');
-  r = ParseRequest(kHead + "999\r\n" + dir + "\r\n" + tail + "\r\n", error);
-  ASSERT_TRUE(r) << error;
-  EXPECT_EQ(r->tail, tail);
-  EXPECT_EQ(r->waitSeconds, 999);
+  r = ParseRequest(kHead + "999\r\n" + dir + "\r\n" + tail + "\r\n");
+  ASSERT_TRUE(r.ok()) << RequestFaultWords(r.failure());
+  EXPECT_EQ(r.value().tail, tail);
+  EXPECT_EQ(r.value().waitSeconds, 999);
 }
 
 TEST(BridgeProtocol, MalformedRequestsAreRefusedWithTheReason) {
@@ -59,9 +59,11 @@ TEST(BridgeProtocol, MalformedRequestsAreRefusedWithTheReason) {
       {"15\r\nC:\\\r\n a\r\n" + std::string(600, ' '), "the request is longer than 512 bytes"},
   };
   for (const Case& c : cases) {
-    std::string error;
-    EXPECT_FALSE(ParseRequest(kHead + c.body, error)) << c.reason;
-    EXPECT_EQ(error.substr(0, c.reason.size()), c.reason);
+    auto r = ParseRequest(kHead + c.body);
+    ASSERT_FALSE(r.ok()) << c.reason;
+    EXPECT_EQ(RequestFaultWords(r.failure()).substr(0, c.reason.size()), c.reason);
+    // Malformed, it still tells its identity, for the answer that says why.
+    EXPECT_EQ(r.failure().identity, "0123ABCD") << c.reason;
   }
 }
 
@@ -70,17 +72,21 @@ TEST(BridgeProtocol, TheIdentityIsReadFromTheFirstTwoLinesOnly) {
   EXPECT_EQ(bridge::RequestIdentity(kHead + std::string(1000, 'x')), "0123ABCD");
   for (std::string good : {"0123ABCD", "0123ABCD9", "0123ABCD4567EF89"}) {
     EXPECT_EQ(bridge::RequestIdentity("PETREL 1\r\n" + good + "\r\n15\r\n"), good);
-    std::string error;
-    auto r = ParseRequest("PETREL 1\r\n" + good + "\r\n15\r\nC:\\\r\n a\r\n", error);
-    ASSERT_TRUE(r) << error;
-    EXPECT_EQ(r->identity, good);
+    auto r = ParseRequest("PETREL 1\r\n" + good + "\r\n15\r\nC:\\\r\n a\r\n");
+    ASSERT_TRUE(r.ok()) << RequestFaultWords(r.failure());
+    EXPECT_EQ(r.value().identity, good);
   }
   for (std::string bad :
        {"PETREL 2\r\n0123ABCD\r\n", "PETREL 1\r\n0123abcd\r\n", "PETREL 1\r\n0123ABC\r\n\r\n",
         "PETREL 1\n0123ABCD\r\n", "", "PETREL 1\r\n", "PETREL 1\r\n0123ABCD4567EF891\r\n",
         "PETREL 1\r\n0123ABCD4567EF8\n\r\n", "PETREL 1\r\n0123ABCD 567EF89\r\n",
-        "PETREL 1\r\n0123ABCD4567EF89"})
+        "PETREL 1\r\n0123ABCD4567EF89"}) {
     EXPECT_FALSE(bridge::RequestIdentity(bad)) << bad;
+    auto r = ParseRequest(bad);
+    ASSERT_FALSE(r.ok()) << bad;
+    EXPECT_EQ(r.failure().problem, bridge::RequestProblem::kNoIdentity) << bad;
+    EXPECT_FALSE(r.failure().identity) << bad;
+  }
 }
 
 TEST(BridgeProtocol, TheTailSplitsAtBlanksAndTabsAsDosPrograms) {

@@ -143,6 +143,32 @@ std::array<uint8_t, 6> EncodeReal6(double v) {
   return r;
 }
 
+TEST(TagRecords, ConvertAccessSetsBitZeroAndEachLetterOneAbove) {
+  struct Case {
+    uint8_t level;
+    FlagLetters letters;
+    uint16_t security;
+    SecurityFlags flags;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {0, {0, 0, 0, 0}, 0, {0x01, 0, 0, 0}},                                 // no letters
+      {255, {0xFE, 0xFF, 0xFF, 0x07}, 255, {0xFF, 0xFF, 0xFF, 0x07}},       // A..Z: 07FFFFFFh
+      {10, {0x0A, 0, 0, 0}, 10, {0x0B, 0, 0, 0}},                           // A and C: bits 0, 1, 3
+      {7, {0x01, 0, 0, 0xF8}, 7, {0x01, 0, 0, 0}},                          // never-tested bits
+      {1, {0, 0x01, 0, 0}, 1, {0x01, 0x01, 0, 0}},                          // H: flag bit 8
+      {2, {0, 0, 0, 0x04}, 2, {0x01, 0, 0, 0x04}},                          // Z: flag bit 26
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    QbbsAccess a;
+    a.Flags = {0xEE, 0xEE, 0xEE, 0xEE};  // stale bits must be cleared
+    ConvertAccess(a, c.level, c.letters);
+    EXPECT_EQ(a.Security, c.security);
+    EXPECT_EQ(a.Flags, c.flags) << int(c.level);
+  }
+}
+
 TEST(TagRecords, SixByteRealDecodesExactly) {
   // Worked examples.
   EXPECT_EQ(DecodeReal6(std::array<uint8_t, 6>{0, 1, 2, 3, 4, 5}), 0.0);

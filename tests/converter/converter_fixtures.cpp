@@ -90,7 +90,7 @@ ByteVec ExpectedQuickCfg(const QuickCfgInputs& in) {
   PutString(b, 1443, 35, in.user1.name);
   PutString(b, 1479, 40, st.bbsName);
   for (int o : {1524, 1525, 1526, 1527, 1529}) b[o] = 1;
-  b[1531] = in.shareLoaded ? 0 : 1;  // no DESQview on this host
+  b[1531] = 1;  // 0 only under SHARE or DESQview, never loaded beneath petrelset
   for (int o = 1534; o <= 1548; ++o) b[o] = 1;
   PutWord(b, 1549, 3);
   PutWord(b, 1551, 20);

@@ -56,10 +56,9 @@ struct QuickCfgInputs {
   std::vector<MessageBoardFields> boards;
   std::string startDir = "C:\\QBBS\\";
   std::string messageBaseDir = "C:\\MSGS\\HUDSON\\";
-  bool shareLoaded = false;
 };
 
-// The whole QUICKCFG.DAT record expected for the inputs (no DESQview on this host).
+// The whole QUICKCFG.DAT record expected for the inputs.
 ByteVec ExpectedQuickCfg(const QuickCfgInputs& in);
 
 // The flags ConvertAccess makes of four FlagLetters bytes: the same bytes with bit 0

@@ -33,7 +33,6 @@ ByteVec Filled(const QuickCfgInputs& in) {
              Join({UserBytes(in.user0), UserBytes(in.user1)}));
   board.run.startDir = in.startDir;
   board.run.messageBaseDir = in.messageBaseDir;
-  board.run.shareLoaded = in.shareLoaded;
   QbbsConfigRecord record;
   record.fill(0xAA);  // the builder starts from zero whatever the buffer held
   EXPECT_TRUE(FillQbbsConfig(record, board.run).ok());
@@ -77,7 +76,6 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, QuickCfgTest,
     ::testing::Values(
         QuickCfgCase{"Plain", [](QuickCfgInputs&) {}},
-        QuickCfgCase{"ShareLoaded", [](QuickCfgInputs& in) { in.shareLoaded = true; }},
         QuickCfgCase{"DataDir3EnabledTakesByte3628",
                      [](QuickCfgInputs& in) { in.status.dataDir3Enabled = 1; }},
         QuickCfgCase{"DataDir3SwitchedOffGivesOneWhatever3628Holds",

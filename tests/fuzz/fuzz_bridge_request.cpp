@@ -20,8 +20,8 @@
 
 #include "bridge/protocol.h"
 #include "bridge/request_place.h"
-#include "common/common_routines.h"
 #include "common/cp437.h"
+#include "common/directory_text.h"
 #include "platform/dos_path.h"
 #include "platform/drive_table.h"
 #include "platform/file_identity.h"
@@ -87,10 +87,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Drive drive;
   std::string input(reinterpret_cast<const char*>(data), size);
 
-  std::string error;
-  auto request = bridge::ParseRequest(input, error);
-  if (request) {
-    Check(error.empty());
+  auto parsed = bridge::ParseRequest(input);
+  if (parsed.ok()) {
+    const bridge::Request* request = &parsed.value();
+    Check(bridge::RequestIdentity(input) == request->identity);
     Check(request->identity.size() >= bridge::kMinIdentityDigits &&
           request->identity.size() <= bridge::kMaxIdentityDigits);
     for (char c : request->identity) Check((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'));
@@ -107,9 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             .absoluteDosPath;
     Check(absolute.size() >= 2 && absolute[1] == ':');
 
-    bridge::RequestPlace place = bridge::CheckRequestPlace(*request, "C:\\NODE1\\", drive.node1);
-    if (place.allowed) {
-      Check(place.refusal.empty());
+    auto checked = bridge::CheckRequestPlace(*request, "C:\\NODE1\\", drive.node1);
+    if (checked.ok()) {
+      const bridge::RequestPlace& place = checked.value();
       // On the drive, free of links, and from there petrel reads node 1's QUICKCFG.DAT.
       const std::string& wd = place.workingDirectory;
       Check(wd.compare(0, drive.root.size(), drive.root) == 0 &&
@@ -120,11 +120,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::optional<platform::FileIdentity> config = PetrelsConfigurationDirectory(wd, parameter8);
       Check(config && *config == drive.node1);
     } else {
-      Check(!place.refusal.empty());
-      for (char c : place.refusal) Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
+      std::string refusal = bridge::PlaceRefusalWords(checked.failure());
+      Check(!refusal.empty());
+      for (char c : refusal) Check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
     }
   } else {
-    Check(!error.empty());
+    Check(!bridge::RequestFaultWords(parsed.failure()).empty());
+    // The identity it tells is the one its first two lines hold.
+    Check(parsed.failure().identity == bridge::RequestIdentity(input));
   }
 
   std::string cp437 = bridge::TranscriptToCp437(input);
