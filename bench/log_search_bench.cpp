@@ -66,12 +66,12 @@ int32_t SearchOnce(const std::string& path, const std::string& key, int32_t spee
     ReadInHalves(path);
     return 0;
   }
-  platform::InputStream stream;
-  const platform::IoResult opened = platform::OpenInputStream(stream, path);
+  platform::Result<platform::InputStream> opened = platform::OpenInputStream(path);
   if (!opened.ok()) {
-    std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), opened.reason.c_str());
+    std::fprintf(stderr, "cannot open %s: %s\n", path.c_str(), opened.failure().reason.c_str());
     std::exit(1);
   }
+  const platform::InputStream stream = std::move(opened).value();
   int32_t result;
   if (gKernel == caller_log::Kernel::Best && gBlock == caller_log::kBlockSize && !gForward) {
     ErrorOr<int32_t> found = FindConnectSpeed(speed, key, stream);
@@ -82,19 +82,19 @@ int32_t SearchOnce(const std::string& path, const std::string& key, int32_t spee
     result = found.value();
   } else {
     const caller_log::ReadAt read = [&stream](uint64_t offset, uint8_t* dst, size_t n) {
-      size_t filled = 0, got = 1;
-      while (filled < n && got != 0) {
-        if (!platform::ReadBlockAt(stream, offset + filled, {dst + filled, n - filled}, got).ok())
-          break;
-        filled += got;
+      size_t filled = 0;
+      while (filled < n) {
+        platform::Result<size_t> got =
+            platform::ReadBlockAt(stream, offset + filled, {dst + filled, n - filled});
+        if (!got.ok() || got.value() == 0) break;
+        filled += got.value();
       }
       return filled;
     };
-    uint64_t size = 0;
-    platform::StreamSize(stream, size);
-    result = caller_log::SearchLog(speed, key, read, gForward ? 0 : size, gBlock, gKernel);
+    platform::Result<uint64_t> size = platform::StreamSize(stream);
+    result = caller_log::SearchLog(speed, key, read, gForward || !size.ok() ? 0 : size.value(),
+                                   gBlock, gKernel);
   }
-  platform::CloseInputStream(stream);
   return result;
 }
 

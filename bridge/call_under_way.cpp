@@ -95,17 +95,20 @@ std::string Answer(Node& node, int exitCode, const std::string& screen) {
                                                      platform::EntryKindName(kind) +
                                                      ", not a regular file: never opened");
   }
-  platform::OutputFile answer;
-  platform::IoResult result =
-      platform::CreateOutputFileIn(answer, hold, kAnswerName, kAnswerTempName);
-  if (result.ok()) {
-    platform::WriteBytes(answer, FormatAnswer(node.call.identity, exitCode, screen));
-    result = platform::CloseOutputFile(answer);
+  platform::Result<platform::OutputFile> answer =
+      platform::CreateOutputFileIn(hold, kAnswerName, kAnswerTempName);
+  platform::Result<void> result;
+  if (answer.ok()) {
+    platform::WriteBytes(answer.value(), FormatAnswer(node.call.identity, exitCode, screen));
+    result = platform::CloseOutputFile(answer.value());
+  } else {
+    result = std::move(answer).TakeFailure();
   }
   if (!result.ok()) {
     // The entry the failure met, and the system's reason.
+    const platform::Failure& failure = result.failure();
     std::string reason =
-        result.nativePath.empty() ? result.reason : result.nativePath + ": " + result.reason;
+        failure.nativePath.empty() ? failure.reason : failure.nativePath + ": " + failure.reason;
     return "the answer could not be written: " + Printable(reason);
   }
   return "answered";

@@ -68,11 +68,12 @@ int StopBridges(const std::vector<std::string>& nodeDirs, int waitSeconds) {
       continue;
     }
     Asked a{head, real->nativePath, std::move(dir).value()};
-    platform::OutputFile file;
-    platform::IoResult made = platform::CreateOutputFileIn(file, a.dir, kStopName, kStopTempName);
-    if (made.ok()) made = platform::CloseOutputFile(file);
+    platform::Result<platform::OutputFile> file =
+        platform::CreateOutputFileIn(a.dir, kStopName, kStopTempName);
+    platform::Result<void> made =
+        file.ok() ? platform::CloseOutputFile(file.value()) : std::move(file).TakeFailure();
     if (!made.ok()) {
-      Say(head + "cannot ask its bridge to stop (" + made.reason + ")");
+      Say(head + "cannot ask its bridge to stop (" + made.failure().reason + ")");
       rc = 1;
       continue;
     }

@@ -106,23 +106,21 @@ std::string AskDirectory(const DirectoryQuestion& question) {
 // TAG's files are opened for reading only (the board's files are never put at risk,
 // and a read-only board directory works); they stay open until the run ends.
 ErrorOr<void> OpenTagFiles(ConverterRun& run) {
-  platform::RecordFile statusFile;
-  PETREL_TRY_AT(
-      FaultAddress::kTagStatusOpen,
-      platform::OpenRecordFile(statusFile, Cut255(JoinDirectory(run.systemDir, "STATUS.DAT")),
-                               TagStatus::Size));
+  const platform::RecordFile statusFile =
+      PETREL_TRY_AT(FaultAddress::kTagStatusOpen,
+                    platform::OpenRecordFile(Cut255(JoinDirectory(run.systemDir, "STATUS.DAT")),
+                                             TagStatus::Size));
   PETREL_TRY_AT(FaultAddress::kTagStatusRead, platform::ReadRecord(statusFile, 0, run.status));
-  platform::CloseRecordFile(statusFile);
 
   std::string modemPath = TagFileDosPath(run, "MODEM.DAT");
   std::string boardsPath = TagFileDosPath(run, "MBOARDS.DAT");
   std::string usersPath = TagFileDosPath(run, "USER.LST");
-  PETREL_TRY_AT(FaultAddress::kMessageBoardsOpen,
-                platform::OpenRecordFile(run.messageBoardFile, boardsPath, TagMessageBoard::Size));
-  PETREL_TRY_AT(FaultAddress::kModemOpen,
-                platform::OpenRecordFile(run.modemFile, modemPath, TagModem::Size));
-  PETREL_TRY_AT(FaultAddress::kUserListOpen,
-                platform::OpenRecordFile(run.userFile, usersPath, TagUser::Size));
+  run.messageBoardFile = PETREL_TRY_AT(FaultAddress::kMessageBoardsOpen,
+                                       platform::OpenRecordFile(boardsPath, TagMessageBoard::Size));
+  run.modemFile =
+      PETREL_TRY_AT(FaultAddress::kModemOpen, platform::OpenRecordFile(modemPath, TagModem::Size));
+  run.userFile = PETREL_TRY_AT(FaultAddress::kUserListOpen,
+                               platform::OpenRecordFile(usersPath, TagUser::Size));
   // MSGINFO.BBS is only looked for, but no output may replace it either.
   platform::NoteInputFile(Cut255(JoinDirectory(run.messageBaseDir, "MSGINFO.BBS")));
   return {};

@@ -36,16 +36,14 @@ void FillFileArea(QbbsFileAreaRecord& area, const TagFileBoardRecord& board,
 }
 
 ErrorOr<void> BuildFileAreaConfig(ConverterRun& run) {
-  platform::OutputFile file;
-  PETREL_TRY_AT(FaultAddress::kFileAreaConfigCreate,
-                platform::CreateOutputFile(file, JoinDirectory(run.startDir, "FILECFG.DAT"),
-                                           QbbsFileArea::Size));
+  platform::OutputFile file = PETREL_TRY_AT(
+      FaultAddress::kFileAreaConfigCreate,
+      platform::CreateOutputFile(JoinDirectory(run.startDir, "FILECFG.DAT"), QbbsFileArea::Size));
   // FBOARDS.DAT found nowhere fails here with error 2; FILECFG.DAT, prepared above, is
   // then left as it was (or absent).
-  platform::RecordFile boards;
-  PETREL_TRY_AT(
+  const platform::RecordFile boards = PETREL_TRY_AT(
       FaultAddress::kFileBoardsOpen,
-      platform::OpenRecordFile(boards, TagFileDosPath(run, "FBOARDS.DAT"), TagFileBoard::Size));
+      platform::OpenRecordFile(TagFileDosPath(run, "FBOARDS.DAT"), TagFileBoard::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building FILECFG.DAT.......");
 
@@ -60,7 +58,6 @@ ErrorOr<void> BuildFileAreaConfig(ConverterRun& run) {
   static const QbbsFileAreaRecord kEmpty{};
   for (uint64_t i = count; i < QbbsFileArea::MinimumCount; ++i)
     platform::WriteNextRecord(file, kEmpty);
-  platform::CloseRecordFile(boards);
   PETREL_TRY_AT(FaultAddress::kFileAreaConfigClose, platform::CloseOutputFile(file));
   return {};
 }

@@ -17,9 +17,9 @@ ErrorOr<std::string> LimitsLine(const TagStatusRecord& status, unsigned level) {
 }
 
 ErrorOr<void> BuildLimitsFile(const ConverterRun& run) {
-  platform::OutputFile file;
-  PETREL_TRY_AT(FaultAddress::kLimitsCreate,
-                platform::CreateOutputFile(file, JoinDirectory(run.startDir, "LIMITS.CTL")));
+  platform::OutputFile file =
+      PETREL_TRY_AT(FaultAddress::kLimitsCreate,
+                    platform::CreateOutputFile(JoinDirectory(run.startDir, "LIMITS.CTL")));
   ScreenWriteLine();
   ScreenWriteLine("Building LIMITS.CTL.......");
   for (unsigned k = 0; k < TagStatus::LevelLimits.count; ++k) {

@@ -63,10 +63,9 @@ bool InHudsonBase(const TagMessageBoardRecord& board, std::string_view baseKey) 
 }
 
 ErrorOr<void> BuildMessageAreaConfig(ConverterRun& run) {
-  platform::OutputFile file;
-  PETREL_TRY_AT(FaultAddress::kMessageAreaConfigCreate,
-                platform::CreateOutputFile(file, JoinDirectory(run.startDir, "MSGCFG.DAT"),
-                                           QbbsMessageArea::Size));
+  platform::OutputFile file = PETREL_TRY_AT(
+      FaultAddress::kMessageAreaConfigCreate,
+      platform::CreateOutputFile(JoinDirectory(run.startDir, "MSGCFG.DAT"), QbbsMessageArea::Size));
   ScreenWriteLine();
   ScreenWriteLine("Building MSGCFG.DAT.......");
 

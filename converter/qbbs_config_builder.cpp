@@ -174,9 +174,9 @@ ErrorOr<void> BuildQbbsConfig(ConverterRun& run) {
   ScreenWriteLine("Building QUICKCFG.DAT.......");
   QbbsConfigRecord record;
   PETREL_TRY(FillQbbsConfig(record, run));
-  platform::OutputFile file;
-  PETREL_TRY_AT(FaultAddress::kQbbsConfigCreate,
-                platform::CreateOutputFile(file, "QUICKCFG.DAT", QbbsConfig::Size));
+  platform::OutputFile file =
+      PETREL_TRY_AT(FaultAddress::kQbbsConfigCreate,
+                    platform::CreateOutputFile("QUICKCFG.DAT", QbbsConfig::Size));
   platform::WriteRecordAt(file, 0, record);
   PETREL_TRY_AT(FaultAddress::kQbbsConfigClose, platform::CloseOutputFile(file));
   return {};

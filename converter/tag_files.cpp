@@ -22,10 +22,8 @@ ErrorOr<void> ReadSysopAndNewUser(ConverterRun& run) {
   return {};
 }
 
-ErrorOr<uint64_t> CountRecords(platform::RecordFile& file) {
-  uint64_t count = 0;
-  PETREL_TRY_AT(FaultAddress::kRecordCount, platform::RecordCount(file, count));
-  return count;
+ErrorOr<uint64_t> CountRecords(const platform::RecordFile& file) {
+  return PETREL_TRY_AT(FaultAddress::kRecordCount, platform::RecordCount(file));
 }
 
 }  // namespace converter

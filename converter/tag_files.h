@@ -22,6 +22,6 @@ std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName);
 common::ErrorOr<void> ReadSysopAndNewUser(ConverterRun& run);
 
 // The number of whole records of an open file (a trailing partial record is not one).
-common::ErrorOr<uint64_t> CountRecords(platform::RecordFile& file);
+common::ErrorOr<uint64_t> CountRecords(const platform::RecordFile& file);
 
 }  // namespace converter

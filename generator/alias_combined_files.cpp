@@ -27,9 +27,8 @@ void BuildCombinedRecord(QbbsCombinedRecord& record, const TagMailScanRecord& sc
 ErrorOr<void> ReadMailScanRecord(TagMailScanRecord& record, const TagStatusRecord& status,
                                  uint16_t userNumber) {
   std::string path = JoinDirectory(LocateDataFile(status, "MZSCAN.DAT"), "MZSCAN.DAT");
-  platform::RecordFile file;
-  PETREL_TRY_AT(FaultAddress::kMailScanOpen,
-                platform::OpenRecordFile(file, path, TagMailScan::Size));
+  const platform::RecordFile file =
+      PETREL_TRY_AT(FaultAddress::kMailScanOpen, platform::OpenRecordFile(path, TagMailScan::Size));
   PETREL_TRY_AT(FaultAddress::kMailScanRead, platform::ReadRecord(file, userNumber, record));
   return {};
 }
@@ -37,9 +36,9 @@ ErrorOr<void> ReadMailScanRecord(TagMailScanRecord& record, const TagStatusRecor
 namespace {
 ErrorOr<void> WriteTwice(std::span<const uint8_t> record, std::string_view dir,
                          std::string_view name) {
-  platform::OutputFile file;
-  PETREL_TRY_AT(FaultAddress::kDropFileCreate,
-                platform::CreateOutputFile(file, JoinDirectory(dir, name), record.size()));
+  platform::OutputFile file =
+      PETREL_TRY_AT(FaultAddress::kDropFileCreate,
+                    platform::CreateOutputFile(JoinDirectory(dir, name), record.size()));
   platform::WriteNextRecord(file, record);
   platform::WriteNextRecord(file, record);
   PETREL_TRY_AT(FaultAddress::kDropFileClose, platform::CloseOutputFile(file));

@@ -13,17 +13,15 @@ std::string CallerLogKey(std::string_view userNumberText) {
   return "#" + std::string(userNumberText);
 }
 
-ErrorOr<void> OpenCallerLog(platform::InputStream& log, const TagStatusRecord& status) {
+ErrorOr<platform::InputStream> OpenCallerLog(const TagStatusRecord& status) {
   std::string path = JoinDirectory(LocateDataFile(status, "Callers.Log"), "Callers.Log");
-  PETREL_TRY_AT(FaultAddress::kCallerLogOpen, platform::OpenInputStream(log, path));
-  return {};
+  return PETREL_TRY_AT(FaultAddress::kCallerLogOpen, platform::OpenInputStream(path));
 }
 
+// The log is this function's: it closes when the search is over.
 ErrorOr<int32_t> SettleConnectSpeed(int32_t speedParameter, std::string_view key,
-                                    platform::InputStream& log) {
-  ErrorOr<int32_t> speed = FindConnectSpeed(speedParameter, key, log);
-  platform::CloseInputStream(log);
-  return speed;
+                                    platform::InputStream log) {
+  return FindConnectSpeed(speedParameter, key, log);
 }
 
 int16_t TimeLimit(int32_t parameter) {

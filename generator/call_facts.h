@@ -21,12 +21,11 @@ std::string CallerLogKey(std::string_view userNumberText);
 
 // Opens the data directory's "Callers.Log" for reading (on every run, also when it
 // will not be read). A log that cannot be opened fails with its DOS number.
-common::ErrorOr<void> OpenCallerLog(platform::InputStream& log,
-                                    const records::TagStatusRecord& status);
+common::ErrorOr<platform::InputStream> OpenCallerLog(const records::TagStatusRecord& status);
 // The connect speed from parameter 7 and the open log (FindConnectSpeed); the log is
 // closed afterwards.
 common::ErrorOr<int32_t> SettleConnectSpeed(int32_t speedParameter, std::string_view key,
-                                            platform::InputStream& log);
+                                            platform::InputStream log);
 
 // The time limit from parameter 2. Inside 16 bits: the absolute value, and -32768
 // (which has no positive counterpart) gives 40. A number outside 16 bits means the

@@ -39,11 +39,9 @@ ErrorOr<bool> ReadCallerData(TagStatusRecord& status, TagUserRecord& user,
     why = statusPath + " " + platform::WhereDosPathLeads(statusPath);
     return false;
   }
-  platform::RecordFile statusFile;
-  PETREL_TRY_AT(FaultAddress::kCallerStatusOpen,
-                platform::OpenRecordFile(statusFile, statusPath, TagStatus::Size));
+  const platform::RecordFile statusFile = PETREL_TRY_AT(
+      FaultAddress::kCallerStatusOpen, platform::OpenRecordFile(statusPath, TagStatus::Size));
   PETREL_TRY_AT(FaultAddress::kCallerStatusRead, platform::ReadRecord(statusFile, 0, status));
-  platform::CloseRecordFile(statusFile);
 
   // USER.LST lies in the data directories, not in the system directory as such; an
   // empty answer means the current directory.
@@ -54,11 +52,10 @@ ErrorOr<bool> ReadCallerData(TagStatusRecord& status, TagUserRecord& user,
           platform::WhereDosPathLeads(userPath);
     return false;
   }
-  platform::RecordFile userFile;
-  PETREL_TRY_AT(FaultAddress::kCallerUserListOpen,
-                platform::OpenRecordFile(userFile, userPath, TagUser::Size));
-  uint64_t count = 0;
-  PETREL_TRY_AT(FaultAddress::kCallerUserListCount, platform::RecordCount(userFile, count));
+  const platform::RecordFile userFile = PETREL_TRY_AT(
+      FaultAddress::kCallerUserListOpen, platform::OpenRecordFile(userPath, TagUser::Size));
+  const uint64_t count =
+      PETREL_TRY_AT(FaultAddress::kCallerUserListCount, platform::RecordCount(userFile));
   // The count does not fit its 16-bit signed number.
   if (count > 32767) {
     return RunTimeFault::Code(201, FaultAddress::kCallerUserListTooLong,

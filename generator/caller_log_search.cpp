@@ -252,23 +252,24 @@ int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& re
 }  // namespace caller_log
 
 ErrorOr<int32_t> FindConnectSpeed(int32_t speedParameter, std::string_view key,
-                                  platform::InputStream& log) {
+                                  const platform::InputStream& log) {
   if (speedParameter == 0) return 0;
-  uint64_t size = 0;
-  PETREL_TRY_AT(FaultAddress::kCallerLogSize, platform::StreamSize(log, size));
+  const uint64_t size = PETREL_TRY_AT(FaultAddress::kCallerLogSize, platform::StreamSize(log));
   // A failed read ends the reads (of either thread); the search then fails with it.
   std::mutex mutex;
-  platform::IoResult failure;
+  platform::Result<void> failure;
   const caller_log::ReadAt read = [&](uint64_t offset, uint8_t* dst, size_t n) {
-    size_t filled = 0, got = 1;
-    while (filled < n && got != 0) {
-      const platform::IoResult r =
-          platform::ReadBlockAt(log, offset + filled, {dst + filled, n - filled}, got);
-      filled += got;
-      if (!r.ok()) {
+    size_t filled = 0;
+    while (filled < n) {
+      platform::Result<size_t> got =
+          platform::ReadBlockAt(log, offset + filled, {dst + filled, n - filled});
+      if (!got.ok()) {
         const std::lock_guard<std::mutex> lock(mutex);
-        if (failure.ok()) failure = r;
+        if (failure.ok()) failure = std::move(got).TakeFailure();
+        break;
       }
+      if (got.value() == 0) break;
+      filled += got.value();
     }
     return filled;
   };

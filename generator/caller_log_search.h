@@ -34,6 +34,6 @@ std::string StripControlCodes(std::string_view line);
 // the log, or speedParameter when no line holds both the key and a marker. A read
 // failure is a fault with its DOS number.
 common::ErrorOr<int32_t> FindConnectSpeed(int32_t speedParameter, std::string_view key,
-                                          platform::InputStream& log);
+                                          const platform::InputStream& log);
 
 }  // namespace generator

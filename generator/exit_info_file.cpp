@@ -111,10 +111,9 @@ QbbsUserRecord UserPart(const QbbsExitInfoRecord& record) {
 }
 
 ErrorOr<void> WriteExitInfoFile(const QbbsExitInfoRecord& record, std::string_view dir) {
-  platform::OutputFile file;
-  PETREL_TRY_AT(
+  platform::OutputFile file = PETREL_TRY_AT(
       FaultAddress::kExitInfoCreate,
-      platform::CreateOutputFile(file, JoinDirectory(dir, "EXITINFO.BBS"), QbbsExitInfo::Size));
+      platform::CreateOutputFile(JoinDirectory(dir, "EXITINFO.BBS"), QbbsExitInfo::Size));
   platform::WriteNextRecord(file, record);
   PETREL_TRY_AT(FaultAddress::kExitInfoClose, platform::CloseOutputFile(file));
   return {};

@@ -196,12 +196,11 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
     return kExitNoCaller;
   }
 
-  platform::InputStream callerLog;
-  PETREL_TRY(OpenCallerLog(callerLog, run.status));
+  platform::InputStream callerLog = PETREL_TRY(OpenCallerLog(run.status));
   ScreenWriteLine("    Building  QBBS Files Needed For Corvid");
   PETREL_TRY(ReadQbbsConfig(run.qbbsConfig, configDir));
-  int32_t connectSpeed =
-      PETREL_TRY(SettleConnectSpeed(speedParameter, CallerLogKey(userNumberText), callerLog));
+  int32_t connectSpeed = PETREL_TRY(
+      SettleConnectSpeed(speedParameter, CallerLogKey(userNumberText), std::move(callerLog)));
 
   CallTexts texts;
   texts.lastOnDate = LastOnDateText(Get(run.user, TagUser::LastCallDate));

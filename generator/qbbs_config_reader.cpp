@@ -12,9 +12,8 @@ using namespace common;
 
 ErrorOr<void> ReadQbbsConfig(QbbsConfigRecord& record, std::string_view configDir) {
   std::string path = JoinDirectory(configDir, "QUICKCFG.DAT");
-  platform::RecordFile file;
-  PETREL_TRY_AT(FaultAddress::kQbbsConfigOpen,
-                platform::OpenRecordFile(file, path, QbbsConfig::Size));
+  const platform::RecordFile file = PETREL_TRY_AT(FaultAddress::kQbbsConfigOpen,
+                                                  platform::OpenRecordFile(path, QbbsConfig::Size));
   PETREL_TRY_AT(FaultAddress::kQbbsConfigRead, platform::ReadRecord(file, 0, record));
   return {};
 }

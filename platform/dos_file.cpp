@@ -1,166 +1,162 @@
-// Input files named by DOS paths on Linux: opening, sizing and reading them, and the
-// register of the files read. The board's own files are only ever opened for reading.
+// What record files and input streams are and do the same on every side: the failure
+// answer, the refusal of what is not a regular file, the register of the files read,
+// the record's place and the checks of its range, put together from each side's
+// opening, sizing and reading (dos_file_internal.h).
 #include "platform/dos_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <limits>
+#include <utility>
 #include <vector>
 
+#include "platform/dos_errors.h"
 #include "platform/dos_file_internal.h"
-#include "platform/dos_file_linux.h"
-#include "platform/dos_path.h"
-#include "platform/dos_path_pieces.h"
-#include "platform/drive_table.h"
-#include "platform/retry_interrupted.h"
+#include "platform/pinned_directory_internal.h"
 
 namespace platform {
 
+Failure Failed(int dosError, const char* operation, std::string_view dosPath,
+               const std::string& nativePath, std::string reason) {
+  return Failure{dosError, operation, std::string(dosPath), ShownNativePath(nativePath),
+                 std::move(reason)};
+}
+
+Failure NotOpen(const char* operation, const std::string& dosPath, const std::string& nativePath) {
+  return Failed(kFileNotOpen, operation, dosPath, nativePath, "file not open");
+}
+
+std::string NotRegularReason(EntryKind kind) {
+  switch (kind) {
+    case EntryKind::kNone:
+    case EntryKind::kRegular: return {};
+    case EntryKind::kDirectory: return NativeReason(EISDIR);
+    case EntryKind::kFifo: return "not a regular file (a FIFO)";
+    case EntryKind::kSocket: return "not a regular file (a socket)";
+    case EntryKind::kDevice: return "not a regular file (a device)";
+    case EntryKind::kLink: return "a symbolic link, which is not written through";
+    case EntryKind::kUnknown: break;
+  }
+  return "not a regular file";
+}
+
+// ---- The register of the files read -------------------------------------------------
+
 namespace {
 
-// The register of the files read.
 std::vector<FileRead> gFilesRead;
 
 }  // namespace
 
-const uint64_t kMaxFileOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
-
-std::string NotRegularReason(mode_t mode) {
-  if (S_ISDIR(mode)) return NativeReason(EISDIR);
-  if (S_ISFIFO(mode)) return "not a regular file (a FIFO)";
-  if (S_ISSOCK(mode)) return "not a regular file (a socket)";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "not a regular file (a device)";
-  if (S_ISLNK(mode)) return "a symbolic link, which is not written through";
-  return "not a regular file";
-}
-
-void NoteFileRead(const struct stat& st, std::string_view dosPath, const std::string& nativePath) {
+void NoteFileRead(const FileIdentity& identity, std::string_view dosPath,
+                  const std::string& nativePath) {
   for (const FileRead& f : gFilesRead)
-    if (f.device == st.st_dev && f.inode == st.st_ino) return;
-  gFilesRead.push_back({st.st_dev, st.st_ino, std::string(dosPath), nativePath});
+    if (f.identity == identity) return;
+  gFilesRead.push_back({identity, std::string(dosPath), nativePath});
 }
 
-const FileRead* FindFileRead(const struct stat& st) {
+const FileRead* FindFileRead(const FileIdentity& identity) {
   for (const FileRead& f : gFilesRead) {
-    if (f.device != st.st_dev || f.inode != st.st_ino) continue;
-    struct stat now;
-    if (RetryInterrupted([&] { return stat(f.nativePath.c_str(), &now); }) == 0 &&
-        now.st_dev == f.device && now.st_ino == f.inode)
-      return &f;
+    if (!(f.identity == identity)) continue;
+    if (RegularFileIdentity(f.nativePath) == identity) return &f;
   }
   return nullptr;
-}
-
-namespace {
-bool gKeptOnDrives = false;
-}  // namespace
-
-void KeepFilesOnDrives() { gKeptOnDrives = true; }
-
-std::string OffTheDrives(int fd) {
-  if (!gKeptOnDrives) return {};
-  char real[PATH_MAX];
-  std::string self = "/proc/self/fd/" + std::to_string(fd);
-  ssize_t n = RetryInterrupted([&] { return readlink(self.c_str(), real, sizeof real - 1); });
-  std::string where = n > 0 ? std::string(real, static_cast<size_t>(n)) : std::string();
-  if (!where.empty() && DriveCovering(where) != nullptr) return {};
-  return "it lies at " + (where.empty() ? std::string("a place the system does not tell") : where) +
-         ", on no drive of PETREL_DRIVES (" + DriveTableText() +
-         "); run for others by a bridge running as root, petrel reads and writes nothing off "
-         "the drives";
-}
-
-IoResult OpenResolvedForReading(FileDescriptor& fd, const ResolvedPath& resolved,
-                                std::string_view dosPath) {
-  const std::string& nativePath = resolved.nativePath;
-  // O_NONBLOCK: a FIFO or a device in place of the file never makes the open wait; it
-  // is refused below, and a regular file is read as always.
-  int opened = RetryInterrupted(
-      [&] { return open(resolved.nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0666); });
-  if (opened < 0) {
-    int err = errno;
-    int dos = DosErrorFromOpenErrno(err);
-    if (err == ENOENT && !resolved.parentExists) dos = kPathNotFound;
-    return Failure(dos, "open", dosPath, nativePath, NativeReason(err));
-  }
-  // Linux opens a directory for reading; DOS refuses it. Anything else that is not a
-  // regular file is refused too.
-  struct stat st;
-  if (RetryInterrupted([&] { return fstat(opened, &st); }) != 0) {
-    int err = errno;
-    close(opened);
-    return Failure(DosErrorFromOpenErrno(err), "open", dosPath, nativePath, NativeReason(err));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    close(opened);
-    return Failure(kAccessDenied, "open", dosPath, nativePath, NotRegularReason(st.st_mode));
-  }
-  if (std::string off = OffTheDrives(opened); !off.empty()) {
-    close(opened);
-    return Failure(kAccessDenied, "open", dosPath, nativePath, off);
-  }
-  int fdFlags = fcntl(opened, F_GETFL);
-  if (fdFlags != -1) fcntl(opened, F_SETFL, fdFlags & ~O_NONBLOCK);
-  fd.reset(opened);
-  NoteFileRead(st, dosPath, nativePath);
-  return IoResult{};
-}
-
-IoResult ReadFullAt(const FileDescriptor& fd, uint64_t offset, std::span<uint8_t> out, size_t& got,
-                    const std::string& dosPath, const std::string& nativePath) {
-  got = 0;
-  while (got < out.size()) {
-    ssize_t n = RetryInterrupted([&] {
-      return pread(fd.get(), out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
-    });
-    if (n < 0) {
-      int err = errno;
-      return Failure(DosErrorFromErrno(err, false), "read", dosPath, nativePath, NativeReason(err));
-    }
-    if (n == 0) break;
-    got += static_cast<size_t>(n);
-  }
-  return IoResult{};
-}
-
-IoResult ReadSomeAt(const FileDescriptor& fd, uint64_t offset, std::span<uint8_t> out, size_t& got,
-                    const std::string& dosPath, const std::string& nativePath) {
-  ssize_t n = RetryInterrupted(
-      [&] { return pread(fd.get(), out.data(), out.size(), static_cast<off_t>(offset)); });
-  if (n >= 0) {
-    got = static_cast<size_t>(n);
-    return IoResult{};
-  }
-  int err = errno;
-  return Failure(DosErrorFromErrno(err, false), "read", dosPath, nativePath, NativeReason(err));
-}
-
-IoResult SizeOf(const FileDescriptor& fd, const std::string& dosPath, const std::string& nativePath,
-                uint64_t& size) {
-  size = 0;
-  if (!fd.isOpen()) return NotOpen("size", dosPath, nativePath);
-  struct stat st;
-  if (RetryInterrupted([&] { return fstat(fd.get(), &st); }) != 0) {
-    int err = errno;
-    return Failure(DosErrorFromErrno(err, false), "size", dosPath, nativePath, NativeReason(err));
-  }
-  if (st.st_size > 0) size = static_cast<uint64_t>(st.st_size);
-  return IoResult{};
 }
 
 void NoteInputFile(std::string_view dosPath) {
   ResolvedPath resolved = ResolveDosPath(dosPath);
   if (resolved.dosError != 0) return;
-  struct stat st;
-  if (RetryInterrupted([&] { return stat(resolved.nativePath.c_str(), &st); }) == 0 &&
-      S_ISREG(st.st_mode))
-    NoteFileRead(st, dosPath, resolved.nativePath);
+  if (std::optional<FileIdentity> identity = RegularFileIdentity(resolved.nativePath))
+    NoteFileRead(*identity, dosPath, resolved.nativePath);
 }
 
 void ForgetFilesRead() { gFilesRead.clear(); }
+
+namespace {
+
+// The DOS path resolved (an invalid drive, no current drive: 3), opened by the side's
+// own calls, and refused unless it is a regular file on the drives; then noted as read.
+Result<FileDescriptor> OpenToRead(std::string_view dosPath, std::string& nativePath) {
+  ResolvedPath resolved = ResolveDosPath(dosPath);
+  nativePath = resolved.nativePath;
+  if (resolved.dosError != 0) {
+    return Failed(resolved.dosError, "open", dosPath, nativePath, resolved.reason);
+  }
+  Result<OpenedEntry> opened = OpenForReading(resolved, dosPath);
+  if (!opened.ok()) return std::move(opened).TakeFailure();
+  OpenedEntry entry = std::move(opened).value();
+  // Linux opens a directory for reading; DOS refuses it. Anything else that is not a
+  // regular file is refused too.
+  if (entry.kind != EntryKind::kRegular) {
+    return Failed(kAccessDenied, "open", dosPath, nativePath, NotRegularReason(entry.kind));
+  }
+  if (std::string off = OffTheDrives(entry.fd); !off.empty()) {
+    return Failed(kAccessDenied, "open", dosPath, nativePath, off);
+  }
+  NoteFileRead(entry.identity, dosPath, nativePath);
+  return std::move(entry.fd);
+}
+
+}  // namespace
+
+// ---- Record files -----------------------------------------------------------------
+
+Result<RecordFile> OpenRecordFile(std::string_view dosPath, size_t recordSize) {
+  RecordFile file;
+  file.recordSize_ = recordSize;
+  file.dosPath_ = std::string(dosPath);
+  Result<FileDescriptor> fd = OpenToRead(dosPath, file.nativePath_);
+  if (!fd.ok()) return std::move(fd).TakeFailure();
+  file.fd_ = std::move(fd).value();
+  return file;
+}
+
+// A record size of 0 has no whole records: the count is 0.
+Result<uint64_t> RecordCount(const RecordFile& file) {
+  if (!file.fd_.isOpen()) return NotOpen("size", file.dosPath_, file.nativePath_);
+  Result<uint64_t> size = SizeOf(file.fd_, file.dosPath_, file.nativePath_);
+  if (!size.ok()) return size;
+  return file.recordSize_ > 0 ? size.value() / file.recordSize_ : 0;
+}
+
+// Reads recordSize bytes (no more than `out` holds) of record n.
+Result<void> ReadRecord(const RecordFile& file, uint64_t n, std::span<uint8_t> out) {
+  if (!file.fd_.isOpen()) return NotOpen("read", file.dosPath_, file.nativePath_);
+  size_t want = std::min(out.size(), file.recordSize_);
+  if (file.recordSize_ > 0 && n > (kMaxFileOffset - file.recordSize_) / file.recordSize_) {
+    return Failed(kReadPastEnd, "read", file.dosPath_, file.nativePath_,
+                  "record " + std::to_string(n) + " lies beyond the end of the file");
+  }
+  Result<size_t> got =
+      ReadFullAt(file.fd_, n * file.recordSize_, out.first(want), file.dosPath_, file.nativePath_);
+  if (!got.ok()) return std::move(got).TakeFailure();
+  if (got.value() < want) {
+    return Failed(kReadPastEnd, "read", file.dosPath_, file.nativePath_,
+                  "record " + std::to_string(n) + " is not in the file in full (" +
+                      std::to_string(got.value()) + " of " + std::to_string(want) + " bytes)");
+  }
+  return {};
+}
+
+// ---- Input streams ----------------------------------------------------------------
+
+Result<InputStream> OpenInputStream(std::string_view dosPath) {
+  InputStream stream;
+  stream.dosPath_ = std::string(dosPath);
+  Result<FileDescriptor> fd = OpenToRead(dosPath, stream.nativePath_);
+  if (!fd.ok()) return std::move(fd).TakeFailure();
+  stream.fd_ = std::move(fd).value();
+  return stream;
+}
+
+Result<uint64_t> StreamSize(const InputStream& stream) {
+  if (!stream.fd_.isOpen()) return NotOpen("size", stream.dosPath_, stream.nativePath_);
+  return SizeOf(stream.fd_, stream.dosPath_, stream.nativePath_);
+}
+
+Result<size_t> ReadBlockAt(const InputStream& stream, uint64_t offset, std::span<uint8_t> buffer) {
+  if (!stream.fd_.isOpen()) return NotOpen("read", stream.dosPath_, stream.nativePath_);
+  if (offset > kMaxFileOffset) return size_t{0};  // beyond any end: nothing there
+  return ReadSomeAt(stream.fd_, offset, buffer, stream.dosPath_, stream.nativePath_);
+}
 
 }  // namespace platform

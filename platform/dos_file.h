@@ -1,7 +1,7 @@
 // Input files named by DOS paths: typed record files and an input byte stream, and
 // the register of the files a run has read, which no output may replace. Every
-// operation answers with an IoResult; the caller decides what a failure means (the
-// programs stop with the run-time error of the DOS number). Outputs are
+// operation that can fail answers a Result; the caller decides what a failure means
+// (the programs stop with the run-time error of the DOS number). Outputs are
 // platform/output_file.h.
 //
 // Only regular files are opened: a FIFO, socket or device in place of an input is
@@ -14,38 +14,65 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_errors.h"
 #include "platform/file_descriptor.h"
+#include "platform/result.h"
 
 namespace platform {
 
-// A file of fixed-size records, numbered from 0, opened for reading only; closed when
-// the object goes.
-struct RecordFile {
-  FileDescriptor fd;
-  size_t recordSize = 0;
-  std::string dosPath, nativePath;
+// A file of fixed-size records, numbered from 0, opened for reading only (by
+// OpenRecordFile); closed when the object goes. One made empty is open nowhere: its
+// count and its reads fail with 103.
+class RecordFile {
+ public:
+  RecordFile() = default;
+
+  bool isOpen() const { return fd_.isOpen(); }
+  size_t recordSize() const { return recordSize_; }
+  const std::string& dosPath() const { return dosPath_; }
+  const std::string& nativePath() const { return nativePath_; }
+
+ private:
+  friend Result<RecordFile> OpenRecordFile(std::string_view dosPath, size_t recordSize);
+  friend Result<uint64_t> RecordCount(const RecordFile& file);
+  friend Result<void> ReadRecord(const RecordFile& file, uint64_t n, std::span<uint8_t> out);
+
+  FileDescriptor fd_;
+  size_t recordSize_ = 0;
+  std::string dosPath_, nativePath_;
 };
 
-IoResult OpenRecordFile(RecordFile& file, std::string_view dosPath, size_t recordSize);
+Result<RecordFile> OpenRecordFile(std::string_view dosPath, size_t recordSize);
 // The number of whole records: file size div record size.
-IoResult RecordCount(RecordFile& file, uint64_t& count);
+Result<uint64_t> RecordCount(const RecordFile& file);
 // Reads record n into `out` (recordSize bytes); a record that is not there in full
 // gives 100.
-IoResult ReadRecord(RecordFile& file, uint64_t n, std::span<uint8_t> out);
-void CloseRecordFile(RecordFile& file);
+Result<void> ReadRecord(const RecordFile& file, uint64_t n, std::span<uint8_t> out);
 
-// An input byte stream (the caller log), read at an offset; closed when the object
-// goes.
-struct InputStream {
-  FileDescriptor fd;
-  std::string dosPath, nativePath;
+// An input byte stream (the caller log), read at an offset (by OpenInputStream);
+// closed when the object goes. One made empty is open nowhere (103).
+class InputStream {
+ public:
+  InputStream() = default;
+
+  bool isOpen() const { return fd_.isOpen(); }
+  const std::string& dosPath() const { return dosPath_; }
+  const std::string& nativePath() const { return nativePath_; }
+
+ private:
+  friend Result<InputStream> OpenInputStream(std::string_view dosPath);
+  friend Result<uint64_t> StreamSize(const InputStream& stream);
+  friend Result<size_t> ReadBlockAt(const InputStream& stream, uint64_t offset,
+                                    std::span<uint8_t> buffer);
+
+  FileDescriptor fd_;
+  std::string dosPath_, nativePath_;
 };
-IoResult OpenInputStream(InputStream& stream, std::string_view dosPath);
-IoResult StreamSize(InputStream& stream, uint64_t& size);
-// Reads up to buffer.size() bytes at `offset` (does not move the position).
-IoResult ReadBlockAt(InputStream& stream, uint64_t offset, std::span<uint8_t> buffer, size_t& got);
-void CloseInputStream(InputStream& stream);
+
+Result<InputStream> OpenInputStream(std::string_view dosPath);
+Result<uint64_t> StreamSize(const InputStream& stream);
+// Reads up to buffer.size() bytes at `offset` (there is no position to move): the
+// number of bytes got, 0 at or beyond the end.
+Result<size_t> ReadBlockAt(const InputStream& stream, uint64_t offset, std::span<uint8_t> buffer);
 
 // A file the run relies on without opening it (the Hudson base's MSGINFO.BBS, only
 // looked for): no output may replace it either. Nothing is noted when the path leads

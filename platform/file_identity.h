@@ -1,6 +1,6 @@
-// What a file or directory is on disk, whatever name it was reached by: its identity
-// (device and inode on Linux), and where a directory really lies on the drive table
-// once every link on the way is followed.
+// What a file or directory is on disk, whatever name it was reached by: its kind, its
+// identity (device and inode on Linux), and where a directory really lies on the drive
+// table once every link on the way is followed.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,9 @@
 #include <string>
 
 namespace platform {
+
+// What stands at a name, as the system tells it.
+enum class EntryKind { kNone, kRegular, kDirectory, kLink, kFifo, kDevice, kSocket, kUnknown };
 
 struct FileIdentity {
   uint64_t device = 0;

@@ -14,8 +14,6 @@
 
 namespace platform {
 
-enum class EntryKind { kNone, kRegular, kDirectory, kLink, kFifo, kDevice, kSocket, kUnknown };
-
 // "a FIFO", "a directory", ... for a log line.
 const char* EntryKindName(EntryKind kind);
 

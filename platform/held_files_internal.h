@@ -1,12 +1,11 @@
 // The steps of the held files that each side (Linux, Windows) takes with its own
-// system calls, which held_files.cpp and output_file_members.cpp put together. Used
+// system calls, which held_files.cpp and output_file.cpp put together. Used
 // inside platform/ only.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-#include "platform/dos_errors.h"
 #include "platform/file_descriptor.h"
 #include "platform/held_files.h"
 #include "platform/result.h"
@@ -32,11 +31,11 @@ Result<size_t> ReadEntrySome(const FileDescriptor& fd, const std::string& name, 
 //
 // Removes whatever stands at `tempName` (never opens it) and creates the file anew,
 // exclusively and without following a link.
-IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
-                             const std::string& tempName, FileDescriptor& fd);
+Result<void> CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
+                                 const std::string& tempName, FileDescriptor& fd);
 // Moves the closed temporary onto `name`, in one step, inside the directory.
-IoResult MoveHeldTemporary(const DirectoryHold& dir, const std::string& name,
-                           const std::string& tempName);
+Result<void> MoveHeldTemporary(const DirectoryHold& dir, const std::string& name,
+                               const std::string& tempName);
 // Removes the temporary (nothing when the directory is no longer held).
 void RemoveHeldTemporary(const DirectoryHold& dir, const std::string& tempName);
 

@@ -1,226 +1,172 @@
-// Output files named by DOS paths, written whole to a new file beside the output,
-// which then replaces it.
+// What an output file is and does, the same on every side: an object that owns itself
+// (moved, never copied, its new file abandoned when it goes without its close), the
+// records and lines gathered for the write at its close, the refusals of its creation
+// in their order, and the order of its steps from creation to close, each taken by the
+// side's own system calls (output_file_internal.h).
 #include "platform/output_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
+#include <utility>
 
-#include <cerrno>
-#include <cstring>
-#include <string>
-
+#include "platform/dos_errors.h"
 #include "platform/dos_file_internal.h"
-#include "platform/dos_file_linux.h"
-#include "platform/dos_path.h"
+#include "platform/dos_text.h"
 #include "platform/held_files_internal.h"
 #include "platform/output_file_internal.h"
-#include "platform/pending_outputs.h"
-#include "platform/retry_interrupted.h"
 
 namespace platform {
 
-// An output's new content goes to a temporary file beside it (same directory, so the
-// rename stays on one file system), which is renamed over the name once it is whole.
-// The temporary files of outputs not yet closed are kept in a fixed table that a
-// signal handler or the exit can walk without allocating: they are removed however
-// the run ends.
-
 namespace {
 
-PendingOutputs<char, int, 4096> gPending(-1);
+constexpr size_t kMaxDosPath = 255;
+
 unsigned gTemporaryCounter = 0;
-
-// The directory whose renames are not yet on the disk ("" for none), kept in a fixed
-// place so that a signal handler can sync it.
-char gUnsyncedDirectory[4096] = "";
-
-// Flushes a directory's entries to the disk (the renames made in it); a failure is
-// not the outputs': their content is on the disk already. Safe in a signal handler.
-void SyncDirectory(const char* dir) {
-  int fd = RetryInterrupted([&] { return open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (fd < 0) return;
-  RetryInterrupted([&] { return fsync(fd); });
-  close(fd);
-}
 
 }  // namespace
 
-void ReleasePendingSlot(int slot) { gPending.Release(slot); }
+std::string TemporaryName(std::string_view base, unsigned long processNumber) {
+  return ".petrel-" + std::to_string(processNumber) + "-" + std::to_string(++gTemporaryCounter) +
+         "-" + std::string(base);
+}
 
-// The temporary file of an output that will not be finished: closed and removed.
-void Abandon(OutputFile& file) {
-  file.fd.reset();
-  if (!file.tempPath.empty()) {
-    if (file.heldDirectory != nullptr)
-      RemoveHeldTemporary(*file.heldDirectory, file.tempPath);
+// The new file of an output that will not be finished: closed and removed; the old
+// file stays as it was. The table of outputs not yet closed lets go of its handle
+// first, so that the clean-up never closes it a second time.
+void AbandonTemporary::operator()(OutputTemporary* temporary) const noexcept {
+  ForgetPendingHandle(temporary->pendingSlot);
+  temporary->fd.reset();
+  if (!temporary->path.empty()) {
+    if (temporary->heldDirectory != nullptr)
+      RemoveHeldTemporary(*temporary->heldDirectory, temporary->path);
     else
-      RetryInterrupted([&] { return unlink(file.tempPath.c_str()); });
+      RemoveTemporary(temporary->path);
   }
-  file.tempPath.clear();
-  ReleasePendingSlot(file.pendingSlot);
-  file.pendingSlot = -1;
-  file.heldDirectory = nullptr;
+  ReleasePendingSlot(temporary->pendingSlot);
+  delete temporary;
 }
 
-void RemoveUnfinishedOutputs() {
-  gPending.RemoveAll([](int fd) { close(fd); },
-                     [](const char* path) { RetryInterrupted([&] { return unlink(path); }); });
+Failure WrittenShort(const std::string& dosPath, const std::string& nativePath, size_t done,
+                     size_t size) {
+  return Failed(
+      kDiskFull, "write", dosPath, nativePath,
+      "written short (" + std::to_string(done) + " of " + std::to_string(size) + " bytes)");
 }
 
-void SyncOutputDirectory() {
-  if (gUnsyncedDirectory[0] != '\0') SyncDirectory(gUnsyncedDirectory);
-  gUnsyncedDirectory[0] = '\0';
-}
-
-IoResult CreateFileBeside(OutputFile& file, const ResolvedPath& resolved) {
-  const std::string& dosPath = file.dosPath;
+// The refusals in their order: the path's length, its resolution, what stands at the
+// name (anything but a regular file), a file this run reads, and last whether this user
+// may write it.
+Result<OutputFile> CreateOutputFile(std::string_view dosPath, size_t recordSize) {
+  OutputFile file;
+  file.recordSize_ = recordSize;
+  file.dosPath_ = std::string(dosPath);
+  // DOS reads the path up to its first NUL; one longer than DOS takes is not found
+  // (never cut into another name).
+  std::string_view text = UpToNul(dosPath);
+  if (text.size() > kMaxDosPath) {
+    return Failed(kPathNotFound, "create", dosPath, "", "the path is longer than 255 characters");
+  }
+  ResolvedPath resolved = ResolveDosPath(dosPath);
   const std::string& native = resolved.nativePath;
-  // What stands at the name now decides whether it may be replaced.
-  struct stat st;
-  bool exists = RetryInterrupted([&] { return lstat(native.c_str(), &st); }) == 0;
-  if (!exists) {
-    int err = errno;
-    if (err != ENOENT) {
-      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, native, NativeReason(err));
-    }
+  file.nativePath_ = native;
+  if (resolved.dosError != 0) {
+    return Failed(resolved.dosError, "create", dosPath, native, resolved.reason);
+  }
+  Result<StandingEntry> looked = LookAtName(native, "create", dosPath);
+  if (!looked.ok()) return std::move(looked).TakeFailure();
+  const StandingEntry& existing = looked.value();
+  if (!existing.exists) {
     if (!resolved.parentExists) {
-      return Failure(kPathNotFound, "create", dosPath, native, NativeReason(ENOENT));
+      return Failed(kPathNotFound, "create", dosPath, native, existing.missingReason);
     }
   } else {
-    if (!S_ISREG(st.st_mode)) {
-      return Failure(kAccessDenied, "create", dosPath, native, NotRegularReason(st.st_mode));
+    if (existing.kind != EntryKind::kRegular) {
+      return Failed(kAccessDenied, "create", dosPath, native, NotRegularReason(existing.kind));
     }
     // An output never lands on a file the run reads (a directory text that leads to
     // it, a hard link, a directory reached by a link): the board's files stay as they are.
-    if (const FileRead* read = FindFileRead(st)) {
-      return Failure(kAccessDenied, "create", dosPath, native,
-                     "it is the file " + read->dosPath + " (host path " + read->nativePath +
-                         "), which this run reads; an output never replaces a file read");
-    }
-    // The existing file must be one this user may write, as an open for writing
-    // would find (read-only, a read-only file system, a busy program file).
-    int probe = RetryInterrupted(
-        [&] { return open(native.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC); });
-    if (probe < 0) {
-      int err = errno;
-      int dos = err == ELOOP ? kAccessDenied : DosErrorFromOpenErrno(err);
-      return Failure(dos, "create", dosPath, native, NativeReason(err));
-    }
-    close(probe);
-  }
-
-  size_t slash = native.rfind('/');
-  std::string dir = slash == 0 ? std::string("/") : native.substr(0, slash);
-  std::string base = native.substr(slash + 1);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temp = (dir == "/" ? std::string() : dir) + "/.petrel-" + std::to_string(getpid()) +
-                       "-" + std::to_string(++gTemporaryCounter) + "-" + base;
-    int slot = gPending.Claim(temp);
-    if (slot < 0) {
-      return Failure(kTooManyOpenFiles, "create", dosPath, native,
-                     "too many output files open at once");
-    }
-    int fd = RetryInterrupted([&] {
-      return open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    });
-    if (fd < 0) {
-      int err = errno;
-      ReleasePendingSlot(slot);
-      if (err == EEXIST) continue;
-      return Failure(DosErrorFromOpenErrno(err), "create", dosPath, native, NativeReason(err));
-    }
-    gPending.SetHandle(slot, fd);
-    // Where the new file really lies is where the output goes.
-    if (std::string off = OffTheDrives(fd); !off.empty()) {
-      close(fd);
-      RetryInterrupted([&] { return unlink(temp.c_str()); });
-      ReleasePendingSlot(slot);
-      return Failure(kAccessDenied, "create", dosPath, native, off);
-    }
-    if (exists) {
-      // The replacement keeps the old file's permission bits (and, where this user may
-      // give them, its owner and group).
-      if (st.st_uid != geteuid() || st.st_gid != getegid()) {
-        RetryInterrupted([&] { return fchown(fd, st.st_uid, st.st_gid); });
+    if (existing.identity) {
+      if (const FileRead* read = FindFileRead(*existing.identity)) {
+        return Failed(kAccessDenied, "create", dosPath, native,
+                      "it is the file " + read->dosPath + " (host path " + read->nativePath +
+                          "), which this run reads; an output never replaces a file read");
       }
-      RetryInterrupted([&] { return fchmod(fd, st.st_mode & 07777); });
     }
-    file.fd.reset(fd);
-    file.tempPath = temp;
-    file.pendingSlot = slot;
-    return IoResult{};
+    Result<void> writable = MayReplace(existing, dosPath, native);
+    if (!writable.ok()) return std::move(writable).TakeFailure();
   }
-  return Failure(kAccessDenied, "create", dosPath, native, NativeReason(EEXIST));
+  file.temporary_.reset(new OutputTemporary);
+  Result<void> created = CreateTemporaryBeside(*file.temporary_, existing, dosPath, native);
+  if (!created.ok()) return std::move(created).TakeFailure();
+  return file;
 }
 
-IoResult WriteWholeAndClose(OutputFile& file) {
-  IoResult result;
-  size_t done = 0;
-  while (done < file.content.size()) {
-    ssize_t n = RetryInterrupted([&] {
-      return write(file.fd.get(), file.content.data() + done, file.content.size() - done);
-    });
-    if (n < 0) {
-      int err = errno;
-      result = Failure(DosErrorFromErrno(err, true), "write", file.dosPath, file.nativePath,
-                       NativeReason(err));
-      break;
-    }
-    if (n == 0) {
-      result = WrittenShort(file, done);
-      break;
-    }
-    done += static_cast<size_t>(n);
+Result<OutputFile> CreateOutputFileIn(const DirectoryHold& dir, std::string_view name,
+                                      std::string_view tempName, size_t recordSize) {
+  OutputFile file;
+  file.recordSize_ = recordSize;
+  file.dosPath_ = std::string(name);
+  file.nativePath_ = std::string(tempName);
+  if (!dir.held()) return Failed(kPathNotFound, "create", name, "", "the directory is not held");
+  file.temporary_.reset(new OutputTemporary);
+  Result<void> created =
+      CreateHeldTemporary(dir, file.dosPath_, file.nativePath_, file.temporary_->fd);
+  if (!created.ok()) return std::move(created).TakeFailure();
+  file.temporary_->path = file.nativePath_;
+  file.temporary_->heldDirectory = &dir;
+  return file;
+}
+
+// On any failure the new file goes and the old one stays as it was.
+Result<void> CloseOutputFile(OutputFile& file) {
+  if (file.temporary_ == nullptr) return NotOpen("write", file.dosPath_, file.nativePath_);
+  OutputTemporary& temporary = *file.temporary_;
+  Result<void> result =
+      WriteWholeAndClose(temporary, file.content_, file.dosPath_, file.nativePath_);
+  if (result.ok()) {
+    result = temporary.heldDirectory != nullptr
+                 ? MoveHeldTemporary(*temporary.heldDirectory, file.dosPath_, temporary.path)
+                 : MoveOverName(temporary, file.dosPath_, file.nativePath_);
   }
-  // The content is on the disk before the name shows it, so that even a crash of the
-  // machine leaves the old file or the whole new one.
-  if (result.ok() && RetryInterrupted([&] { return fsync(file.fd.get()); }) != 0) {
-    int err = errno;
-    if (err != EINVAL && err != EROFS) {
-      result = Failure(DosErrorFromErrno(err, true), "write", file.dosPath, file.nativePath,
-                       NativeReason(err));
-    }
+  if (result.ok()) {
+    // In place: nothing is left to abandon.
+    ReleasePendingSlot(temporary.pendingSlot);
+    temporary.pendingSlot = -1;
+    temporary.path.clear();
   }
-  // close() is not retried after EINTR: on Linux the descriptor is gone either way.
-  int fd = file.fd.release();
-  gPending.ForgetHandle(file.pendingSlot);
-  if (close(fd) != 0 && result.ok()) {
-    int err = errno;
-    if (err != EINTR) {
-      result = Failure(DosErrorFromErrno(err, true), "close", file.dosPath, file.nativePath,
-                       NativeReason(err));
-    }
-  }
+  file.temporary_.reset();
+  file.content_.clear();
+  file.content_.shrink_to_fit();
   return result;
 }
 
-// The directory is synced once after all its renames, not after each: before the
-// first rename in another directory, and at the end of the run (SyncOutputDirectory,
-// from the exit and the signal handlers). The durability is the same where it
-// counts. Each new file's content is on the disk before its rename (WriteWholeAndClose),
-// so whatever the machine keeps of the renames, each name shows the old file or the
-// whole new one; a directory's renames are on the disk before any output of the next
-// directory shows (the message base path's files never stand without the
-// configuration directory's); and all of them are on the disk when the program ends,
-// before the board starts the door. Only between two renames of one directory can a
-// crash of the machine keep a later one and lose an earlier one, which the program
-// had not reported done either.
-IoResult MoveOverName(OutputFile& file) {
-  const size_t slash = file.nativePath.rfind('/');
-  const std::string dir = slash == 0 ? std::string("/") : file.nativePath.substr(0, slash);
-  if (dir != gUnsyncedDirectory) SyncOutputDirectory();
-  if (RetryInterrupted([&] { return rename(file.tempPath.c_str(), file.nativePath.c_str()); }) !=
-      0) {
-    int err = errno;
-    return Failure(DosErrorFromOpenErrno(err), "replace", file.dosPath, file.nativePath,
-                   NativeReason(err));
-  }
-  if (dir.size() < sizeof gUnsyncedDirectory)
-    std::memcpy(gUnsyncedDirectory, dir.c_str(), dir.size() + 1);
-  else
-    SyncDirectory(dir.c_str());  // too long to keep: synced at once
-  return IoResult{};
+void WriteBytes(OutputFile& file, std::string_view bytes) {
+  file.content_.insert(file.content_.end(), bytes.begin(), bytes.end());
+  if (file.recordSize_ > 0) file.position_ = file.content_.size() / file.recordSize_;
+}
+
+// The record takes recordSize bytes at n * recordSize: a longer span is cut, a
+// shorter one is filled up with zero bytes.
+void WriteRecordAt(OutputFile& file, uint64_t n, std::span<const uint8_t> record) {
+  size_t size = file.recordSize_;
+  size_t start = static_cast<size_t>(n) * size;
+  if (file.content_.size() < start + size) file.content_.resize(start + size, 0);
+  size_t copy = std::min(record.size(), size);
+  std::copy(record.begin(), record.begin() + static_cast<std::ptrdiff_t>(copy),
+            file.content_.begin() + static_cast<std::ptrdiff_t>(start));
+  std::fill(file.content_.begin() + static_cast<std::ptrdiff_t>(start + copy),
+            file.content_.begin() + static_cast<std::ptrdiff_t>(start + size), 0);
+  file.position_ = n + 1;
+}
+
+void WriteNextRecord(OutputFile& file, std::span<const uint8_t> record) {
+  WriteRecordAt(file, file.position(), record);
+}
+
+void WriteTextLine(OutputFile& file, std::string_view line) {
+  file.content_.insert(file.content_.end(), line.begin(), line.end());
+  file.content_.push_back('\r');
+  file.content_.push_back('\n');
+  if (file.recordSize_ > 0) file.position_ = file.content_.size() / file.recordSize_;
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include "platform/held_files.h"
 
 #include "platform/ascii_case.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_file_internal.h"
 #include "platform/held_files_internal.h"
 #include "platform/retry_interrupted.h"
 
@@ -98,8 +100,8 @@ Result<void> RemoveEntry(const DirectoryHold& dir, const std::string& name) {
   return {};
 }
 
-IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
-                             const std::string& tempName, FileDescriptor& fd) {
+Result<void> CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
+                                 const std::string& tempName, FileDescriptor& fd) {
   // Whatever stands at the temporary name (a left-over, a hard link to another file,
   // a FIFO) is removed, never opened: the output goes into a new inode.
   RetryInterrupted([&] { return unlinkat(Fd(dir), tempName.c_str(), 0); });
@@ -109,22 +111,22 @@ IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
   });
   if (opened < 0) {
     int err = errno;
-    return IoResult{DosErrorFromOpenErrno(err), "create", name, tempName, NativeReason(err)};
+    return Failed(DosErrorFromOpenErrno(err), "create", name, tempName, NativeReason(err));
   }
   fd.reset(opened);
-  return IoResult{};
+  return {};
 }
 
-IoResult MoveHeldTemporary(const DirectoryHold& dir, const std::string& name,
-                           const std::string& tempName) {
+Result<void> MoveHeldTemporary(const DirectoryHold& dir, const std::string& name,
+                               const std::string& tempName) {
   if (RetryInterrupted(
           [&] { return renameat(Fd(dir), tempName.c_str(), Fd(dir), name.c_str()); }) != 0) {
     int err = errno;
-    return IoResult{DosErrorFromOpenErrno(err), "replace", name, name, NativeReason(err)};
+    return Failed(DosErrorFromOpenErrno(err), "replace", name, name, NativeReason(err));
   }
   // The directory's entries to the disk as well; a failure is not the output's.
   RetryInterrupted([&] { return fsync(Fd(dir)); });
-  return IoResult{};
+  return {};
 }
 
 void RemoveHeldTemporary(const DirectoryHold& dir, const std::string& tempName) {

@@ -11,6 +11,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include "platform/dos_errors.h"
+#include "platform/dos_file_internal.h"
 #include "platform/held_files_internal.h"
 
 #include "platform/windows/windows_handles.h"
@@ -133,13 +135,13 @@ Result<void> RemoveEntry(const DirectoryHold& dir, const std::string& name) {
   return {};
 }
 
-IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
-                             const std::string& tempName, FileDescriptor& fd) {
+Result<void> CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
+                                 const std::string& tempName, FileDescriptor& fd) {
   std::wstring temp = EntryPath(dir, tempName);
   if (temp.empty()) {
     DWORD error = GetLastError();
-    return IoResult{DosErrorFromWindowsOpenError(error), "create", name, tempName,
-                    WindowsReason(error)};
+    return Failed(DosErrorFromWindowsOpenError(error), "create", name, tempName,
+                  WindowsReason(error));
   }
   // Whatever stands at the temporary name is removed (a link itself, not what it
   // leads to), never opened: the output goes into a file created here and now.
@@ -148,30 +150,29 @@ IoResult CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
                          nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    return IoResult{DosErrorFromWindowsOpenError(error), "create", name, tempName,
-                    WindowsReason(error)};
+    return Failed(DosErrorFromWindowsOpenError(error), "create", name, tempName,
+                  WindowsReason(error));
   }
   int opened = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
   if (opened < 0) {
     CloseHandle(h);
     RemoveItself(temp);
-    return IoResult{kTooManyOpenFiles, "create", name, tempName, "no descriptor left"};
+    return Failed(kTooManyOpenFiles, "create", name, tempName, "no descriptor left");
   }
   fd.reset(opened);
-  return IoResult{};
+  return {};
 }
 
-IoResult MoveHeldTemporary(const DirectoryHold& dir, const std::string& name,
-                           const std::string& tempName) {
+Result<void> MoveHeldTemporary(const DirectoryHold& dir, const std::string& name,
+                               const std::string& tempName) {
   std::wstring temp = EntryPath(dir, tempName), final = EntryPath(dir, name);
   if (temp.empty() || final.empty() ||
       !MoveFileExW(temp.c_str(), final.c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     DWORD error = GetLastError();
-    return IoResult{DosErrorFromWindowsOpenError(error), "replace", name, name,
-                    WindowsReason(error)};
+    return Failed(DosErrorFromWindowsOpenError(error), "replace", name, name, WindowsReason(error));
   }
-  return IoResult{};
+  return {};
 }
 
 void RemoveHeldTemporary(const DirectoryHold& dir, const std::string& tempName) {

@@ -3,12 +3,11 @@
 // refusal names the rule that was broken).
 #include "common/error_or.h"
 #include "common/fault_address.h"
-#include "platform/dos_errors.h"
 #include "platform/result.h"
 
 using namespace common;
 
-platform::IoResult PlatformCall() { return {}; }
+platform::Result<void> PlatformCall() { return {}; }
 platform::Result<int> PlatformValue() { return 2; }
 ErrorOr<int> Step() { return 1; }
 

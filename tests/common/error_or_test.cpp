@@ -15,12 +15,10 @@ using namespace common;
 
 namespace {
 
-platform::IoResult Failed(int dosError) {
-  platform::IoResult r;
-  r.dosError = dosError;
-  r.operation = "open";
-  r.dosPath = "C:\\TAG\\USER.LST";
-  return r;
+// The answer of a platform call: 0 for one that did not fail.
+platform::Result<void> Failed(int dosError) {
+  if (dosError == 0) return {};
+  return platform::Failure{dosError, "open", "C:\\TAG\\USER.LST", "", ""};
 }
 
 // A step that fails at a platform call: the fault carries that call's place.
@@ -96,8 +94,7 @@ TEST(ErrorOr, AFaultOfTheProgramsOwnNamesNoFile) {
 // PETREL_TRY hands up only a fault that names its place; a platform answer must be given
 // one (PETREL_TRY_AT), and PETREL_TRY_AT takes nothing else.
 static_assert(HandedUp<ErrorOr<void>> && HandedUp<ErrorOr<int>&> && HandedUp<const ErrorOr<int>&>);
-static_assert(!HandedUp<platform::IoResult> && !HandedUp<platform::IoResult&>);
-static_assert(PlatformAnswer<platform::IoResult> && PlatformAnswer<platform::IoResult&>);
+static_assert(!HandedUp<platform::Result<void>> && !HandedUp<platform::Result<int>&>);
 static_assert(!PlatformAnswer<ErrorOr<void>>);
 static_assert(PlatformAnswer<platform::Result<int>> && PlatformAnswer<platform::Result<void>&>);
 // A service's own failure type is told apart by its caller, never made a fault as it is.

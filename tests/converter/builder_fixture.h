@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,6 @@ struct BuilderBoard {
     run.systemDir = dir / "tag/";
     run.messageBaseDir = "C:\\MSGS\\HUDSON\\";
   }
-  ~BuilderBoard() {
-    platform::CloseRecordFile(run.modemFile);
-    platform::CloseRecordFile(run.messageBoardFile);
-    platform::CloseRecordFile(run.userFile);
-  }
 
   // Writes the TAG files and opens MODEM.DAT, MBOARDS.DAT and USER.LST; a USER.LST of
   // two records or more is read into the run, as the first builder of a run does.
@@ -42,9 +38,13 @@ struct BuilderBoard {
     testing_support::WriteFile(dir / "tag/MODEM.DAT", modem);
     testing_support::WriteFile(dir / "tag/MBOARDS.DAT", boards);
     testing_support::WriteFile(dir / "tag/USER.LST", users);
-    ASSERT_TRUE(platform::OpenRecordFile(run.modemFile, dir / "tag/MODEM.DAT", 4372).ok());
-    ASSERT_TRUE(platform::OpenRecordFile(run.messageBoardFile, dir / "tag/MBOARDS.DAT", 505).ok());
-    ASSERT_TRUE(platform::OpenRecordFile(run.userFile, dir / "tag/USER.LST", 585).ok());
+    for (auto [file, name, size] : {std::tuple{&run.modemFile, "tag/MODEM.DAT", 4372},
+                                    std::tuple{&run.messageBoardFile, "tag/MBOARDS.DAT", 505},
+                                    std::tuple{&run.userFile, "tag/USER.LST", 585}}) {
+      platform::Result<platform::RecordFile> opened = platform::OpenRecordFile(dir / name, size);
+      ASSERT_TRUE(opened.ok()) << name;
+      *file = std::move(opened).value();
+    }
     if (users.size() >= 2 * 585) {
       EXPECT_TRUE(converter::ReadSysopAndNewUser(run).ok());
     }

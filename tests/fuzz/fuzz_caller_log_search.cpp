@@ -74,23 +74,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (gLogPath.empty()) gLogPath = fuzz_support::ScratchDir("log") + "/Callers.Log";
   fuzz_support::WriteBytes(gLogPath,
                            std::string_view(reinterpret_cast<const char*>(log.data()), log.size()));
-  platform::InputStream stream;
-  stream.fd.reset(open(gLogPath.c_str(), O_RDONLY | O_CLOEXEC));
-  stream.dosPath = "C:\\TAG\\Callers.Log";
-  stream.nativePath = gLogPath;
-  if (!stream.fd.isOpen()) fuzz_support::Finding("cannot open the scratch log");
+  platform::Result<platform::InputStream> opened = platform::OpenInputStream(gLogPath);
+  if (!opened.ok()) fuzz_support::Finding("cannot open the scratch log");
+  const platform::InputStream stream = std::move(opened).value();
   const caller_log::ReadAt file = [&stream](uint64_t offset, uint8_t* dst, size_t n) {
-    size_t got = 0;
-    if (!platform::ReadBlockAt(stream, offset, {dst, n}, got).ok())
-      fuzz_support::Finding("read failed");
-    return got;
+    platform::Result<size_t> got = platform::ReadBlockAt(stream, offset, {dst, n});
+    if (!got.ok()) fuzz_support::Finding("read failed");
+    return got.value();
   };
   // Tiny blocks cost one read each: from the file they are kept for short logs.
   const size_t fileBlockSize = log.size() <= 512 || blockSize >= 4096 ? blockSize : 4096;
   int32_t fileBackward = caller_log::SearchLog(speed, key, file, log.size(), fileBlockSize, kernel);
   int32_t fileForward = caller_log::SearchLog(speed, key, file, 0, fileBlockSize, kernel);
   ErrorOr<int32_t> program = FindConnectSpeed(speed, key, stream);
-  platform::CloseInputStream(stream);
   if (!program.ok()) fuzz_support::Finding("FindConnectSpeed failed on a readable log");
   if (fileBackward != want || fileForward != want || program.value() != want) {
     fuzz_support::Finding("from the file: plain " + std::to_string(want) + ", forward " +

@@ -53,15 +53,22 @@ struct FileReader {
     return [this](uint64_t offset, uint8_t* dst, size_t n) {
       const int before = reads++;
       if (beforeRead) beforeRead(before);
-      size_t got = 0;
-      EXPECT_TRUE(platform::ReadBlockAt(stream, offset, {dst, n}, got).ok());
-      return got;
+      platform::Result<size_t> got = platform::ReadBlockAt(stream, offset, {dst, n});
+      EXPECT_TRUE(got.ok());
+      return got.ok() ? got.value() : 0;
     };
   }
   uint64_t Size() {
-    uint64_t size = 0;
-    EXPECT_TRUE(platform::StreamSize(stream, size).ok());
-    return size;
+    platform::Result<uint64_t> size = platform::StreamSize(stream);
+    EXPECT_TRUE(size.ok());
+    return size.ok() ? size.value() : 0;
+  }
+  // Opens the log at `path` for the reads.
+  bool Open(const std::string& path) {
+    platform::Result<platform::InputStream> opened = platform::OpenInputStream(path);
+    if (!opened.ok()) return false;
+    stream = std::move(opened).value();
+    return true;
   }
 };
 
@@ -74,7 +81,7 @@ TEST(CallerLogFile, SameAnswersAsThePlainReading) {
     testing_support::WriteFile(path, log);
     const int32_t plain = Plain(1234, "#12", log);
     FileReader file;
-    ASSERT_TRUE(platform::OpenInputStream(file.stream, path).ok());
+    ASSERT_TRUE(file.Open(path));
     for (size_t block : {size_t{7}, size_t{1000}, size_t{4096}, size_t{65536}}) {
       EXPECT_EQ(caller_log::SearchLog(1234, "#12", file.Read(), 0, block), plain)
           << "log " << n << ": forward, block " << block;
@@ -82,7 +89,6 @@ TEST(CallerLogFile, SameAnswersAsThePlainReading) {
           << "log " << n << ": backward, block " << block;
     }
     EXPECT_EQ(FindConnectSpeed(1234, "#12", file.stream).value(), plain) << "log " << n;
-    platform::CloseInputStream(file.stream);
   }
 }
 
@@ -108,7 +114,7 @@ TEST(CallerLogFile, LogChangingWhileReadEndsCleanly) {
       for (bool shrink : {true, false}) {
         testing_support::WriteFile(path, log);
         FileReader file;
-        ASSERT_TRUE(platform::OpenInputStream(file.stream, path).ok());
+        ASSERT_TRUE(file.Open(path));
         // Changed after the first read: forward that read lies below the cut, backward
         // it holds the last block.
         file.beforeRead = [&](int reads) {
@@ -126,7 +132,6 @@ TEST(CallerLogFile, LogChangingWhileReadEndsCleanly) {
             << (backward ? "backward" : "forward") << (shrink ? ", shrunk" : ", grown")
             << ", kernel " << static_cast<int>(kernel);
         EXPECT_GT(file.reads, 2);
-        platform::CloseInputStream(file.stream);
       }
     }
   }

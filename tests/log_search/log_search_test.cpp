@@ -193,10 +193,9 @@ TEST(FindConnectSpeed, ReadsAFileThroughItsStream) {
   const std::string path = dir / "Callers.Log";
   for (const LogCase& c : LogCases()) {
     testing_support::WriteFile(path, c.log);
-    platform::InputStream stream;
-    ASSERT_TRUE(platform::OpenInputStream(stream, path).ok()) << path;
-    EXPECT_EQ(FindConnectSpeed(c.speed, c.key, stream).value(), c.expected) << c.name;
-    platform::CloseInputStream(stream);
+    platform::Result<platform::InputStream> stream = platform::OpenInputStream(path);
+    ASSERT_TRUE(stream.ok()) << path;
+    EXPECT_EQ(FindConnectSpeed(c.speed, c.key, stream.value()).value(), c.expected) << c.name;
   }
 }
 

@@ -210,11 +210,11 @@ TEST(PlatformHeldFiles, NothingAtANameBlocksFollowsALinkOrIsWrittenThrough) {
     // The facts of what stands there, read or not.
     EXPECT_EQ(read.ok() ? read.value().facts.kind : read.failure().facts.kind, c.kind) << c.name;
   }
-  platform::OutputFile out;
-  ASSERT_TRUE(platform::CreateOutputFileIn(out, hold, "FILE", "TEMP").ok());
-  platform::WriteBytes(out, "answer");
-  platform::IoResult written = platform::CloseOutputFile(out);
-  EXPECT_TRUE(written.ok()) << written.reason;
+  platform::Result<platform::OutputFile> out = platform::CreateOutputFileIn(hold, "FILE", "TEMP");
+  ASSERT_TRUE(out.ok());
+  platform::WriteBytes(out.value(), "answer");
+  platform::Result<void> written = platform::CloseOutputFile(out.value());
+  EXPECT_TRUE(written.ok()) << written.failure().reason;
   EXPECT_EQ(testing_support::ReadFile(dir / "NODE/FILE"),
             testing_support::ByteVec({'a', 'n', 's', 'w', 'e', 'r'}));
   EXPECT_EQ(testing_support::ReadFile(dir / "ELSEWHERE"),
@@ -222,11 +222,12 @@ TEST(PlatformHeldFiles, NothingAtANameBlocksFollowsALinkOrIsWrittenThrough) {
   EXPECT_FALSE(testing_support::PathExists(dir / "NODE/TEMP"));
   // A directory at the final name: the reason names it, and no temporary is left.
   testing_support::MakeDirs(dir / "NODE/DIR/x");
-  ASSERT_TRUE(platform::CreateOutputFileIn(out, hold, "DIR", "TEMP").ok());
-  platform::WriteBytes(out, "answer");
-  written = platform::CloseOutputFile(out);
-  EXPECT_FALSE(written.ok());
-  EXPECT_EQ(written.nativePath, "DIR");
+  out = platform::CreateOutputFileIn(hold, "DIR", "TEMP");
+  ASSERT_TRUE(out.ok());
+  platform::WriteBytes(out.value(), "answer");
+  written = platform::CloseOutputFile(out.value());
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.failure().nativePath, "DIR");
   EXPECT_FALSE(testing_support::PathExists(dir / "NODE/TEMP"));
   EXPECT_TRUE(platform::RemoveEntry(hold, "LINK").ok());
   EXPECT_EQ(ReadFileText(dir / "ELSEWHERE"), "keep");

@@ -67,6 +67,15 @@ class PlatformFileTest : public DriveFixture {
   }
 };
 
+// What a factory made, which the test needs: a failure fails the test, naming it.
+template <typename T> T Made(platform::Result<T> made, std::string_view what) {
+  EXPECT_TRUE(made.ok()) << what << ": " << (made.ok() ? "" : made.failure().reason);
+  return made.ok() ? std::move(made).value() : T();
+}
+platform::OutputFile MustCreate(std::string_view dosPath, size_t recordSize = 1) {
+  return Made(platform::CreateOutputFile(dosPath, recordSize), dosPath);
+}
+
 struct OpenCase {
   const char* dosPath;
   int dos;
@@ -82,16 +91,16 @@ TEST_F(PlatformFileTest, OpenFailuresGiveDosNumbersAndNameWhatFailed) {
       {"Q:\\TAG\\X.DAT", 3},             // invalid drive
   };
   for (const OpenCase& c : readCases) {
-    platform::RecordFile rf;
-    platform::IoResult r = platform::OpenRecordFile(rf, c.dosPath, 4);
+    platform::Result<platform::RecordFile> rf = platform::OpenRecordFile(c.dosPath, 4);
+    ASSERT_FALSE(rf.ok()) << c.dosPath;
+    const platform::Failure& r = rf.failure();
     EXPECT_EQ(r.dosError, c.dos) << "record " << c.dosPath;
     EXPECT_EQ(r.operation, "open") << c.dosPath;
     EXPECT_EQ(r.dosPath, c.dosPath);
     EXPECT_FALSE(r.reason.empty()) << c.dosPath;
-    EXPECT_FALSE(rf.fd.isOpen());
-    platform::InputStream in;
-    EXPECT_EQ(platform::OpenInputStream(in, c.dosPath).dosError, c.dos) << "stream " << c.dosPath;
-    EXPECT_FALSE(in.fd.isOpen());
+    platform::Result<platform::InputStream> in = platform::OpenInputStream(c.dosPath);
+    ASSERT_FALSE(in.ok()) << c.dosPath;
+    EXPECT_EQ(in.failure().dosError, c.dos) << "stream " << c.dosPath;
   }
   const std::vector<OpenCase> createCases = {
       {"C:\\NODIR\\NEW.DAT", 3},
@@ -100,16 +109,17 @@ TEST_F(PlatformFileTest, OpenFailuresGiveDosNumbersAndNameWhatFailed) {
       {"Q:\\NEW.DAT", 3},
   };
   for (const OpenCase& c : createCases) {
-    platform::OutputFile of;
-    platform::IoResult r = platform::CreateOutputFile(of, c.dosPath);
+    platform::Result<platform::OutputFile> of = platform::CreateOutputFile(c.dosPath);
+    ASSERT_FALSE(of.ok()) << c.dosPath;
+    const platform::Failure& r = of.failure();
     EXPECT_EQ(r.dosError, c.dos) << "create " << c.dosPath;
     EXPECT_EQ(r.operation, "create");
     EXPECT_EQ(r.dosPath, c.dosPath);
     EXPECT_FALSE(r.reason.empty());
   }
-  platform::RecordFile rf;
-  platform::IoResult r = platform::OpenRecordFile(rf, "C:\\TAG\\MISSING.DAT", 4);
-  EXPECT_EQ(r.nativePath, At("c/Tag/MISSING.DAT"));
+  platform::Result<platform::RecordFile> rf = platform::OpenRecordFile("C:\\TAG\\MISSING.DAT", 4);
+  ASSERT_FALSE(rf.ok());
+  EXPECT_EQ(rf.failure().nativePath, At("c/Tag/MISSING.DAT"));
 }
 
 // Root ignores permission bits, so the child gives up root (to nobody) first.
@@ -123,8 +133,9 @@ TEST_F(PlatformFileTest, ReadOnlyFileOpenedForWritingIsAccessDenied) {
   if (child == 0) {
     if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(90);
     if (geteuid() == 0) _exit(91);
-    platform::OutputFile of;
-    platform::IoResult r = platform::CreateOutputFile(of, "C:\\TAG\\PLAIN.TXT");
+    platform::Result<platform::OutputFile> of = platform::CreateOutputFile("C:\\TAG\\PLAIN.TXT");
+    if (of.ok()) _exit(10);
+    const platform::Failure& r = of.failure();
     _exit(r.dosError == 5 && r.operation == "create" && !r.reason.empty() ? 0 : 10 + r.dosError);
   }
   int status = 0;
@@ -139,35 +150,48 @@ TEST_F(PlatformFileTest, RecordCountReadAndShortRead) {
   for (int i = 0; i < 10; ++i) bytes.push_back(static_cast<uint8_t>(0x10 + i));
   WriteFile(At("c/Tag/recs.dat"), bytes);
   WriteFile(At("c/Tag/empty.dat"), ByteVec{});
-  platform::RecordFile rf;
-  ASSERT_TRUE(platform::OpenRecordFile(rf, "C:\\TAG\\RECS.DAT", 4).ok());
-  uint64_t count = 99;
-  ASSERT_TRUE(platform::RecordCount(rf, count).ok());
-  EXPECT_EQ(count, 2u);  // 10 div 4: the trailing two bytes are no record
+  platform::Result<platform::RecordFile> opened = platform::OpenRecordFile("C:\\TAG\\RECS.DAT", 4);
+  ASSERT_TRUE(opened.ok());
+  platform::RecordFile rf = std::move(opened).value();
+  EXPECT_EQ(rf.recordSize(), 4u);
+  EXPECT_EQ(rf.dosPath(), "C:\\TAG\\RECS.DAT");
+  EXPECT_EQ(rf.nativePath(), At("c/Tag/recs.dat"));
+  platform::Result<uint64_t> count = platform::RecordCount(rf);
+  ASSERT_TRUE(count.ok());
+  EXPECT_EQ(count.value(), 2u);  // 10 div 4: the trailing two bytes are no record
   std::vector<uint8_t> out(4, 0xEE);
   ASSERT_TRUE(platform::ReadRecord(rf, 1, out).ok());
   EXPECT_EQ(out, (std::vector<uint8_t>{0x14, 0x15, 0x16, 0x17}));
   ASSERT_TRUE(platform::ReadRecord(rf, 0, out).ok());
   EXPECT_EQ(out, (std::vector<uint8_t>{0x10, 0x11, 0x12, 0x13}));
   for (uint64_t n : {uint64_t{2}, uint64_t{3}, uint64_t{1} << 62, ~uint64_t{0}}) {
-    platform::IoResult r = platform::ReadRecord(rf, n, out);
+    platform::Result<void> read = platform::ReadRecord(rf, n, out);
+    ASSERT_FALSE(read.ok()) << n;
+    const platform::Failure& r = read.failure();
     EXPECT_EQ(r.dosError, 100) << n;
     EXPECT_EQ(r.operation, "read");
     EXPECT_EQ(r.nativePath, At("c/Tag/recs.dat"));
   }
-  platform::CloseRecordFile(rf);
-  EXPECT_EQ(platform::ReadRecord(rf, 0, out).dosError, 103);
+  // One open nowhere (made empty, or moved from) is not open: 103.
+  platform::RecordFile moved = std::move(rf);
+  const platform::RecordFile empty;
+  for (const platform::RecordFile* none : {static_cast<const platform::RecordFile*>(&rf), &empty}) {
+    EXPECT_FALSE(none->isOpen());
+    EXPECT_EQ(platform::ReadRecord(*none, 0, out).failure().dosError, 103);
+    EXPECT_EQ(platform::RecordCount(*none).failure().dosError, 103);
+  }
+  EXPECT_TRUE(platform::ReadRecord(moved, 0, out).ok());
 
-  ASSERT_TRUE(platform::OpenRecordFile(rf, "C:\\TAG\\EMPTY.DAT", 4).ok());
-  ASSERT_TRUE(platform::RecordCount(rf, count).ok());
-  EXPECT_EQ(count, 0u);
-  EXPECT_EQ(platform::ReadRecord(rf, 0, out).dosError, 100);
-  platform::CloseRecordFile(rf);
+  opened = platform::OpenRecordFile("C:\\TAG\\EMPTY.DAT", 4);
+  ASSERT_TRUE(opened.ok());
+  count = platform::RecordCount(opened.value());
+  ASSERT_TRUE(count.ok());
+  EXPECT_EQ(count.value(), 0u);
+  EXPECT_EQ(platform::ReadRecord(opened.value(), 0, out).failure().dosError, 100);
 }
 
 TEST_F(PlatformFileTest, RecordsTextLinesAndGapsAsBytes) {
-  platform::OutputFile of;
-  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\OUT.DAT", 3).ok());
+  platform::OutputFile of = MustCreate("C:\\TAG\\OUT.DAT", 3);
   platform::WriteRecordAt(of, 2, std::vector<uint8_t>{1, 2, 3});
   platform::WriteRecordAt(of, 0, std::vector<uint8_t>{4, 5, 6});
   platform::WriteNextRecord(of, std::vector<uint8_t>{7});             // record 1, filled up
@@ -175,7 +199,7 @@ TEST_F(PlatformFileTest, RecordsTextLinesAndGapsAsBytes) {
   ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   EXPECT_EQ(ReadFile(At("c/Tag/OUT.DAT")), (ByteVec{4, 5, 6, 7, 0, 0, 8, 9, 10}));
 
-  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\LIMITS.CTL").ok());
+  of = MustCreate("C:\\TAG\\LIMITS.CTL");
   platform::WriteTextLine(of, "A");
   platform::WriteTextLine(of, "");
   platform::WriteTextLine(of, "BC 12");
@@ -184,12 +208,13 @@ TEST_F(PlatformFileTest, RecordsTextLinesAndGapsAsBytes) {
             (ByteVec{'A', 13, 10, 13, 10, 'B', 'C', ' ', '1', '2', 13, 10}));
 
   // Nothing written: an empty file.
-  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\NONE.DAT", 5).ok());
+  of = MustCreate("C:\\TAG\\NONE.DAT", 5);
   ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   EXPECT_TRUE(PathExists(At("c/Tag/NONE.DAT")));
   EXPECT_TRUE(ReadFile(At("c/Tag/NONE.DAT")).empty());
   // Closed twice: not open.
-  EXPECT_EQ(platform::CloseOutputFile(of).dosError, 103);
+  EXPECT_FALSE(of.isOpen());
+  EXPECT_EQ(platform::CloseOutputFile(of).failure().dosError, 103);
 }
 
 // The names in a host directory.
@@ -204,8 +229,7 @@ std::vector<std::string> Names(const std::string& dir) {
 TEST_F(PlatformFileTest, OldFileStaysUntilCloseThenIsReplacedWholeUnderItsSpelling) {
   WriteFile(At("c/Tag/exitinfo.bbs"), std::string("old content"));
   ASSERT_EQ(chmod(At("c/Tag/exitinfo.bbs").c_str(), 0604), 0);
-  platform::OutputFile of;
-  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\EXITINFO.BBS", 300000).ok());
+  platform::OutputFile of = MustCreate("C:\\TAG\\EXITINFO.BBS", 300000);
   const std::string old = "old content";
   EXPECT_EQ(ReadFile(At("c/Tag/exitinfo.bbs")), ByteVec(old.begin(), old.end()));
   EXPECT_FALSE(PathExists(At("c/Tag/EXITINFO.BBS")));
@@ -222,7 +246,7 @@ TEST_F(PlatformFileTest, OldFileStaysUntilCloseThenIsReplacedWholeUnderItsSpelli
   ASSERT_EQ(stat(At("c/Tag/exitinfo.bbs").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0604u);  // the old file's permission bits
 
-  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\Combined.BBS").ok());
+  of = MustCreate("C:\\TAG\\Combined.BBS");
   ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   EXPECT_TRUE(PathExists(At("c/Tag/Combined.BBS")));
   // No other file is left beside them.
@@ -259,12 +283,12 @@ TEST_F(PlatformFileTest, OutputsThatMayNotBeReplacedAreRefusedAndLeftAlone) {
   };
   auto before = Names(At("c/Tag"));
   for (const OpenCase& c : cases) {
-    platform::OutputFile of;
-    platform::IoResult r = platform::CreateOutputFile(of, c.dosPath);
+    platform::Result<platform::OutputFile> of = platform::CreateOutputFile(c.dosPath);
+    ASSERT_FALSE(of.ok()) << c.dosPath;
+    const platform::Failure& r = of.failure();
     EXPECT_EQ(r.dosError, c.dos) << c.dosPath;
     EXPECT_EQ(r.operation, "create") << c.dosPath;
     EXPECT_FALSE(r.reason.empty()) << c.dosPath;
-    EXPECT_FALSE(of.fd.isOpen()) << c.dosPath;
   }
   close(sock);
   EXPECT_EQ(Names(At("c/Tag")), before);
@@ -283,7 +307,7 @@ TEST_F(PlatformFileTest, OutputsThatMayNotBeReplacedAreRefusedAndLeftAlone) {
   platform::OutputFile of;
   std::string path255 = "C:\\TAG\\" + dir255 + "\\EXITINFO.BBS";
   ASSERT_EQ(path255.size(), 255u);
-  ASSERT_TRUE(platform::CreateOutputFile(of, path255).ok());
+  of = MustCreate(path255);
   ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   EXPECT_TRUE(PathExists(At("c/Tag/" + dir255 + "/EXITINFO.BBS")));
 }
@@ -291,8 +315,7 @@ TEST_F(PlatformFileTest, OutputsThatMayNotBeReplacedAreRefusedAndLeftAlone) {
 // A directory on the way may be a link: the file is written in the directory it names.
 TEST_F(PlatformFileTest, DirectoryOnTheWayMayBeALink) {
   ASSERT_EQ(symlink(At("c/Tag/Sub").c_str(), At("c/Tag/Linked").c_str()), 0);
-  platform::OutputFile of;
-  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\LINKED\\OUT.DAT").ok());
+  platform::OutputFile of = MustCreate("C:\\TAG\\LINKED\\OUT.DAT");
   platform::WriteTextLine(of, "x");
   ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   EXPECT_EQ(ReadFile(At("c/Tag/Sub/OUT.DAT")), (ByteVec{'x', 13, 10}));
@@ -312,9 +335,7 @@ TEST_F(PlatformFileTest, AnOutputNeverReplacesAFileTheRunRead) {
   ASSERT_EQ(link(At("c/Tag/Sub/USER.LST").c_str(), At("c/Tag/EXITINFO.BBS").c_str()), 0);
   ASSERT_EQ(symlink(At("c/Tag").c_str(), At("c/Linked").c_str()), 0);
   for (const char* path : {"C:\\TAG\\STATUS.DAT", "C:\\TAG\\SUB\\USER.LST", "C:\\TAG\\GONE.DAT"}) {
-    platform::RecordFile file;
-    ASSERT_TRUE(platform::OpenRecordFile(file, path, 1).ok()) << path;
-    platform::CloseRecordFile(file);
+    ASSERT_TRUE(platform::OpenRecordFile(path, 1).ok()) << path;
   }
   platform::NoteInputFile("C:\\TAG\\MSGINFO.BBS");
   platform::NoteInputFile("C:\\TAG\\NOWHERE.BBS");  // no file: nothing noted
@@ -337,14 +358,15 @@ TEST_F(PlatformFileTest, AnOutputNeverReplacesAFileTheRunRead) {
   };
   // clang-format on
   for (const Case& c : cases) {
-    platform::OutputFile of;
-    platform::IoResult r = platform::CreateOutputFile(of, c.dosPath);
+    platform::Result<platform::OutputFile> of = platform::CreateOutputFile(c.dosPath);
     if (*c.readAs == '\0') {
-      ASSERT_TRUE(r.ok()) << c.dosPath << ": " << r.reason;
-      platform::WriteTextLine(of, "new");
-      ASSERT_TRUE(platform::CloseOutputFile(of).ok()) << c.dosPath;
+      ASSERT_TRUE(of.ok()) << c.dosPath << ": " << of.failure().reason;
+      platform::WriteTextLine(of.value(), "new");
+      ASSERT_TRUE(platform::CloseOutputFile(of.value()).ok()) << c.dosPath;
       continue;
     }
+    ASSERT_FALSE(of.ok()) << c.dosPath;
+    const platform::Failure& r = of.failure();
     EXPECT_EQ(r.dosError, 5) << c.dosPath;
     EXPECT_EQ(r.operation, "create") << c.dosPath;
     EXPECT_EQ(r.dosPath, c.dosPath);
@@ -352,7 +374,6 @@ TEST_F(PlatformFileTest, AnOutputNeverReplacesAFileTheRunRead) {
               std::string::npos)
         << r.reason;
     EXPECT_NE(r.reason.find("which this run reads"), std::string::npos) << r.reason;
-    EXPECT_FALSE(of.fd.isOpen()) << c.dosPath;
   }
   EXPECT_EQ(ReadFile(At("c/Tag/STATUS.DAT")), (ByteVec{'s', 't', 'a', 't', 'u', 's'}));
   EXPECT_EQ(ReadFile(At("c/Tag/Sub/USER.LST")), (ByteVec{'u', 's', 'e', 'r', 's'}));
@@ -365,8 +386,7 @@ TEST_F(PlatformFileTest, AnOutputNeverReplacesAFileTheRunRead) {
 
   // A new run in the same process has read nothing yet.
   platform::ForgetFilesRead();
-  platform::OutputFile of;
-  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\STATUS.DAT").ok());
+  platform::OutputFile of = MustCreate("C:\\TAG\\STATUS.DAT");
   ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   EXPECT_TRUE(ReadFile(At("c/Tag/STATUS.DAT")).empty());
 }
@@ -378,22 +398,21 @@ TEST_F(PlatformFileTest, InputsThatAreNotRegularFilesAreRefusedAtOnce) {
   SetDrives("C=" + At("c") + ";D=/dev");
   alarm(20);  // a blocked open ends the test instead of hanging it
   for (const char* path : {"C:\\TAG\\CALLERS.LOG", "D:\\ZERO", "D:\\NULL"}) {
-    platform::InputStream in;
-    platform::IoResult r = platform::OpenInputStream(in, path);
+    platform::Result<platform::InputStream> in = platform::OpenInputStream(path);
+    ASSERT_FALSE(in.ok()) << path;
+    const platform::Failure& r = in.failure();
     EXPECT_EQ(r.dosError, 5) << path;
     EXPECT_NE(r.reason.find("not a regular file"), std::string::npos) << r.reason;
-    EXPECT_FALSE(in.fd.isOpen());
-    platform::RecordFile rf;
-    EXPECT_EQ(platform::OpenRecordFile(rf, path, 4).dosError, 5) << path;
-    EXPECT_FALSE(rf.fd.isOpen());
+    platform::Result<platform::RecordFile> rf = platform::OpenRecordFile(path, 4);
+    ASSERT_FALSE(rf.ok()) << path;
+    EXPECT_EQ(rf.failure().dosError, 5) << path;
   }
   alarm(0);
 }
 
 TEST_F(PlatformFileTest, CreatedFileModeFollowsUmask) {
   mode_t old = umask(027);
-  platform::OutputFile of;
-  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\MODE.DAT").ok());
+  platform::OutputFile of = MustCreate("C:\\TAG\\MODE.DAT");
   ASSERT_TRUE(platform::CloseOutputFile(of).ok());
   umask(old);
   struct stat st;
@@ -408,16 +427,17 @@ TEST_F(PlatformFileTest, FullDiskIsReportedAtCloseAndLeavesTheOldFile) {
   testing_support::SmallDisk disk(At("c/Small"), 8192);
   PETREL_REQUIRE_REAL_CAUSE(disk.ok(), disk.error());
   WriteFile(At("c/Small/MSGCFG.DAT"), std::string(4000, 'o'));
-  platform::OutputFile of;
-  ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\SMALL\\MSGCFG.DAT", 29600).ok());
+  platform::OutputFile of = MustCreate("C:\\SMALL\\MSGCFG.DAT", 29600);
   platform::WriteRecordAt(of, 0, ByteVec(29600, 'n'));
-  platform::IoResult r = platform::CloseOutputFile(of);
+  platform::Result<void> closed = platform::CloseOutputFile(of);
+  ASSERT_FALSE(closed.ok());
+  const platform::Failure& r = closed.failure();
   EXPECT_EQ(r.dosError, 101);
   EXPECT_EQ(r.operation, "write");
   EXPECT_EQ(r.dosPath, "C:\\SMALL\\MSGCFG.DAT");
   EXPECT_EQ(r.nativePath, At("c/Small/MSGCFG.DAT"));
   EXPECT_FALSE(r.reason.empty());
-  EXPECT_FALSE(of.fd.isOpen());
+  EXPECT_FALSE(of.isOpen());
   EXPECT_EQ(ReadFile(At("c/Small/MSGCFG.DAT")), ByteVec(4000, 'o'));
   EXPECT_EQ(Names(At("c/Small")), std::vector<std::string>{"MSGCFG.DAT"});
 }
@@ -442,11 +462,12 @@ TEST_F(PlatformFileTest, FileSizeLimitIsADiskFullError) {
     platform::InstallSignalHandlers();
     rlimit limit{600, 600};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(90);
-    platform::OutputFile of;
-    if (!platform::CreateOutputFile(of, "C:\\TAG\\EXITINFO.BBS", 644).ok()) _exit(91);
-    platform::WriteNextRecord(of, ByteVec(644, 'n'));
-    platform::IoResult r = platform::CloseOutputFile(of);
-    _exit(r.dosError == 101 && r.operation == "write" ? 0 : 10);
+    platform::Result<platform::OutputFile> of =
+        platform::CreateOutputFile("C:\\TAG\\EXITINFO.BBS", 644);
+    if (!of.ok()) _exit(91);
+    platform::WriteNextRecord(of.value(), ByteVec(644, 'n'));
+    platform::Result<void> r = platform::CloseOutputFile(of.value());
+    _exit(!r.ok() && r.failure().dosError == 101 && r.failure().operation == "write" ? 0 : 10);
   });
   ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0) << "90: no limit; 91: create failed; 10: not 101";
@@ -464,9 +485,10 @@ TEST_F(PlatformFileTest, UnfinishedOutputsAreRemovedAtTheExitAndBySignals) {
       rlimit noCore{0, 0};
       setrlimit(RLIMIT_CORE, &noCore);
       platform::InstallSignalHandlers();
-      platform::OutputFile of;
-      if (!platform::CreateOutputFile(of, "C:\\TAG\\QUICKCFG.DAT", 1).ok()) _exit(91);
-      platform::WriteTextLine(of, "new");
+      platform::Result<platform::OutputFile> of =
+          platform::CreateOutputFile("C:\\TAG\\QUICKCFG.DAT", 1);
+      if (!of.ok()) _exit(91);
+      platform::WriteTextLine(of.value(), "new");
       if (how == 0) platform::ExitProcess(7);
       raise(how);
       _exit(92);
@@ -489,38 +511,46 @@ TEST_F(PlatformFileTest, InputStreamBlocksAndOffsets) {
   ByteVec bytes;
   for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<uint8_t>(i));
   WriteFile(At("c/Tag/Callers.Log"), bytes);
-  platform::InputStream in;
-  ASSERT_TRUE(platform::OpenInputStream(in, "C:\\TAG\\CALLERS.LOG").ok());
-  uint64_t size = 0;
-  ASSERT_TRUE(platform::StreamSize(in, size).ok());
-  EXPECT_EQ(size, 1000u);
+  platform::InputStream in = Made(platform::OpenInputStream("C:\\TAG\\CALLERS.LOG"), "stream");
+  EXPECT_EQ(in.dosPath(), "C:\\TAG\\CALLERS.LOG");
+  EXPECT_EQ(in.nativePath(), At("c/Tag/Callers.Log"));
+  platform::Result<uint64_t> size = platform::StreamSize(in);
+  ASSERT_TRUE(size.ok());
+  EXPECT_EQ(size.value(), 1000u);
   std::vector<uint8_t> buffer(600);
-  size_t got = 0;
-  ASSERT_TRUE(platform::ReadBlockAt(in, 990, buffer, got).ok());
-  EXPECT_EQ(got, 10u);
+  platform::Result<size_t> got = platform::ReadBlockAt(in, 990, buffer);
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(got.value(), 10u);
   EXPECT_EQ(buffer[0], static_cast<uint8_t>(990));
-  ASSERT_TRUE(platform::ReadBlockAt(in, 5000, buffer, got).ok());
-  EXPECT_EQ(got, 0u);
+  for (uint64_t beyond : {uint64_t{5000}, ~uint64_t{0}}) {
+    got = platform::ReadBlockAt(in, beyond, buffer);
+    ASSERT_TRUE(got.ok()) << beyond;
+    EXPECT_EQ(got.value(), 0u) << beyond;
+  }
   // Blocks read one after the other give the whole stream.
   ByteVec seen;
   for (;;) {
-    ASSERT_TRUE(platform::ReadBlockAt(in, seen.size(), buffer, got).ok());
-    if (got == 0) break;
-    seen.insert(seen.end(), buffer.begin(), buffer.begin() + static_cast<long>(got));
+    got = platform::ReadBlockAt(in, seen.size(), buffer);
+    ASSERT_TRUE(got.ok());
+    if (got.value() == 0) break;
+    seen.insert(seen.end(), buffer.begin(), buffer.begin() + static_cast<long>(got.value()));
   }
   EXPECT_EQ(seen, bytes);
-  platform::CloseInputStream(in);
-  EXPECT_FALSE(in.fd.isOpen());
-  EXPECT_EQ(platform::ReadBlockAt(in, 0, buffer, got).dosError, 103);
+  // One moved from is open nowhere: 103.
+  platform::InputStream moved = std::move(in);
+  EXPECT_FALSE(in.isOpen());
+  EXPECT_TRUE(moved.isOpen());
+  EXPECT_EQ(platform::ReadBlockAt(in, 0, buffer).failure().dosError, 103);
+  EXPECT_EQ(platform::StreamSize(in).failure().dosError, 103);
 }
 
 // A device is refused at its open: a stream of one is never read.
 TEST_F(PlatformFileTest, NoStreamOfADevice) {
   ASSERT_TRUE(PathExists("/dev/zero")) << "the test needs /dev/zero";
   SetDrives("C=" + At("c") + ";D=/dev");
-  platform::InputStream in;
-  EXPECT_EQ(platform::OpenInputStream(in, "D:\\ZERO").dosError, 5);
-  platform::CloseInputStream(in);
+  platform::Result<platform::InputStream> in = platform::OpenInputStream("D:\\ZERO");
+  ASSERT_FALSE(in.ok());
+  EXPECT_EQ(in.failure().dosError, 5);
 }
 
 }  // namespace
@@ -547,25 +577,40 @@ TEST_F(PlatformFileTest, FilesCloseThemselvesWhenTheyGo) {
   OpenDescriptors();
   const std::vector<int> before = OpenDescriptors();
   {
-    platform::RecordFile rf;
-    ASSERT_TRUE(platform::OpenRecordFile(rf, "C:\\TAG\\USER.LST", 585).ok());
-    platform::InputStream in;
-    ASSERT_TRUE(platform::OpenInputStream(in, "C:\\TAG\\USER.LST").ok());
-    platform::OutputFile of;
-    ASSERT_TRUE(platform::CreateOutputFile(of, "C:\\TAG\\QUICKCFG.DAT").ok());
+    platform::RecordFile rf = Made(platform::OpenRecordFile("C:\\TAG\\USER.LST", 585), "records");
+    platform::InputStream in = Made(platform::OpenInputStream("C:\\TAG\\USER.LST"), "stream");
+    platform::OutputFile of = MustCreate("C:\\TAG\\QUICKCFG.DAT");
     platform::WriteTextLine(of, "new");
     EXPECT_EQ(OpenDescriptors().size(), before.size() + 3);
 
     platform::RecordFile moved = std::move(rf);
-    EXPECT_FALSE(rf.fd.isOpen());
-    ASSERT_TRUE(moved.fd.isOpen());
+    EXPECT_FALSE(rf.isOpen());
+    ASSERT_TRUE(moved.isOpen());
     platform::OutputFile movedOut = std::move(of);
-    EXPECT_FALSE(of.fd.isOpen());
+    EXPECT_FALSE(of.isOpen());
     EXPECT_EQ(Names(At("c/Tag")).size(), names.size() + 1);  // the new file
   }
   EXPECT_EQ(OpenDescriptors(), before);
   EXPECT_EQ(Names(At("c/Tag")), names);
   EXPECT_EQ(ReadFile(At("c/Tag/QUICKCFG.DAT")), ByteVec({'o', 'l', 'd'}));
+
+  // An output moved onto another that is not yet closed abandons the other's new file;
+  // the one moved keeps its content and its new file, and its close writes them.
+  {
+    platform::OutputFile first = MustCreate("C:\\TAG\\QUICKCFG.DAT");
+    platform::WriteTextLine(first, "first");
+    platform::OutputFile second = MustCreate("C:\\TAG\\LIMITS.CTL");
+    platform::WriteTextLine(second, "second");
+    EXPECT_EQ(Names(At("c/Tag")).size(), names.size() + 2);
+    first = std::move(second);
+    EXPECT_EQ(Names(At("c/Tag")).size(), names.size() + 1);
+    EXPECT_EQ(first.dosPath(), "C:\\TAG\\LIMITS.CTL");
+    ASSERT_TRUE(platform::CloseOutputFile(first).ok());
+    EXPECT_EQ(platform::CloseOutputFile(second).failure().dosError, 103);
+  }
+  EXPECT_EQ(OpenDescriptors(), before);
+  EXPECT_EQ(ReadFile(At("c/Tag/QUICKCFG.DAT")), ByteVec({'o', 'l', 'd'}));
+  EXPECT_EQ(ReadFile(At("c/Tag/LIMITS.CTL")), ByteVec({'s', 'e', 'c', 'o', 'n', 'd', 13, 10}));
 }
 
 }  // namespace

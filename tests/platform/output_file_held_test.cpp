@@ -25,12 +25,12 @@ using testing_support::WriteFile;
 ByteVec Bytes(const std::string& text) { return ByteVec(text.begin(), text.end()); }
 
 // An output made in `hold` as PETREL.ANS through PETREL.ATM, holding `bytes`.
-platform::IoResult WriteAnswer(const platform::DirectoryHold& hold, const std::string& bytes) {
-  platform::OutputFile out;
-  platform::IoResult result = platform::CreateOutputFileIn(out, hold, "PETREL.ANS", "PETREL.ATM");
-  if (!result.ok()) return result;
-  platform::WriteBytes(out, bytes);
-  return platform::CloseOutputFile(out);
+platform::Result<void> WriteAnswer(const platform::DirectoryHold& hold, const std::string& bytes) {
+  platform::Result<platform::OutputFile> out =
+      platform::CreateOutputFileIn(hold, "PETREL.ANS", "PETREL.ATM");
+  if (!out.ok()) return std::move(out).TakeFailure();
+  platform::WriteBytes(out.value(), bytes);
+  return platform::CloseOutputFile(out.value());
 }
 
 TEST(PlatformHeldOutput, WhatStandsAtTheTemporaryIsRemovedNeverOpened) {
@@ -57,8 +57,8 @@ TEST(PlatformHeldOutput, WhatStandsAtTheTemporaryIsRemovedNeverOpened) {
     c.make();
     auto hold = platform::DirectoryHold::Take(node);
     ASSERT_TRUE(hold.ok()) << hold.failure().reason;
-    platform::IoResult r = WriteAnswer(hold.value(), "answer");
-    EXPECT_TRUE(r.ok()) << c.what << ": " << r.nativePath << ": " << r.reason;
+    platform::Result<void> r = WriteAnswer(hold.value(), "answer");
+    EXPECT_TRUE(r.ok()) << c.what << ": " << r.failure().nativePath << ": " << r.failure().reason;
     EXPECT_EQ(ReadFile(node + "/PETREL.ANS"), Bytes("answer")) << c.what;
     struct stat st;
     ASSERT_EQ(lstat((node + "/PETREL.ANS").c_str(), &st), 0) << c.what;
@@ -79,18 +79,18 @@ TEST(PlatformHeldOutput, AFailureNamesTheEntryItMet) {
   WriteFile(node + "/PETREL.ANS", std::string("old"));
   auto hold = platform::DirectoryHold::Take(node);
   ASSERT_TRUE(hold.ok()) << hold.failure().reason;
-  platform::IoResult r = WriteAnswer(hold.value(), "new");
-  EXPECT_FALSE(r.ok());
-  EXPECT_EQ(r.operation, "create");
-  EXPECT_EQ(r.nativePath, "PETREL.ATM");
-  EXPECT_EQ(r.reason, "File exists");
+  platform::Result<void> r = WriteAnswer(hold.value(), "new");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.failure().operation, "create");
+  EXPECT_EQ(r.failure().nativePath, "PETREL.ATM");
+  EXPECT_EQ(r.failure().reason, "File exists");
   EXPECT_EQ(ReadFile(node + "/PETREL.ANS"), Bytes("old"));
   EXPECT_TRUE(fs::is_directory(node + "/PETREL.ATM/x"));
   // Not held (the hold moved on): nothing is made anywhere.
   platform::DirectoryHold moved = std::move(hold).value();
   r = WriteAnswer(hold.value(), "new");  // NOLINT(bugprone-use-after-move): what is tried
-  EXPECT_FALSE(r.ok());
-  EXPECT_EQ(r.reason, "the directory is not held");
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.failure().reason, "the directory is not held");
 }
 
 // The output lies in the very directory held, even once its name leads elsewhere; one
@@ -106,8 +106,10 @@ TEST(PlatformHeldOutput, TheHeldDirectoryItselfAndNothingLeftWhenDropped) {
   fs::rename(node, moved);
   testing_support::MakeDirs(node);  // the old name leads to another directory now
   {
-    platform::OutputFile out;
-    ASSERT_TRUE(platform::CreateOutputFileIn(out, hold, "PETREL.ANS", "PETREL.ATM").ok());
+    platform::Result<platform::OutputFile> made =
+        platform::CreateOutputFileIn(hold, "PETREL.ANS", "PETREL.ATM");
+    ASSERT_TRUE(made.ok());
+    platform::OutputFile out = std::move(made).value();
     platform::WriteBytes(out, "never");
     EXPECT_TRUE(PathExists(moved + "/PETREL.ATM"));
     platform::OutputFile taken = std::move(out);
@@ -130,7 +132,9 @@ TEST(PlatformHeldOutput, AFullDiskIsTheTemporarysAndLeavesTheOldFile) {
   WriteFile(node + "/PETREL.ANS", std::string(3000, 'o'));
   auto hold = platform::DirectoryHold::Take(node);
   ASSERT_TRUE(hold.ok()) << hold.failure().reason;
-  platform::IoResult r = WriteAnswer(hold.value(), std::string(20000, 'n'));
+  platform::Result<void> written = WriteAnswer(hold.value(), std::string(20000, 'n'));
+  ASSERT_FALSE(written.ok());
+  const platform::Failure& r = written.failure();
   EXPECT_EQ(r.dosError, 101);
   EXPECT_EQ(r.operation, "write");
   EXPECT_EQ(r.nativePath, "PETREL.ATM");

@@ -101,13 +101,9 @@ int main(int argc, char** argv) {
         Report("io: wants OP|DOS|HOST|REASON|N|A");
         return 99;
       }
-      platform::IoResult r;
-      r.operation = p[0];
-      r.dosPath = p[1];
-      r.nativePath = p[2];
-      r.reason = p[3];
-      r.dosError = Number(p[4]);
-      platform::ExitProcess(RunTimeErrorStop(RunTimeFault::FromIo(r, Address(p[5]))));
+      platform::Failure failure{Number(p[4]), p[0], p[1], p[2], p[3]};
+      platform::ExitProcess(
+          RunTimeErrorStop(RunTimeFault::FromIo(std::move(failure), Address(p[5]))));
     } else if (verb == "name") {
       SetProgramName(arg);
     } else if (verb == "ready") {

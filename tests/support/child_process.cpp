@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -103,8 +104,17 @@ void Exec(const std::string& binary, std::vector<char*>& argv) {
   _exit(127);
 }
 
+// In the child, just before its exec (after any change of user, which would clear it):
+// the child is killed when the test that started it ends, however it ends. A test
+// killed at its time-out never runs the code that would end the child, and a DOSBox left
+// behind runs on without end (DOSBox-X, asked to exit while a program runs, asks again
+// and again on a standard input at its end, its log growing by gigabytes a minute).
+void EndWithTheTest(pid_t test) {
+  if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != test) _exit(122);
+}
+
 // In the child, after its standard files are in place.
-[[noreturn]] void ExecChild(const std::string& binary, const ChildOptions& options) {
+[[noreturn]] void ExecChild(const std::string& binary, const ChildOptions& options, pid_t test) {
   if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(126);
   if (options.removeCwd && rmdir(options.cwd.c_str()) != 0) _exit(124);
   // The dispositions the program starts with: the defaults, whatever the test runner
@@ -119,6 +129,7 @@ void Exec(const std::string& binary, std::vector<char*>& argv) {
   for (const auto& name : options.unsetEnv) unsetenv(name.c_str());
   for (const auto& [k, v] : options.env) setenv(k.c_str(), v.c_str(), 1);
   if (options.dropPrivileges && geteuid() == 0 && !DropTo(65534, 65534)) _exit(125);
+  EndWithTheTest(test);
   ExecWindowsProgram(binary, options.args);
   std::vector<char*> argv = Argv(binary, options.args);
   Exec(binary, argv);
@@ -239,6 +250,7 @@ ChildResult RunChild(const std::string& program, const ChildOptions& options) {
     throw std::runtime_error("pipe");
   }
   auto start = Clock::now();
+  const pid_t test = getpid();
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -257,7 +269,7 @@ ChildResult RunChild(const std::string& program, const ChildOptions& options) {
     dup2(errPipe[1], 2);
     close(errPipe[0]);
     close(errPipe[1]);
-    ExecChild(binary, options);
+    ExecChild(binary, options, test);
   }
   close(errPipe[1]);
   int outFd, inFd;
@@ -404,6 +416,7 @@ void BackgroundChild::Start(const std::string& program, const Options& options) 
   const std::string binary =
       options.uid != static_cast<uid_t>(-1) ? ReachableByAnyUser(program) : program;
   std::vector<char*> argv = Argv(binary, options.args);
+  const pid_t test = getpid();
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -416,6 +429,7 @@ void BackgroundChild::Start(const std::string& program, const Options& options) 
     dup2(log, 1);
     dup2(log, 2);
     if (options.uid != static_cast<uid_t>(-1) && !DropTo(options.uid, options.gid)) _exit(125);
+    EndWithTheTest(test);
     ExecWindowsProgram(binary, options.args);
     Exec(binary, argv);
     ExecFailed(binary);

@@ -130,29 +130,33 @@ TEST_F(BridgePlatformTest, EntriesAreLookedAtReadAndAnswersMovedIntoPlace) {
   // A left-over temporary is replaced, an old answer too; nothing else is left.
   WriteBytes(At("node\\PETREL.ATM"), "left over");
   WriteBytes(At("node\\PETREL.ANS"), "old answer");
-  platform::OutputFile answer;
-  ASSERT_TRUE(platform::CreateOutputFileIn(answer, dir, "PETREL.ANS", "PETREL.ATM").ok());
-  platform::WriteBytes(answer, "new");
-  platform::IoResult written = platform::CloseOutputFile(answer);
-  ASSERT_TRUE(written.ok()) << written.reason;
+  platform::Result<platform::OutputFile> answer =
+      platform::CreateOutputFileIn(dir, "PETREL.ANS", "PETREL.ATM");
+  ASSERT_TRUE(answer.ok());
+  platform::WriteBytes(answer.value(), "new");
+  platform::Result<void> written = platform::CloseOutputFile(answer.value());
+  ASSERT_TRUE(written.ok()) << written.failure().reason;
   EXPECT_EQ(ReadBytes(At("node\\PETREL.ANS")), "new");
   EXPECT_FALSE(Exists(At("node\\PETREL.ATM")));
   // A directory at the temporary name is not written into, and nothing is moved.
   MakeDir(At("node\\PETREL.ATM"));
-  written = platform::CreateOutputFileIn(answer, dir, "PETREL.ANS", "PETREL.ATM");
-  if (written.ok()) {
-    platform::WriteBytes(answer, "newer");
-    written = platform::CloseOutputFile(answer);
+  answer = platform::CreateOutputFileIn(dir, "PETREL.ANS", "PETREL.ATM");
+  if (answer.ok()) {
+    platform::WriteBytes(answer.value(), "newer");
+    written = platform::CloseOutputFile(answer.value());
+  } else {
+    written = answer.failure();
   }
-  EXPECT_FALSE(written.ok());
-  EXPECT_EQ(written.nativePath, "PETREL.ATM") << written.reason;
+  ASSERT_FALSE(written.ok());
+  EXPECT_EQ(written.failure().nativePath, "PETREL.ATM") << written.failure().reason;
   EXPECT_EQ(ReadBytes(At("node\\PETREL.ANS")), "new");
   // An answer dropped before its close leaves no temporary, and the old answer.
   ASSERT_TRUE(RemoveDirectoryW(platform::WideFromUtf8(At("node\\PETREL.ATM")).c_str()));
   {
-    platform::OutputFile dropped;
-    ASSERT_TRUE(platform::CreateOutputFileIn(dropped, dir, "PETREL.ANS", "PETREL.ATM").ok());
-    platform::WriteBytes(dropped, "never");
+    platform::Result<platform::OutputFile> dropped =
+        platform::CreateOutputFileIn(dir, "PETREL.ANS", "PETREL.ATM");
+    ASSERT_TRUE(dropped.ok());
+    platform::WriteBytes(dropped.value(), "never");
     EXPECT_TRUE(Exists(At("node\\PETREL.ATM")));
   }
   EXPECT_FALSE(Exists(At("node\\PETREL.ATM")));

@@ -4,7 +4,9 @@
 #include <windows.h>
 
 #include <chrono>
+#include <span>
 #include <thread>
+#include <utility>
 
 #include "platform/dos_file.h"
 #include "platform/dos_path.h"
@@ -28,19 +30,25 @@ class FileTest : public WindowsDirFixture {
     return CreateFileW(platform::WideFromUtf8(path).c_str(), GENERIC_READ, share, nullptr,
                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   }
-  platform::IoResult WriteOutput(const char* dos, const char* line) {
-    platform::OutputFile out;
-    platform::IoResult r = platform::CreateOutputFile(out, dos);
-    if (!r.ok()) return r;
-    platform::WriteTextLine(out, line);
-    return platform::CloseOutputFile(out);
+  // An output written whole: the failure of its creation or of its close.
+  platform::Failure WriteOutput(const char* dos, const char* line) {
+    platform::Result<platform::OutputFile> out = platform::CreateOutputFile(dos);
+    if (!out.ok()) return out.failure();
+    platform::WriteTextLine(out.value(), line);
+    platform::Result<void> closed = platform::CloseOutputFile(out.value());
+    return closed.ok() ? platform::Failure{} : closed.failure();
+  }
+  // An output the test needs made.
+  platform::OutputFile MustCreate(const char* dos, size_t recordSize = 1) {
+    platform::Result<platform::OutputFile> out = platform::CreateOutputFile(dos, recordSize);
+    EXPECT_TRUE(out.ok()) << dos << ": " << out.failure().reason;
+    return out.ok() ? std::move(out).value() : platform::OutputFile();
   }
 };
 
 TEST_F(FileTest, OutputReplacesTheOldFileWholeUnderItsSpelling) {
   WriteBytes(At("ExitInfo.Bbs"), "old");
-  platform::OutputFile out;
-  ASSERT_TRUE(platform::CreateOutputFile(out, "C:\\EXITINFO.BBS").ok());
+  platform::OutputFile out = MustCreate("C:\\EXITINFO.BBS");
   platform::WriteTextLine(out, "new");
   // Until the close the old file is all a reader sees.
   EXPECT_EQ(ReadBytes(At("ExitInfo.Bbs")), "old");
@@ -48,8 +56,7 @@ TEST_F(FileTest, OutputReplacesTheOldFileWholeUnderItsSpelling) {
   EXPECT_EQ(ReadBytes(At("ExitInfo.Bbs")), "new\r\n");
   EXPECT_EQ(Names(base_), std::vector<std::string>{"ExitInfo.Bbs"});
   // A new file gets the spelling given; records with a gap are zero-filled.
-  platform::OutputFile rec;
-  ASSERT_TRUE(platform::CreateOutputFile(rec, "C:\\Combined.BBS", 2).ok());
+  platform::OutputFile rec = MustCreate("C:\\Combined.BBS", 2);
   const uint8_t ab[] = {'A', 'B'};
   platform::WriteRecordAt(rec, 2, ab);
   ASSERT_TRUE(platform::CloseOutputFile(rec).ok());
@@ -67,7 +74,7 @@ TEST_F(FileTest, OldFileHeldOpenByAnotherProgramIsLeftWholeAndTheRunToldSo) {
     HANDLE h = Hold(At("EXITINFO.BBS"), share);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     auto start = std::chrono::steady_clock::now();
-    platform::IoResult r = WriteOutput("C:\\EXITINFO.BBS", "new");
+    platform::Failure r = WriteOutput("C:\\EXITINFO.BBS", "new");
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                   std::chrono::steady_clock::now() - start)
                   .count();
@@ -96,9 +103,9 @@ TEST_F(FileTest, HolderThatLetsGoWithinTheRetriesDoesNotFailTheRun) {
     Sleep(300);
     CloseHandle(h);
   });
-  platform::IoResult r = WriteOutput("C:\\EXITINFO.BBS", "new");
+  platform::Failure r = WriteOutput("C:\\EXITINFO.BBS", "new");
   release.join();
-  EXPECT_TRUE(r.ok()) << r.reason;
+  EXPECT_EQ(r.dosError, 0) << r.reason;
   EXPECT_EQ(ReadBytes(At("EXITINFO.BBS")), "new\r\n");
 }
 
@@ -119,8 +126,9 @@ TEST_F(FileTest, OutputsThatMayNotBeReplacedAreRefusedAndLeftAlone) {
       {"C:\\" + std::string(253, 'A'), 3},  // 256 characters: never cut
   };
   for (const Case& c : cases) {
-    platform::OutputFile out;
-    platform::IoResult r = platform::CreateOutputFile(out, c.dos);
+    platform::Result<platform::OutputFile> out = platform::CreateOutputFile(c.dos);
+    ASSERT_FALSE(out.ok()) << c.dos;
+    const platform::Failure& r = out.failure();
     EXPECT_EQ(r.dosError, c.dosError) << c.dos << ": " << r.reason;
     EXPECT_EQ(r.operation, "create") << c.dos;
   }
@@ -130,9 +138,8 @@ TEST_F(FileTest, OutputsThatMayNotBeReplacedAreRefusedAndLeftAlone) {
 
 TEST_F(FileTest, UnfinishedOutputsAreRemoved) {
   WriteBytes(At("EXITINFO.BBS"), "old");
-  platform::OutputFile a, b;
-  ASSERT_TRUE(platform::CreateOutputFile(a, "C:\\EXITINFO.BBS").ok());
-  ASSERT_TRUE(platform::CreateOutputFile(b, "C:\\ALIAS.BBS").ok());
+  platform::OutputFile a = MustCreate("C:\\EXITINFO.BBS");
+  platform::OutputFile b = MustCreate("C:\\ALIAS.BBS");
   EXPECT_EQ(Names(base_).size(), 3u);
   platform::RemoveUnfinishedOutputs();
   EXPECT_EQ(Names(base_), std::vector<std::string>{"EXITINFO.BBS"});
@@ -142,20 +149,25 @@ TEST_F(FileTest, UnfinishedOutputsAreRemoved) {
 TEST_F(FileTest, InputsOpenAsDosOpensThemAndNeverKeepTheBoardFromItsFiles) {
   MakeDir(At("TAG"));
   WriteBytes(At("TAG\\User.Lst"), "AAAABBBBCC");
-  platform::RecordFile f;
-  EXPECT_EQ(platform::OpenRecordFile(f, "C:\\TAG\\NONE.LST", 4).dosError, 2);
-  EXPECT_EQ(platform::OpenRecordFile(f, "C:\\NODIR\\USER.LST", 4).dosError, 3);
-  EXPECT_EQ(platform::OpenRecordFile(f, "C:\\TAG", 4).dosError, 5);
-  EXPECT_EQ(platform::OpenRecordFile(f, "C:\\TAG\\CON", 4).dosError, 5);
-  ASSERT_TRUE(platform::OpenRecordFile(f, "C:\\TAG\\USER.LST", 4).ok());
-  uint64_t count = 0;
-  ASSERT_TRUE(platform::RecordCount(f, count).ok());
-  EXPECT_EQ(count, 2u);
+  for (auto [dos, dosError] :
+       {std::pair{"C:\\TAG\\NONE.LST", 2}, std::pair{"C:\\NODIR\\USER.LST", 3},
+        std::pair{"C:\\TAG", 5}, std::pair{"C:\\TAG\\CON", 5}}) {
+    platform::Result<platform::RecordFile> none = platform::OpenRecordFile(dos, 4);
+    ASSERT_FALSE(none.ok()) << dos;
+    EXPECT_EQ(none.failure().dosError, dosError) << dos;
+  }
+  platform::Result<platform::RecordFile> opened = platform::OpenRecordFile("C:\\TAG\\USER.LST", 4);
+  ASSERT_TRUE(opened.ok());
+  platform::RecordFile f = std::move(opened).value();
+  platform::Result<uint64_t> count = platform::RecordCount(f);
+  ASSERT_TRUE(count.ok());
+  EXPECT_EQ(count.value(), 2u);
   uint8_t record[4];
   ASSERT_TRUE(platform::ReadRecord(f, 1, record).ok());
   EXPECT_EQ(std::string(reinterpret_cast<char*>(record), 4), "BBBB");
-  platform::IoResult shortRead = platform::ReadRecord(f, 2, record);
-  EXPECT_EQ(shortRead.dosError, 100);
+  platform::Result<void> shortRead = platform::ReadRecord(f, 2, record);
+  ASSERT_FALSE(shortRead.ok());
+  EXPECT_EQ(shortRead.failure().dosError, 100);
   // While it is open the board may write it, and rename it away.
   HANDLE board = CreateFileW(platform::WideFromUtf8(At("TAG\\User.Lst")).c_str(), GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
@@ -164,49 +176,46 @@ TEST_F(FileTest, InputsOpenAsDosOpensThemAndNeverKeepTheBoardFromItsFiles) {
   CloseHandle(board);
   EXPECT_TRUE(MoveFileExW(platform::WideFromUtf8(At("TAG\\User.Lst")).c_str(),
                           platform::WideFromUtf8(At("TAG\\USER.OLD")).c_str(), 0));
-  platform::CloseRecordFile(f);
+  f = platform::RecordFile();
   EXPECT_EQ(ReadBytes(At("TAG\\USER.OLD")), "AAAABBBBCC");
 }
 
 TEST_F(FileTest, StreamReadsAtOffsets) {
   WriteBytes(At("CALLER.LOG"), "0123456789");
-  platform::InputStream s;
-  ASSERT_TRUE(platform::OpenInputStream(s, "C:\\caller.log").ok());
-  uint64_t size = 0;
-  ASSERT_TRUE(platform::StreamSize(s, size).ok());
-  EXPECT_EQ(size, 10u);
+  platform::Result<platform::InputStream> opened = platform::OpenInputStream("C:\\caller.log");
+  ASSERT_TRUE(opened.ok());
+  const platform::InputStream s = std::move(opened).value();
+  platform::Result<uint64_t> size = platform::StreamSize(s);
+  ASSERT_TRUE(size.ok());
+  EXPECT_EQ(size.value(), 10u);
+  // The bytes at `offset`, as many as `buffer` holds or as there are.
+  auto at = [&s](uint64_t offset, std::span<uint8_t> buffer) {
+    platform::Result<size_t> got = platform::ReadBlockAt(s, offset, buffer);
+    return got.ok() ? std::string(reinterpret_cast<char*>(buffer.data()), got.value())
+                    : std::string("failed");
+  };
   uint8_t buffer[4];
-  size_t got = 0;
-  ASSERT_TRUE(platform::ReadBlockAt(s, 0, buffer, got).ok());
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "0123");
-  ASSERT_TRUE(platform::ReadBlockAt(s, 8, buffer, got).ok());
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "89");
-  ASSERT_TRUE(platform::ReadBlockAt(s, 50, buffer, got).ok());
-  EXPECT_EQ(got, 0u);
-  ASSERT_TRUE(platform::ReadBlockAt(s, 4, buffer, got).ok());
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), got), "4567");
+  EXPECT_EQ(at(0, buffer), "0123");
+  EXPECT_EQ(at(8, buffer), "89");
+  EXPECT_EQ(at(50, buffer), "");
+  EXPECT_EQ(at(4, buffer), "4567");
   // Two threads reading at offsets at once each get their own bytes.
   std::string seen[2];
   std::thread other([&] {
     uint8_t b[3];
-    size_t n = 0;
     for (int i = 0; i < 200; ++i) {
-      platform::ReadBlockAt(s, 0, b, n);
-      seen[1] = std::string(reinterpret_cast<char*>(b), n);
+      seen[1] = at(0, b);
       if (seen[1] != "012") break;
     }
   });
   for (int i = 0; i < 200; ++i) {
     uint8_t b[3];
-    size_t n = 0;
-    platform::ReadBlockAt(s, 7, b, n);
-    seen[0] = std::string(reinterpret_cast<char*>(b), n);
+    seen[0] = at(7, b);
     if (seen[0] != "789") break;
   }
   other.join();
   EXPECT_EQ(seen[0], "789");
   EXPECT_EQ(seen[1], "012");
-  platform::CloseInputStream(s);
 }
 
 }  // namespace
@@ -225,22 +234,19 @@ TEST_F(FilesReadTest, NoOutputOverAFileRead) {
   WriteBytes(At("TAG\\MSGINFO.BBS"), "info");
   ASSERT_TRUE(CreateHardLinkW(platform::WideFromUtf8(At("LINKED.DAT")).c_str(),
                               platform::WideFromUtf8(At("TAG\\STATUS.DAT")).c_str(), nullptr));
-  platform::RecordFile f;
-  ASSERT_TRUE(platform::OpenRecordFile(f, "C:\\TAG\\STATUS.DAT", 1).ok());
-  platform::CloseRecordFile(f);
+  ASSERT_TRUE(platform::OpenRecordFile("C:\\TAG\\STATUS.DAT", 1).ok());
   platform::NoteInputFile("C:\\TAG\\MSGINFO.BBS");
   for (const char* dos : {"C:\\tag\\status.dat", "C:\\LINKED.DAT", "C:\\TAG\\MSGINFO.BBS"}) {
-    platform::OutputFile out;
-    platform::IoResult r = platform::CreateOutputFile(out, dos);
+    platform::Failure r = WriteOutput(dos, "new");
     EXPECT_EQ(r.dosError, 5) << dos;
     EXPECT_NE(r.reason.find("which this run reads"), std::string::npos) << dos << ": " << r.reason;
   }
   EXPECT_EQ(ReadBytes(At("TAG\\STATUS.DAT")), "status");
   EXPECT_EQ(ReadBytes(At("TAG\\MSGINFO.BBS")), "info");
   // Another file is written as always; after ForgetFilesRead so is the one read.
-  EXPECT_TRUE(WriteOutput("C:\\TAG\\OTHER.DAT", "x").ok());
+  EXPECT_EQ(WriteOutput("C:\\TAG\\OTHER.DAT", "x").dosError, 0);
   platform::ForgetFilesRead();
-  EXPECT_TRUE(WriteOutput("C:\\TAG\\STATUS.DAT", "new").ok());
+  EXPECT_EQ(WriteOutput("C:\\TAG\\STATUS.DAT", "new").dosError, 0);
 }
 
 }  // namespace
