@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <utility>
 
+#include "bridge/answer.h"
 #include "bridge/node.h"
 #include "bridge/protocol.h"
 #include "bridge/request_place.h"
 #include "common/configuration_directory.h"
 #include "platform/console.h"
-#include "platform/output_file.h"
 #include "platform/program_arguments.h"
 
 namespace bridge {
@@ -28,8 +28,6 @@ constexpr std::chrono::milliseconds kEndGrace{2000};
 double SecondsSince(Clock::time_point t) {
   return std::chrono::duration<double>(Clock::now() - t).count();
 }
-
-std::string CallNameOf(const Node& node) { return CallName(node.served.dos, node.call.identity); }
 
 // The cause of a line petrel wrote to its standard error: the line with each run of
 // digits as one '#', so that one failure said again and again (with a count, a time or
@@ -63,61 +61,15 @@ void LogPetrelErrors(Node& node, bool last) {
     while (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     line = Printable(line);
-    node.lines.Log(ErrorLineCause(line), CallNameOf(node) + ": " + line);
+    node.lines.Log(ErrorLineCause(line), node.callName() + ": " + line);
   }
   errors.erase(0, from);
-}
-
-// Why the request taken is no longer there to be answered, or empty while it is (the
-// same file): the caller withdrew it, or another request took its place (the call
-// of another node whose door step names the same directory; its answer would be
-// the first call's drop files).
-std::string NoLongerRequested(const Node& node) {
-  platform::EntryFacts f = node.served.LookAt(node.intake.name);
-  if (f.kind == platform::EntryKind::kRegular && KeyOf(f) == node.call.key) return "";
-  if (f.kind == platform::EntryKind::kNone) return "the request was withdrawn";
-  return "another request took its place (two nodes naming this directory?)";
-}
-
-// Builds the answer in an output file made in the held node directory: created anew
-// at PETREL.ATM and moved over PETREL.ANS at its close, so the DOS side never opens
-// half an answer. Nothing is written once the caller has withdrawn the request.
-// Answers what became of it, for the log line.
-std::string Answer(Node& node, int exitCode, const std::string& screen) {
-  if (std::string gone = NoLongerRequested(node); !gone.empty()) return "not answered: " + gone;
-  // Still requested: the directory is held.
-  const platform::DirectoryHold& hold = *node.served.hold;
-  // What stands at the answer's names is never opened; anything odd there is said.
-  for (const char* name : {kAnswerTempName, kAnswerName}) {
-    platform::EntryKind kind = platform::LookAtEntry(hold, name).kind;
-    if (kind != platform::EntryKind::kNone && kind != platform::EntryKind::kRegular)
-      node.lines.Log(std::string("odd ") + name, node.served.dos + ": " + name + " is " +
-                                                     platform::EntryKindName(kind) +
-                                                     ", not a regular file: never opened");
-  }
-  platform::Result<platform::OutputFile> answer =
-      platform::CreateOutputFileIn(hold, kAnswerName, kAnswerTempName);
-  platform::Result<void> result;
-  if (answer.ok()) {
-    platform::WriteBytes(answer.value(), FormatAnswer(node.call.identity, exitCode, screen));
-    result = platform::CloseOutputFile(answer.value());
-  } else {
-    result = std::move(answer).TakeFailure();
-  }
-  if (!result.ok()) {
-    // The entry the failure met, and the system's reason.
-    const platform::Failure& failure = result.failure();
-    std::string reason =
-        failure.nativePath.empty() ? failure.reason : failure.nativePath + ": " + failure.reason;
-    return "the answer could not be written: " + Printable(reason);
-  }
-  return "answered";
 }
 
 void Refuse(Node& node, const std::string& reason) {
   std::string screen = "petrel-bridge: request refused: " + reason + "\r\n";
   std::string outcome = Answer(node, kExitRefused, screen);
-  node.lines.Log("refused", CallNameOf(node) + ": refused: " + reason + "; " + outcome);
+  node.lines.Log("refused", node.callName() + ": refused: " + reason + "; " + outcome);
 }
 
 // Once petrel has ended: what its output and its standard error still hold, without
@@ -150,7 +102,7 @@ void FinishCall(Node& node, const platform::ChildOutcome& ended) {
   std::string answered = Answer(node, exitCode, screen);
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%.2f s", SecondsSince(call.start));
-  node.lines.Log("call", CallNameOf(node) + " user " + Printable(call.user) + ": " + outcome +
+  node.lines.Log("call", node.callName() + " user " + Printable(call.user) + ": " + outcome +
                              " in " + seconds + "; " + answered);
   call.child.reset();
 }
@@ -171,7 +123,7 @@ void EndOverdueCall(Node& node, size_t at, std::vector<Leftover>& leftovers) {
   TakeLastOf(node);
   platform::ChildOutcome ended;
   if (!call.child->Ended(ended))
-    leftovers.push_back({std::move(call.child), at, CallNameOf(node), now});
+    leftovers.push_back({std::move(call.child), at, node.callName(), now});
   FinishCall(node, platform::ChildOutcome{});
 }
 
@@ -219,7 +171,7 @@ void StartCall(Node& node, const TakenRequest& taken, const std::string& petrel)
     const std::string& error = child.failure().reason;
     std::string outcome = Answer(node, kExitNotRun, "petrel-bridge: " + error + "\r\n");
     node.lines.Log(
-        "call", CallNameOf(node) + " user " + Printable(call.user) + ": " + error + "; " + outcome);
+        "call", node.callName() + " user " + Printable(call.user) + ": " + error + "; " + outcome);
     return;
   }
   call.child = std::make_unique<platform::ChildProcess>(std::move(child).value());

@@ -5,10 +5,12 @@
 #include <optional>
 #include <thread>
 
+#include "bridge/node_names.h"
 #include "bridge/protocol.h"
 #include "bridge/request_place.h"
 #include "bridge/served_node.h"
 #include "bridge/setup_advice.h"
+#include "common/directory_text.h"
 #include "common/path_diagnostics.h"
 #include "platform/child_process.h"
 #include "platform/console.h"
@@ -188,7 +190,7 @@ int Check(const std::string& petrel, const std::vector<std::string>& nodeDirs) {
   // may lie elsewhere, so this says what it sees and decides nothing.
   std::string found;
   for (const platform::DriveEntry& drive : platform::DriveTable()) {
-    std::string at = std::string{drive.letter, ':', '\\'} + "PETREL.COM";
+    std::string at = common::JoinDirectory(std::string{drive.letter, ':', '\\'}, "PETREL.COM");
     if (platform::FindFirst(at)) found += (found.empty() ? "" : ", ") + at;
   }
   Say(found.empty() ? "PETREL.COM: not at the root of any drive (fine if the door step names "

@@ -10,9 +10,8 @@
 #include "bridge/check.h"
 #include "bridge/server.h"
 #include "bridge/stop.h"
-#include "common/cli_conventions.h"
+#include "common/program_main.h"
 #include "platform/child_process.h"
-#include "platform/console.h"
 #include "platform/program_arguments.h"
 
 using namespace common;
@@ -62,13 +61,9 @@ int Usage(const std::string& problem) {
   return 2;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Started by a double click on Windows, its window stays until a key is pressed.
-  platform::WaitForAKeyAtTheEndIfTheConsoleIsOwn();
-  // --help or --version as the only argument print and end, as in every program.
-  if (HandleConventionalOptions(argc, argv, "petrel-bridge", kUsage)) return 0;
+// The run the command line asks for: serving the directories, checking them, or
+// stopping the bridges that serve them.
+int ServeCheckOrStop(int argc, char** argv) {
   bridge::ServeOptions options;
   const char* fromEnv = std::getenv("PETREL_BRIDGE_PETREL");
   options.petrel = fromEnv && *fromEnv ? fromEnv : platform::ProgramBesideSelf("petrel");
@@ -103,4 +98,16 @@ int main(int argc, char** argv) {
   }
   options.petrel = program.value();
   return bridge::Serve(options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RunProgramMain(argc, argv,
+                 {.name = "petrel-bridge",
+                  .usage = kUsage,
+                  .screen = false,
+                  .onDrive = false,
+                  .noteBeforeTheStop = nullptr},
+                 [&] { return ServeCheckOrStop(argc, argv); });
 }

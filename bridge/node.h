@@ -2,6 +2,8 @@
 // and the log lines it may write again and again.
 #pragma once
 
+#include <string>
+
 #include "bridge/call_under_way.h"
 #include "bridge/log_lines.h"
 #include "bridge/request_intake.h"
@@ -15,6 +17,8 @@ struct Node {
   CallUnderWay call;
   LineLimits lines;
   bool busy() const { return call.child != nullptr; }
+  // The call's name in the log.
+  std::string callName() const { return CallName(served.dos, call.identity); }
 };
 
 }  // namespace bridge

@@ -1,10 +1,7 @@
 #include "bridge/served_node.h"
 
-#include <algorithm>
-
 #include "bridge/protocol.h"
 #include "bridge/setup_advice.h"
-#include "common/directory_text.h"
 #include "platform/console.h"
 #include "platform/dos_path.h"
 #include "platform/held_files.h"
@@ -20,11 +17,6 @@ std::string StripSlash(std::string p) {
   return p;
 }
 
-// The node directory as served: "C:\QBBS\NODE1\", whatever the spelling given.
-std::string NodeText(const std::string& given) {
-  return common::DirectoryText(common::Backslashes(given));
-}
-
 // Says once what keeps the node from being served (again when it changes).
 void SetProblem(ServedNode& node, const std::string& problem) {
   if (problem != node.problem && !problem.empty()) Log(node.dos + ": " + problem);
@@ -33,39 +25,9 @@ void SetProblem(ServedNode& node, const std::string& problem) {
 
 }  // namespace
 
-std::string GivenNodeLine(const GivenNodeFault& fault) {
-  switch (fault.problem) {
-    case GivenNodeProblem::kNotOnADrive:
-      return fault.node + ": not a full DOS path on a drive of PETREL_DRIVES";
-    case GivenNodeProblem::kNamedTwice: return fault.node + ": named twice, served once";
-  }
-  return fault.node;
-}
-
-bool ServedAllTheSame(GivenNodeProblem problem) { return problem == GivenNodeProblem::kNamedTwice; }
-
 NodeLookUp LookUpNode(const std::string& dos) {
   std::string native = StripSlash(platform::ResolveDosPath(dos).nativePath);
   return {dos + " (" + Printable(native) + "): ", native, platform::RealDirectoryOf(native)};
-}
-
-std::vector<std::string> ServedNodeTexts(const std::vector<std::string>& given,
-                                         std::vector<GivenNodeFault>& faults) {
-  std::vector<std::string> texts;
-  for (const std::string& dir : given) {
-    std::string text = NodeText(dir);
-    if (text.size() < 3 || text[1] != ':' || text[2] != '\\' ||
-        platform::ResolveDosPath(text).dosError != 0) {
-      faults.push_back({Printable(text), GivenNodeProblem::kNotOnADrive});
-      continue;
-    }
-    if (std::find(texts.begin(), texts.end(), text) != texts.end()) {
-      faults.push_back({Printable(text), GivenNodeProblem::kNamedTwice});
-      continue;
-    }
-    texts.push_back(text);
-  }
-  return texts;
 }
 
 platform::Result<FoundNode, NodeFault> FindNode(const std::string& dos) {

@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "bridge/node.h"
+#include "bridge/node_names.h"
 #include "bridge/protocol.h"
 #include "bridge/setup_advice.h"
 #include "platform/held_files.h"

@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "bridge/node_names.h"
 #include "bridge/protocol.h"
 #include "bridge/served_node.h"
 #include "platform/console.h"

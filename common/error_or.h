@@ -1,8 +1,8 @@
 // Errors as values: every fallible step of a run answers ErrorOr<T>, the value or the
 // RunTimeFault that ends the run. A failed platform call (platform::Result, the value
 // or its platform::Failure) becomes a fault at its failure place with PETREL_TRY_AT;
-// PETREL_TRY hands a fault up unchanged until the driver's one stop
-// (common/run_time_error.h) shows it and ends the run. Both yield the value of what
+// PETREL_TRY hands a fault up unchanged until the program's one stop
+// (common/program_main.h) shows it and ends the run. Both yield the value of what
 // they tried: `uint64_t count = PETREL_TRY(CountRecords(file));`.
 #pragma once
 

@@ -1,6 +1,6 @@
 // The run-time error stop: the one place where a failure that travelled up as a
 // RunTimeFault (common/error_or.h) is shown and becomes the run's exit code. Only the
-// drivers (RunConverter, RunGenerator) and the mains call it.
+// program runner (common/program_main.h) calls it.
 #pragma once
 
 #include <string>

@@ -6,10 +6,8 @@
 
 #include "common/counted_text.h"
 #include "common/directory_text.h"
-#include "common/drive_check.h"
 #include "common/file_search.h"
 #include "common/path_diagnostics.h"
-#include "common/run_time_error.h"
 #include "common/screen.h"
 #include "converter/file_area_config.h"
 #include "converter/limits_file.h"
@@ -132,7 +130,6 @@ ErrorOr<void> Convert() {
   // The run's state: settled by the dialogue, filled as TAG's files are read, and
   // handed to the builders; it lives until the run ends, and its files close with it.
   ConverterRun run;
-  PETREL_TRY(RequireCurrentDrive("petrelset"));
   std::string currentDirectory = platform::CurrentDosDirectory();
 
   run.systemDir = AskDirectory(kSystemDirQuestion);
@@ -200,11 +197,8 @@ std::string StartDirectory(std::string_view currentDirectory) {
   return WithTrailingBackslash255(currentDirectory);
 }
 
-int RunConverter() {
-  StartScreen();
-  SetProgramName("petrelset");
-  ErrorOr<void> converted = Convert();
-  if (!converted.ok()) return RunTimeErrorStop(converted.fault());
+ErrorOr<int> RunConverter() {
+  PETREL_TRY(Convert());
   return 0;
 }
 

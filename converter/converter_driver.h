@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "common/error_or.h"
 #include "converter/converter_run.h"
 
 namespace converter {
@@ -19,7 +20,9 @@ bool DirExists(std::string_view path);
 // A current directory as DOS reports it, with one "\" at the end.
 std::string StartDirectory(std::string_view currentDirectory);
 
-// The whole run: the exit code, 0, or the run-time error's number after its stop.
-int RunConverter();
+// The run after start-up: the dialogue, TAG's files, the four builders and the report.
+// Answers the exit code, 0, or the fault for the program's one stop
+// (common/program_main.h).
+common::ErrorOr<int> RunConverter();
 
 }  // namespace converter

@@ -18,7 +18,7 @@ namespace converter {
 void FillFileArea(records::QbbsFileAreaRecord& area, const records::TagFileBoardRecord& board,
                   const records::TagUserRecord& userZero, const records::TagUserRecord& userOne);
 
-// Creates run.startDir + "FILECFG.DAT", opens FBOARDS.DAT through TagFileDosPath, writes
+// Creates FILECFG.DAT in the start directory, opens FBOARDS.DAT through TagFileDosPath, writes
 // the progress line, the file areas and the empty records, and closes both files.
 common::ErrorOr<void> BuildFileAreaConfig(ConverterRun& run);
 

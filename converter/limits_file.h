@@ -12,7 +12,8 @@ namespace converter {
 
 // Line k of LIMITS.CTL, without its line end.
 common::ErrorOr<std::string> LimitsLine(const records::TagStatusRecord& status, unsigned level);
-// Creates run.startDir + "LIMITS.CTL", writes the progress line and the 256 lines, closes it.
+// Creates LIMITS.CTL in the start directory, writes the progress line and the 256 lines,
+// closes it.
 common::ErrorOr<void> BuildLimitsFile(const ConverterRun& run);
 
 }  // namespace converter

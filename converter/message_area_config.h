@@ -29,7 +29,7 @@ std::string MessageBaseKey(std::string_view dir);
 // True when the board lives in the Hudson base whose key is `baseKey`.
 bool InHudsonBase(const records::TagMessageBoardRecord& board, std::string_view baseKey);
 
-// Creates run.startDir + "MSGCFG.DAT", writes the progress line, 200 empty areas and the
+// Creates MSGCFG.DAT in the start directory, writes the progress line, 200 empty areas and the
 // converted boards, and closes the file.
 common::ErrorOr<void> BuildMessageAreaConfig(ConverterRun& run);
 

@@ -12,9 +12,9 @@
 
 namespace converter {
 
-// The DOS path a TAG data file is taken from: run.systemDir + name when the system
-// directory holds it, otherwise the data directory the status record names for it +
-// name (the bare name, relative to the current directory, when none does).
+// The DOS path a TAG data file is taken from: the name in the system directory when
+// that holds it, otherwise in the data directory the status record names for it (the
+// bare name, relative to the current directory, when none does).
 std::string TagFileDosPath(const ConverterRun& run, std::string_view fileName);
 
 // Reads USER.LST records 1 and 0, in that order, into run.sysop and

@@ -30,7 +30,7 @@ common::ErrorOr<void> ReadMailScanRecord(records::TagMailScanRecord& record,
                                          const records::TagStatusRecord& status,
                                          uint16_t userNumber);
 
-// Create (or empty) dir + "ALIAS.BBS" / dir + "COMBINED.BBS" and write the record
+// Create (or empty) ALIAS.BBS / COMBINED.BBS in `dir` and write the record
 // twice; each file is built in memory and written in one write at close. An existing
 // file of another case ("combined.bbs") keeps its spelling; a new one is spelt as
 // given here.

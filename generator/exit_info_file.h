@@ -52,7 +52,7 @@ void BuildExitInfoRecord(records::QbbsExitInfoRecord& record,
 // The user record inside an QbbsExitInfoRecord, for the summary lines.
 records::QbbsUserRecord UserPart(const records::QbbsExitInfoRecord& record);
 
-// Creates (or empties) dir + "EXITINFO.BBS" and writes the one record; the file is
+// Creates (or empties) EXITINFO.BBS in `dir` and writes the one record; the file is
 // built in memory and reaches the disk in one write at close. A failure is a fault
 // with its DOS number.
 common::ErrorOr<void> WriteExitInfoFile(const records::QbbsExitInfoRecord& record,

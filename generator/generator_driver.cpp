@@ -139,9 +139,9 @@ struct GeneratorRun {
   TagMailScanRecord mailScan{};
 };
 
-// The run after the parameters are read: every step in its order. A failure comes back
-// as its fault, for the one stop.
-ErrorOr<int> Generate(const std::vector<std::string>& params) {
+}  // namespace
+
+ErrorOr<int> RunGenerator(const std::vector<std::string>& params) {
   GeneratorRun run;
   // Parameters 1, 4, 5 and 6 have no effect.
   int32_t timeParameter = ParseWholeNumber(Parameter(params, 2));
@@ -256,17 +256,6 @@ ErrorOr<int> Generate(const std::vector<std::string>& params) {
   ScreenWriteLine("    EXITINFO.BBS, ALIAS.BBS, And COMBINED.BBS Files Written");
   Pause();
   return kExitWritten;
-}
-
-}  // namespace
-
-int RunGenerator(const std::vector<std::string>& params) {
-  ErrorOr<int> generated = Generate(params);
-  if (!generated.ok()) {
-    NoteMissingParameters(params.size());
-    return RunTimeErrorStop(generated.fault());
-  }
-  return generated.value();
 }
 
 }  // namespace generator

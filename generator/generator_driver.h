@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/error_or.h"
+
 namespace generator {
 
 // Exit codes of the run.
@@ -34,9 +36,9 @@ void NoteMissingParameters(size_t given);
 // told otherwise).
 void SetPauses(bool on);
 
-// The run, with the command-line parameters (without the program name). Answers the
-// exit code: one of those above, or a run-time error's number after its stop (the one
-// place a failure of the run is shown).
-int RunGenerator(const std::vector<std::string>& params);
+// The run after the parameters are read, with the command-line parameters (without the
+// program name): every step in its order. Answers the exit code, one of those above, or
+// the fault for the program's one stop (common/program_main.h).
+common::ErrorOr<int> RunGenerator(const std::vector<std::string>& params);
 
 }  // namespace generator

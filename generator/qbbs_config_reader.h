@@ -9,7 +9,7 @@
 
 namespace generator {
 
-// Reads record 0 of `configDir` + "QUICKCFG.DAT"; a file shorter than one record or
+// Reads record 0 of QUICKCFG.DAT in `configDir`; a file shorter than one record or
 // one that cannot be opened fails with its run-time error.
 common::ErrorOr<void> ReadQbbsConfig(records::QbbsConfigRecord& record, std::string_view configDir);
 

@@ -11,9 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/cli_conventions.h"
 #include "common/counted_text.h"
-#include "platform/console.h"
+#include "common/program_main.h"
 #include "platform/native_path.h"
 #include "records/alias_bbs.h"
 #include "records/byte_record.h"
@@ -366,12 +365,8 @@ bool Inspect(const std::string& path) {
   return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  // Started by a double click on Windows, its window stays until a key is pressed.
-  platform::WaitForAKeyAtTheEndIfTheConsoleIsOwn();
-  if (HandleConventionalOptions(argc, argv, "petrel-inspect", kInspectUsage)) return 0;
+// Every file of the command line in turn, a blank line between two.
+int InspectFiles(int argc, char** argv) {
   if (argc < 2) {
     std::fwrite(kInspectUsage.data(), 1, kInspectUsage.size(), stderr);
     return 2;
@@ -382,4 +377,16 @@ int main(int argc, char** argv) {
     ok = Inspect(argv[i]) && ok;
   }
   return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RunProgramMain(argc, argv,
+                 {.name = "petrel-inspect",
+                  .usage = kInspectUsage,
+                  .screen = false,
+                  .onDrive = false,
+                  .noteBeforeTheStop = nullptr},
+                 [&] { return InspectFiles(argc, argv); });
 }

@@ -295,14 +295,18 @@ TEST(BridgeNodeSafety, ANodeDirectoryThatLeadsOffEveryDriveIsNotServed) {
 
 // Two bridges on one node, or one directory named twice (in two spellings, or by a
 // link): each call runs once. The second bridge says so and takes the node over when
-// the first ends.
+// the first ends. A name off the drives, beside them, is not served.
 TEST(BridgeNodeSafety, EachCallRunsOnce) {
   Board b;
   b.env["FAKE_PETREL_COUNT"] = b.dir / "COUNT";
   fs::create_directory_symlink(b.dir / "NODE1", b.dir / "ALIAS");
-  b.Start({"C:\\NODE1", "c:/node1/", "C:\\ALIAS", "C:\\NODE2"});
+  b.Start({"C:\\NODE1", "c:/node1/", "Q:\\NODE", "C:\\ALIAS", "C:\\NODE2"});
   std::string log = b.bridge.Log();
   EXPECT_NE(log.find("petrel-bridge: C:\\NODE1\\: named twice, served once\n"), std::string::npos)
+      << log;
+  EXPECT_NE(log.find("petrel-bridge: Q:\\NODE\\: not a full DOS path on a drive of PETREL_DRIVES; "
+                     "not served\n"),
+            std::string::npos)
       << log;
   EXPECT_NE(log.find("petrel-bridge: C:\\ALIAS\\: the same directory as C:\\NODE1\\, served once "
                      "as that\n"),

@@ -26,7 +26,6 @@
 #include "platform/drive_table.h"
 #include "platform/file_identity.h"
 
-using namespace records;
 using namespace common;
 
 namespace {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/program_main.h"
 #include "generator/generator_driver.h"
 #include "tests/fuzz/fuzz_program_runs.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -58,8 +59,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto board = fuzz_boards::WriteBoard(root, parts, true);
   auto tree = fuzz_boards::SnapshotTree(root);
 
-  fuzz_support::ProgramRun run =
-      fuzz_support::RunInProcess([&] { return RunGenerator(params); }, "", "C=" + root, root);
+  // The body as petrel's main runs it, with its stop; the screen is not started, and
+  // the current directory is the board's root, on drive C:.
+  const common::ProgramShape petrel{
+      .name = "petrel",
+      .usage = "",
+      .screen = false,
+      .onDrive = false,
+      .noteBeforeTheStop = [&] { NoteMissingParameters(params.size()); },
+  };
+  fuzz_support::ProgramRun run = fuzz_support::RunInProcess(
+      [&] { return common::RunToTheStop(petrel, [&] { return RunGenerator(params); }); }, "",
+      "C=" + root, root);
   fuzz_support::CheckEnding(run, {0, 1, 2, 3});
   fuzz_boards::CheckBoardUntouched(root, board);
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/program_main.h"
 #include "converter/converter_driver.h"
 #include "converter/file_area_config.h"
 #include "converter/message_area_config.h"
@@ -48,8 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto board = fuzz_boards::WriteBoard(root, parts, false);
   auto tree = fuzz_boards::SnapshotTree(root);
 
-  fuzz_support::ProgramRun run = fuzz_support::RunInProcess([] { return RunConverter(); }, answers,
-                                                            "C=" + root, root + "/QBBS");
+  // The body as petrelset's main runs it: the screen started, the drive checked, the stop.
+  const ProgramShape petrelset{.name = "petrelset",
+                               .usage = "",
+                               .screen = true,
+                               .onDrive = true,
+                               .noteBeforeTheStop = nullptr};
+  fuzz_support::ProgramRun run = fuzz_support::RunInProcess(
+      [&] { return RunToTheStop(petrelset, RunConverter); }, answers, "C=" + root, root + "/QBBS");
   fuzz_support::CheckEnding(run, {0});
   fuzz_boards::CheckBoardUntouched(root, board);
   fuzz_boards::CheckOnlyOutputsChanged(root, tree, [&](const std::string& nativePath) {

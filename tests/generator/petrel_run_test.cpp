@@ -277,24 +277,55 @@ INSTANTIATE_TEST_SUITE_P(
                                        "path @/USER.LST, which does not exist"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A directory parameter that leads nowhere: the screen as always; on standard error
-// where it led (or why it led nowhere, naming the table), the hint for a path of this
-// machine, and, before them, the parameters that were missing.
-struct DiagnosticCase {
+// A run that fails, one case a row: its exit code, its whole screen and, where the
+// row gives it, its standard error; and what it leaves on the board (the board as it
+// was, unless the row says otherwise).
+//  - A directory parameter that leads nowhere: the screen as always; on standard
+//    error where it led (or why it led nowhere, naming the table), the hint for a path
+//    of this machine, and, before them, the parameters that were missing.
+//  - A run-time error stop: the screen up to the step that failed, then the stop's
+//    line, and nothing after it.
+struct FaultCase {
   const char* name;
   std::vector<std::string> args;
   bool unsetTable;  // PETREL_DRIVES unset (the run from the board's root, on C=/)
   int exitCode;
-  const char* screenTail;  // after the banner
-  const char* err;         // "@" is the board's root
+  std::string screenTail;  // after the banner
+  const char* err;         // "@" is the board's root; nullptr: not checked
+  // Writes the board as the case has it; nullptr: the usual board.
+  void (*makeBoard)(Board& board);
+  // Checks what the run left; nullptr: the board exactly as it was before the run.
+  // `before` and `after` are the clock just before and just after the run.
+  void (*checkLeft)(const Board& board, const ClockTexts& before, const ClockTexts& after);
 };
 
-class PetrelDiagnostics : public ::testing::TestWithParam<DiagnosticCase> {};
+namespace {
 
-TEST_P(PetrelDiagnostics, NameWhereTheParametersLed) {
-  const DiagnosticCase& c = GetParam();
+// The files of a run that stopped at the message base path: the three of the
+// configuration directory whole, and no directory made for the message base.
+void ConfigurationDirectoryFilesWrittenAndNoMessageBase(const Board& board,
+                                                        const ClockTexts& before,
+                                                        const ClockTexts& after) {
+  ExpectedExitInfo want;
+  want.u148 = 14;
+  ExpectExitInfo(ReadFile(board.dir / "qbbs/EXITINFO.BBS"), want, before, after);
+  EXPECT_EQ(ReadFile(board.dir / "qbbs/ALIAS.BBS"), AliasBytes("Stormy Petrel"));
+  EXPECT_EQ(ReadFile(board.dir / "qbbs/COMBINED.BBS"), CombinedBytes({200}));
+  EXPECT_FALSE(PathExists(board.dir / "nowhere"));
+}
+
+}  // namespace
+
+class PetrelFaults : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(PetrelFaults, EndWithTheirScreenAndExitCode) {
+  const FaultCase& c = GetParam();
   Board board;
-  board.Write();
+  if (c.makeBoard)
+    c.makeBoard(board);
+  else
+    board.Write();
+  if (HasFatalFailure()) return;
   auto before = SnapshotTree(board.dir.path());
   RunOptions options;
   options.args = c.args;
@@ -304,9 +335,16 @@ TEST_P(PetrelDiagnostics, NameWhereTheParametersLed) {
   } else {
     options.env["PETREL_DRIVES"] = "C=" + board.dir.path();
   }
+  ClockTexts clockBefore = ClockNow();
   RunResult r = RunProgram(PETREL_BIN, options);
+  ClockTexts clockAfter = ClockNow();
   EXPECT_EQ(r.exitCode, c.exitCode);
   EXPECT_EQ(r.out, kBanner + c.screenTail);
+  if (c.checkLeft)
+    c.checkLeft(board, clockBefore, clockAfter);
+  else
+    EXPECT_EQ(SnapshotTree(board.dir.path()), before);
+  if (c.err == nullptr) return;
   std::string err = c.err;
   for (size_t at = err.find('@'); at != std::string::npos; at = err.find('@'))
     err.replace(at, 1, board.dir.path());
@@ -317,79 +355,165 @@ TEST_P(PetrelDiagnostics, NameWhereTheParametersLed) {
   if (testing_support::TestingWindowsPrograms() && unset != std::string::npos)
     err.replace(unset, unsetText.size(), "C=/");
   EXPECT_EQ(r.err, err);
-  EXPECT_EQ(SnapshotTree(board.dir.path()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    PetrelRun, PetrelDiagnostics,
+    PetrelRun, PetrelFaults,
     ::testing::Values(
         // petrel keeps a "/" of its parameters as given ("C:/QBBS" is C:\QBBS too).
-        DiagnosticCase{"LinuxPathAsParameter8",
-                       Board::Args("45", "2", "0", "/srv/bbs/QBBS", "c:\\tag"), false, 1,
-                       "/SRV/BBS/QBBS\\QUICKCFG.DAT - Does Not Exist!.. -\n"
-                       "Check The Path.. Or Make Sure You Have Executed The\n"
-                       "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n",
-                       "petrel: /SRV/BBS/QBBS\\QUICKCFG.DAT leads to host path "
-                       "@/SRV/BBS/QBBS/QUICKCFG.DAT, and there is no directory @/SRV\n"
-                       "petrel: /srv/bbs/QBBS looks like a path of this machine; parameter 8 is "
-                       "a DOS path of the board, such as C:\\QBBS\n"},
-        DiagnosticCase{"LinuxPathAsParameter9",
-                       Board::Args("45", "2", "0", "c:\\qbbs", "/srv/bbs/tag"), false, 2,
-                       "/SRV/BBS/TAG\\STATUS.DAT Does Not Exist!.. Check Path And Try Again\n",
-                       "petrel: /SRV/BBS/TAG\\STATUS.DAT leads to host path "
-                       "@/SRV/BBS/TAG/STATUS.DAT, and there is no directory @/SRV\n"
-                       "petrel: /srv/bbs/tag looks like a path of this machine; parameter 9 is a "
-                       "DOS path of the board, such as C:\\TAG\n"},
-        DiagnosticCase{"SevenParameters",
-                       {"-x", "45", "2", "x", "x", "x", "0"},
-                       false,
-                       1,
-                       "\\QUICKCFG.DAT - Does Not Exist!.. -\n"
-                       "Check The Path.. Or Make Sure You Have Executed The\n"
-                       "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n",
-                       "petrel: started with 7 of its 9 parameters; parameters 8 and 9 were taken "
-                       "as empty (petrel --help names them)\n"
-                       "petrel: \\QUICKCFG.DAT leads to host path @/QUICKCFG.DAT, which does "
-                       "not exist\n"},
-        DiagnosticCase{"EightParameters",
-                       {"-x", "45", "2", "x", "x", "x", "0", "c:\\qbbs"},
-                       false,
-                       2,
-                       "\\STATUS.DAT Does Not Exist!.. Check Path And Try Again\n",
-                       "petrel: started with 8 of its 9 parameters; parameter 9 was taken as "
-                       "empty (petrel --help names them)\n"
-                       "petrel: \\STATUS.DAT leads to host path @/STATUS.DAT, which does not "
-                       "exist\n"},
-        DiagnosticCase{"DriveNotInTheTable", Board::Args("45", "2", "0", "d:\\qbbs", "c:\\tag"),
-                       false, 1,
-                       "D:\\QBBS\\QUICKCFG.DAT - Does Not Exist!.. -\n"
-                       "Check The Path.. Or Make Sure You Have Executed The\n"
-                       "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n",
-                       "petrel: D:\\QBBS\\QUICKCFG.DAT leads nowhere: invalid drive D: "
-                       "(PETREL_DRIVES C=@)\n"},
-        DiagnosticCase{"DriveNotInTheUnsetTable",
-                       Board::Args("45", "2", "0", "d:\\qbbs", "c:\\tag"), true, 1,
-                       "D:\\QBBS\\QUICKCFG.DAT - Does Not Exist!.. -\n"
-                       "Check The Path.. Or Make Sure You Have Executed The\n"
-                       "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n",
-                       "petrel: D:\\QBBS\\QUICKCFG.DAT leads nowhere: invalid drive D: "
-                       "(PETREL_DRIVES unset, C=/)\n"}),
+        FaultCase{"LinuxPathAsParameter8", Board::Args("45", "2", "0", "/srv/bbs/QBBS", "c:\\tag"),
+                  false, 1,
+                  "/SRV/BBS/QBBS\\QUICKCFG.DAT - Does Not Exist!.. -\n"
+                  "Check The Path.. Or Make Sure You Have Executed The\n"
+                  "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n",
+                  "petrel: /SRV/BBS/QBBS\\QUICKCFG.DAT leads to host path "
+                  "@/SRV/BBS/QBBS/QUICKCFG.DAT, and there is no directory @/SRV\n"
+                  "petrel: /srv/bbs/QBBS looks like a path of this machine; parameter 8 is "
+                  "a DOS path of the board, such as C:\\QBBS\n",
+                  nullptr, nullptr},
+        FaultCase{"LinuxPathAsParameter9", Board::Args("45", "2", "0", "c:\\qbbs", "/srv/bbs/tag"),
+                  false, 2, "/SRV/BBS/TAG\\STATUS.DAT Does Not Exist!.. Check Path And Try Again\n",
+                  "petrel: /SRV/BBS/TAG\\STATUS.DAT leads to host path "
+                  "@/SRV/BBS/TAG/STATUS.DAT, and there is no directory @/SRV\n"
+                  "petrel: /srv/bbs/tag looks like a path of this machine; parameter 9 is a "
+                  "DOS path of the board, such as C:\\TAG\n",
+                  nullptr, nullptr},
+        FaultCase{"SevenParameters",
+                  {"-x", "45", "2", "x", "x", "x", "0"},
+                  false,
+                  1,
+                  "\\QUICKCFG.DAT - Does Not Exist!.. -\n"
+                  "Check The Path.. Or Make Sure You Have Executed The\n"
+                  "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n",
+                  "petrel: started with 7 of its 9 parameters; parameters 8 and 9 were taken "
+                  "as empty (petrel --help names them)\n"
+                  "petrel: \\QUICKCFG.DAT leads to host path @/QUICKCFG.DAT, which does "
+                  "not exist\n",
+                  nullptr,
+                  nullptr},
+        FaultCase{"EightParameters",
+                  {"-x", "45", "2", "x", "x", "x", "0", "c:\\qbbs"},
+                  false,
+                  2,
+                  "\\STATUS.DAT Does Not Exist!.. Check Path And Try Again\n",
+                  "petrel: started with 8 of its 9 parameters; parameter 9 was taken as "
+                  "empty (petrel --help names them)\n"
+                  "petrel: \\STATUS.DAT leads to host path @/STATUS.DAT, which does not "
+                  "exist\n",
+                  nullptr,
+                  nullptr},
+        FaultCase{"DriveNotInTheTable", Board::Args("45", "2", "0", "d:\\qbbs", "c:\\tag"), false,
+                  1,
+                  "D:\\QBBS\\QUICKCFG.DAT - Does Not Exist!.. -\n"
+                  "Check The Path.. Or Make Sure You Have Executed The\n"
+                  "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n",
+                  "petrel: D:\\QBBS\\QUICKCFG.DAT leads nowhere: invalid drive D: "
+                  "(PETREL_DRIVES C=@)\n",
+                  nullptr, nullptr},
+        FaultCase{"DriveNotInTheUnsetTable", Board::Args("45", "2", "0", "d:\\qbbs", "c:\\tag"),
+                  true, 1,
+                  "D:\\QBBS\\QUICKCFG.DAT - Does Not Exist!.. -\n"
+                  "Check The Path.. Or Make Sure You Have Executed The\n"
+                  "Petrelset Program.. QUICKCFG.DAT Contains Need Information!\n",
+                  "petrel: D:\\QBBS\\QUICKCFG.DAT leads nowhere: invalid drive D: "
+                  "(PETREL_DRIVES unset, C=/)\n",
+                  nullptr, nullptr},
+        // ---- run-time error stops ----
+        // USER.LST of 32768 records, one more than its 16-bit record numbers reach:
+        // run-time error 201, and its line on standard error as every other stop has.
+        FaultCase{"UserListOverItsRecordNumbersStopsWith201AndSaysSo", Board::Args("45", "2", "0"),
+                  false, 201, kCollecting + "Runtime error 201 at 0000:001E\n",
+                  "petrel: C:\\TAG\\DATA\\USER.LST leads to host path @/tag/data/user.lst and "
+                  "holds 32768 records, more than the 32767 its record numbers reach\n",
+                  [](Board& board) {
+                    board.Write();
+                    std::filesystem::resize_file(board.dir / "tag/data/user.lst", 32768ull * 585);
+                  },
+                  nullptr},
+        // A stop of a run with 8 of the 9 parameters (the system directory the current
+        // one, the root, which holds a STATUS.DAT): the missing parameter is named
+        // before the stop's own line.
+        FaultCase{"StopAfterMissingParametersNamesThemFirst",
+                  {"-x", "45", "2", "x", "x", "x", "0", "c:\\qbbs"},
+                  false,
+                  201,
+                  kCollecting + "Runtime error 201 at 0000:001E\n",
+                  "petrel: started with 8 of its 9 parameters; parameter 9 was taken as empty "
+                  "(petrel --help names them)\n"
+                  "petrel: C:\\TAG\\DATA\\USER.LST leads to host path @/tag/data/user.lst and "
+                  "holds 32768 records, more than the 32767 its record numbers reach\n",
+                  [](Board& board) {
+                    board.Write();
+                    std::filesystem::copy_file(board.dir / "tag/status.dat",
+                                               board.dir / "status.dat");
+                    std::filesystem::resize_file(board.dir / "tag/data/user.lst", 32768ull * 585);
+                  },
+                  nullptr},
+        // The message base path names no existing directory: the three files of the
+        // configuration directory are complete, then the run-time error stop (path not
+        // found), before the line that says the files were written.
+        FaultCase{"MessageBasePathThatDoesNotExist", Board::Args("45", "2", "0"), false, 3,
+                  kCollecting + kBuilding + Summary("0", "45") + "Runtime error 3 at 0000:006C\n",
+                  nullptr,
+                  [](Board& board) {
+                    board.messageBasePath = "C:\\NOWHERE\\";
+                    board.Write();
+                  },
+                  ConfigurationDirectoryFilesWrittenAndNoMessageBase},
+        // MZSCAN.DAT without the caller's record: the run stops before any drop file is
+        // written, so those of an earlier run stay as they were.
+        FaultCase{"MailScanWithoutTheCallersRecordWritesNothing", Board::Args("45", "2", "0"),
+                  false, 100,
+                  kCollecting + kBuilding + Summary("0", "45") + "Runtime error 100 at 0000:001A\n",
+                  nullptr,
+                  [](Board& board) {
+                    board.user.userNumber = 9;  // MZSCAN.DAT holds records 0..7
+                    board.Write();
+                    WriteFile(board.dir / "qbbs/exitinfo.bbs", ByteVec(10, 0x42));
+                  },
+                  nullptr},
+        // The caller log is opened on every run, also for a local caller who never needs
+        // it, and before the "Building" line.
+        FaultCase{"MissingCallerLogStopsAlsoForALocalCaller", Board::Args("45", "2", "0"), false, 2,
+                  kCollecting + "Runtime error 2 at 0000:000C\n", nullptr,
+                  [](Board& board) {
+                    board.Write();
+                    std::filesystem::remove(board.dir / "tag/data/callers.log");
+                  },
+                  nullptr},
+        // QUICKCFG.DAT shorter than its one record: the run-time error stop after the
+        // "Building" line, with no drop file written.
+        FaultCase{"ShortBoardConfigStopsWith100", Board::Args("45", "2", "0"), false, 100,
+                  kCollecting + kBuilding + "Runtime error 100 at 0000:000D\n", nullptr,
+                  [](Board& board) {
+                    board.Write();
+                    ByteVec config = BoardConfigBytes("C:\\HUDSON\\");
+                    config.resize(2083);
+                    WriteFile(board.dir / "qbbs/quickcfg.dat", config);
+                  },
+                  nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// USER.LST of 32768 records, one more than its 16-bit record numbers reach: run-time
-// error 201, and its line on standard error as every other stop has.
-TEST(PetrelRun, UserListOverItsRecordNumbersStopsWith201AndSaysSo) {
+// Started from a directory on no drive with 2 of its 9 parameters: the stop comes
+// before the screen's first line, and the missing parameters are named before the
+// stop's own line.
+TEST(PetrelRun, OnNoDriveTheMissingParametersAreNamedBeforeTheStop) {
   Board board;
   board.Write();
-  std::filesystem::resize_file(board.dir / "tag/data/user.lst", 32768ull * 585);
-  auto before = SnapshotTree(board.dir.path());
-  RunResult r = board.Run(Board::Args("45", "2", "0"));
-  EXPECT_EQ(r.exitCode, 201);
-  EXPECT_EQ(r.out, kBanner + kCollecting + "Runtime error 201 at 0000:001E\n");
-  EXPECT_EQ(r.err, "petrel: C:\\TAG\\DATA\\USER.LST leads to host path " + board.dir.path() +
-                       "/tag/data/user.lst and holds 32768 records, more than the 32767 its record "
-                       "numbers reach\n");
-  EXPECT_EQ(SnapshotTree(board.dir.path()), before);
+  TempDir elsewhere;
+  RunOptions options;
+  options.args = {"-x", "45"};
+  options.env["PETREL_DRIVES"] = "C=" + board.dir.path();
+  options.cwd = elsewhere.path();
+  RunResult r = RunProgram(PETREL_BIN, options);
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_EQ(r.out, "Runtime error 3 at 0000:0077\n");
+  EXPECT_EQ(r.err,
+            "petrel: started with 2 of its 9 parameters; parameters 3 to 9 were taken as empty "
+            "(petrel --help names them)\n"
+            "petrel: the current directory " +
+                elsewhere.path() + " is on no drive of PETREL_DRIVES (C=" + board.dir.path() +
+                "); run petrel from the board's tree\n");
 }
 
 // --- a whole run ---------------------------------------------------------------------
@@ -670,57 +794,6 @@ TEST(PetrelRun, MessageBasePathEqualToTheConfigurationDirectory) {
   EXPECT_TRUE(std::filesystem::is_empty(board.dir / "hudson"));
 }
 
-// The message base path names no existing directory: the three files of the
-// configuration directory are complete, then the run-time error stop (path not found).
-TEST(PetrelRun, MessageBasePathThatDoesNotExist) {
-  Board board;
-  board.messageBasePath = "C:\\NOWHERE\\";
-  board.Write();
-  ClockTexts before = ClockNow();
-  RunResult r = board.Run(Board::Args("45", "2", "0"));
-  ClockTexts after = ClockNow();
-  EXPECT_EQ(r.exitCode, 3);
-  EXPECT_NE(
-      r.out.find(kBanner + kCollecting + kBuilding + Summary("0", "45") + "Runtime error 3 at "),
-      std::string::npos)
-      << r.out;
-  EXPECT_EQ(r.out.find("Files Written"), std::string::npos);
-  ExpectedExitInfo want;
-  want.u148 = 14;
-  ExpectExitInfo(ReadFile(board.dir / "qbbs/EXITINFO.BBS"), want, before, after);
-  EXPECT_EQ(ReadFile(board.dir / "qbbs/ALIAS.BBS"), AliasBytes("Stormy Petrel"));
-  EXPECT_EQ(ReadFile(board.dir / "qbbs/COMBINED.BBS"), CombinedBytes({200}));
-  EXPECT_FALSE(PathExists(board.dir / "nowhere"));
-}
-
-// MZSCAN.DAT without the caller's record: the run stops before any drop file is
-// written, so those of an earlier run stay as they were.
-TEST(PetrelRun, MailScanWithoutTheCallersRecordWritesNothing) {
-  Board board;
-  board.user.userNumber = 9;  // MZSCAN.DAT holds records 0..7
-  board.Write();
-  WriteFile(board.dir / "qbbs/exitinfo.bbs", ByteVec(10, 0x42));
-  auto before = SnapshotTree(board.dir.path());
-  RunResult r = board.Run(Board::Args("45", "2", "0"));
-  EXPECT_EQ(r.exitCode, 100);
-  EXPECT_NE(r.out.find("Runtime error 100 at "), std::string::npos) << r.out;
-  EXPECT_EQ(SnapshotTree(board.dir.path()), before);
-}
-
-// The caller log is opened on every run, also for a local caller who never needs it.
-TEST(PetrelRun, MissingCallerLogStopsAlsoForALocalCaller) {
-  Board board;
-  board.Write();
-  std::filesystem::remove(board.dir / "tag/data/callers.log");
-  auto before = SnapshotTree(board.dir.path());
-  RunResult r = board.Run(Board::Args("45", "2", "0"));
-  EXPECT_EQ(r.exitCode, 2);
-  EXPECT_EQ(r.out.rfind(kBanner + kCollecting, 0), 0u) << r.out;
-  EXPECT_NE(r.out.find("Runtime error 2 at "), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find(kBuilding), std::string::npos);  // opened before that line
-  EXPECT_EQ(SnapshotTree(board.dir.path()), before);
-}
-
 // Earlier, longer drop files in the message base, in their own spelling: replaced
 // whole, spelling kept, exactly 644, 72 and 400 bytes.
 TEST(PetrelRun, LongerEarlierFilesInTheMessageBaseAreReplaced) {
@@ -737,22 +810,6 @@ TEST(PetrelRun, LongerEarlierFilesInTheMessageBaseAreReplaced) {
   EXPECT_EQ(ReadFile(board.dir / "hudson/alias.BBS"), AliasBytes("Stormy Petrel"));
   EXPECT_EQ(ReadFile(board.dir / "hudson/COMBINED.BBS"), CombinedBytes({200}));
   EXPECT_EQ(SnapshotTree(board.dir / "hudson").size(), 3u);
-}
-
-// QUICKCFG.DAT shorter than its one record: the run-time error stop after the
-// "Building" line, with no drop file written.
-TEST(PetrelRun, ShortBoardConfigStopsWith100) {
-  Board board;
-  board.Write();
-  ByteVec config = BoardConfigBytes("C:\\HUDSON\\");
-  config.resize(2083);
-  WriteFile(board.dir / "qbbs/quickcfg.dat", config);
-  auto before = SnapshotTree(board.dir.path());
-  RunResult r = board.Run(Board::Args("45", "2", "0"));
-  EXPECT_EQ(r.exitCode, 100);
-  EXPECT_EQ(r.out.rfind(kBanner + kCollecting + kBuilding + "Runtime error 100 at ", 0), 0u)
-      << r.out;
-  EXPECT_EQ(SnapshotTree(board.dir.path()), before);
 }
 
 // --- a native door that wants lower-case names -----------------------------------------
