@@ -77,7 +77,7 @@ std::string MessageBaseNote(const platform::DirectoryHold& hold, const std::stri
   std::string base(platform::UpToNul(records::Get(config, records::QbbsConfig::MessageBasePath)));
   common::StoredPathBase from = common::BaseOfStoredPath(base);
   if (base.empty() || from == common::StoredPathBase::kFull) return {};
-  std::string fromNode = platform::ResolveDosPath(base, nodeDos).absoluteDosPath;
+  std::string fromNode = platform::AbsoluteDosPath(base, nodeDos);
   return "note: QUICKCFG.DAT's message base " + Printable(base) +
          (from == common::StoredPathBase::kCurrentDrive
               ? " names no drive, so petrel takes it on the drive each call runs on"

@@ -36,7 +36,7 @@ std::vector<std::string> ServedNodeTexts(const std::vector<std::string>& given,
   for (const std::string& dir : given) {
     std::string text = NodeText(dir);
     if (text.size() < 3 || text[1] != ':' || text[2] != '\\' ||
-        platform::ResolveDosPath(text).dosError != 0) {
+        !platform::ResolveDosPath(text).ok()) {
       faults.push_back({Printable(text), GivenNodeProblem::kNotOnADrive});
       continue;
     }

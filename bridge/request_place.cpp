@@ -28,9 +28,9 @@ platform::Result<RequestPlace, PlaceRefusal> CheckRequestPlace(const Request& re
                                                                const platform::FileIdentity& node) {
   // petrel's own current directory is where the host's current directory really is:
   // the request's directory with every link on the way followed.
-  platform::ResolvedPath cwd = platform::ResolveDosPath(request.currentDirectory);
+  platform::Result<platform::ResolvedPath> cwd = platform::ResolveDosPath(request.currentDirectory);
   std::optional<platform::RealDirectory> real;
-  if (cwd.dosError == 0) real = platform::RealDirectoryOf(cwd.nativePath);
+  if (cwd.ok()) real = platform::RealDirectoryOf(cwd.value().nativePath);
   if (!real || real->dosPath.empty())
     return PlaceRefusal{PlaceProblem::kCurrentDirectoryOffTheDrives, request.currentDirectory,
                         nodeDos};
@@ -38,13 +38,14 @@ platform::Result<RequestPlace, PlaceRefusal> CheckRequestPlace(const Request& re
   place.parameters = SplitTail(request.tail);
   // Parameter 8 as petrel takes it, resolved against that real directory (so a ".."
   // climbs from where petrel will be, not from the name the request gave).
-  platform::ResolvedPath config =
-      platform::ResolveDosPath(common::ConfigurationDirectory(place.parameters), real->dosPath);
+  std::string configDir = common::ConfigurationDirectory(place.parameters);
+  platform::Result<platform::ResolvedPath> config =
+      platform::ResolveDosPath(configDir, real->dosPath);
   std::optional<platform::FileIdentity> configId;
-  if (config.dosError == 0) configId = platform::DirectoryIdentity(config.nativePath);
+  if (config.ok()) configId = platform::DirectoryIdentity(config.value().nativePath);
   if (!configId || !(*configId == node))
-    return PlaceRefusal{PlaceProblem::kConfigurationDirectoryElsewhere, config.absoluteDosPath,
-                        nodeDos};
+    return PlaceRefusal{PlaceProblem::kConfigurationDirectoryElsewhere,
+                        platform::AbsoluteDosPath(configDir, real->dosPath), nodeDos};
   place.workingDirectory = real->nativePath;
   place.workingIdentity = real->identity;
   return place;

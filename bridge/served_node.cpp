@@ -26,15 +26,19 @@ void SetProblem(ServedNode& node, const std::string& problem) {
 }  // namespace
 
 NodeLookUp LookUpNode(const std::string& dos) {
-  std::string native = StripSlash(platform::ResolveDosPath(dos).nativePath);
+  platform::Result<platform::ResolvedPath> resolved = platform::ResolveDosPath(dos);
+  std::string native =
+      StripSlash(resolved.ok() ? resolved.value().nativePath : resolved.failure().nativePath);
   return {dos + " (" + Printable(native) + "): ", native, platform::RealDirectoryOf(native)};
 }
 
 platform::Result<FoundNode, NodeFault> FindNode(const std::string& dos) {
-  platform::ResolvedPath resolved = platform::ResolveDosPath(dos);
-  std::string native = StripSlash(resolved.nativePath);
-  if (resolved.dosError != 0)
-    return NodeFault{NodeProblem::kNotOnADrive, native, {}, resolved.reason};
+  platform::Result<platform::ResolvedPath> resolved = platform::ResolveDosPath(dos);
+  if (!resolved.ok()) {
+    const platform::Failure& why = resolved.failure();
+    return NodeFault{NodeProblem::kNotOnADrive, StripSlash(why.nativePath), {}, why.reason};
+  }
+  std::string native = StripSlash(resolved.value().nativePath);
   std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(native);
   if (!real) return NodeFault{NodeProblem::kMissing, native, {}, {}};
   if (real->dosPath.empty())

@@ -16,10 +16,10 @@ ErrorOr<void> RequireCurrentDrive(std::string_view programName) {
   }
   // Each refused entry has its line: the stop adds none.
   if (refused) return RunTimeFault::Code(3, FaultAddress::kDriveTableRefused);
-  std::string problem = platform::CurrentDirectoryProblem();
-  if (problem.empty()) return {};
+  platform::Result<std::string> current = platform::CurrentDosDirectory();
+  if (current.ok()) return {};
   return RunTimeFault::Code(3, FaultAddress::kNoCurrentDrive,
-                            std::string(programName) + ": " + problem + "; run " +
+                            std::string(programName) + ": " + current.failure().reason + "; run " +
                                 std::string(programName) + " from the board's tree");
 }
 

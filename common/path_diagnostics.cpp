@@ -37,9 +37,9 @@ std::string StoredPathLine(std::string_view dir, std::string_view stored) {
   if (base == StoredPathBase::kFull) return {};
   // Where it leads from here, as a full path, when it leads to a directory of the drives.
   std::string here(platform::UpToNul(dir));
-  platform::ResolvedPath resolved = platform::ResolveDosPath(here);
+  platform::Result<platform::ResolvedPath> resolved = platform::ResolveDosPath(here);
   std::optional<platform::RealDirectory> real;
-  if (resolved.dosError == 0) real = platform::RealDirectoryOf(resolved.nativePath);
+  if (resolved.ok()) real = platform::RealDirectoryOf(resolved.value().nativePath);
   if (real && !real->dosPath.empty()) here = WithTrailingBackslash(real->dosPath);
   return ProgramName() + ": " + std::string(platform::UpToNul(dir)) +
          (base == StoredPathBase::kCurrentDrive

@@ -130,7 +130,8 @@ ErrorOr<void> Convert() {
   // The run's state: settled by the dialogue, filled as TAG's files are read, and
   // handed to the builders; it lives until the run ends, and its files close with it.
   ConverterRun run;
-  std::string currentDirectory = platform::CurrentDosDirectory();
+  platform::Result<std::string> current = platform::CurrentDosDirectory();
+  std::string currentDirectory = current.ok() ? current.value() : std::string();
 
   run.systemDir = AskDirectory(kSystemDirQuestion);
   run.messageBaseDir = AskDirectory(kMessageBaseDirQuestion);

@@ -63,10 +63,11 @@ const FileRead* FindFileRead(const FileIdentity& identity) {
 }
 
 void NoteInputFile(std::string_view dosPath) {
-  ResolvedPath resolved = ResolveDosPath(dosPath);
-  if (resolved.dosError != 0) return;
-  if (std::optional<FileIdentity> identity = RegularFileIdentity(resolved.nativePath))
-    NoteFileRead(*identity, dosPath, resolved.nativePath);
+  Result<ResolvedPath> resolved = ResolveDosPath(dosPath);
+  if (!resolved.ok()) return;
+  const std::string& nativePath = resolved.value().nativePath;
+  if (std::optional<FileIdentity> identity = RegularFileIdentity(nativePath))
+    NoteFileRead(*identity, dosPath, nativePath);
 }
 
 void ForgetFilesRead() { gFilesRead.clear(); }
@@ -76,12 +77,14 @@ namespace {
 // The DOS path resolved (an invalid drive, no current drive: 3), opened by the side's
 // own calls, and refused unless it is a regular file on the drives; then noted as read.
 Result<FileDescriptor> OpenToRead(std::string_view dosPath, std::string& nativePath) {
-  ResolvedPath resolved = ResolveDosPath(dosPath);
-  nativePath = resolved.nativePath;
-  if (resolved.dosError != 0) {
-    return Failed(resolved.dosError, "open", dosPath, nativePath, resolved.reason);
+  Result<ResolvedPath> resolved = ResolveDosPath(dosPath);
+  if (!resolved.ok()) {
+    const Failure& why = resolved.failure();
+    nativePath = why.nativePath;
+    return Failed(why.dosError, "open", dosPath, nativePath, why.reason);
   }
-  Result<OpenedEntry> opened = OpenForReading(resolved, dosPath);
+  nativePath = resolved.value().nativePath;
+  Result<OpenedEntry> opened = OpenForReading(resolved.value(), dosPath);
   if (!opened.ok()) return std::move(opened).TakeFailure();
   OpenedEntry entry = std::move(opened).value();
   // Linux opens a directory for reading; DOS refuses it. Anything else that is not a

@@ -10,8 +10,10 @@
 
 #include "platform/ascii_case.h"
 #include "platform/dos_errors.h"
-#include "platform/dos_path_pieces.h"
+#include "platform/dos_path_internal.h"
+#include "platform/drive_table_internal.h"
 #include "platform/find_first.h"
+#include "platform/native_path_internal.h"
 #include "platform/pinned_directory_internal.h"
 
 namespace platform {
@@ -68,56 +70,69 @@ namespace {
 
 constexpr const char* kNoCurrentDrive = "the current directory is on no drive";
 
-// The components of a DOS text as native names, in order; false at the first that
-// cannot be one, with its error and reason: a component that is nothing but dots and
-// blanks names no file (3), a device name no file either (5).
-bool NativeComponents(std::string_view dosText, std::vector<std::string>& names, int& dosError,
-                      std::string& reason) {
-  for (const std::string& given : SplitComponents(dosText, kDosSeparators)) {
-    std::string part = DosName(given);
-    if (part.empty()) {
-      dosError = kPathNotFound;
-      reason = "\"" + given + "\" is no file name";
-      return false;
-    }
-    if (part != "." && part != ".." && IsDosDeviceName(part)) {
-      dosError = kAccessDenied;
-      reason = "\"" + given + "\" names a device in DOS, not a file";
-      return false;
-    }
-    NativeComponent native = NativeComponentOf(part);
-    if (native.dosError != 0) {
-      dosError = native.dosError;
-      reason = native.reason;
-      return false;
-    }
-    names.push_back(std::move(native.name));
-  }
-  return true;
+// A resolution that leads nowhere: the error, the path as given, and why.
+Failure PathFailure(int dosError, std::string_view dosPath, std::string reason,
+                    std::string nativePath = std::string()) {
+  return Failure{dosError, std::string(), std::string(dosPath), std::move(nativePath),
+                 std::move(reason)};
 }
 
-// The current place a DOS directory text names: its drive, and its components as
-// native names below the drive's root.
-CurrentPlace PlaceOfDosDirectory(std::string_view dosDirectory) {
-  CurrentPlace place;
-  dosDirectory = UpToNul(dosDirectory);
-  place.dosText = std::string(dosDirectory);
-  if (dosDirectory.size() < 2 || dosDirectory[1] != ':') return place;
-  const DriveEntry* drive = FindDrive(dosDirectory[0]);
-  if (drive == nullptr) return place;
-  place.letter = drive->letter;
-  place.root = drive->root;
+// The components of a DOS text as native names, in order; the failure of the first
+// that cannot be one: a component that is nothing but dots and blanks names no file
+// (3), a device name no file either (5).
+Result<std::vector<std::string>> NativeComponents(std::string_view dosText) {
   std::vector<std::string> names;
-  if (!NativeComponents(dosDirectory.substr(2), names, place.dosError, place.reason)) return place;
-  ApplyComponents(place.below, names);
-  place.known = true;
+  for (const std::string& given : SplitComponents(dosText, kDosSeparators)) {
+    std::string part = DosName(given);
+    if (part.empty())
+      return PathFailure(kPathNotFound, dosText, "\"" + given + "\" is no file name");
+    if (part != "." && part != ".." && IsDosDeviceName(part)) {
+      return PathFailure(kAccessDenied, dosText,
+                         "\"" + given + "\" names a device in DOS, not a file");
+    }
+    Result<std::string> native = NativeComponentOf(part);
+    if (!native.ok()) return std::move(native).TakeFailure();
+    names.push_back(std::move(native).value());
+  }
+  return names;
+}
+
+// A current drive and directory as a path is resolved against it: the process's own,
+// or one given as DOS text, whose components may be no native names (the failure,
+// which only a path that starts there meets).
+struct Place {
+  char letter = 0;
+  std::string root;
+  Result<std::vector<std::string>> below = std::vector<std::string>();
+};
+
+std::optional<Place> ProcessPlace() {
+  std::optional<CurrentPlace> current = FindCurrentPlace();
+  if (!current) return std::nullopt;
+  return Place{current->letter, std::move(current->root), std::move(current->below)};
+}
+
+// The place a DOS directory text names: its drive, and its components as native names
+// below the drive's root; nothing when it names no drive of the table.
+std::optional<Place> PlaceOfDosDirectory(std::string_view dosDirectory) {
+  dosDirectory = UpToNul(dosDirectory);
+  if (dosDirectory.size() < 2 || dosDirectory[1] != ':') return std::nullopt;
+  const DriveEntry* drive = FindDrive(dosDirectory[0]);
+  if (drive == nullptr) return std::nullopt;
+  Place place{drive->letter, drive->root, NativeComponents(dosDirectory.substr(2))};
+  if (place.below.ok()) {
+    std::vector<std::string> below;
+    ApplyComponents(below, place.below.value());
+    place.below = std::move(below);
+  }
   return place;
 }
 
 // The path made absolute as DOS text against the current directory's text (see
-// ResolvedPath::absoluteDosPath).
-std::string AbsoluteDosText(std::string_view dosPath, const CurrentPlace& place) {
-  const std::string& current = place.dosText;
+// AbsoluteDosPath).
+std::string AbsoluteDosText(std::string_view dosPath, std::string_view current) {
+  dosPath = UpToNul(dosPath);
+  current = UpToNul(current);
   char currentDrive = current.size() >= 2 && current[1] == ':' ? UpperAscii(current[0]) : 0;
   char drive = currentDrive;
   if (dosPath.size() >= 2 && dosPath[1] == ':') {
@@ -129,7 +144,7 @@ std::string AbsoluteDosText(std::string_view dosPath, const CurrentPlace& place)
   if (currentDrive == 0 && (drive == 0 || !absolute)) return std::string();
   std::string text{drive, ':'};
   if (!absolute) {
-    std::string base = drive == currentDrive ? current.substr(2) : std::string();
+    std::string base(drive == currentDrive ? current.substr(2) : std::string_view());
     if (base.empty() || base.back() != '\\') base += '\\';
     text += base;
   }
@@ -140,49 +155,55 @@ std::string AbsoluteDosText(std::string_view dosPath, const CurrentPlace& place)
 // `placeOf` gives the current place; it is asked only when the path needs it (one
 // without a drive, or "X:NAME").
 template <typename PlaceOf>
-DosPathDetail ResolveAgainst(std::string_view dosPath, const PlaceOf& placeOf) {
-  dosPath = UpToNul(dosPath);
+Result<DosPathDetail> ResolveAgainst(std::string_view given, const PlaceOf& placeOf) {
+  std::string_view dosPath = UpToNul(given);
   // The pinned directory and its files are reached through the directory held.
-  if (std::optional<DosPathDetail> pinned = ResolveThroughPin(dosPath)) return *pinned;
-  DosPathDetail detail;
+  if (std::optional<Result<DosPathDetail>> pinned = ResolveThroughPin(dosPath))
+    return std::move(*pinned);
   std::string_view rest = dosPath;
   bool hasDrive = rest.size() >= 2 && rest[1] == ':';
   if (hasDrive) rest = rest.substr(2);
   bool absolute = !rest.empty() && IsSeparator(rest[0]);
-  CurrentPlace place = hasDrive && absolute ? CurrentPlace() : placeOf();
-  detail.absoluteDosPath = AbsoluteDosText(dosPath, place);
   const DriveEntry* drive = nullptr;
   if (hasDrive) {
     drive = FindDrive(dosPath[0]);
     if (drive == nullptr) {
-      detail.dosError = kPathNotFound;
-      detail.reason = std::string("invalid drive ") + UpperAscii(dosPath[0]) + ": (PETREL_DRIVES " +
-                      DriveTableText() + ")";
-      return detail;
+      return PathFailure(kPathNotFound, given,
+                         std::string("invalid drive ") + UpperAscii(dosPath[0]) +
+                             ": (PETREL_DRIVES " + DriveTableText() + ")");
     }
   }
+  std::optional<Place> place;
   // A path without a drive, and "X:NAME", need the current drive.
-  if ((!hasDrive || !absolute) && place.letter == 0) {
-    detail.dosError = kPathNotFound;
-    detail.reason = std::string(kNoCurrentDrive) + " (PETREL_DRIVES " + DriveTableText() + ")";
-    return detail;
+  if (!hasDrive || !absolute) {
+    place = placeOf();
+    if (!place) {
+      return PathFailure(
+          kPathNotFound, given,
+          std::string(kNoCurrentDrive) + " (PETREL_DRIVES " + DriveTableText() + ")");
+    }
   }
-  std::string root = hasDrive ? drive->root : place.root;
+  DosPathDetail detail;
+  std::string root = hasDrive ? drive->root : place->root;
   std::vector<std::string> stack;
   // "NAME", and "X:NAME" when X is the current drive, start in the current directory.
   bool fromCurrent =
-      !absolute && (!hasDrive || (place.letter == drive->letter && place.root == drive->root));
+      !absolute && (!hasDrive || (place->letter == drive->letter && place->root == drive->root));
   if (fromCurrent) {
-    if (place.dosError != 0) {
-      detail.dosError = place.dosError;
-      detail.reason = place.reason;
-      return detail;
+    if (!place->below.ok()) {
+      Failure failure = place->below.failure();
+      failure.dosPath = std::string(given);
+      return failure;
     }
-    stack = place.below;
+    stack = place->below.value();
   }
-  std::vector<std::string> names;
-  if (!NativeComponents(rest, names, detail.dosError, detail.reason)) return detail;
-  ApplyComponents(stack, names);
+  Result<std::vector<std::string>> names = NativeComponents(rest);
+  if (!names.ok()) {
+    Failure failure = std::move(names).TakeFailure();
+    failure.dosPath = std::string(given);
+    return failure;
+  }
+  ApplyComponents(stack, names.value());
   detail.root = root;
 
   // Every component is matched on the file system; those of the process's current
@@ -194,16 +215,14 @@ DosPathDetail ResolveAgainst(std::string_view dosPath, const PlaceOf& placeOf) {
     if (last) detail.parentExists = exists && IsDirectory(current);
     if (exists) {
       EntryLookup match = MatchEntry(current, stack[i]);
-      if (match.dosError != 0) {
+      if (!match.ok()) {
         // A directory that cannot be listed may hold the name in another case: the
         // path is not known, and neither "there" nor "not there" would be true.
-        detail.dosError = match.dosError;
-        detail.reason = match.reason;
-        detail.nativePath = JoinNative(current, {stack[i]}, 1);
-        return detail;
+        const Failure& why = match.failure();
+        return PathFailure(why.dosError, given, why.reason, JoinNative(current, {stack[i]}, 1));
       }
-      if (match.spelling) {
-        stack[i] = *match.spelling;
+      if (match.value()) {
+        stack[i] = *match.value();
       } else {
         exists = false;
       }
@@ -217,43 +236,50 @@ DosPathDetail ResolveAgainst(std::string_view dosPath, const PlaceOf& placeOf) {
   return detail;
 }
 
-ResolvedPath Resolved(const DosPathDetail& detail) {
-  ResolvedPath resolved;
-  resolved.dosError = detail.dosError;
-  resolved.reason = detail.reason;
-  resolved.nativePath = detail.nativePath;
-  resolved.parentExists = detail.parentExists;
-  resolved.absoluteDosPath = detail.absoluteDosPath;
-  return resolved;
+Result<ResolvedPath> Resolved(Result<DosPathDetail> detail) {
+  if (!detail.ok()) return std::move(detail).TakeFailure();
+  return ResolvedPath{std::move(detail.value().nativePath), detail.value().parentExists};
 }
 
 }  // namespace
 
-DosPathDetail ResolveDosPathDetail(std::string_view dosPath) {
-  return ResolveAgainst(dosPath, [] { return FindCurrentPlace(); });
+Result<DosPathDetail> ResolveDosPathDetail(std::string_view dosPath) {
+  return ResolveAgainst(dosPath, [] { return ProcessPlace(); });
 }
 
-DosPathDetail ResolveDosPathDetail(std::string_view dosPath, std::string_view currentDosDirectory) {
+Result<DosPathDetail> ResolveDosPathDetail(std::string_view dosPath,
+                                           std::string_view currentDosDirectory) {
   return ResolveAgainst(dosPath, [&] { return PlaceOfDosDirectory(currentDosDirectory); });
 }
 
-ResolvedPath ResolveDosPath(std::string_view dosPath) {
+Result<ResolvedPath> ResolveDosPath(std::string_view dosPath) {
   return Resolved(ResolveDosPathDetail(dosPath));
 }
 
-ResolvedPath ResolveDosPath(std::string_view dosPath, std::string_view currentDosDirectory) {
+Result<ResolvedPath> ResolveDosPath(std::string_view dosPath,
+                                    std::string_view currentDosDirectory) {
   return Resolved(ResolveDosPathDetail(dosPath, currentDosDirectory));
 }
 
+std::string AbsoluteDosPath(std::string_view dosPath) {
+  Result<std::string> current = CurrentDosDirectory();
+  return AbsoluteDosText(dosPath, current.ok() ? std::string_view(current.value()) : "");
+}
+
+std::string AbsoluteDosPath(std::string_view dosPath, std::string_view currentDosDirectory) {
+  return AbsoluteDosText(dosPath, currentDosDirectory);
+}
+
 std::string WhereDosPathLeads(std::string_view dosPath) {
-  DosPathDetail detail = ResolveDosPathDetail(dosPath);
-  if (detail.dosError != 0) return "leads nowhere: " + detail.reason;
+  Result<DosPathDetail> resolved = ResolveDosPathDetail(dosPath);
+  if (!resolved.ok()) return "leads nowhere: " + resolved.failure().reason;
+  const DosPathDetail& detail = resolved.value();
   std::string where = "leads to host path " + ShownNativePath(detail.nativePath);
   if (IsDirectory(detail.nativePath)) {
     EntryLookup any = AnyEntryMatches(detail.nativePath, "*.*");
-    if (any.dosError != 0) {
-      where += "; " + any.reason;
-    } else if (!any.spelling) {
+    if (!any.ok()) {
+      where += "; " + any.failure().reason;
+    } else if (!any.value()) {
       where += ", an empty directory";
     }
   } else if (!detail.parentExists) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_errors.h"
+#include "platform/result.h"
 
 namespace platform {
 
@@ -17,26 +17,31 @@ namespace platform {
 // ignoring ASCII case: the exact name when it exists, otherwise the first entry in
 // byte order that matches. Components that do not exist keep the spelling given.
 struct ResolvedPath {
-  int dosError = 0;    // 3 for an invalid drive or no current drive
-  std::string reason;  // why, when dosError is set
   std::string nativePath;
   bool parentExists = false;  // the directory that would hold the last component exists
-  // The path made absolute as DOS text, before "." and ".." are applied: its drive
-  // (upper case; the current drive when it names none), then, when it does not begin
-  // at the root, the current directory as given with a "\" after it (only on the
-  // current drive: "D:X" on another drive is "D:\X"), then the path as given up to
-  // its first NUL. "C:\TAG" and "..\QBBS\" give "C:\TAG\..\QBBS\". Empty when the
-  // current directory has no drive (there is no current drive) and the path is not
-  // "X:\..." itself.
-  std::string absoluteDosPath;
 };
 
-// Against the process's current directory (its place on the drive table).
-ResolvedPath ResolveDosPath(std::string_view dosPath);
+// Against the process's current directory (its place on the drive table). A path
+// that leads nowhere fails: 3 for an invalid drive, no current drive, or a component
+// that names no file; 5 for a device name or a directory that may not be listed. The
+// failure names the path as given (`dosPath`), where it led as far as it got
+// (`nativePath`, empty when it led nowhere) and why; its operation is empty, for the
+// caller to name.
+Result<ResolvedPath> ResolveDosPath(std::string_view dosPath);
 // Against `currentDosDirectory`, an absolute DOS directory such as "C:\NODE1": a path
 // without a drive is on its drive, one without a leading "\" on that drive starts
 // there. A current directory without a drive of the table is no current drive.
-ResolvedPath ResolveDosPath(std::string_view dosPath, std::string_view currentDosDirectory);
+Result<ResolvedPath> ResolveDosPath(std::string_view dosPath, std::string_view currentDosDirectory);
+
+// The path made absolute as DOS text, before "." and ".." are applied and whether it
+// leads anywhere or not: its drive (upper case; the current drive when it names none),
+// then, when it does not begin at the root, the current directory as given with a "\"
+// after it (only on the current drive: "D:X" on another drive is "D:\X"), then the
+// path as given up to its first NUL. "C:\TAG" and "..\QBBS\" give "C:\TAG\..\QBBS\".
+// Empty when there is no current drive and the path is not "X:\..." itself. Against
+// the process's current directory, and against one given as DOS text.
+std::string AbsoluteDosPath(std::string_view dosPath);
+std::string AbsoluteDosPath(std::string_view dosPath, std::string_view currentDosDirectory);
 
 // Where a DOS path leads, in the words of a diagnostic line that names it first:
 // "leads to host path /srv/bbs/TAG/STATUS.DAT", with what is missing when something

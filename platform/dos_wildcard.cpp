@@ -1,8 +1,7 @@
 // DOS wildcard matching of one name against one pattern, the same on every host.
-#include <string_view>
+#include "platform/dos_wildcard.h"
 
 #include "platform/ascii_case.h"
-#include "platform/find_first.h"
 
 namespace platform {
 

@@ -5,7 +5,11 @@
 
 #include <string_view>
 
-#include "platform/dos_path_pieces.h"
+#include "platform/ascii_case.h"
+#include "platform/dos_errors.h"
+#include "platform/dos_path_internal.h"
+#include "platform/drive_table_internal.h"
+#include "platform/native_path_internal.h"
 
 namespace platform {
 
@@ -23,6 +27,65 @@ bool SameRoot(const std::string& a, const std::string& b) {
   return RootCovers(a, b) && RootCovers(b, a);
 }
 
+// What the words of an entry's problem are made of: the entry, its letter (upper
+// case) and directory, and the directory its letter was given before.
+struct EntryParts {
+  std::string_view entry;
+  char letter;
+  std::string_view dir;
+  std::string_view earlier;
+};
+
+// Each fault of an entry: whether a program runs with it, and its words.
+struct FaultWords {
+  DriveEntryFault fault;
+  bool refused;
+  std::string (*reason)(const EntryParts&);
+};
+constexpr FaultWords kFaultWords[] = {
+    {DriveEntryFault::kMalformed, false,
+     [](const EntryParts&) {
+       return std::string("not X=DIRECTORY with X a drive letter, such as C=") + ExampleDriveRoot();
+     }},
+    {DriveEntryFault::kNoDirectory, false,
+     [](const EntryParts& p) { return std::string("no directory after ") + p.letter + "="; }},
+    {DriveEntryFault::kUnusable, false,
+     [](const EntryParts&) { return std::string("no directory can be made of it"); }},
+    {DriveEntryFault::kRepeated, false,
+     [](const EntryParts& p) {
+       return std::string("drive ") + p.letter + ": is given that directory already";
+     }},
+    {DriveEntryFault::kSecondRoot, true,
+     [](const EntryParts& p) {
+       return std::string("drive ") + p.letter + ": is given " + std::string(p.earlier) +
+              " already, and which of the two is meant is not known";
+     }},
+    {DriveEntryFault::kQuoted, true,
+     [](const EntryParts& p) {
+       // Quotes of a shell or a settings file that were taken as part of the text.
+       std::string bare;
+       for (char c : p.entry)
+         if (!IsQuote(c)) bare += c;
+       return "the quotes are part of the text; write " + bare;
+     }},
+    {DriveEntryFault::kNotAbsolute, true,
+     [](const EntryParts& p) {
+       return "its directory " + std::string(p.dir) + " is not absolute" +
+              NotAbsoluteRemark(p.dir) +
+              ", so it would lead elsewhere from each directory a program runs in; give the "
+              "full path, such as " +
+              std::string(1, p.letter) + "=" + ExampleDriveRoot();
+     }},
+};
+
+DriveEntryProblem ProblemOf(DriveEntryFault fault, const EntryParts& parts) {
+  for (const FaultWords& words : kFaultWords) {
+    if (words.fault == fault)
+      return DriveEntryProblem{std::string(parts.entry), fault, words.refused, words.reason(parts)};
+  }
+  return DriveEntryProblem{std::string(parts.entry), fault, true, std::string()};
+}
+
 ParsedTable ParseDriveTable(std::string_view text) {
   ParsedTable parsed;
   // The letters given so far, refused or not: the directory as given, and as taken
@@ -33,9 +96,8 @@ ParsedTable ParseDriveTable(std::string_view text) {
     std::string root;
   };
   std::vector<Given> given;
-  auto problem = [&](std::string_view entry, DriveEntryFault fault, std::string reason) {
-    bool refused = fault != DriveEntryFault::kMalformed && fault != DriveEntryFault::kRepeated;
-    parsed.problems.push_back(DriveEntryProblem{std::string(entry), fault, refused, reason});
+  auto problem = [&](DriveEntryFault fault, const EntryParts& parts) {
+    parsed.problems.push_back(ProblemOf(fault, parts));
   };
   std::string_view rest = text;
   for (;;) {
@@ -44,22 +106,16 @@ ParsedTable ParseDriveTable(std::string_view text) {
     char letter = entry.empty() ? 0 : UpperAscii(entry[0]);
     std::string_view dir = entry.size() >= 2 ? entry.substr(2) : std::string_view();
     bool wellFormed = letter >= 'A' && letter <= 'Z' && entry.size() >= 2 && entry[1] == '=';
+    EntryParts parts{entry, letter, dir, std::string_view()};
     if (entry.empty()) {
       // ";;" and a ";" at the end separate nothing.
     } else if (IsQuote(entry.front()) || IsQuote(entry.back()) ||
                (wellFormed && !dir.empty() && IsQuote(dir.front()))) {
-      // Quotes of a shell or a settings file that were taken as part of the text.
-      std::string bare;
-      for (char c : entry)
-        if (!IsQuote(c)) bare += c;
-      problem(entry, DriveEntryFault::kQuoted, "the quotes are part of the text; write " + bare);
+      problem(DriveEntryFault::kQuoted, parts);
     } else if (!wellFormed) {
-      problem(
-          entry, DriveEntryFault::kMalformed,
-          std::string("not X=DIRECTORY with X a drive letter, such as C=") + ExampleDriveRoot());
+      problem(DriveEntryFault::kMalformed, parts);
     } else if (dir.empty()) {
-      problem(entry, DriveEntryFault::kMalformed,
-              std::string("no directory after ") + letter + "=");
+      problem(DriveEntryFault::kNoDirectory, parts);
     } else {
       const Given* earlier = nullptr;
       for (const Given& g : given)
@@ -68,23 +124,13 @@ ParsedTable ParseDriveTable(std::string_view text) {
       if (earlier != nullptr) {
         bool same = dir == earlier->dir ||
                     (!root.empty() && !earlier->root.empty() && SameRoot(root, earlier->root));
-        if (same) {
-          problem(entry, DriveEntryFault::kRepeated,
-                  std::string("drive ") + letter + ": is given that directory already");
-        } else {
-          problem(entry, DriveEntryFault::kSecondRoot,
-                  std::string("drive ") + letter + ": is given " + std::string(earlier->dir) +
-                      " already, and which of the two is meant is not known");
-        }
+        parts.earlier = earlier->dir;
+        problem(same ? DriveEntryFault::kRepeated : DriveEntryFault::kSecondRoot, parts);
       } else if (!NativeRootIsAbsolute(dir)) {
-        problem(entry, DriveEntryFault::kNotAbsolute,
-                "its directory " + std::string(dir) + " is not absolute" + NotAbsoluteRemark(dir) +
-                    ", so it would lead elsewhere from each directory a program runs in; give "
-                    "the full path, such as " +
-                    std::string(1, letter) + "=" + ExampleDriveRoot());
+        problem(DriveEntryFault::kNotAbsolute, parts);
         given.push_back(Given{letter, dir, std::string()});
       } else if (root.empty()) {
-        problem(entry, DriveEntryFault::kMalformed, "no directory can be made of it");
+        problem(DriveEntryFault::kUnusable, parts);
         given.push_back(Given{letter, dir, std::string()});
       } else {
         parsed.drives.push_back(DriveEntry{letter, root});
@@ -169,34 +215,31 @@ std::string DosDirectoryOnDrives(const std::string& nativePath) {
   return DosDirectoryText(best->letter, SplitComponents(below, kNativeSeparators));
 }
 
-CurrentPlace FindCurrentPlace() {
-  CurrentPlace place;
+std::optional<CurrentPlace> FindCurrentPlace() {
   std::string cwd = NativeCurrentDirectory();
-  if (cwd.empty()) return place;
+  if (cwd.empty()) return std::nullopt;
   const DriveEntry* best = DriveCovering(cwd);
-  if (best == nullptr) return place;
-  place.known = true;
-  place.letter = best->letter;
-  place.root = best->root;
-  place.below = SplitComponents(std::string_view(cwd).substr(place.root.size()), kNativeSeparators);
-  place.dosText = DosDirectoryText(place.letter, place.below);
-  return place;
+  if (best == nullptr) return std::nullopt;
+  return CurrentPlace{
+      best->letter, best->root,
+      SplitComponents(std::string_view(cwd).substr(best->root.size()), kNativeSeparators)};
 }
 
-std::string CurrentDosDirectory() {
-  CurrentPlace place = FindCurrentPlace();
-  return place.known ? place.dosText : std::string();
-}
-
-std::string CurrentDirectoryProblem() {
-  if (FindCurrentPlace().known) return std::string();
+Result<std::string> CurrentDosDirectory() {
+  if (std::optional<CurrentPlace> place = FindCurrentPlace())
+    return DosDirectoryText(place->letter, place->below);
   std::string tableText = DriveTableText();
   std::string cwd = NativeCurrentDirectory();
+  Failure failure;
+  failure.dosError = kPathNotFound;
   if (cwd.empty()) {
-    return "the current directory " + GoneNativeCurrentDirectory() +
-           " no longer exists (PETREL_DRIVES " + tableText + ")";
+    failure.reason = "the current directory " + GoneNativeCurrentDirectory() +
+                     " no longer exists (PETREL_DRIVES " + tableText + ")";
+  } else {
+    failure.reason =
+        "the current directory " + cwd + " is on no drive of PETREL_DRIVES (" + tableText + ")";
   }
-  return "the current directory " + cwd + " is on no drive of PETREL_DRIVES (" + tableText + ")";
+  return failure;
 }
 
 }  // namespace platform

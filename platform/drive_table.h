@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace platform {
 
 struct DriveEntry {
@@ -30,12 +32,16 @@ void ReloadDriveTable();
 // What is wrong with one entry of PETREL_DRIVES.
 enum class DriveEntryFault {
   kMalformed,    // not "X=DIRECTORY" with X a letter from A to Z: named, left out
+  kNoDirectory,  // nothing after "X=": named, left out
+  kUnusable,     // a directory of which no directory can be made: named, left out
   kRepeated,     // a letter given again with the same directory: named, left out
   kSecondRoot,   // a letter given again with another directory: refused
   kQuoted,       // the directory in quotes: refused
   kNotAbsolute,  // a directory that is not absolute ("." or "bbs"; "E:" on Linux): refused
 };
 
+// A problem of one entry, with its words (each fault's from one table in
+// drive_table.cpp).
 struct DriveEntryProblem {
   std::string entry;  // as PETREL_DRIVES gives it
   DriveEntryFault fault;
@@ -59,12 +65,9 @@ std::string DriveTableText();
 
 // The current directory as DOS reports it: drive letter, ":", then the rest of the
 // host path with "\" separators, host case kept ("C:\QBBS", or "C:\" at the root).
-// Empty when there is no current drive.
-std::string CurrentDosDirectory();
-
-// Empty when the host's current directory lies on a drive of the table; otherwise the
-// reason, naming the directory and PETREL_DRIVES, for the programs' start-up check
-// ("the current directory /home/x is on no drive of PETREL_DRIVES (C=/srv/bbs)").
-std::string CurrentDirectoryProblem();
+// Fails (3) when there is no current drive, with the reason, naming the directory and
+// PETREL_DRIVES, for the programs' start-up check ("the current directory /home/x is
+// on no drive of PETREL_DRIVES (C=/srv/bbs)").
+Result<std::string> CurrentDosDirectory();
 
 }  // namespace platform

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "platform/dos_errors.h"
-#include "platform/dos_path_pieces.h"
+#include "platform/dos_path_internal.h"
+#include "platform/dos_wildcard.h"
+#include "platform/native_path_internal.h"
 
 namespace platform {
 
@@ -33,8 +35,9 @@ bool FindFirst(std::string_view dosPattern) {
   std::string dirText(rest.substr(0, nameStart));
   if (dirText.empty() || (dirText.size() == 2 && dirText[1] == ':')) dirText.push_back('.');
 
-  DosPathDetail dir = ResolveDosPathDetail(dirText);
-  if (dir.dosError != 0) return CannotTell(dir.dosError);
+  Result<DosPathDetail> resolved = ResolveDosPathDetail(dirText);
+  if (!resolved.ok()) return CannotTell(resolved.failure().dosError);
+  const DosPathDetail& dir = resolved.value();
   if (!IsDirectory(dir.nativePath)) return false;
   bool atRoot = dir.components.empty();
 
@@ -51,8 +54,8 @@ bool FindFirst(std::string_view dosPattern) {
     return true;
   EntryLookup entry = HasWildcard(*name) ? AnyEntryMatches(dir.nativePath, *name)
                                          : MatchEntry(dir.nativePath, *name);
-  if (entry.dosError != 0) return CannotTell(entry.dosError);
-  return entry.spelling.has_value();
+  if (!entry.ok()) return CannotTell(entry.failure().dosError);
+  return entry.value().has_value();
 }
 
 }  // namespace platform

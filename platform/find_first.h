@@ -1,5 +1,5 @@
-// DOS find-first on the native file system, and the DOS wildcard match it uses
-// (dos_wildcard.cpp, the same on every side).
+// DOS find-first on the native file system, with the DOS wildcards of
+// platform/dos_wildcard.h.
 #pragma once
 
 #include <string_view>
@@ -13,10 +13,5 @@ namespace platform {
 // cannot be looked at (a directory that may not be listed, a device name on Windows)
 // answers true, so that the open that follows reports why.
 bool FindFirst(std::string_view dosPattern);
-
-// True when the text holds a DOS wildcard, "*" or "?".
-bool HasWildcard(std::string_view text);
-// DOS wildcard match of one name against one pattern, ignoring ASCII case.
-bool WildcardMatch(std::string_view pattern, std::string_view name);
 
 }  // namespace platform

@@ -65,12 +65,15 @@ Result<OutputFile> CreateOutputFile(std::string_view dosPath, size_t recordSize)
   if (text.size() > kMaxDosPath) {
     return Failed(kPathNotFound, "create", dosPath, "", "the path is longer than 255 characters");
   }
-  ResolvedPath resolved = ResolveDosPath(dosPath);
+  Result<ResolvedPath> resolving = ResolveDosPath(dosPath);
+  if (!resolving.ok()) {
+    const Failure& why = resolving.failure();
+    file.nativePath_ = why.nativePath;
+    return Failed(why.dosError, "create", dosPath, why.nativePath, why.reason);
+  }
+  const ResolvedPath& resolved = resolving.value();
   const std::string& native = resolved.nativePath;
   file.nativePath_ = native;
-  if (resolved.dosError != 0) {
-    return Failed(resolved.dosError, "create", dosPath, native, resolved.reason);
-  }
   Result<StandingEntry> looked = LookAtName(native, "create", dosPath);
   if (!looked.ok()) return std::move(looked).TakeFailure();
   const StandingEntry& existing = looked.value();

@@ -1,41 +1,100 @@
-// The pinned directory's descriptor on Linux: opened once, never closed, and reached
-// through /proc/self/fd, which leads to the very directory open whatever its name
-// leads to now.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// The pinned directory, the same on both sides: the check of what the text leads to,
+// and the paths reached through the directory held. Holding it open is each side's
+// own (linux/pinned_directory_linux.cpp, windows/pinned_directory_windows.cpp).
+#include "platform/pinned_directory.h"
 
-#include <cerrno>
+#include <memory>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_errors.h"
+#include "platform/dos_path_internal.h"
+#include "platform/native_path_internal.h"
 #include "platform/pinned_directory_internal.h"
-#include "platform/retry_interrupted.h"
 
 namespace platform {
 
-bool HoldDirectoryForRun(const std::string& nativePath, std::string& reaching,
-                         FileIdentity& identity, int& dosError, std::string& reason) {
-  int fd = RetryInterrupted(
-      [&] { return open(nativePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
-  struct stat st;
-  if (fd < 0 || RetryInterrupted([&] { return fstat(fd, &st); }) != 0) {
-    int err = errno;
-    if (fd >= 0) close(fd);
-    dosError = err == ENOENT || err == ENOTDIR ? kPathNotFound : DosErrorFromOpenErrno(err);
-    reason = NativeReason(err);
-    return false;
+namespace {
+
+std::unique_ptr<PinnedDirectory>& PinStorage() {
+  static std::unique_ptr<PinnedDirectory> pin;
+  return pin;
+}
+
+std::string IdentityText(const FileIdentity& id) {
+  return std::to_string(id.device) + ":" + std::to_string(id.inode);
+}
+
+}  // namespace
+
+const PinnedDirectory* Pinned() { return PinStorage().get(); }
+
+Result<void> PinDirectory(std::string_view dosDirectory, const FileIdentity& expected) {
+  auto checkFailed = [&](int dosError, std::string nativePath, std::string reason) {
+    return Failure{dosError, "check", std::string(dosDirectory), std::move(nativePath),
+                   std::move(reason)};
+  };
+  Result<DosPathDetail> resolved = ResolveDosPathDetail(dosDirectory);
+  if (!resolved.ok()) {
+    const Failure& why = resolved.failure();
+    return checkFailed(why.dosError, why.nativePath, why.reason);
   }
-  identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-  reaching = "/proc/self/fd/" + std::to_string(fd);
-  struct stat through;
-  if (RetryInterrupted([&] { return stat(reaching.c_str(), &through); }) != 0 ||
-      through.st_ino != st.st_ino || through.st_dev != st.st_dev) {
-    close(fd);
-    dosError = kPathNotFound;
-    reason = "the directory cannot be reached through /proc/self/fd (is /proc mounted?)";
-    return false;
+  const DosPathDetail& detail = resolved.value();
+  Result<DirectoryHeldForRun> held = HoldDirectoryForRun(detail.nativePath);
+  if (!held.ok()) {
+    const Failure& why = held.failure();
+    return checkFailed(why.dosError, detail.nativePath, why.reason);
   }
-  return true;
+  const FileIdentity& found = held.value().identity;
+  if (!(found == expected)) {
+    return checkFailed(kAccessDenied, detail.nativePath,
+                       "it is not the directory petrel-bridge checked (" + IdentityText(expected) +
+                           "), but " + IdentityText(found) +
+                           ": its name was made to lead elsewhere after the check; nothing is "
+                           "read or written there");
+  }
+  auto pin = std::make_unique<PinnedDirectory>();
+  pin->dosText = std::string(UpToNul(dosDirectory));
+  pin->reaching = std::move(held.value().reaching);
+  pin->shown = detail.nativePath;
+  pin->detail = detail;
+  PinStorage() = std::move(pin);
+  return {};
+}
+
+std::optional<Result<DosPathDetail>> ResolveThroughPin(std::string_view dosPath) {
+  const PinnedDirectory* pin = Pinned();
+  if (pin == nullptr) return std::nullopt;
+  dosPath = UpToNul(dosPath);
+  const std::string& text = pin->dosText;
+  if (dosPath.size() < text.size() || !EqualIgnoringCase(dosPath.substr(0, text.size()), text))
+    return std::nullopt;
+  std::string_view name = dosPath.substr(text.size());
+  if (name.find_first_of(kDosSeparators) != std::string_view::npos || name == "." || name == "..")
+    return std::nullopt;
+  DosPathDetail detail = pin->detail;
+  detail.nativePath = pin->reaching;
+  detail.parentExists = true;
+  if (name.empty()) return Result<DosPathDetail>(std::move(detail));
+  Result<std::string> native = NativeComponentOf(std::string(name));
+  if (!native.ok()) return std::nullopt;
+  EntryLookup match = MatchEntry(pin->reaching, native.value());
+  std::string spelled = match.ok() && match.value() ? *match.value() : native.value();
+  std::string nativePath = JoinNative(pin->reaching, {spelled}, 1);
+  if (!match.ok()) {
+    const Failure& why = match.failure();
+    return Result<DosPathDetail>(
+        Failure{why.dosError, std::string(), std::string(dosPath), nativePath, why.reason});
+  }
+  detail.components.push_back(spelled);
+  detail.nativePath = nativePath;
+  return Result<DosPathDetail>(std::move(detail));
+}
+
+std::string ShownNativePath(const std::string& nativePath) {
+  const PinnedDirectory* pin = Pinned();
+  if (pin == nullptr || nativePath.compare(0, pin->reaching.size(), pin->reaching) != 0)
+    return nativePath;
+  return pin->shown + nativePath.substr(pin->reaching.size());
 }
 
 }  // namespace platform

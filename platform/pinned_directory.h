@@ -10,13 +10,14 @@
 
 #include <string_view>
 
-#include "platform/dos_errors.h"
 #include "platform/file_identity.h"
+#include "platform/result.h"
 
 namespace platform {
 
 // Fails with 3 when the text leads to no directory, 5 when the directory it leads to
-// is not `expected` (or cannot be opened); the reason says which and why.
-IoResult PinDirectory(std::string_view dosDirectory, const FileIdentity& expected);
+// is not `expected` (or cannot be opened); the failure's operation is "check", and
+// its reason says which and why.
+Result<void> PinDirectory(std::string_view dosDirectory, const FileIdentity& expected);
 
 }  // namespace platform

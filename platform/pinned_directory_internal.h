@@ -1,6 +1,7 @@
 // The pinned directory (pinned_directory.h) as the DOS path layer and the diagnostics
-// use it, and what each side does to hold a directory open for the run. Used inside
-// platform/ only.
+// use it (pinned_directory.cpp), and what each side does to hold a directory open for
+// the run (linux/pinned_directory_linux.cpp, windows/pinned_directory_windows.cpp).
+// Used inside platform/ only.
 #pragma once
 
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "platform/dos_path_internal.h"
 #include "platform/file_identity.h"
+#include "platform/result.h"
 
 namespace platform {
 
@@ -26,8 +28,9 @@ struct PinnedDirectory {
 const PinnedDirectory* Pinned();
 
 // A DOS path made of the pinned text and at most one file name, resolved through the
-// directory held; nothing for any other path.
-std::optional<DosPathDetail> ResolveThroughPin(std::string_view dosPath);
+// directory held (it fails when the directory held cannot be listed); nothing for any
+// other path.
+std::optional<Result<DosPathDetail>> ResolveThroughPin(std::string_view dosPath);
 
 // A native path as a diagnostic names it: one through the directory held shows the
 // directory's own path.
@@ -35,10 +38,14 @@ std::string ShownNativePath(const std::string& nativePath);
 
 // ---- Each side's own ----
 
+// A directory opened for the run: the native path that reaches it from then on, and
+// what it is.
+struct DirectoryHeldForRun {
+  std::string reaching;
+  FileIdentity identity;
+};
 // Opens the directory at `nativePath` (links followed) and keeps it open until the
-// process ends: `reaching` the native path that reaches it from then on, `identity`
-// what it is. False with a DOS error number and the reason.
-bool HoldDirectoryForRun(const std::string& nativePath, std::string& reaching,
-                         FileIdentity& identity, int& dosError, std::string& reason);
+// process ends; the failure has the DOS error number and the reason.
+Result<DirectoryHeldForRun> HoldDirectoryForRun(const std::string& nativePath);
 
 }  // namespace platform

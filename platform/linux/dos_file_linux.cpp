@@ -13,8 +13,8 @@
 #include "platform/dos_file.h"
 #include "platform/dos_file_internal.h"
 #include "platform/dos_path.h"
-#include "platform/dos_path_pieces.h"
 #include "platform/drive_table.h"
+#include "platform/drive_table_internal.h"
 #include "platform/retry_interrupted.h"
 
 namespace platform {

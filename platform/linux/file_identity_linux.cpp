@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/dos_path_pieces.h"
+#include "platform/drive_table_internal.h"
 #include "platform/retry_interrupted.h"
 
 namespace platform {

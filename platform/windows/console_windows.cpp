@@ -1,6 +1,6 @@
 // The console on Windows: standard output and input, the keyboard, Ctrl-C and
 // Ctrl-Break, the console window closed, sleeping and the local clock (the exit is
-// console_exit.cpp, the same on every side).
+// console.cpp, the same on every side).
 //
 // A console on standard output gets virtual-terminal processing, so that the screen's
 // escape sequences and colours act as at a Linux terminal, and the text is written as

@@ -3,7 +3,7 @@
 // junction on the way followed.
 #include "platform/file_identity.h"
 
-#include "platform/dos_path_pieces.h"
+#include "platform/drive_table_internal.h"
 #include "platform/windows/windows_handles.h"
 
 namespace platform {

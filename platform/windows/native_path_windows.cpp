@@ -1,5 +1,5 @@
 // Windows paths: "\" and "/" separate components, and "X:" begins a path on a drive.
-// What the DOS path layer needs of the Windows file system (dos_path_pieces.h) is
+// What the DOS path layer needs of the Windows file system (native_path_internal.h) is
 // here; the drive table maps DOS letters to Windows directories ("C=D:\BBS").
 //
 // Unset or empty, PETREL_DRIVES gives every letter its own Windows drive: "C:" is
@@ -13,10 +13,12 @@
 // page 437, the Windows name's UTF-8.
 #include <windows.h>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_errors.h"
-#include "platform/dos_path_pieces.h"
-#include "platform/find_first.h"
+#include "platform/dos_path_internal.h"
+#include "platform/dos_wildcard.h"
 #include "platform/native_path.h"
+#include "platform/native_path_internal.h"
 #include "platform/windows/windows_text.h"
 
 namespace platform {
@@ -89,23 +91,25 @@ std::string JoinNative(const std::string& root, const std::vector<std::string>& 
 
 namespace {
 
-// A directory's entries could not be read: why, as the lookup's failure.
-EntryLookup CannotList(const std::string& dir, DWORD error) {
-  EntryLookup lookup;
-  lookup.dosError = DosErrorFromWindowsOpenError(error);
-  lookup.reason = "the directory " + dir + " cannot be listed: " + WindowsReason(error);
-  return lookup;
+// A directory's entries could not be read: why, as the look's failure.
+Failure CannotList(const std::string& dir, DWORD error) {
+  Failure failure;
+  failure.dosError = DosErrorFromWindowsOpenError(error);
+  failure.nativePath = dir;
+  failure.reason = "the directory " + dir + " cannot be listed: " + WindowsReason(error);
+  return failure;
 }
 
 // Calls `visit` with the name of every entry of `dir` but "." and "..", until it
 // answers false; the failure when the directory cannot be read.
-template <typename Visit> EntryLookup ReadEntries(const std::string& dir, Visit visit) {
+template <typename Visit> Result<void> ReadEntries(const std::string& dir, Visit visit) {
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileExW(ApiPath(JoinNative(dir, {"*"}, 1)).c_str(), FindExInfoBasic, &found,
                               FindExSearchNameMatch, nullptr, 0);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND ? EntryLookup{} : CannotList(dir, error);
+    if (error == ERROR_FILE_NOT_FOUND) return {};
+    return CannotList(dir, error);
   }
   DWORD error = ERROR_NO_MORE_FILES;
   for (;;) {
@@ -117,7 +121,8 @@ template <typename Visit> EntryLookup ReadEntries(const std::string& dir, Visit 
     }
   }
   FindClose(h);
-  return error == ERROR_NO_MORE_FILES ? EntryLookup{} : CannotList(dir, error);
+  if (error == ERROR_NO_MORE_FILES) return {};
+  return CannotList(dir, error);
 }
 
 }  // namespace
@@ -126,7 +131,6 @@ template <typename Visit> EntryLookup ReadEntries(const std::string& dir, Visit 
 // case apart and has no entry of exactly that name, the first entry in byte order
 // that matches ignoring ASCII case.
 EntryLookup MatchEntry(const std::string& dir, const std::string& name) {
-  EntryLookup lookup;
   std::wstring exact = ApiPath(JoinNative(dir, {name}, 1));
   WIN32_FIND_DATAW found;
   HANDLE h =
@@ -135,21 +139,19 @@ EntryLookup MatchEntry(const std::string& dir, const std::string& name) {
     FindClose(h);
     std::string spelling = Utf8FromWide(found.cFileName);
     // A name found by its short (8.3) form is taken by the name given.
-    lookup.spelling = SameWindowsName(spelling, name) ? spelling : name;
-    return lookup;
+    return EntryLookup(
+        std::optional<std::string>(SameWindowsName(spelling, name) ? spelling : name));
   }
   // A directory that may not be listed still opens a name that is there.
-  if (GetFileAttributesW(exact.c_str()) != INVALID_FILE_ATTRIBUTES) {
-    lookup.spelling = name;
-    return lookup;
-  }
+  if (GetFileAttributesW(exact.c_str()) != INVALID_FILE_ATTRIBUTES)
+    return EntryLookup(std::optional<std::string>(name));
   std::optional<std::string> best;
-  lookup = ReadEntries(dir, [&](const std::string& candidate) {
+  Result<void> read = ReadEntries(dir, [&](const std::string& candidate) {
     if (EqualIgnoringCase(candidate, name) && (!best || candidate < *best)) best = candidate;
     return true;
   });
-  if (lookup.dosError == 0) lookup.spelling = best;
-  return lookup;
+  if (!read.ok()) return std::move(read).TakeFailure();
+  return EntryLookup(std::move(best));
 }
 
 bool IsDirectory(const std::string& nativePath) {
@@ -159,14 +161,12 @@ bool IsDirectory(const std::string& nativePath) {
 
 EntryLookup AnyEntryMatches(const std::string& dir, const std::string& pattern) {
   std::optional<std::string> found;
-  EntryLookup lookup = ReadEntries(dir, [&](const std::string& candidate) {
+  Result<void> read = ReadEntries(dir, [&](const std::string& candidate) {
     if (WildcardMatch(pattern, candidate)) found = candidate;
     return !found;
   });
-  if (!found && lookup.dosError != 0) return lookup;
-  lookup = EntryLookup{};
-  lookup.spelling = found;
-  return lookup;
+  if (!found && !read.ok()) return std::move(read).TakeFailure();
+  return EntryLookup(std::move(found));
 }
 
 std::string NativeCurrentDirectory() {
@@ -240,14 +240,13 @@ bool RootCovers(const std::string& root, const std::string& path) {
   return path.size() == root.size() || root.back() == '\\' || path[root.size()] == '\\';
 }
 
-NativeComponent NativeComponentOf(const std::string& dosComponent) {
-  NativeComponent native;
-  native.name = WindowsComponent(dosComponent, false);
-  if (native.name.empty()) {
-    native.dosError = kPathNotFound;
-    native.reason = "\"" + dosComponent + "\" is no name a Windows file can have";
-  }
-  return native;
+Result<std::string> NativeComponentOf(const std::string& dosComponent) {
+  std::string name = WindowsComponent(dosComponent, false);
+  if (!name.empty()) return name;
+  Failure failure;
+  failure.dosError = kPathNotFound;
+  failure.reason = "\"" + dosComponent + "\" is no name a Windows file can have";
+  return failure;
 }
 
 std::string DosComponentOf(const std::string& nativeName) { return Cp437FromUtf8(nativeName); }

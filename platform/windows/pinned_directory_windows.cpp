@@ -11,8 +11,7 @@
 
 namespace platform {
 
-bool HoldDirectoryForRun(const std::string& nativePath, std::string& reaching,
-                         FileIdentity& identity, int& dosError, std::string& reason) {
+Result<DirectoryHeldForRun> HoldDirectoryForRun(const std::string& nativePath) {
   std::wstring wide = FullWidePath(nativePath);
   HANDLE dir = wide.empty() ? INVALID_HANDLE_VALUE
                             : CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
@@ -20,21 +19,18 @@ bool HoldDirectoryForRun(const std::string& nativePath, std::string& reaching,
                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (dir == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
-    dosError = DosErrorFromWindowsOpenError(error);
-    reason = WindowsReason(error);
-    return false;
+    return Failure{DosErrorFromWindowsOpenError(error), {}, {}, {}, WindowsReason(error)};
   }
   BY_HANDLE_FILE_INFORMATION info;
-  reaching = FinalPathOf(dir);
+  DirectoryHeldForRun held;
+  held.reaching = FinalPathOf(dir);
   if (!GetFileInformationByHandle(dir, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || !IdentityOf(dir, identity) ||
-      reaching.empty()) {
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || !IdentityOf(dir, held.identity) ||
+      held.reaching.empty()) {
     CloseHandle(dir);
-    dosError = kPathNotFound;
-    reason = "not a directory";
-    return false;
+    return Failure{kPathNotFound, {}, {}, {}, "not a directory"};
   }
-  return true;  // the handle stays open until the process ends
+  return held;  // the handle stays open until the process ends
 }
 
 }  // namespace platform

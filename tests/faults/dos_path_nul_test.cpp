@@ -30,11 +30,11 @@ TEST_P(DosPathNul, EndsAtTheFirstNul) {
   // "C:NAME" is relative to the current directory of C:, its root here.
   std::filesystem::path saved = std::filesystem::current_path();
   std::filesystem::current_path(root);
-  platform::ResolvedPath r = platform::ResolveDosPath(GetParam().dosPath);
+  platform::Result<platform::ResolvedPath> r = platform::ResolveDosPath(GetParam().dosPath);
   std::filesystem::current_path(saved);
-  EXPECT_EQ(r.dosError, 0);
-  EXPECT_EQ(r.nativePath, root + GetParam().nativeBelowRoot);
-  EXPECT_EQ(r.nativePath.find('\0'), std::string::npos);
+  ASSERT_TRUE(r.ok()) << r.failure().reason;
+  EXPECT_EQ(r.value().nativePath, root + GetParam().nativeBelowRoot);
+  EXPECT_EQ(r.value().nativePath.find('\0'), std::string::npos);
   unsetenv("PETREL_DRIVES");
   platform::ReloadDriveTable();
 }

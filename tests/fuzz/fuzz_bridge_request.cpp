@@ -68,11 +68,12 @@ std::optional<platform::FileIdentity> PetrelsConfigurationDirectory(
   int back = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   Check(back >= 0);
   Check(chdir(workingDirectory.c_str()) == 0);
-  platform::ResolvedPath config =
+  platform::Result<platform::ResolvedPath> config =
       platform::ResolveDosPath(DirectoryText(parameter8) + "QUICKCFG.DAT");
   std::optional<platform::FileIdentity> id;
-  if (config.dosError == 0) {
-    std::string dir = config.nativePath.substr(0, config.nativePath.rfind('/'));
+  if (config.ok()) {
+    const std::string& native = config.value().nativePath;
+    std::string dir = native.substr(0, native.rfind('/'));
     id = platform::DirectoryIdentity(dir.empty() ? "/" : dir);
   }
   Check(fchdir(back) == 0);
@@ -102,8 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(p.find(' ') == std::string::npos && p.find('\t') == std::string::npos);
     }
     std::string absolute =
-        platform::ResolveDosPath(common::DirectoryText(request->tail), request->currentDirectory)
-            .absoluteDosPath;
+        platform::AbsoluteDosPath(common::DirectoryText(request->tail), request->currentDirectory);
     Check(absolute.size() >= 2 && absolute[1] == ':');
 
     auto checked = bridge::CheckRequestPlace(*request, "C:\\NODE1\\", drive.node1);

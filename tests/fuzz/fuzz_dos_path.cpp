@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "platform/dos_path.h"
-#include "platform/dos_path_pieces.h"
+#include "platform/dos_path_internal.h"
 #include "platform/drive_table.h"
 #include "platform/find_first.h"
 #include "tests/fuzz/fuzz_support.h"
@@ -113,24 +113,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InTheTree inTheTree;
   std::string text(reinterpret_cast<const char*>(data), size);
 
-  platform::ResolvedPath resolved = platform::ResolveDosPath(text);
-  if (resolved.dosError == 0) {
-    std::string seen = AsLinuxSeesIt(resolved.nativePath);
+  platform::Result<platform::ResolvedPath> resolved = platform::ResolveDosPath(text);
+  int dosError = resolved.ok() ? 0 : resolved.failure().dosError;
+  if (resolved.ok()) {
+    std::string seen = AsLinuxSeesIt(resolved.value().nativePath);
     bool onADrive = false;
     for (const platform::DriveEntry& drive : platform::DriveTable())
       onADrive = onADrive || Below(seen, drive.root);
     if (!onADrive) {
       fuzz_support::Finding("the path leads outside its drive: " + seen);
     }
-  } else if (resolved.dosError != 3 && !(resolved.dosError == 5 && NamesADevice(text))) {
-    fuzz_support::Finding("resolution error " + std::to_string(resolved.dosError));
+  } else if (dosError != 3 && !(dosError == 5 && NamesADevice(text))) {
+    fuzz_support::Finding("resolution error " + std::to_string(dosError));
   }
 
   bool found = platform::FindFirst(text);
   // An existing entry found by a pattern without wildcards lies on a drive (a device
   // is found wherever it is named).
-  if (found && text.find_first_of("*?") == std::string::npos && resolved.dosError != 0 &&
-      resolved.dosError != 5)
+  if (found && text.find_first_of("*?") == std::string::npos && dosError != 0 && dosError != 5)
     fuzz_support::Finding("find-first found a path on an invalid drive");
 
   size_t cut = text.find('|');

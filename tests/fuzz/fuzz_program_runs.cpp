@@ -49,10 +49,10 @@ std::string DirectoryOnBoard(const std::string& root, const std::string& cwd, st
   platform::ReloadDriveTable();
   std::string saved = std::filesystem::current_path().string();
   if (chdir(cwd.c_str()) != 0) fuzz_support::Finding("cannot enter " + cwd);
-  platform::ResolvedPath r = platform::ResolveDosPath(text + "X");
+  platform::Result<platform::ResolvedPath> r = platform::ResolveDosPath(text + "X");
   if (chdir(saved.c_str()) != 0) fuzz_support::Finding("cannot go back to " + saved);
-  if (r.dosError != 0 || !r.parentExists) return {};
-  std::string dir = std::filesystem::path(r.nativePath).parent_path().string();
+  if (!r.ok() || !r.value().parentExists) return {};
+  std::string dir = std::filesystem::path(r.value().nativePath).parent_path().string();
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) return {};
   return std::filesystem::weakly_canonical(dir, ec).string();

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "platform/dos_path.h"
+#include "platform/dos_wildcard.h"
 #include "platform/drive_table.h"
 #include "platform/find_first.h"
 #include "tests/platform/platform_fixture.h"
+#include "tests/support/platform_answers.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -16,12 +18,20 @@ namespace {
 // The letter of the current directory as DOS reports it; 0 when there is no current
 // drive.
 char CurrentDriveLetter() {
-  std::string dir = platform::CurrentDosDirectory();
-  return dir.empty() ? 0 : dir[0];
+  platform::Result<std::string> dir = platform::CurrentDosDirectory();
+  return dir.ok() ? dir.value()[0] : 0;
+}
+
+// Why there is no current drive; empty when there is one.
+std::string NoCurrentDrive() {
+  platform::Result<std::string> dir = platform::CurrentDosDirectory();
+  return dir.ok() ? std::string() : dir.failure().reason;
 }
 
 using platform_test::DriveFixture;
+using testing_support::DosErrorOf;
 using testing_support::MakeDirs;
+using testing_support::NativePathOf;
 using testing_support::WriteFile;
 
 struct TableCase {
@@ -89,7 +99,8 @@ TEST_F(PlatformDriveTableTest, NamesEachEntryItCannotTakeAndRefusesWhatWouldMisl
         "PETREL_DRIVES entry '=x' ignored: not X=DIRECTORY with X a drive letter, such as "
         "C=/srv/bbs",
         "PETREL_DRIVES entry 'F=' ignored: no directory after F="},
-       {F::kMalformed, F::kMalformed, F::kMalformed, F::kMalformed, F::kMalformed, F::kMalformed}},
+       {F::kMalformed, F::kMalformed, F::kMalformed, F::kMalformed, F::kMalformed,
+        F::kNoDirectory}},
       // The same directory again, however it is spelt, is harmless; another is refused.
       {"C=/x-petrel;c=/x-petrel/;C=/x-petrel/./;c=/y-petrel",
        {{'C', "/x-petrel"}},
@@ -133,7 +144,9 @@ TEST_F(PlatformDriveTableTest, NamesEachEntryItCannotTakeAndRefusesWhatWouldMisl
       lines.push_back(platform::DriveEntryProblemLine(p));
       faults.push_back(p.fault);
       // Refused are exactly the entries that would mislead.
-      EXPECT_EQ(p.refused, p.fault != F::kMalformed && p.fault != F::kRepeated) << p.entry;
+      EXPECT_EQ(p.refused,
+                p.fault == F::kSecondRoot || p.fault == F::kQuoted || p.fault == F::kNotAbsolute)
+          << p.entry;
     }
     EXPECT_EQ(lines, c.lines) << c.text;
     EXPECT_EQ(faults, c.faults) << c.text;
@@ -150,7 +163,7 @@ TEST_F(PlatformDriveTableTest, RelativeRootIsNeverTakenFromTheCurrentDirectory) 
   ASSERT_EQ(platform::DriveTableProblems().size(), 1u);
   EXPECT_EQ(platform::DriveTableProblems()[0].fault, platform::DriveEntryFault::kNotAbsolute);
   EXPECT_TRUE(platform::DriveTableProblems()[0].refused);
-  EXPECT_EQ(platform::CurrentDosDirectory(), "");
+  EXPECT_EQ(DosErrorOf(platform::CurrentDosDirectory()), 3);
 }
 
 struct CurrentCase {
@@ -174,7 +187,7 @@ TEST_F(PlatformDriveTableTest, CurrentDriveIsTheLongestCoveringRoot) {
   for (const CurrentCase& c : cases) {
     ChangeTo(At(c.cwd));
     EXPECT_EQ(CurrentDriveLetter(), c.drive) << c.cwd;
-    EXPECT_EQ(platform::CurrentDosDirectory(), c.dosDirectory) << c.cwd;
+    EXPECT_EQ(platform::CurrentDosDirectory().value(), c.dosDirectory) << c.cwd;
   }
 }
 
@@ -188,19 +201,16 @@ TEST_F(PlatformDriveTableTest, UncoveredOrRemovedDirectoryHasNoCurrentDrive) {
   SetDrives("D=" + At("bbs"));
   ChangeTo(At("Other/Dir"));
   EXPECT_EQ(CurrentDriveLetter(), 0);
-  EXPECT_EQ(platform::CurrentDosDirectory(), "");
-  EXPECT_EQ(platform::CurrentDirectoryProblem(),
-            "the current directory " + At("Other/Dir") +
-                " is on no drive of PETREL_DRIVES (D=" + At("bbs") + ")");
+  EXPECT_EQ(DosErrorOf(platform::CurrentDosDirectory()), 3);
+  EXPECT_EQ(NoCurrentDrive(), "the current directory " + At("Other/Dir") +
+                                  " is on no drive of PETREL_DRIVES (D=" + At("bbs") + ")");
   for (const char* path : {"QUICKCFG.DAT", "..\\..\\Other\\Dir\\QUICKCFG.DAT", "\\SUB", "D:SUB"}) {
-    platform::ResolvedPath r = platform::ResolveDosPath(path);
-    EXPECT_EQ(r.dosError, 3) << path;
-    EXPECT_FALSE(r.reason.empty()) << path;
+    platform::Result<platform::ResolvedPath> r = platform::ResolveDosPath(path);
+    EXPECT_EQ(DosErrorOf(r), 3) << path;
+    EXPECT_FALSE(!r.ok() && r.failure().reason.empty()) << path;
     EXPECT_FALSE(platform::FindFirst(path)) << path;
   }
-  platform::ResolvedPath sub = platform::ResolveDosPath("D:\\SUB");
-  EXPECT_EQ(sub.dosError, 0);
-  EXPECT_EQ(sub.nativePath, At("bbs/Sub"));
+  EXPECT_EQ(NativePathOf(platform::ResolveDosPath("D:\\SUB")), At("bbs/Sub"));
 
   // Removed under the program: the directory it was is still named.
   MakeDirs(At("bbs/Gone"));
@@ -208,10 +218,9 @@ TEST_F(PlatformDriveTableTest, UncoveredOrRemovedDirectoryHasNoCurrentDrive) {
   EXPECT_EQ(CurrentDriveLetter(), 'D');
   ASSERT_EQ(rmdir(At("bbs/Gone").c_str()), 0);
   EXPECT_EQ(CurrentDriveLetter(), 0);
-  EXPECT_EQ(platform::CurrentDirectoryProblem(),
-            "the current directory " + At("bbs/Gone") +
-                " no longer exists (PETREL_DRIVES D=" + At("bbs") + ")");
-  EXPECT_EQ(platform::ResolveDosPath("QUICKCFG.DAT").dosError, 3);
+  EXPECT_EQ(NoCurrentDrive(), "the current directory " + At("bbs/Gone") +
+                                  " no longer exists (PETREL_DRIVES D=" + At("bbs") + ")");
+  EXPECT_EQ(DosErrorOf(platform::ResolveDosPath("QUICKCFG.DAT")), 3);
 
   // Unset, the table is C=/: every directory is on drive C:.
   ChangeTo(At("Other/Dir"));
@@ -221,10 +230,10 @@ TEST_F(PlatformDriveTableTest, UncoveredOrRemovedDirectoryHasNoCurrentDrive) {
   std::string expected = "C:" + At("Other/Dir");
   for (char& ch : expected)
     if (ch == '/') ch = '\\';
-  EXPECT_EQ(platform::CurrentDosDirectory(), expected);
-  EXPECT_EQ(platform::CurrentDirectoryProblem(), "");
+  EXPECT_EQ(platform::CurrentDosDirectory().value(), expected);
+  EXPECT_EQ(NoCurrentDrive(), "");
   ChangeTo("/");
-  EXPECT_EQ(platform::CurrentDosDirectory(), "C:\\");
+  EXPECT_EQ(platform::CurrentDosDirectory().value(), "C:\\");
 }
 
 class PlatformResolveTest : public DriveFixture {
@@ -267,10 +276,9 @@ TEST_F(PlatformResolveTest, PathFormsCaseAndDots) {
   };
   for (const ResolveCase& c : cases) {
     ChangeTo(At(c.cwd));
-    platform::ResolvedPath r = platform::ResolveDosPath(c.dosPath);
-    EXPECT_EQ(r.dosError, 0) << c.dosPath;
-    EXPECT_EQ(r.nativePath, At(c.native)) << c.cwd << " " << c.dosPath;
-    EXPECT_EQ(r.parentExists, c.parentExists) << c.cwd << " " << c.dosPath;
+    platform::Result<platform::ResolvedPath> r = platform::ResolveDosPath(c.dosPath);
+    EXPECT_EQ(NativePathOf(r), At(c.native)) << c.cwd << " " << c.dosPath;
+    EXPECT_EQ(r.ok() && r.value().parentExists, c.parentExists) << c.cwd << " " << c.dosPath;
   }
 }
 
@@ -310,20 +318,20 @@ TEST_F(PlatformResolveTest, AbsoluteDosTextAgainstAnExplicitCurrentDirectory) {
       {"D:\\X", "", "D:\\X"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::ResolveDosPath(c.path, c.current).absoluteDosPath, c.absolute)
+    EXPECT_EQ(platform::AbsoluteDosPath(c.path, c.current), c.absolute)
         << c.path << " in " << c.current;
   }
   // The process's own current directory gives the same text.
   ChangeTo(At("c/tag/Data"));
-  EXPECT_EQ(platform::ResolveDosPath("..\\X").absoluteDosPath, "C:\\tag\\Data\\..\\X");
-  EXPECT_EQ(platform::ResolveDosPath("D:X").absoluteDosPath, "D:\\X");
+  EXPECT_EQ(platform::AbsoluteDosPath("..\\X"), "C:\\tag\\Data\\..\\X");
+  EXPECT_EQ(platform::AbsoluteDosPath("D:X"), "D:\\X");
 }
 
 // A current directory given as DOS text is used instead of the process's own (here on
 // no drive at all), its components matched as any others.
 TEST_F(PlatformResolveTest, PathsResolveAgainstAnExplicitCurrentDirectory) {
   ChangeTo(base_);
-  ASSERT_EQ(platform::ResolveDosPath("DATA").dosError, 3);
+  ASSERT_EQ(DosErrorOf(platform::ResolveDosPath("DATA")), 3);
   struct Case {
     const char* current;
     const char* dosPath;
@@ -345,27 +353,26 @@ TEST_F(PlatformResolveTest, PathsResolveAgainstAnExplicitCurrentDirectory) {
       {"C:\\", "", "c", true},
   };
   for (const Case& c : cases) {
-    platform::ResolvedPath r = platform::ResolveDosPath(c.dosPath, c.current);
-    EXPECT_EQ(r.dosError, 0) << c.dosPath << " in " << c.current << ": " << r.reason;
-    EXPECT_EQ(r.nativePath, At(c.native)) << c.dosPath << " in " << c.current;
-    EXPECT_EQ(r.parentExists, c.parentExists) << c.dosPath << " in " << c.current;
+    platform::Result<platform::ResolvedPath> r = platform::ResolveDosPath(c.dosPath, c.current);
+    EXPECT_EQ(NativePathOf(r), At(c.native)) << c.dosPath << " in " << c.current;
+    EXPECT_EQ(r.ok() && r.value().parentExists, c.parentExists) << c.dosPath << " in " << c.current;
   }
   // A current directory on no drive of the table is no current drive: what needs it
   // is not found, a path with its own drive and root still is.
   for (const char* current : {"Q:\\TAG", "", "\\TAG", "TAG"}) {
     for (const char* path : {"DATA", "\\TAG", "C:DATA"}) {
-      platform::ResolvedPath r = platform::ResolveDosPath(path, current);
-      EXPECT_EQ(r.dosError, 3) << path << " in " << current;
-      EXPECT_FALSE(r.reason.empty()) << path << " in " << current;
+      platform::Result<platform::ResolvedPath> r = platform::ResolveDosPath(path, current);
+      EXPECT_EQ(DosErrorOf(r), 3) << path << " in " << current;
+      EXPECT_FALSE(!r.ok() && r.failure().reason.empty()) << path << " in " << current;
     }
-    EXPECT_EQ(platform::ResolveDosPath("C:\\TAG", current).nativePath, At("c/tag")) << current;
+    EXPECT_EQ(NativePathOf(platform::ResolveDosPath("C:\\TAG", current)), At("c/tag")) << current;
   }
-  EXPECT_EQ(platform::ResolveDosPath("Q:\\X", "C:\\TAG").dosError, 3);
+  EXPECT_EQ(DosErrorOf(platform::ResolveDosPath("Q:\\X", "C:\\TAG")), 3);
 }
 
 TEST_F(PlatformResolveTest, InvalidDriveIsPathNotFound) {
   for (const char* path : {"Q:\\TAG\\USER.LST", "q:FILE", "1:\\X"}) {
-    EXPECT_EQ(platform::ResolveDosPath(path).dosError, 3) << path;
+    EXPECT_EQ(DosErrorOf(platform::ResolveDosPath(path)), 3) << path;
   }
 }
 
@@ -388,7 +395,7 @@ TEST_F(PlatformResolveTest, ExactSpellingWinsElseFirstInByteOrder) {
       {"D:\\DIRS\\data\\F", "d/Dirs/data/F"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(platform::ResolveDosPath(c.dosPath).nativePath, At(c.native)) << c.dosPath;
+    EXPECT_EQ(NativePathOf(platform::ResolveDosPath(c.dosPath)), At(c.native)) << c.dosPath;
   }
 }
 
@@ -487,7 +494,7 @@ TEST_F(PlatformFindFirstTest, DotsDoNotLeadOutOfTheDrive) {
   SetDrives("C=" + At("outside/bbs"));
   EXPECT_FALSE(platform::FindFirst("C:\\..\\secret\\KEY.TXT"));
   EXPECT_FALSE(platform::FindFirst("C:\\..\\..\\..\\*.*"));
-  EXPECT_EQ(platform::ResolveDosPath("C:\\..\\secret\\KEY.TXT").nativePath,
+  EXPECT_EQ(NativePathOf(platform::ResolveDosPath("C:\\..\\secret\\KEY.TXT")),
             At("outside/bbs/secret/KEY.TXT"));
 }
 

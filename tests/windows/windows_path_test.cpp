@@ -6,6 +6,7 @@
 #include "platform/file_identity.h"
 #include "platform/find_first.h"
 #include "platform/native_path.h"
+#include "tests/support/platform_answers.h"
 #include "tests/windows/windows_fixture.h"
 
 namespace windows_test {
@@ -14,9 +15,12 @@ namespace {
 // The letter of the current directory as DOS reports it; 0 when there is no current
 // drive.
 char CurrentDriveLetter() {
-  std::string dir = platform::CurrentDosDirectory();
-  return dir.empty() ? 0 : dir[0];
+  platform::Result<std::string> dir = platform::CurrentDosDirectory();
+  return dir.ok() ? dir.value()[0] : 0;
 }
+
+using testing_support::DosErrorOf;
+using testing_support::NativePathOf;
 
 using PathTest = WindowsDirFixture;
 
@@ -39,7 +43,7 @@ TEST_F(PathTest, DriveTableTakesWindowsDirectories) {
   // The longest root that covers the current directory is the current drive.
   ChangeTo(At("CD"));
   EXPECT_EQ(CurrentDriveLetter(), 'D');
-  EXPECT_EQ(platform::CurrentDosDirectory(), "D:\\");
+  EXPECT_EQ(platform::CurrentDosDirectory().value(), "D:\\");
 }
 
 // What is absolute differs from Linux: "E:\\BBS" and a share are; "E:" (the current
@@ -105,8 +109,8 @@ TEST_F(PathTest, UnsetGivesEachLetterItsOwnWindowsDrive) {
     ChangeTo(At("QBBS"));
     char letter = static_cast<char>(base_[0] & ~0x20);
     EXPECT_EQ(CurrentDriveLetter(), letter);
-    EXPECT_EQ(platform::CurrentDosDirectory(), std::string(1, letter) + base_.substr(1) + "\\QBBS");
-    EXPECT_EQ(platform::CurrentDirectoryProblem(), "");
+    EXPECT_EQ(platform::CurrentDosDirectory().value(),
+              std::string(1, letter) + base_.substr(1) + "\\QBBS");
   }
 }
 
@@ -133,12 +137,11 @@ TEST_F(PathTest, NamesAreMatchedWithoutRegardToCaseAndKeepTheirSpelling) {
       {"C:\\TAG\\DATA\\STATUS.DAT\0\\..\\..", At("TaG\\Data\\Status.Dat"), true},
   };
   for (const Case& c : cases) {
-    platform::ResolvedPath r = platform::ResolveDosPath(c.dos);
-    EXPECT_EQ(r.dosError, 0) << c.dos << ": " << r.reason;
-    EXPECT_EQ(r.nativePath, c.native) << c.dos;
-    EXPECT_EQ(r.parentExists, c.parentExists) << c.dos;
+    platform::Result<platform::ResolvedPath> r = platform::ResolveDosPath(c.dos);
+    EXPECT_EQ(NativePathOf(r), c.native) << c.dos;
+    EXPECT_EQ(r.ok() && r.value().parentExists, c.parentExists) << c.dos;
   }
-  EXPECT_EQ(platform::ResolveDosPath("Q:\\X").dosError, 3);
+  EXPECT_EQ(DosErrorOf(platform::ResolveDosPath("Q:\\X")), 3);
 }
 
 TEST_F(PathTest, WindowsNamesThatDosNeverMeantAreRefused) {
@@ -161,12 +164,12 @@ TEST_F(PathTest, WindowsNamesThatDosNeverMeantAreRefused) {
       {"C:\\NAME.", 0, At("NAME")}, {"C:\\SUB.\\N . ", 0, At("SUB\\N")},
   };
   for (const Case& c : cases) {
-    platform::ResolvedPath r = platform::ResolveDosPath(c.dos);
-    EXPECT_EQ(r.dosError, c.dosError) << c.dos << ": " << r.reason;
+    platform::Result<platform::ResolvedPath> r = platform::ResolveDosPath(c.dos);
+    EXPECT_EQ(DosErrorOf(r), c.dosError) << c.dos << ": " << NativePathOf(r);
     if (c.dosError == 0) {
-      EXPECT_EQ(r.nativePath, c.native) << c.dos;
+      EXPECT_EQ(NativePathOf(r), c.native) << c.dos;
     } else {
-      EXPECT_FALSE(r.reason.empty()) << c.dos;
+      EXPECT_FALSE(!r.ok() && r.failure().reason.empty()) << c.dos;
     }
   }
 }
@@ -178,11 +181,10 @@ TEST_F(PathTest, BytesAbove127AreCodePage437) {
   std::string table = "C=" + base_;
   SetDrives(table.c_str());
   ChangeTo(At("M\xc3\xbcll"));
-  EXPECT_EQ(platform::CurrentDosDirectory(), "C:\\M\x81ll");
-  platform::ResolvedPath r = platform::ResolveDosPath("C:\\M\x81LL\\X.BBS");
-  EXPECT_EQ(r.dosError, 0) << r.reason;
-  EXPECT_EQ(r.nativePath, At("M\xc3\xbcll\\X.BBS"));
-  EXPECT_TRUE(r.parentExists);
+  EXPECT_EQ(platform::CurrentDosDirectory().value(), "C:\\M\x81ll");
+  platform::Result<platform::ResolvedPath> r = platform::ResolveDosPath("C:\\M\x81LL\\X.BBS");
+  EXPECT_EQ(NativePathOf(r), At("M\xc3\xbcll\\X.BBS"));
+  EXPECT_TRUE(r.ok() && r.value().parentExists);
 }
 
 TEST_F(PathTest, NoCurrentDriveIsReportedWithTheDirectoryAndTheTable) {
@@ -191,12 +193,14 @@ TEST_F(PathTest, NoCurrentDriveIsReportedWithTheDirectoryAndTheTable) {
   SetDrives(table.c_str());
   ChangeTo(base_);
   EXPECT_EQ(CurrentDriveLetter(), 0);
-  EXPECT_EQ(platform::CurrentDosDirectory(), "");
-  EXPECT_EQ(platform::CurrentDirectoryProblem(),
+  platform::Result<std::string> current = platform::CurrentDosDirectory();
+  ASSERT_FALSE(current.ok());
+  EXPECT_EQ(current.failure().dosError, 3);
+  EXPECT_EQ(current.failure().reason,
             "the current directory " + base_ + " is on no drive of PETREL_DRIVES (" + table + ")");
-  EXPECT_EQ(platform::ResolveDosPath("X.DAT").dosError, 3);
-  EXPECT_EQ(platform::ResolveDosPath("C:X.DAT").dosError, 3);
-  EXPECT_EQ(platform::ResolveDosPath("C:\\X.DAT").dosError, 0);
+  EXPECT_EQ(DosErrorOf(platform::ResolveDosPath("X.DAT")), 3);
+  EXPECT_EQ(DosErrorOf(platform::ResolveDosPath("C:X.DAT")), 3);
+  EXPECT_EQ(DosErrorOf(platform::ResolveDosPath("C:\\X.DAT")), 0);
   // A name that only begins like the root is not below it.
   MakeDir(At("BBS2"));
   ChangeTo(At("BBS2"));
@@ -228,17 +232,17 @@ TEST_F(PathTest, AnExplicitCurrentDirectoryFollowsTheSameRules) {
       {"C:\\A|B", "C:\\M\x81LL\\", 0, At("M\xc3\xbcll"), "C:\\M\x81LL\\"},
   };
   for (const Case& c : cases) {
-    platform::ResolvedPath r = platform::ResolveDosPath(c.dos, c.current);
-    EXPECT_EQ(r.dosError, c.dosError) << c.dos << " in " << c.current << ": " << r.reason;
+    platform::Result<platform::ResolvedPath> r = platform::ResolveDosPath(c.dos, c.current);
+    EXPECT_EQ(DosErrorOf(r), c.dosError) << c.dos << " in " << c.current << ": " << NativePathOf(r);
     if (c.dosError == 0) {
-      EXPECT_EQ(r.nativePath, c.native) << c.dos << " in " << c.current;
+      EXPECT_EQ(NativePathOf(r), c.native) << c.dos << " in " << c.current;
     }
-    EXPECT_EQ(r.absoluteDosPath, c.absolute) << c.dos << " in " << c.current;
+    EXPECT_EQ(platform::AbsoluteDosPath(c.dos, c.current), c.absolute)
+        << c.dos << " in " << c.current;
   }
   // The process's own current directory, its Windows spelling as it is.
-  platform::ResolvedPath own = platform::ResolveDosPath("NODE1");
-  EXPECT_EQ(own.nativePath, At("M\xc3\xbcll\\Node1"));
-  EXPECT_EQ(own.absoluteDosPath, "C:\\M\x81ll\\NODE1");
+  EXPECT_EQ(NativePathOf(platform::ResolveDosPath("NODE1")), At("M\xc3\xbcll\\Node1"));
+  EXPECT_EQ(platform::AbsoluteDosPath("NODE1"), "C:\\M\x81ll\\NODE1");
   // A directory's DOS text is code page 437 as the current directory's is.
   std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(At("m\xc3\xbcll\\node1"));
   ASSERT_TRUE(real);

@@ -1,6 +1,6 @@
 // Linux paths: "/" is the one separator ("\" is a character of a name), and names
 // are bytes, told apart by case; a DOS component is a Linux name as it is. What the
-// DOS path layer needs of the Linux file system (dos_path_pieces.h) is here.
+// DOS path layer needs of the Linux file system (native_path_internal.h) is here.
 #include "platform/native_path.h"
 
 #include <dirent.h>
@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/ascii_case.h"
 #include "platform/dos_errors.h"
-#include "platform/dos_path_pieces.h"
-#include "platform/find_first.h"
+#include "platform/dos_path_internal.h"
+#include "platform/dos_wildcard.h"
+#include "platform/native_path_internal.h"
 #include "platform/retry_interrupted.h"
 
 namespace platform {
@@ -38,10 +40,9 @@ std::string JoinNative(const std::string& root, const std::vector<std::string>& 
 namespace {
 
 // Calls `visit` with the name of every entry of `dir` but "." and "..", until it
-// answers false; the lookup's failure when the directory cannot be read to its end
-// (opendir or readdir refused: a directory that may be written but not listed).
-template <typename Visit> EntryLookup ReadEntries(const std::string& dir, Visit visit) {
-  EntryLookup lookup;
+// answers false; the failure when the directory cannot be read to its end (opendir or
+// readdir refused: a directory that may be written but not listed).
+template <typename Visit> Result<void> ReadEntries(const std::string& dir, Visit visit) {
   DIR* d = RetryInterrupted([&] { return opendir(dir.c_str()); });
   int err = d == nullptr ? errno : 0;
   while (d != nullptr) {
@@ -56,11 +57,12 @@ template <typename Visit> EntryLookup ReadEntries(const std::string& dir, Visit 
     if (!visit(candidate)) break;
   }
   if (d != nullptr) closedir(d);
-  if (err != 0) {
-    lookup.dosError = DosErrorFromOpenErrno(err);
-    lookup.reason = "the directory " + dir + " cannot be listed: " + NativeReason(err);
-  }
-  return lookup;
+  if (err == 0) return {};
+  Failure failure;
+  failure.dosError = DosErrorFromOpenErrno(err);
+  failure.nativePath = dir;
+  failure.reason = "the directory " + dir + " cannot be listed: " + NativeReason(err);
+  return failure;
 }
 
 }  // namespace
@@ -69,19 +71,16 @@ EntryLookup MatchEntry(const std::string& dir, const std::string& name) {
   // A name that exists as spelled is that entry, listed or not.
   struct stat st;
   std::string exact = JoinNative(dir, {name}, 1);
-  if (RetryInterrupted([&] { return lstat(exact.c_str(), &st); }) == 0) {
-    EntryLookup lookup;
-    lookup.spelling = name;
-    return lookup;
-  }
+  if (RetryInterrupted([&] { return lstat(exact.c_str(), &st); }) == 0)
+    return EntryLookup(std::optional<std::string>(name));
   std::optional<std::string> best;
-  EntryLookup lookup = ReadEntries(dir, [&](std::string_view candidate) {
+  Result<void> read = ReadEntries(dir, [&](std::string_view candidate) {
     if (EqualIgnoringCase(candidate, name) && (!best || candidate < std::string_view(*best)))
       best = std::string(candidate);
     return true;
   });
-  if (lookup.dosError == 0) lookup.spelling = best;
-  return lookup;
+  if (!read.ok()) return std::move(read).TakeFailure();
+  return EntryLookup(std::move(best));
 }
 
 bool IsDirectory(const std::string& nativePath) {
@@ -92,14 +91,12 @@ bool IsDirectory(const std::string& nativePath) {
 
 EntryLookup AnyEntryMatches(const std::string& dir, const std::string& pattern) {
   std::optional<std::string> found;
-  EntryLookup lookup = ReadEntries(dir, [&](std::string_view candidate) {
+  Result<void> read = ReadEntries(dir, [&](std::string_view candidate) {
     if (WildcardMatch(pattern, candidate)) found = std::string(candidate);
     return !found;
   });
-  if (!found && lookup.dosError != 0) return lookup;
-  lookup = EntryLookup{};
-  lookup.spelling = found;
-  return lookup;
+  if (!found && !read.ok()) return std::move(read).TakeFailure();
+  return EntryLookup(std::move(found));
 }
 
 namespace {
@@ -181,9 +178,7 @@ bool RootCovers(const std::string& root, const std::string& path) {
   return path.size() == root.size() || path[root.size()] == '/';
 }
 
-NativeComponent NativeComponentOf(const std::string& dosComponent) {
-  return NativeComponent{0, std::string(), dosComponent};
-}
+Result<std::string> NativeComponentOf(const std::string& dosComponent) { return dosComponent; }
 
 std::string DosComponentOf(const std::string& nativeName) { return nativeName; }
 
