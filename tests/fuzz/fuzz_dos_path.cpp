@@ -19,6 +19,7 @@
 
 #include "platform/dos_path.h"
 #include "platform/dos_path_internal.h"
+#include "platform/dos_wildcard.h"
 #include "platform/drive_table.h"
 #include "platform/find_first.h"
 #include "tests/fuzz/fuzz_support.h"
