@@ -14,7 +14,6 @@
 #include <variant>
 
 #include "common/fault_address.h"
-#include "platform/dos_errors.h"
 #include "platform/result.h"
 
 namespace common {
@@ -36,11 +35,6 @@ struct RunTimeFault {
     fault.address = address;
     fault.io = std::move(failure);
     return fault;
-  }
-  static RunTimeFault FromIo(const platform::IoResult& result, FaultAddress address) {
-    return FromIo(platform::Failure{result.dosError, result.operation, result.dosPath,
-                                    result.nativePath, result.reason},
-                  address);
   }
   // A run-time error of the program's own (201: a number out of range) at its failure
   // place, with `note` as its diagnostic line (none when it is empty: the lines were
@@ -94,7 +88,6 @@ template <typename T> struct IsErrorOr<ErrorOr<T>> : std::true_type {};
 template <typename T>
 concept HandedUp = IsErrorOr<std::remove_cvref_t<T>>::value;
 template <typename T> struct IsPlatformAnswer : std::false_type {};
-template <> struct IsPlatformAnswer<platform::IoResult> : std::true_type {};
 template <typename T>
 struct IsPlatformAnswer<platform::Result<T, platform::Failure>> : std::true_type {};
 template <typename T>
@@ -110,19 +103,11 @@ requires(!HandedUp<E>) RunTimeFault FaultOf(E&&) {
 }
 
 template <PlatformAnswer R> RunTimeFault FaultAt(FaultAddress address, R&& failed) {
-  if constexpr (std::is_same_v<std::remove_cvref_t<R>, platform::IoResult>)
-    return RunTimeFault::FromIo(failed, address);
-  else
-    return RunTimeFault::FromIo(std::move(failed).TakeFailure(), address);
+  return RunTimeFault::FromIo(std::move(failed).TakeFailure(), address);
 }
 
 // The value of what was tried and did not fail (nothing for a step without one).
-template <typename R> decltype(auto) TriedValue(R&& tried) {
-  if constexpr (std::is_same_v<std::remove_cvref_t<R>, platform::IoResult>)
-    return;
-  else
-    return std::move(tried).value();
-}
+template <typename R> decltype(auto) TriedValue(R&& tried) { return std::move(tried).value(); }
 template <typename R>
 requires(!PlatformAnswer<R>) RunTimeFault FaultAt(FaultAddress, R&&) {
   static_assert(PlatformAnswer<R>,

@@ -20,17 +20,6 @@ enum DosError : int {
   kReadFault = 161,       // critical error 11
 };
 
-// One host operation's outcome. dosError 0 is success; otherwise the other fields
-// name what failed, for the one plain diagnostic line on standard error.
-struct IoResult {
-  int dosError = 0;
-  std::string operation;   // "open", "create", "read", "write", "close", ...
-  std::string dosPath;     // the path as the program named it
-  std::string nativePath;  // where it led on the host
-  std::string reason;      // the host's reason (strerror) or our own words
-  bool ok() const { return dosError == 0; }
-};
-
 // errno -> DOS number. `writing` selects 160 rather than 161 for EIO.
 // ENOENT gives 2 here; the path layer turns it into 3 when a directory on the way
 // is missing.
