@@ -10,9 +10,7 @@
 
 #include "generator/caller_log_search.h"
 
-namespace generator {
-
-namespace caller_log {
+namespace generator::caller_log {
 
 constexpr uint8_t kCtrlC = 3, kLF = 10, kCR = 13, kCtrlS = 19, kCtrlT = 20, kCtrlU = 21,
                   kCtrlZ = 26;
@@ -67,16 +65,14 @@ inline bool KernelRuns(Kernel kernel) { return KernelFor(kernel) != nullptr; }
 
 // The block driver (caller_log_search.cpp). `read` fills dst with up to n bytes of the
 // log at `offset`, fewer only where the log ends. A log of the size given is searched
-// from its end; a size of 0 (a stream of unknown size) reads it forward from its
-// start. Blocks of blockSize (any size from 1 up) are read at its multiples, backwards
-// with the page below and the 256 bytes above.
+// from its end; a size of 0 (a stream of unknown size) reads it forward from its start.
+// Blocks of blockSize (any size from 1 up) are read at its multiples, each with the 256
+// bytes below and above.
 using ReadAt = std::function<size_t(uint64_t offset, uint8_t* dst, size_t n)>;
-// 192 KiB: a block stays in a core's cache between its copy and its scan, and the
-// two blocks of the two halves with the second thread's own stay under 1 MB.
+// 192 KiB: a block stays in a core's cache between its copy and its scan, and the two
+// blocks of the two halves with the second thread's own stay under 1 MB.
 constexpr size_t kBlockSize = 192 * 1024;
 int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& read, uint64_t size,
                   size_t blockSize, Kernel kernel = Kernel::Best);
 
-}  // namespace caller_log
-
-}  // namespace generator
+}  // namespace generator::caller_log

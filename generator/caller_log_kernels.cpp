@@ -27,11 +27,7 @@
 #include "generator/caller_log_internal.h"
 #include "platform/processor.h"
 
-namespace generator {
-
-using namespace common;
-
-namespace caller_log {
+namespace generator::caller_log {
 
 namespace {
 
@@ -173,7 +169,9 @@ __attribute__((target("avx2"))) size_t FindAvx2(const uint8_t* b, size_t& from, 
 
 // The tests as bytes that are 0 where they hold (equal bytes xor to 0, a lead
 // saturates to 0, "and" is "or", "or" is the smaller), one test of the result into a
-// mask: one comparison instead of six, which take a cycle each.
+// mask: one comparison instead of six, which take a cycle each. Each 64 bytes are
+// loaded once, whole, and the bytes one and two further on shifted in from the next 64
+// (a load across two cache lines costs two).
 __attribute__((target("avx512f,avx512bw"))) size_t FindAvx512(const uint8_t* b, size_t& from,
                                                               size_t to, const Pattern& k,
                                                               Flagged* out) {
@@ -182,15 +180,19 @@ __attribute__((target("avx512f,avx512bw"))) size_t FindAvx512(const uint8_t* b, 
                 lead1 = _mm512_set1_epi8(k.below[1] + 127),
                 lead2 = _mm512_set1_epi8(k.below[2] + 127), ctrlZ = _mm512_set1_epi8(kCtrlZ);
   size_t n = 0;
+  __m512i v = _mm512_loadu_si512(b + from);
   for (size_t lo = from; lo < to; lo += 64) {
-    const __m512i v = _mm512_loadu_si512(b + lo), n1 = _mm512_loadu_si512(b + lo + 1);
-    const __m512i n2 = _mm512_loadu_si512(b + lo + 2);  // (S)n < below: (n ^ 0x80) <= below + 127
+    const __m512i next = _mm512_loadu_si512(b + lo + 64);
+    const __m512i lanes = _mm512_maskz_alignr_epi32(0xFFFF, next, v, 4);  // lanes one on
+    const __m512i n1 = _mm512_alignr_epi8(lanes, v, 1), n2 = _mm512_alignr_epi8(lanes, v, 2);
+    // (S)n < below: (n ^ 0x80) <= below + 127
     const __m512i at2 = _mm512_min_epu8(_mm512_xor_si512(n2, key2),
                                         _mm512_subs_epu8(_mm512_xor_si512(n2, top), lead2));
     const __m512i at1 = _mm512_min_epu8(_mm512_subs_epu8(_mm512_xor_si512(n1, top), lead1),
                                         _mm512_or_si512(_mm512_xor_si512(n1, key1), at2));
     const __m512i at0 = _mm512_min_epu8(_mm512_or_si512(_mm512_xor_si512(v, key0), at1),
                                         _mm512_xor_si512(v, ctrlZ));
+    v = next;
     if (Report(out, n, lo, _mm512_testn_epi8_mask(at0, at0) & LowBits(to - lo)))
       return from = lo + 64, n;
   }
@@ -227,6 +229,4 @@ FindFlags KernelFor(Kernel kernel) {
   return kernel == Kernel::Scalar || kernel == Kernel::Best ? FindScalar : nullptr;
 }
 
-}  // namespace caller_log
-
-}  // namespace generator
+}  // namespace generator::caller_log

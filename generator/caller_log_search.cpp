@@ -17,15 +17,17 @@
 // end of the reads, or the blocks read backwards (in two halves at once when that is
 // long); so it does when the log changes size under it.
 //
-// Memory stays constant: a buffer of a block with a page below it (the history a flag
-// looks back on, up to 256 bytes) and the lookahead above (a flagged line reaches up
-// to 255 bytes past the flag), one for each thread, made once for the whole search. Blocks are read
-// at multiples of the block size into a page-aligned place: the copy from the page cache is whole
-// pages onto whole pages.
+// Memory stays constant: each thread of a search reads the log into a buffer of its
+// own, made once for the whole search, a block at a time with the bytes below it (the
+// history a flag looks back on, up to 256 bytes) and above it (a flagged line reaches
+// up to 255 bytes past the flag), at the same place in a page as in the file, so that
+// the copy from the page cache is whole pages onto whole pages.
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 #include "generator/caller_log_internal.h"
 #include "platform/processor.h"
@@ -38,36 +40,41 @@ namespace caller_log {
 
 namespace {
 
-constexpr size_t kPage = 4096;  // the bytes held below a block
-constexpr size_t kAhead = 256;  // the bytes held above the last flag judged
-constexpr size_t kPad = 256;    // readable bytes past the data, for the kernel's loads
-constexpr int kBackwardBlocks = 8;
-constexpr int64_t kNoLimit = INT64_MAX / 2;  // beyond any log offset
+// A page; the bytes held below a block and above it; readable bytes past a part, for
+// the kernel's loads.
+constexpr size_t kPage = 4096, kBelow = 256, kAhead = 256, kPad = 256;
+// The blocks read backwards first; an offset beyond any log's.
+constexpr uint64_t kBackwardBlocks = 8, kNoLimit = INT64_MAX / 2;
+
+// One thread's reading of the log.
+struct Reader {
+  const ReadAt& read;
+  std::unique_ptr<uint8_t[]> storage;  // pages never read into are never touched
+};
+
+// log[offset, offset + n) (fewer bytes only where the log ends) and kPad readable bytes
+// after them, until the reader's next view.
+std::span<const uint8_t> View(Reader& r, uint64_t offset, size_t n) {
+  uint8_t* const dst = r.storage.get() + kPage + offset % kPage -
+                       reinterpret_cast<uintptr_t>(r.storage.get()) % kPage;
+  return {dst, r.read(offset, dst, n)};
+}
 
 struct Search {
   std::string_view key;
   Pattern pattern;
   FindFlags find;
-  const ReadAt& read;
   size_t block;
-  uint8_t* buffers[2];  // one for each half of a pass, of a page, a block and kAhead
+  Reader* readers[2];  // one for each half of a pass
 };
 
-struct Result {
+// What a pass found: the speed and whether a line set it; whether the log ends in the
+// part read (a Ctrl-Z, or its end short of the part's limit: it was cut short); the
+// start of the line judged last.
+struct Found {
   int32_t speed = 0;
-  bool matched = false;  // a line set the speed
-  bool ctrlZ = false;    // the part read holds a Ctrl-Z
-  int64_t judged = -1;   // the start of the line judged last
-};
-
-// A page-aligned buffer of `size` bytes and the padding, left as it comes: the pages
-// never read into are never touched (a short log takes little memory).
-struct Buffer {
-  std::unique_ptr<uint8_t[]> storage;
-  uint8_t* b;
-  explicit Buffer(size_t size) : storage(new uint8_t[size + kPad + kPage]) {
-    b = storage.get() + (kPage - reinterpret_cast<uintptr_t>(storage.get()) % kPage);
-  }
+  bool matched = false, ends = false;
+  int64_t judged = -1;
 };
 
 // Where the key ends in b[f..end) when the bytes from b[f], stripped, begin with it;
@@ -94,31 +101,25 @@ bool LineStartsAt(const uint8_t* b, int64_t base, int64_t q) {
 // The last CR in b[0..n), or nullptr.
 const uint8_t* LastCR(const uint8_t* b, size_t n) {
 #if defined(_WIN32)  // the C library of Windows has no memrchr
-  while (n > 0)
-    if (b[--n] == kCR) return b + n;
-  return nullptr;
+  const auto cr = std::find(std::make_reverse_iterator(b + n), std::make_reverse_iterator(b), kCR);
+  return cr.base() == b ? nullptr : cr.base() - 1;
 #else
   return static_cast<const uint8_t*>(memrchr(b, kCR, n));
 #endif
 }
 
-// Whether b[f] starts the whole key, unbroken, with a digit right after it, the key
-// ending in one: not the key there (caller 1's key in caller 12's line), unless the
-// line starts exactly 255 bytes before the digit, which the cut drops. The commonest
-// flag of a busy log, dropped here without a look at the line.
-inline bool KeyAndDigit(std::string_view key, const uint8_t* b, int64_t base, size_t f,
-                        size_t end) {
-  const size_t after = f + key.size();
-  if (after >= end || !IsDigit(b[after]) || !IsDigit(key.back())) return false;
-  for (size_t i = 0; i < key.size(); ++i)
-    if (b[f + i] != static_cast<uint8_t>(key[i])) return false;
-  return !LineStartsAt(b, base, base + static_cast<int64_t>(after - kMaxLine));
-}
-
 // Judges the line holding b[f] (log offset base + f), b[..end) held, unless no key
 // starts there, b[f] lies past its line's kept part or the line was judged last.
-void JudgeFlag(const Search& s, const uint8_t* b, int64_t base, size_t f, size_t end, Result& r) {
-  if (KeyEnd(b, f, end, s.key) == 0) return;
+void JudgeFlag(const Search& s, const uint8_t* b, int64_t base, size_t f, size_t end, Found& r) {
+  const size_t key = KeyEnd(b, f, end, s.key);
+  // The whole key, unbroken, with a digit right after it, the key ending in one: not the
+  // key there (caller 1's key in caller 12's line), unless the line starts exactly 255
+  // bytes before the digit, which the cut drops. The commonest flag of a busy log,
+  // dropped here without a look at the line.
+  if (key == 0 ||
+      (key == f + s.key.size() && key < end && IsDigit(b[key]) && IsDigit(s.key.back()) &&
+       !LineStartsAt(b, base, base + static_cast<int64_t>(key - kMaxLine))))
+    return;
   const int64_t at = base + static_cast<int64_t>(f);
   const size_t back = static_cast<size_t>(std::min<int64_t>(at, kMaxLine + 1));
   const uint8_t* cr = LastCR(b + f - back, back);
@@ -138,7 +139,7 @@ void JudgeFlag(const Search& s, const uint8_t* b, int64_t base, size_t f, size_t
 // Judges the flags of b[from..to) in order, b[..end) held at log offset base: false
 // at a Ctrl-Z.
 bool Scan(const Search& s, const uint8_t* b, int64_t base, size_t from, size_t to, size_t end,
-          Result& r) {
+          Found& r) {
   Flagged found[kBatch + 1];
   for (size_t at = from; at < to;) {
     const size_t n = s.find(b, at, to, s.pattern, found);
@@ -146,94 +147,79 @@ bool Scan(const Search& s, const uint8_t* b, int64_t base, size_t from, size_t t
       for (uint64_t flags = found[i].flags; flags != 0; flags &= flags - 1) {
         const size_t f = found[i].at + static_cast<size_t>(__builtin_ctzll(flags));
         if (b[f] == kCtrlZ) return false;
-        if (!KeyAndDigit(s.key, b, base, f, end)) JudgeFlag(s, b, base, f, end, r);
+        JudgeFlag(s, b, base, f, end, r);
       }
   }
   return true;
 }
 
 // The flags of log[start, limit) in order, read forward up to the first Ctrl-Z or the
-// end of the reads; the page below each block is carried over from the block before.
-// `start` is 0 or a multiple of the block size of a page or more.
-Result Forward(const Search& s, uint8_t* const b, uint64_t start, int64_t limit) {
-  Result r;
-  int64_t base = static_cast<int64_t>(start) - static_cast<int64_t>(kPage);  // of b[0]
-  if (start > 0) s.read(start - kPage, b, kPage);                            // the page below
-  for (size_t scan = kPage;; scan = kPage - kAhead) {
-    const size_t got = s.read(static_cast<uint64_t>(base) + kPage, b + kPage, s.block);
-    const size_t end = kPage + got;
-    const bool last = got < s.block || base + static_cast<int64_t>(end - kAhead) >= limit;
-    const size_t to =
-        static_cast<size_t>(std::min<int64_t>(got < s.block ? end : end - kAhead, limit - base));
-    r.ctrlZ = !Scan(s, b, base, std::max<int64_t>(scan, -base), to, end, r);
-    if (r.ctrlZ || last) return r;
-    std::memmove(b, b + end - kPage, kPage);
-    base += static_cast<int64_t>(end - kPage);
+// end of the log. `start` is 0 or a multiple of the block size.
+Found Forward(const Search& s, Reader& reader, uint64_t start, uint64_t limit) {
+  Found r;
+  for (uint64_t at = start;; at += s.block) {
+    const size_t below = static_cast<size_t>(std::min<uint64_t>(at, kBelow));
+    const std::span<const uint8_t> part = View(reader, at - below, below + s.block + kAhead);
+    const uint64_t base = at - below, end = base + part.size();  // of part[0], and past it
+    const bool ended = part.size() < below + s.block + kAhead;   // the log ends in the part
+    const size_t to = std::min<uint64_t>(ended ? part.size() : below + s.block, limit - base);
+    r.ends = !Scan(s, part.data(), static_cast<int64_t>(base), below, to, part.size(), r) ||
+             (ended && end < limit && limit != kNoLimit);
+    if (r.ends || ended || at + s.block >= limit) return r;
   }
 }
 
-// Runs `lower` here and `upper` on a second thread at the same time (platform.h).
-template <typename Lower, typename Upper> void InTwoHalves(Lower lower, Upper upper) {
+// The forward pass over log[0, limit): a log of 8 blocks or more in two halves at once,
+// the upper one by a second thread (two cores bring the log in from the page cache
+// faster than one). The lower half's flags, and the upper's when in two.
+std::pair<Found, std::optional<Found>> ForwardInHalves(const Search& s, uint64_t limit) {
   struct Halves {
-    Lower& lower;
-    Upper& upper;
-  } halves{lower, upper};
-  platform::RunTogether([](void* h) { static_cast<Halves*>(h)->lower(); },
-                        [](void* h) { static_cast<Halves*>(h)->upper(); }, &halves);
+    const Search& s;
+    uint64_t at[3];
+    std::optional<Found> found[2];
+    static void Run(void* h, int i) {
+      Halves& x = *static_cast<Halves*>(h);
+      x.found[i] = Forward(x.s, *x.s.readers[i], x.at[i], x.at[i + 1]);
+    }
+  } h{s, {0, limit / 2 / s.block * s.block, limit}, {}};
+  if (limit == kNoLimit || s.block < kPage || h.at[1] < 4 * s.block)
+    h.at[1] = limit, Halves::Run(&h, 0);
+  else
+    platform::RunTogether([](void* x) { Halves::Run(x, 0); }, [](void* x) { Halves::Run(x, 1); },
+                          &h);
+  return {*h.found[0], h.found[1]};
 }
 
-// The flags below `limit` read forward: a log of 8 blocks or more in two halves at
-// once, the upper one by a second thread. The copy from the page cache costs about
-// as much as the scan, and two cores copy twice as fast as one.
-int32_t ForwardBelow(const Search& s, int32_t speedParameter, int64_t limit) {
-  const uint64_t half = static_cast<uint64_t>(limit / 2) / s.block * s.block;
-  if (limit == kNoLimit || s.block < kPage || half < 4 * s.block) {
-    const Result all = Forward(s, s.buffers[0], 0, limit);
-    return all.matched ? all.speed : speedParameter;
-  }
-  Result low, high;
-  InTwoHalves([&] { low = Forward(s, s.buffers[0], 0, static_cast<int64_t>(half)); },
-              [&] { high = Forward(s, s.buffers[1], half, limit); });
-  if (high.matched && !low.ctrlZ) return high.speed;
+// The flags below `limit` read forward.
+int32_t ForwardBelow(const Search& s, int32_t speedParameter, uint64_t limit) {
+  const auto [low, high] = ForwardInHalves(s, limit);
+  if (high && high->matched && !low.ends) return high->speed;
   return low.matched ? low.speed : speedParameter;
 }
 
-// Whether log[from, to) is there and holds no Ctrl-Z.
-bool NoCtrlZ(const Search& s, uint8_t* b, uint64_t from, uint64_t to) {
-  for (uint64_t at = from; at < to; at += s.block) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(s.block, to - at));
-    if (s.read(at, b, want) < want || std::memchr(b, kCtrlZ, want)) return false;
-  }
-  return true;
-}
-
-// Whether log[0..limit) is there and holds no Ctrl-Z: when long, in two halves at once.
-bool NoCtrlZBelow(const Search& s, uint64_t limit) {
-  const uint64_t half = limit / 2 / s.block * s.block;
-  if (s.block < kPage || half < 4 * s.block) return NoCtrlZ(s, s.buffers[0], 0, limit);
-  bool low = false, high = false;
-  InTwoHalves([&] { low = NoCtrlZ(s, s.buffers[0], 0, half); },
-              [&] { high = NoCtrlZ(s, s.buffers[1], half, limit); });
-  return low && high;
-}
-
-// The last blocks backwards, each with the page below and the lookahead above, up to
+// The last blocks backwards, each with the bytes below and the lookahead above, up to
 // the first holding a line that sets the speed; otherwise forward.
 int32_t Backward(const Search& s, int32_t speedParameter, uint64_t size) {
   uint64_t hi = size;
-  Result r;
-  for (int n = 0; hi > 0 && n < kBackwardBlocks && !r.matched && !r.ctrlZ; ++n) {
+  Found r;
+  for (uint64_t n = 0; hi > 0 && n < kBackwardBlocks && !r.matched && !r.ends; ++n) {
     const uint64_t lo = (hi - 1) / s.block * s.block;
-    const uint64_t from = lo >= kPage ? lo - kPage : 0;
+    const uint64_t from = lo - std::min<uint64_t>(lo, kBelow);
     const size_t want = static_cast<size_t>(std::min(size, hi + kAhead) - from);
-    if (s.read(from, s.buffers[0], want) < want) break;  // the log shrank
-    r.ctrlZ = !Scan(s, s.buffers[0], static_cast<int64_t>(from), lo - from, hi - from, want, r);
-    if (!r.matched && !r.ctrlZ) hi = lo;
+    const std::span<const uint8_t> part = View(*s.readers[0], from, want);
+    if (part.size() < want) break;  // the log shrank
+    r.ends = !Scan(s, part.data(), static_cast<int64_t>(from), lo - from, hi - from, want, r);
+    if (!r.matched && !r.ends) hi = lo;
   }
-  // A matching line decides unless a Ctrl-Z below ends the log first.
-  if (r.matched && !r.ctrlZ && NoCtrlZBelow(s, (hi - 1) / s.block * s.block)) return r.speed;
-  if (hi == 0) return speedParameter;
-  return ForwardBelow(s, speedParameter, hi == size ? kNoLimit : static_cast<int64_t>(hi));
+  // A matching line decides unless the log ends below it first: the forward pass
+  // flagging Ctrl-Z alone shows it.
+  if (r.matched && !r.ends) {
+    Search z = s;
+    z.pattern = PatternFor(std::string_view(reinterpret_cast<const char*>(&kCtrlZ), 1));
+    const auto [low, high] = ForwardInHalves(z, (hi - 1) / s.block * s.block);
+    if (!low.ends && !(high && high->ends)) return r.speed;
+  }
+  return hi == 0 ? speedParameter : ForwardBelow(s, speedParameter, hi == size ? kNoLimit : hi);
 }
 
 }  // namespace
@@ -244,8 +230,10 @@ int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& re
   const FindFlags find = KernelFor(kernel);
   if (!KeyCanOccur(key) || find == nullptr) return speedParameter;
   const size_t block = std::max<size_t>(blockSize, 1);
-  Buffer low(kPage + block + kAhead), high(kPage + block + kAhead);
-  const Search s{key, PatternFor(key), find, read, block, {low.b, high.b}};
+  const size_t most = kBelow + block + kAhead + kPad + 2 * kPage;
+  Reader low{read, std::unique_ptr<uint8_t[]>(new uint8_t[most])},
+      high{read, std::unique_ptr<uint8_t[]>(new uint8_t[most])};
+  const Search s{key, PatternFor(key), find, block, {&low, &high}};
   return size == 0 ? ForwardBelow(s, speedParameter, kNoLimit) : Backward(s, speedParameter, size);
 }
 
@@ -260,16 +248,12 @@ ErrorOr<int32_t> FindConnectSpeed(int32_t speedParameter, std::string_view key,
   platform::Result<void> failure;
   const caller_log::ReadAt read = [&](uint64_t offset, uint8_t* dst, size_t n) {
     size_t filled = 0;
-    while (filled < n) {
-      platform::Result<size_t> got =
+    for (size_t got = 1; filled < n && got != 0; filled += got) {
+      platform::Result<size_t> r =
           platform::ReadBlockAt(log, offset + filled, {dst + filled, n - filled});
-      if (!got.ok()) {
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (failure.ok()) failure = std::move(got).TakeFailure();
-        break;
-      }
-      if (got.value() == 0) break;
-      filled += got.value();
+      got = r.ok() ? r.value() : 0;
+      const std::lock_guard<std::mutex> lock(mutex);  // taken once a block read
+      if (!r.ok() && failure.ok()) failure = std::move(r).TakeFailure();
     }
     return filled;
   };

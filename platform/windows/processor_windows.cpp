@@ -1,8 +1,9 @@
 // The processor on Windows (x86-64 only): its vector units, as the processor answers,
-// and threads of Windows.
+// its processors and threads of Windows.
 #include <windows.h>
 
 #include "platform/processor.h"
+#include "platform/processor_internal.h"
 
 namespace platform {
 
@@ -13,26 +14,31 @@ VectorUnits ProcessorVectorUnits() {
   return units;
 }
 
-void RunTogether(void (*here)(void*), void (*beside)(void*), void* context) {
+namespace processor_internal {
+
+bool OneProcessorOnly() {
   DWORD_PTR process = 0, system = 0;
-  const bool one = GetProcessAffinityMask(GetCurrentProcess(), &process, &system) &&
-                   (process & (process - 1)) == 0;
-  struct Work {
-    void (*run)(void*);
-    void* context;
-  } work{beside, context};
+  return GetProcessAffinityMask(GetCurrentProcess(), &process, &system) &&
+         (process & (process - 1)) == 0;
+}
+
+bool StartThread(ThreadWork& work, ThreadHandle& thread) {
   auto start = [](void* w) -> DWORD {
-    static_cast<Work*>(w)->run(static_cast<Work*>(w)->context);
+    static_cast<ThreadWork*>(w)->run(static_cast<ThreadWork*>(w)->context);
     return 0;
   };
-  const HANDLE thread = one ? nullptr : CreateThread(nullptr, 0, start, &work, 0, nullptr);
-  here(context);
-  if (thread != nullptr) {
-    WaitForSingleObject(thread, INFINITE);
-    CloseHandle(thread);
-  } else {
-    beside(context);
-  }
+  const HANDLE started = CreateThread(nullptr, 0, start, &work, 0, nullptr);
+  if (started == nullptr) return false;
+  thread = reinterpret_cast<ThreadHandle>(started);
+  return true;
 }
+
+void JoinThread(ThreadHandle thread) {
+  const HANDLE started = reinterpret_cast<HANDLE>(thread);
+  WaitForSingleObject(started, INFINITE);
+  CloseHandle(started);
+}
+
+}  // namespace processor_internal
 
 }  // namespace platform
