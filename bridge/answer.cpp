@@ -19,7 +19,7 @@ namespace {
 // of another node whose door step names the same directory; its answer would be
 // the first call's drop files).
 std::string NoLongerRequested(const Node& node) {
-  platform::EntryFacts f = platform::LookAtEntry(node.served.hold, node.intake.name);
+  platform::EntryFacts f = node.served.LookAt(node.intake.name);
   if (f.kind == platform::EntryKind::kRegular && KeyOf(f) == node.call.key) return "";
   if (f.kind == platform::EntryKind::kNone) return "the request was withdrawn";
   return "another request took its place (two nodes naming this directory?)";
@@ -29,7 +29,8 @@ std::string NoLongerRequested(const Node& node) {
 
 std::string Answer(Node& node, int exitCode, const std::string& screen) {
   if (std::string gone = NoLongerRequested(node); !gone.empty()) return "not answered: " + gone;
-  const platform::DirectoryHold& hold = node.served.hold;
+  // Still requested: the directory is held.
+  const platform::DirectoryHold& hold = *node.served.hold;
   // What stands at the answer's names is never opened; anything odd there is said.
   for (const char* name : {kAnswerTempName, kAnswerName}) {
     platform::EntryKind kind = platform::LookAtEntry(hold, name).kind;

@@ -139,7 +139,7 @@ void StartCall(Node& node, const TakenRequest& taken, const std::string& petrel)
     return;
   }
   platform::Result<RequestPlace, PlaceRefusal> checked =
-      CheckRequestPlace(taken.parsed.value(), node.served.dos, node.served.hold.identity());
+      CheckRequestPlace(taken.parsed.value(), node.served.dos, node.served.hold->identity());
   if (!checked.ok()) {
     Refuse(node, PlaceRefusalWords(checked.failure()));
     return;
@@ -153,7 +153,6 @@ void StartCall(Node& node, const TakenRequest& taken, const std::string& petrel)
   call.killAt.reset();
   call.screen.clear();
   call.errors.clear();
-  auto child = std::make_unique<platform::ChildProcess>();
   // PETREL.COM keeps the screen up on the board's side: petrel itself does not pause.
   // petrel reads and writes only in the node directory checked, whatever its
   // parameter 8 leads to by the time it runs.
@@ -161,20 +160,21 @@ void StartCall(Node& node, const TakenRequest& taken, const std::string& petrel)
   std::vector<std::pair<std::string, std::string>> environment = {
       {"PETREL_PAUSE", "0"},
       {common::kCheckedDirectoryVariable,
-       common::CheckedDirectoryText(node.served.hold.identity())}};
+       common::CheckedDirectoryText(node.served.hold->identity())}};
   if (platform::RunsAsRoot()) environment.push_back({common::kOnlyOnDrivesVariable, "1"});
   // petrel reads its parameters back as the DOS texts of the request.
   std::vector<std::string> parameters;
   for (const std::string& p : place.parameters) parameters.push_back(platform::NativeArgumentOf(p));
-  std::string error;
-  if (!child->Start(petrel, parameters, place.workingDirectory, environment, error,
-                    &place.workingIdentity)) {
+  auto child = platform::ChildProcess::Start(petrel, parameters, place.workingDirectory,
+                                             environment, &place.workingIdentity);
+  if (!child.ok()) {
+    const std::string& error = child.failure().reason;
     std::string outcome = Answer(node, kExitNotRun, "petrel-bridge: " + error + "\r\n");
     node.lines.Log(
         "call", node.callName() + " user " + Printable(call.user) + ": " + error + "; " + outcome);
     return;
   }
-  call.child = std::move(child);
+  call.child = std::make_unique<platform::ChildProcess>(std::move(child).value());
 }
 
 void ReadCallOutput(Node& node, bool outputReady, bool errorsReady) {

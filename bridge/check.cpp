@@ -34,12 +34,12 @@ void Say(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
 // Runs `petrel --version` and answers what went wrong, or nothing.
 std::string PetrelProblem(const std::string& petrel) {
-  std::string reason;
-  std::string program = platform::RunnableProgram(petrel, reason);
-  if (program.empty()) return petrel + ": " + reason;
-  platform::ChildProcess child;
-  std::string error;
-  if (!child.Start(program, {"--version"}, "/", {}, error)) return error;
+  auto runnable = platform::RunnableProgram(petrel);
+  if (!runnable.ok()) return petrel + ": " + runnable.failure().reason;
+  const std::string& program = runnable.value();
+  auto started = platform::ChildProcess::Start(program, {"--version"}, "/", {});
+  if (!started.ok()) return started.failure().reason;
+  platform::ChildProcess& child = started.value();
   std::string out, errors;
   platform::ChildOutcome ended;
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -69,12 +69,9 @@ std::string PetrelProblem(const std::string& petrel) {
 // may go elsewhere or nowhere. Empty when it is full, or the file cannot be read.
 std::string MessageBaseNote(const platform::DirectoryHold& hold, const std::string& cfgName,
                             const std::string& nodeDos) {
-  std::string content, reason;
-  platform::EntryFacts facts;
-  if (!platform::ReadRegularFile(hold, cfgName, records::QbbsConfig::Size, content, facts,
-                                 reason)) {
-    return {};
-  }
+  auto read = platform::ReadRegularFile(hold, cfgName, records::QbbsConfig::Size);
+  if (!read.ok()) return {};
+  const std::string& content = read.value().content;
   auto config = records::RecordFromBytes<records::QbbsConfig::Format>(
       records::ConstBytes(reinterpret_cast<const uint8_t*>(content.data()), content.size()));
   std::string base(platform::UpToNul(records::Get(config, records::QbbsConfig::MessageBasePath)));
@@ -138,34 +135,36 @@ int Check(const std::string& petrel, const std::vector<std::string>& nodeDirs) {
     }
     seen.emplace_back(dos, real.identity);
     std::vector<std::string> missing;
-    platform::DirectoryHold hold;
-    if (opened.ok())
-      hold = std::move(opened).value();
-    else
-      missing.push_back(CheckWords(opened.failure(), dos));
-    if (hold.held()) {
-      if (std::string others = platform::OtherWritersProblem(hold); !others.empty())
-        missing.push_back(RootRefusal(real.nativePath, others));
-      platform::DirectoryWatch watch;
-      std::string watchReason;
-      if (!watch.Start(hold, watchReason))
-        Say(head + "note: the bridge is not told of new files there (" + watchReason +
-            "); it looks by name every 50 ms" +
-            (watch.Running() ? "" : ", until a watch can be had"));
-      std::string writable = platform::WritableProblem(hold);
-      if (!writable.empty())
-        missing.push_back("the bridge cannot write there (" + writable +
+    if (!opened.ok()) missing.push_back(CheckWords(opened.failure(), dos));
+    if (opened.ok()) {
+      const platform::DirectoryHold& hold = opened.value();
+      if (auto others = platform::CheckNoOtherWriters(hold); !others.ok())
+        missing.push_back(
+            RootRefusal(real.nativePath, platform::OtherWritersWords(others.failure())));
+      auto watch = platform::DirectoryWatch::Start(hold);
+      if (!watch.ok() || !watch.value().notifies())
+        Say(head + "note: the bridge is not told of new files there (" +
+            (watch.ok() ? watch.value().silence() : watch.failure().reason) +
+            "); it looks by name every 50 ms" + (watch.ok() ? "" : ", until a watch can be had"));
+      if (auto writable = platform::CheckWritable(hold); !writable.ok())
+        missing.push_back("the bridge cannot write there (" + writable.failure().reason +
                           "); give its user write access");
       std::string cfgName = "QUICKCFG.DAT";
       platform::EntryFacts cfg = platform::LookAtEntry(hold, cfgName);
+      std::optional<std::string> unlisted;  // why it could not be looked for in another case
       if (cfg.kind == platform::EntryKind::kNone) {
-        std::optional<std::string> spelled = platform::FindEntryIgnoringCase(hold, cfgName);
-        if (spelled) {
-          cfgName = *spelled;
+        auto spelled = platform::FindEntryIgnoringCase(hold, cfgName);
+        if (!spelled.ok()) {
+          unlisted = spelled.failure().reason;
+        } else if (spelled.value()) {
+          cfgName = *spelled.value();
           cfg = platform::LookAtEntry(hold, cfgName);
         }
       }
-      if (cfg.kind != platform::EntryKind::kRegular) {
+      if (unlisted) {
+        missing.push_back("it cannot be listed (" + Printable(*unlisted) +
+                          "), so QUICKCFG.DAT is not looked for in another case");
+      } else if (cfg.kind != platform::EntryKind::kRegular) {
         missing.push_back("no QUICKCFG.DAT there; run petrelset in " + dos);
       } else if (std::string note = MessageBaseNote(hold, cfgName, dos); !note.empty()) {
         Say(head + note);

@@ -90,14 +90,13 @@ int ServeCheckOrStop(int argc, char** argv) {
   if (check && stop) return Usage("--check and --stop are two different runs");
   if (check) return bridge::Check(options.petrel, options.nodeDirs);
   if (stop) return bridge::StopBridges(options.nodeDirs);
-  std::string reason;
-  std::string program = platform::RunnableProgram(options.petrel, reason);
-  if (program.empty()) {
+  auto program = platform::RunnableProgram(options.petrel);
+  if (!program.ok()) {
     std::fprintf(stderr, "petrel-bridge: %s: no petrel program to run (%s)\n",
-                 options.petrel.c_str(), reason.c_str());
+                 options.petrel.c_str(), program.failure().reason.c_str());
     return 2;
   }
-  options.petrel = program;
+  options.petrel = program.value();
   return bridge::Serve(options);
 }
 

@@ -20,28 +20,33 @@ constexpr int kDefaultWaitSeconds = 15;
 }  // namespace
 
 FileKey KeyOf(const platform::EntryFacts& f) {
-  return {f.inode, f.modifiedNs, f.changedNs, f.size};
+  return {f.identity, f.modifiedNs, f.changedNs, f.size};
 }
 
 std::string CallName(const std::string& nodeDos, const std::string& identity) {
   return nodeDos + " call " + identity;
 }
 
-void LookIgnoringCase(RequestIntake& intake, const platform::DirectoryHold& hold) {
-  if (platform::LookAtEntry(hold, kRequestName).kind == platform::EntryKind::kNone)
-    if (std::optional<std::string> spelled = platform::FindEntryIgnoringCase(hold, kRequestName))
-      intake.name = *spelled;
+void LookIgnoringCase(RequestIntake& intake, const ServedNode& node, LineLimits& lines) {
+  if (node.hold && node.LookAt(kRequestName).kind == platform::EntryKind::kNone) {
+    auto spelled = platform::FindEntryIgnoringCase(*node.hold, kRequestName);
+    if (!spelled.ok())
+      lines.Log("not listed", node.dos + ": " + kRequestName +
+                                  " in another case not looked for: " + Printable(node.native) +
+                                  " cannot be listed: " + Printable(spelled.failure().reason));
+    else if (spelled.value())
+      intake.name = *spelled.value();
+  }
   intake.lookNow = true;
 }
 
 void TakeNewFiles(RequestIntake& intake, ServedNode& node) {
   std::vector<std::string> spellings;
-  bool missed = node.watch.TakeEvents(kRequestName, spellings);
+  bool missed = node.watch && node.watch->TakeEvents(kRequestName, spellings);
   if (missed) node.nextCheck = node.nextFullCheck = Clock::now();
   if (!spellings.empty() || missed) intake.lookNow = true;
   if (std::find(spellings.begin(), spellings.end(), intake.name) == spellings.end() &&
-      !spellings.empty() &&
-      platform::LookAtEntry(node.hold, intake.name).kind == platform::EntryKind::kNone)
+      !spellings.empty() && node.LookAt(intake.name).kind == platform::EntryKind::kNone)
     intake.name = spellings.front();
 }
 
@@ -54,7 +59,7 @@ void NoteSeen(RequestIntake& intake, const platform::EntryFacts& facts) {
 
 std::optional<platform::EntryFacts> NewRequestFile(RequestIntake& intake, const ServedNode& node,
                                                    LineLimits& lines) {
-  platform::EntryFacts facts = platform::LookAtEntry(node.hold, intake.name);
+  platform::EntryFacts facts = node.LookAt(intake.name);
   if (facts.kind == platform::EntryKind::kNone) {
     intake.name = kRequestName;
     intake.notRegular.reset();
@@ -76,20 +81,22 @@ std::optional<platform::EntryFacts> NewRequestFile(RequestIntake& intake, const 
 }
 
 std::optional<TakenRequest> ReadRequest(RequestIntake& intake, const ServedNode& node,
-                                        LineLimits& lines, const platform::EntryFacts& seen) {
-  std::string file, reason;
-  platform::EntryFacts facts = seen;
-  if (!platform::ReadRegularFile(node.hold, intake.name, kMaxRequestBytes, file, facts, reason)) {
-    lines.Log("unreadable", node.dos + ": cannot read the request: " + Printable(reason));
-    intake.taken = KeyOf(facts);
+                                        LineLimits& lines) {
+  auto read = platform::ReadRegularFile(*node.hold, intake.name, kMaxRequestBytes);
+  if (!read.ok()) {
+    lines.Log("unreadable",
+              node.dos + ": cannot read the request: " + Printable(read.failure().reason));
+    intake.taken = KeyOf(read.failure().facts);
     return std::nullopt;
   }
+  const platform::EntryFacts& facts = read.value().facts;
+  const std::string& file = read.value().content;
   intake.taken = KeyOf(facts);
   platform::Result<Request, RequestFault> parsed = ParseRequest(file);
   std::optional<std::string> identity =
       parsed.ok() ? parsed.value().identity : parsed.failure().identity;
   if (!identity) {
-    platform::RemoveEntry(node.hold, intake.name);
+    (void)platform::RemoveEntry(*node.hold, intake.name);
     lines.Log("no request", node.dos + ": removed " + intake.name +
                                 ", which is no request (it holds no identity)");
     return std::nullopt;
@@ -97,10 +104,8 @@ std::optional<TakenRequest> ReadRequest(RequestIntake& intake, const ServedNode&
   std::string call = CallName(node.dos, *identity);
 
   // An answer to this very request, from an earlier run of the bridge.
-  std::string earlier;
-  platform::EntryFacts earlierFacts;
-  if (platform::ReadRegularFile(node.hold, kAnswerName, 64, earlier, earlierFacts, reason) &&
-      RequestIdentity(earlier) == identity) {
+  auto earlier = platform::ReadRegularFile(*node.hold, kAnswerName, 64);
+  if (earlier.ok() && RequestIdentity(earlier.value().content) == identity) {
     lines.Log("already answered", call + ": already answered (its " + kAnswerName +
                                       " is still there, for the DOS side to read); not run again");
     return std::nullopt;
@@ -111,7 +116,7 @@ std::optional<TakenRequest> ReadRequest(RequestIntake& intake, const ServedNode&
   // counted from when the bridge first saw it: the file's time is the DOS clock's.
   int wait = parsed.ok() ? parsed.value().waitSeconds : kDefaultWaitSeconds;
   if (Clock::now() - intake.seenAt > std::chrono::seconds(wait) + kStaleMargin) {
-    platform::RemoveEntry(node.hold, intake.name);
+    (void)platform::RemoveEntry(*node.hold, intake.name);
     lines.Log("long gone", call + ": removed, seen " + std::to_string(wait) +
                                " s ago and more, longer than its wait (a call long gone)");
     return std::nullopt;

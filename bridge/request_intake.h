@@ -18,7 +18,7 @@ namespace bridge {
 // stamped is not enough: DOSBox-X stamps DOS's clock to 2 s, and a new file may get
 // the inode of the one just removed; the host's own change time tells them apart.
 struct FileKey {
-  uint64_t inode = 0;
+  platform::FileIdentity identity;
   int64_t modifiedNs = 0;
   int64_t changedNs = 0;
   uint64_t size = 0;
@@ -56,8 +56,9 @@ struct TakenRequest {
 };
 
 // The rare look for the request spelt in another case (a full read of the directory),
-// where no watch tells of its name; a look is then due.
-void LookIgnoringCase(RequestIntake& intake, const platform::DirectoryHold& hold);
+// where no watch tells of its name; a look is then due. A directory that cannot be
+// listed is said.
+void LookIgnoringCase(RequestIntake& intake, const ServedNode& node, LineLimits& lines);
 
 // The new files the node's watch told of: a look is then due, and the request's
 // spelling is taken from them when the one known is gone. When the watch missed some,
@@ -72,10 +73,11 @@ void NoteSeen(RequestIntake& intake, const platform::EntryFacts& facts);
 std::optional<platform::EntryFacts> NewRequestFile(RequestIntake& intake, const ServedNode& node,
                                                    LineLimits& lines);
 
-// Reads the new request file `facts` and takes it; answers the request to be answered,
-// or nothing where there is none (unreadable, no identity, answered already by an
-// earlier run, a call long gone), each said in the log.
+// Reads the new request file at the name (NewRequestFile) and takes it, its facts those
+// of the file read; answers the request to be answered, or nothing where there is none
+// (unreadable, no identity, answered already by an earlier run, a call long gone), each
+// said in the log. Only for a node held.
 std::optional<TakenRequest> ReadRequest(RequestIntake& intake, const ServedNode& node,
-                                        LineLimits& lines, const platform::EntryFacts& facts);
+                                        LineLimits& lines);
 
 }  // namespace bridge

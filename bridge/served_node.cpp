@@ -55,24 +55,32 @@ platform::Result<platform::DirectoryHold, NodeFault> OpenNode(const FoundNode& f
   };
   if (std::optional<std::string> other = servedAs(found.real.identity))
     return fault(NodeProblem::kSameDirectory, *other);
-  platform::DirectoryHold hold;
-  std::string reason;
-  switch (hold.Take(path, reason)) {
-    case platform::HoldResult::kHeld:
-      if (!reason.empty()) notes({NodeNoteKind::kHeldWithNote, reason});
-      return hold;
-    case platform::HoldResult::kHeldElsewhere: return fault(NodeProblem::kHeldElsewhere, reason);
-    case platform::HoldResult::kNoDirectory: return fault(NodeProblem::kGoneWhenHeld, reason);
-    case platform::HoldResult::kNotLockable:
-      // Held without a lock, as before there were holds; the sysop is told.
-      notes({NodeNoteKind::kNotLockable, reason});
-      if (hold.Take(path, reason, false) != platform::HoldResult::kHeld ||
-          !(hold.identity() == found.real.identity))
-        return fault(NodeProblem::kNotHeldAgain, reason);
-      return hold;
-    case platform::HoldResult::kFailed: break;
+  platform::Result<platform::DirectoryHold, platform::HoldFailure> taken =
+      platform::DirectoryHold::Take(path);
+  if (taken.ok()) {
+    if (!taken.value().lockOnDirectory().empty())
+      notes({NodeNoteKind::kHeldWithNote, taken.value().lockOnDirectory()});
+    return std::move(taken).value();
   }
-  return fault(NodeProblem::kCannotOpen, reason);
+  const platform::HoldFailure& failure = taken.failure();
+  switch (failure.problem) {
+    case platform::HoldProblem::kHeldElsewhere:
+      return fault(NodeProblem::kHeldElsewhere, failure.reason);
+    case platform::HoldProblem::kNoDirectory:
+      return fault(NodeProblem::kGoneWhenHeld, failure.reason);
+    case platform::HoldProblem::kNotLockable: {
+      // Held without a lock, as before there were holds; the sysop is told.
+      notes({NodeNoteKind::kNotLockable, failure.reason});
+      platform::Result<platform::DirectoryHold, platform::HoldFailure> opened =
+          platform::DirectoryHold::Take(path, false);
+      if (!opened.ok()) return fault(NodeProblem::kNotHeldAgain, opened.failure().reason);
+      if (!(opened.value().identity() == found.real.identity))
+        return fault(NodeProblem::kNotHeldAgain, {});
+      return std::move(opened).value();
+    }
+    case platform::HoldProblem::kFailed: break;
+  }
+  return fault(NodeProblem::kCannotOpen, failure.reason);
 }
 
 std::string ServingWords(const NodeFault& fault, const std::string& dos) {
@@ -117,17 +125,17 @@ std::string CheckWords(const NodeFault& fault, const std::string& dos) {
 }
 
 NodeCheck CheckNode(ServedNode& node, const ServedAs& servedAs, bool full) {
-  if (!full && node.hold.held()) {
+  if (!full && node.hold) {
     // The host path found last time, when it still leads to the directory held: a
     // look that reads no directory (resolving the DOS path may, for a name the host
     // spells in another case).
     std::optional<platform::RealDirectory> real = platform::RealDirectoryOf(node.native);
-    if (real && !real->dosPath.empty() && real->identity == node.hold.identity())
+    if (real && !real->dosPath.empty() && real->identity == node.hold->identity())
       return NodeCheck::kServed;
   }
   auto notServed = [&](const NodeFault& fault) {
-    node.hold.Release();
-    node.watch.Stop();
+    node.hold.reset();
+    node.watch.reset();
     if (std::string words = ServingWords(fault, node.dos); !words.empty()) SetProblem(node, words);
     return NodeCheck::kNotServed;
   };
@@ -138,11 +146,11 @@ NodeCheck CheckNode(ServedNode& node, const ServedAs& servedAs, bool full) {
   }
   node.native = found.value().native;
   const platform::RealDirectory& real = found.value().real;
-  if (node.hold.held() && node.hold.identity() == real.identity) return NodeCheck::kServed;
-  if (node.hold.held())
+  if (node.hold && node.hold->identity() == real.identity) return NodeCheck::kServed;
+  if (node.hold)
     Log(node.dos + ": now names another directory (" + Printable(real.nativePath) + ")");
-  node.hold.Release();
-  node.watch.Stop();
+  node.hold.reset();
+  node.watch.reset();
   auto notes = [&](const NodeNote& note) {
     if (note.kind == NodeNoteKind::kHeldWithNote)
       Log(node.dos + ": " + Printable(note.reason) + "; served all the same");
@@ -155,30 +163,39 @@ NodeCheck CheckNode(ServedNode& node, const ServedAs& servedAs, bool full) {
   if (!held.ok()) return notServed(held.failure());
   node.hold = std::move(held).value();
   // Run as root, the bridge would read and write there for whoever else may write it.
-  if (std::string others = platform::OtherWritersProblem(node.hold); !others.empty()) {
-    node.hold.Release();
-    SetProblem(node, RootRefusal(real.nativePath, others));
+  if (auto others = platform::CheckNoOtherWriters(*node.hold); !others.ok()) {
+    node.hold.reset();
+    SetProblem(node, RootRefusal(real.nativePath, platform::OtherWritersWords(others.failure())));
     return NodeCheck::kNotServed;
   }
-  // A half answer of an earlier run, and a request to stop left by one.
-  platform::RemoveEntry(node.hold, kAnswerTempName);
-  platform::RemoveEntry(node.hold, kStopName);
-  std::string watchReason;
-  bool watched = node.watch.Start(node.hold, watchReason);
-  std::string writable = platform::WritableProblem(node.hold);
+  // A half answer of an earlier run, and a request to stop left by one (nothing there
+  // is what is usual).
+  (void)platform::RemoveEntry(*node.hold, kAnswerTempName);
+  (void)platform::RemoveEntry(*node.hold, kStopName);
+  auto watch = platform::DirectoryWatch::Start(*node.hold);
+  std::string watchReason = watch.ok() ? watch.value().silence() : watch.failure().reason;
+  if (watch.ok()) node.watch = std::move(watch).value();
+  auto writable = platform::CheckWritable(*node.hold);
   node.problem.clear();
-  if (!writable.empty())
-    Log(node.dos + ": directory not writable (" + Printable(real.nativePath) + "): " + writable);
+  if (!writable.ok())
+    Log(node.dos + ": directory not writable (" + Printable(real.nativePath) +
+        "): " + writable.failure().reason);
   else
     Log("serving " + node.dos + " (" + Printable(real.nativePath) + ")" +
-        (watched ? "" : "; looked at every 50 ms (" + watchReason + ")"));
+        (node.notified() ? "" : "; looked at every 50 ms (" + watchReason + ")"));
   return NodeCheck::kNewlyServed;
 }
 
+platform::EntryFacts ServedNode::LookAt(const std::string& name) const {
+  return hold ? platform::LookAtEntry(*hold, name) : platform::EntryFacts{};
+}
+
 bool WatchAgain(ServedNode& node) {
-  if (!node.hold.held() || node.watch.Running()) return false;
-  std::string reason;
-  if (!node.watch.Start(node.hold, reason)) return false;
+  if (!node.hold || node.watch) return false;
+  auto watch = platform::DirectoryWatch::Start(*node.hold);
+  if (!watch.ok()) return false;
+  node.watch = std::move(watch).value();
+  if (!node.notified()) return false;
   Log(node.dos + ": told of new files again (a watch could be had)");
   return true;
 }

@@ -12,6 +12,7 @@
 #include "platform/directory_hold.h"
 #include "platform/directory_watch.h"
 #include "platform/file_identity.h"
+#include "platform/held_files.h"
 #include "platform/result.h"
 
 namespace bridge {
@@ -81,13 +82,18 @@ std::string ServingWords(const NodeFault& fault, const std::string& dos);
 std::string CheckWords(const NodeFault& fault, const std::string& dos);
 
 struct ServedNode {
-  std::string dos;     // "C:\QBBS\NODE1\"
-  std::string native;  // its host directory as last resolved
-  platform::DirectoryHold hold;
-  platform::DirectoryWatch watch;
+  std::string dos;                              // "C:\QBBS\NODE1\"
+  std::string native;                           // its host directory as last resolved
+  std::optional<platform::DirectoryHold> hold;  // while it is held
+  // While it has a watch (one on a file system that cannot tell does not notify).
+  std::optional<platform::DirectoryWatch> watch;
   std::string problem;  // what keeps it from being served, as last logged
   // When it is next looked up again, and next looked up from the drive's root.
   Clock::time_point nextCheck, nextFullCheck;
+  // Whether its watch tells of new files.
+  bool notified() const { return watch && watch->notifies(); }
+  // What stands at `name` in the directory held (nothing while none is).
+  platform::EntryFacts LookAt(const std::string& name) const;
 };
 
 // What a look at the node directory found.

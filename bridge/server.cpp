@@ -48,7 +48,7 @@ constexpr milliseconds kCallLookInterval{50};
 bool CheckNodeOf(Node& node, const std::vector<Node>& nodes, bool full = true) {
   auto servedAs = [&](const platform::FileIdentity& id) -> std::optional<std::string> {
     for (const Node& other : nodes)
-      if (&other != &node && other.served.hold.held() && other.served.hold.identity() == id)
+      if (&other != &node && other.served.hold && other.served.hold->identity() == id)
         return other.served.dos;
     return std::nullopt;
   };
@@ -60,12 +60,11 @@ bool CheckNodeOf(Node& node, const std::vector<Node>& nodes, bool full = true) {
 // A request file at the node's name not taken yet is read and answered: refused, or
 // run by petrel.
 void TakeRequest(Node& node, const std::vector<Node>& nodes, const std::string& petrel) {
-  std::optional<platform::EntryFacts> facts = NewRequestFile(node.intake, node.served, node.lines);
-  if (!facts) return;
+  if (!NewRequestFile(node.intake, node.served, node.lines)) return;
   // The node directory is looked up again for each request: it may have been
   // replaced by a link since, or moved.
   if (!CheckNodeOf(node, nodes)) return;
-  std::optional<TakenRequest> taken = ReadRequest(node.intake, node.served, node.lines, *facts);
+  std::optional<TakenRequest> taken = ReadRequest(node.intake, node.served, node.lines);
   if (!taken) return;
   StartCall(node, *taken, petrel);
 }
@@ -97,7 +96,7 @@ void LookAtNodes(std::vector<Node>& nodes, bool stopping, const std::string& pet
     if (node.busy() && intake.lookNow) {
       // Only noted, to be taken once the call ends.
       intake.lookNow = false;
-      NoteSeen(intake, platform::LookAtEntry(served.hold, intake.name));
+      NoteSeen(intake, served.LookAt(intake.name));
     }
     if (stopping || node.busy()) continue;
     if (now >= served.nextCheck) {
@@ -107,17 +106,17 @@ void LookAtNodes(std::vector<Node>& nodes, bool stopping, const std::string& pet
       if (!CheckNodeOf(node, nodes, full)) continue;
       // A request put there in another spelling before the watch began is looked
       // for once.
-      if (WatchAgain(served)) LookIgnoringCase(intake, served.hold);
+      if (WatchAgain(served)) LookIgnoringCase(intake, served, node.lines);
     }
-    if (!served.hold.held()) continue;
-    if (!served.watch.Notifies() && now >= intake.nextCaseBlindLook) {
+    if (!served.hold) continue;
+    if (!served.notified() && now >= intake.nextCaseBlindLook) {
       intake.nextCaseBlindLook = now + kCaseBlindInterval;
-      LookIgnoringCase(intake, served.hold);
+      LookIgnoringCase(intake, served, node.lines);
     }
     // Looks due within a few milliseconds are taken together: one wake-up for all.
     if (intake.lookNow || now + kLookSlack >= intake.nextLook) {
       intake.lookNow = false;
-      intake.nextLook = now + (served.watch.Notifies() ? kWatchedLookInterval : kPollInterval);
+      intake.nextLook = now + (served.notified() ? kWatchedLookInterval : kPollInterval);
       TakeRequest(node, nodes, petrel);
     }
   }
@@ -144,12 +143,12 @@ void WaitForWork(const std::vector<Node>& nodes, const std::vector<Leftover>& le
       next = std::min(next, Clock::now() + kCallLookInterval);
   for (size_t i = 0; i < nodes.size(); ++i) {
     const Node& node = nodes[i];
-    waits.watchAt[i] = waits.set.Add(node.served.watch.nativeHandle());
+    waits.watchAt[i] = waits.set.Add(node.served.watch ? node.served.watch->nativeHandle() : -1);
     waits.outputAt[i] = waits.set.Add(node.busy() ? node.call.child->outputHandle() : -1);
     waits.errorsAt[i] = waits.set.Add(node.busy() ? node.call.child->errorsHandle() : -1);
     if (node.busy())
       next = std::min(next, Clock::now() + kCallLookInterval);
-    else if (node.served.hold.held())
+    else if (node.served.hold)
       next = std::min(next, node.intake.nextLook);
   }
   auto timeout = std::chrono::duration_cast<milliseconds>(next - Clock::now()).count();
@@ -172,10 +171,8 @@ void TakeWhatCame(std::vector<Node>& nodes, const Waits& waits, std::vector<Left
 // taken away.
 bool StopAskedFor(const std::vector<Node>& nodes) {
   for (const Node& node : nodes) {
-    const platform::DirectoryHold& hold = node.served.hold;
-    if (!hold.held()) continue;
-    if (platform::LookAtEntry(hold, kStopName).kind != platform::EntryKind::kRegular) continue;
-    platform::RemoveEntry(hold, kStopName);
+    if (node.served.LookAt(kStopName).kind != platform::EntryKind::kRegular) continue;
+    (void)platform::RemoveEntry(*node.served.hold, kStopName);
     Log(std::string("asked to stop (") + kStopName + " in " + node.served.dos + ")");
     return true;
   }

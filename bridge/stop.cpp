@@ -34,8 +34,8 @@ struct Asked {
 
 // Whether a bridge serves the directory now.
 bool Served(const std::string& native) {
-  std::string reason;
-  return platform::ProbeHold(native, reason) == platform::HoldResult::kHeldElsewhere;
+  auto probed = platform::ProbeHold(native);
+  return !probed.ok() && probed.failure().problem == platform::HoldProblem::kHeldElsewhere;
 }
 
 }  // namespace
@@ -62,13 +62,13 @@ int StopBridges(const std::vector<std::string>& nodeDirs, int waitSeconds) {
       Say(head + "no bridge serves it");
       continue;
     }
-    Asked a{head, real->nativePath, {}};
-    std::string reason;
-    if (a.dir.Take(a.native, reason, false) != platform::HoldResult::kHeld) {
-      Say(head + "cannot open it: " + reason);
+    auto dir = platform::DirectoryHold::Take(real->nativePath, false);
+    if (!dir.ok()) {
+      Say(head + "cannot open it: " + dir.failure().reason);
       rc = 1;
       continue;
     }
+    Asked a{head, real->nativePath, std::move(dir).value()};
     platform::Result<platform::OutputFile> file =
         platform::CreateOutputFileIn(a.dir, kStopName, kStopTempName);
     platform::Result<void> made =
@@ -92,7 +92,7 @@ int StopBridges(const std::vector<std::string>& nodeDirs, int waitSeconds) {
       Say(a.head + "its bridge has stopped");
     }
     // Left when the bridge ended without seeing it.
-    platform::RemoveEntry(a.dir, kStopName);
+    (void)platform::RemoveEntry(a.dir, kStopName);
   }
   return rc;
 }

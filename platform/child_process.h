@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/file_identity.h"
+#include "platform/owned_handle.h"
+#include "platform/result.h"
 
 namespace platform {
 
@@ -19,27 +21,24 @@ struct ChildOutcome {
   int signal = 0;  // else the signal that ended it
 };
 
+// A child still running when its ChildProcess goes is killed, and reaped when it has
+// gone by then (never waited for: one held in the kernel is left to the system).
 class ChildProcess {
  public:
-  ChildProcess() = default;
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
-  // A child still running when its ChildProcess goes is killed, and reaped when it
-  // has gone by then (never waited for: one held in the kernel is left to the system).
-  ~ChildProcess();
-
   // Starts `program` (an absolute path) with `args` (no shell), in
   // `workingDirectory`, with this process's environment plus `environment` set on
   // top. With `expectedDirectory` the child
   // starts only when the working directory it entered is that very directory on disk
-  // (it may have been swapped for another since it was looked at). False with
-  // `error` when it could not be started.
-  bool Start(const std::string& program, const std::vector<std::string>& args,
-             const std::string& workingDirectory,
-             const std::vector<std::pair<std::string, std::string>>& environment,
-             std::string& error, const FileIdentity* expectedDirectory = nullptr);
-  // Started and not yet seen ended (killed or not).
-  bool running() const { return pid_ > 0; }
+  // (it may have been swapped for another since it was looked at). The failure's
+  // reason is the whole sentence of why it could not be started ("cannot run
+  // /usr/bin/petrel: Permission denied").
+  static Result<ChildProcess> Start(
+      const std::string& program, const std::vector<std::string>& args,
+      const std::string& workingDirectory,
+      const std::vector<std::pair<std::string, std::string>>& environment,
+      const FileIdentity* expectedDirectory = nullptr);
+  // Not yet seen ended (killed or not).
+  bool running() const { return process_.owns(); }
   // The system's number of the process while it runs; 0 else.
   long processId() const;
 
@@ -51,7 +50,7 @@ class ChildProcess {
   // and closes it. Whatever else keeps the output open (a descendant) is not waited
   // for: all the child wrote is there by the time it ended.
   void ReadLastOutput(std::string& out, size_t limit) { ReadLast(output_, out, limit); }
-  bool outputOpen() const { return output_ >= 0; }
+  bool outputOpen() const { return output_.owns(); }
   // The same of its standard error.
   bool ReadErrors(std::string& out, size_t limit) { return ReadPipe(errors_, out, limit); }
   void ReadLastErrors(std::string& out, size_t limit) { ReadLast(errors_, out, limit); }
@@ -70,15 +69,26 @@ class ChildProcess {
   void Kill();
 
   // What a wait_set waits on: its output, its standard error; -1 once that has ended.
-  intptr_t outputHandle() const { return output_; }
-  intptr_t errorsHandle() const { return errors_; }
+  intptr_t outputHandle() const { return output_.get(); }
+  intptr_t errorsHandle() const { return errors_.get(); }
 
  private:
-  static bool ReadPipe(intptr_t& pipe, std::string& out, size_t limit);
-  static void ReadLast(intptr_t& pipe, std::string& out, size_t limit);
-  intptr_t pid_ = -1;
-  intptr_t output_ = -1;
-  intptr_t errors_ = -1;
+  // Kills the process still running, reaps it when it has gone by then, and lets go
+  // of it: each side's own.
+  struct EndChild {
+    void operator()(intptr_t process) const;
+  };
+  ChildProcess() = default;
+  // Each side's own: one read of the pipe without waiting; false once it has ended
+  // (and it is closed then).
+  static bool ReadPipe(OwnedHandle<>& pipe, std::string& out, size_t limit);
+  static void ReadLast(OwnedHandle<>& pipe, std::string& out, size_t limit);
+
+  // The pipes are closed after the process is ended (members go in reverse order).
+  OwnedHandle<> output_;
+  OwnedHandle<> errors_;
+  // The process id on Linux, the process handle on Windows.
+  OwnedHandle<EndChild> process_;
 };
 
 // True when this process runs as root, with every user's rights (never on Windows).
@@ -88,7 +98,7 @@ bool RunsAsRoot();
 std::string ProgramBesideSelf(const std::string& name);
 
 // `program` made absolute with every link followed, when it is a file this process
-// may run; empty otherwise, with `reason`.
-std::string RunnableProgram(const std::string& program, std::string& reason);
+// may run; the failure's reason says why not.
+Result<std::string> RunnableProgram(const std::string& program);
 
 }  // namespace platform

@@ -1,200 +1,31 @@
-// A node directory held on Linux: the directory opened (O_DIRECTORY), and, to hold it
-// exclusively, a lock (flock) on a lock file named by the directory's device and inode
-// in a directory that only this process's user may write: $RUNTIME_DIRECTORY (the
-// service's own, from systemd's RuntimeDirectory=), else /run/petrel-bridge for root,
-// else $XDG_RUNTIME_DIR/petrel-bridge, else /tmp/petrel-bridge-UID. Another user may
-// open the node directory, even lock it, but cannot take that lock: a lock held there is
-// always another process of the bridge's own user. The lock goes with the descriptor,
-// so it ends with the process however it ends; the file is removed when the hold is let
-// go. A lock that another process holds on the node directory itself (a bridge of
-// another user, or anybody who can open it) is named, with its process and user, as
-// /proc/locks tells them; it does not keep the node from being served.
+// What a directory hold does the same on every side: the words of its problems, the
+// name of its lock file, and the probe, a hold taken and let go at once. Taking and
+// letting go are each side's own (linux/directory_hold_linux.cpp,
+// windows/directory_hold_windows.cpp).
 #include "platform/directory_hold.h"
-#include "platform/retry_interrupted.h"
-
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace platform {
 
-namespace {
-
-// The directory of the lock files, or empty with `reason` when none that only this
-// user may write can be had.
-std::string LockDirectory(std::string& reason) {
-  std::string dir;
-  const char* runtime = std::getenv("RUNTIME_DIRECTORY");
-  const char* xdg = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') {
-    dir = runtime;
-    dir = dir.substr(0, dir.find(':'));  // the first of several
-  } else if (geteuid() == 0) {
-    dir = "/run/petrel-bridge";
-  } else if (xdg != nullptr && xdg[0] == '/') {
-    dir = std::string(xdg) + "/petrel-bridge";
-  } else {
-    dir = "/tmp/petrel-bridge-" + std::to_string(geteuid());
+const char* HoldProblemWords(HoldProblem problem) {
+  switch (problem) {
+    case HoldProblem::kHeldElsewhere: return "another process holds it";
+    case HoldProblem::kNoDirectory: return "no directory";
+    case HoldProblem::kNotLockable: return "it cannot be locked";
+    case HoldProblem::kFailed: break;
   }
-  if (RetryInterrupted([&] { return mkdir(dir.c_str(), 0700); }) != 0 && errno != EEXIST) {
-    reason = "cannot make the lock directory " + dir + ": " + std::strerror(errno);
-    return {};
-  }
-  struct stat st;
-  if (RetryInterrupted([&] { return lstat(dir.c_str(), &st); }) != 0 || !S_ISDIR(st.st_mode) ||
-      st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
-    reason = "the lock directory " + dir + " is not this user's own (a directory of its " +
-             "own that no other user may write)";
-    return {};
-  }
-  return dir;
+  return "it cannot be opened";
 }
 
-std::string LockFileName(const std::string& dir, const FileIdentity& id) {
-  return dir + "/" + HoldFileName(id);
+std::string HoldFileName(const FileIdentity& id) {
+  return std::to_string(id.device) + "-" + std::to_string(id.inode) + ".lock";
 }
 
-// The process, its program and its user that hold a lock on the file of `st`, as
-// /proc/locks and /proc/PID tell them (`text` empty when the system does not tell),
-// and the user's number (-1 when not told).
-struct Holder {
-  std::string text;
-  long uid = -1;
-};
-Holder LockHolder(const struct stat& st) {
-  std::ifstream locks("/proc/locks");
-  char device[64];
-  std::snprintf(device, sizeof device, "%02x:%02x:%llu", major(st.st_dev), minor(st.st_dev),
-                static_cast<unsigned long long>(st.st_ino));
-  std::string line;
-  while (std::getline(locks, line)) {
-    std::istringstream fields(line);
-    std::string number, kind, mode, access, pid, where;
-    fields >> number >> kind;
-    if (kind == "->") fields >> kind;  // a waiter
-    fields >> mode >> access >> pid >> where;
-    if (where != device) continue;
-    std::string comm, uid;
-    std::ifstream("/proc/" + pid + "/comm") >> comm;
-    std::ifstream status("/proc/" + pid + "/status");
-    for (std::string s; std::getline(status, s);)
-      if (s.rfind("Uid:", 0) == 0) std::istringstream(s.substr(4)) >> uid;
-    std::string user = uid;
-    if (!uid.empty())
-      if (const passwd* pw = getpwuid(static_cast<uid_t>(std::atoi(uid.c_str()))))
-        user = pw->pw_name;
-    Holder holder;
-    holder.text = "process " + pid + (comm.empty() ? "" : " (" + comm + ")") +
-                  (user.empty() ? "" : ", user " + user);
-    if (!uid.empty()) holder.uid = std::atol(uid.c_str());
-    return holder;
-  }
+Result<void, HoldFailure> ProbeHold(const std::string& nativePath) {
+  Result<DirectoryHold, HoldFailure> probe = DirectoryHold::Take(nativePath);
+  if (!probe.ok()) return std::move(probe).TakeFailure();
+  if (!probe.value().lockOnDirectory().empty())
+    return HoldFailure{HoldProblem::kHeldElsewhere, probe.value().lockOnDirectory()};
   return {};
-}
-
-}  // namespace
-
-HoldResult DirectoryHold::Take(const std::string& nativePath, std::string& reason, bool exclusive) {
-  Release();
-  reason.clear();
-  // O_DIRECTORY: a FIFO or device at the name is never opened, so never waited on.
-  int fd = RetryInterrupted(
-      [&] { return open(nativePath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK); });
-  if (fd < 0) {
-    int e = errno;
-    reason = std::strerror(e);
-    return e == ENOENT || e == ENOTDIR ? HoldResult::kNoDirectory : HoldResult::kFailed;
-  }
-  struct stat st;
-  if (RetryInterrupted([&] { return fstat(fd, &st); }) != 0) {
-    reason = std::strerror(errno);
-    close(fd);
-    return HoldResult::kFailed;
-  }
-  FileIdentity id{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-  int lock = -1;
-  if (exclusive) {
-    std::string dir = LockDirectory(reason);
-    if (dir.empty()) {
-      close(fd);
-      return HoldResult::kNotLockable;
-    }
-    std::string name = LockFileName(dir, id);
-    for (;;) {
-      lock = RetryInterrupted([&] {
-        return open(name.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
-      });
-      if (lock < 0) {
-        reason = "cannot open the lock file " + name + ": " + std::strerror(errno);
-        close(fd);
-        return HoldResult::kNotLockable;
-      }
-      int r = RetryInterrupted([&] { return flock(lock, LOCK_EX | LOCK_NB); });
-      if (r != 0) {
-        int e = errno;
-        close(lock);
-        close(fd);
-        reason = std::strerror(e);
-        return e == EWOULDBLOCK ? HoldResult::kHeldElsewhere : HoldResult::kNotLockable;
-      }
-      // The file locked must still be the one at the name: a holder that let go removes
-      // it, and a new one may have been made since.
-      struct stat locked, named;
-      if (RetryInterrupted([&] { return fstat(lock, &locked); }) == 0 &&
-          RetryInterrupted([&] { return stat(name.c_str(), &named); }) == 0 &&
-          locked.st_ino == named.st_ino && locked.st_dev == named.st_dev)
-        break;
-      close(lock);
-    }
-    // The lock on the directory itself, which bridges take too (it tells a bridge of
-    // this user whose lock files lie elsewhere, started from a login rather than the
-    // service): anybody who can open the directory can take one, so one of another user
-    // is named, never taken for a bridge; one of this user, who has the bridge's rights,
-    // is a bridge's.
-    int r = RetryInterrupted([&] { return flock(fd, LOCK_EX | LOCK_NB); });
-    if (r != 0 && errno == EWOULDBLOCK) {
-      Holder holder = LockHolder(st);
-      if (holder.uid == static_cast<long>(geteuid())) {
-        RetryInterrupted([&] { return unlink(name.c_str()); });
-        close(lock);
-        close(fd);
-        reason = holder.text + " holds the directory";
-        return HoldResult::kHeldElsewhere;
-      }
-      reason = (holder.text.empty() ? std::string("another process") : holder.text) +
-               " holds a lock on the directory itself; it is no petrel-bridge of this user "
-               "(if it is one of another user, stop one of the two)";
-    }
-  }
-  identity_ = id;
-  handle_ = fd;
-  lock_ = lock;
-  return HoldResult::kHeld;
-}
-
-void DirectoryHold::Release() {
-  if (lock_ >= 0) {
-    // Removed while still locked, so that no other process locks a file no longer there.
-    std::string reason;
-    std::string dir = LockDirectory(reason);
-    if (!dir.empty())
-      RetryInterrupted([&] { return unlink(LockFileName(dir, identity_).c_str()); });
-    close(static_cast<int>(lock_));
-  }
-  if (handle_ >= 0) close(static_cast<int>(handle_));  // its lock goes with the descriptor
-  handle_ = -1;
-  lock_ = -1;
-  identity_ = {};
 }
 
 }  // namespace platform

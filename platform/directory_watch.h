@@ -1,8 +1,9 @@
 // Being told when an entry of a held directory is created, renamed into it, written
 // or removed (inotify on Linux), so that a service need not look at the directory
 // over and over. Where the system cannot tell (a network file system, whose changes
-// made on another machine go untold; no watch to be had), Notifies() is false and the
-// caller looks by polling instead.
+// made on another machine go untold), the watch is had but does not notify, and the
+// caller looks by polling instead; where no watch can be had (a limit of the system
+// reached), Start fails, and may succeed later.
 #pragma once
 
 #include <cstdint>
@@ -10,27 +11,21 @@
 #include <vector>
 
 #include "platform/directory_hold.h"
+#include "platform/owned_handle.h"
+#include "platform/result.h"
 
 namespace platform {
 
 class DirectoryWatch {
  public:
-  DirectoryWatch() = default;
-  DirectoryWatch(const DirectoryWatch&) = delete;
-  DirectoryWatch& operator=(const DirectoryWatch&) = delete;
-  DirectoryWatch(DirectoryWatch&& other) noexcept;
-  DirectoryWatch& operator=(DirectoryWatch&& other) noexcept;
-  ~DirectoryWatch() { Stop(); }
+  // Starts watching the directory the hold has open. The failure says why no watch
+  // can be had there.
+  static Result<DirectoryWatch> Start(const DirectoryHold& dir);
 
-  // Starts watching the directory the hold has open. False (and Notifies() false)
-  // when no watch can be had there; `reason` says why.
-  bool Start(const DirectoryHold& dir, std::string& reason);
-  void Stop();
-  bool Notifies() const { return handle_ >= 0 && notifies_; }
-  // False when no watch could be had at all (a limit of the system reached), which
-  // may be had later; true for a watch on a file system that cannot tell, where
-  // trying again changes nothing.
-  bool Running() const { return handle_ >= 0; }
+  // False for a watch on a file system that cannot tell, where trying again changes
+  // nothing; `silence` says why.
+  bool notifies() const { return silence_.empty(); }
+  const std::string& silence() const { return silence_; }
 
   // Takes the events waiting, without waiting itself, and puts the spellings of the
   // names they concern that match `name` ignoring ASCII case in `spellings` (once
@@ -38,15 +33,20 @@ class DirectoryWatch {
   // or the directory itself was moved or removed): look again at everything.
   bool TakeEvents(const std::string& name, std::vector<std::string>& spellings);
 
-  // What a wait_set waits on; -1 without a watch.
-  intptr_t nativeHandle() const { return handle_; }
+  // What a wait_set waits on.
+  intptr_t nativeHandle() const { return handle_.get(); }
 
  private:
-  // Each side's own start, on a directory held and no watch running.
-  bool Watch(const DirectoryHold& dir, std::string& reason);
+  // Ends the watch: each side's own.
+  struct StopWatching {
+    void operator()(intptr_t handle) const;
+  };
+  DirectoryWatch() = default;
+  // Each side's own start, on a directory held.
+  static Result<DirectoryWatch> Watch(const DirectoryHold& dir);
 
-  intptr_t handle_ = -1;
-  bool notifies_ = false;
+  OwnedHandle<StopWatching> handle_;
+  std::string silence_;
 };
 
 }  // namespace platform

@@ -10,6 +10,7 @@
 
 #include "platform/directory_hold.h"
 #include "platform/file_identity.h"
+#include "platform/result.h"
 
 namespace platform {
 
@@ -18,7 +19,7 @@ const char* EntryKindName(EntryKind kind);
 
 struct EntryFacts {
   EntryKind kind = EntryKind::kNone;
-  uint64_t inode = 0;
+  FileIdentity identity;   // what it is on disk (FileIdentity's device and inode)
   int64_t modifiedNs = 0;  // last change of its content, as its writer stamped it
   uint64_t size = 0;
   // Last change of the entry itself (made, renamed into place, written), stamped by
@@ -26,28 +27,58 @@ struct EntryFacts {
   int64_t changedNs = 0;
 };
 
-// What stands at `name` (not followed when it is a link).
+// What stands at `name` (not followed when it is a link); kind kNone when nothing
+// can be looked at there.
 EntryFacts LookAtEntry(const DirectoryHold& dir, const std::string& name);
 
-// Reads the regular file at `name`, at most `limit` + 1 bytes (so that a longer one
-// shows as longer). False with `reason` when it is no regular file, a link, or cannot
-// be read; `facts` are those of the file read.
-bool ReadRegularFile(const DirectoryHold& dir, const std::string& name, size_t limit,
-                     std::string& content, EntryFacts& facts, std::string& reason);
+// A regular file read, with the facts of the file read.
+struct EntryContent {
+  std::string content;
+  EntryFacts facts;
+};
+// Why it could not be read: the facts of what stands at the name (those of the file
+// opened, when it was), and the reason, naming it ("PETREL.REQ is a FIFO").
+struct EntryReadFailure {
+  EntryFacts facts;
+  std::string reason;
+};
 
-// Removes the entry at `name` (never a directory); false when nothing was removed.
-bool RemoveEntry(const DirectoryHold& dir, const std::string& name);
+// Reads the regular file at `name`, at most `limit` + 1 bytes (so that a longer one
+// shows as longer); it is no regular file, a link, or cannot be read: a failure.
+Result<EntryContent, EntryReadFailure> ReadRegularFile(const DirectoryHold& dir,
+                                                       const std::string& name, size_t limit);
+
+// Removes the entry at `name` (never a directory); the failure when nothing was removed
+// (nothing there among them).
+Result<void> RemoveEntry(const DirectoryHold& dir, const std::string& name);
 
 // The spelling of an entry that matches `name` ignoring ASCII case (the exact name
-// first, else the first in byte order). Reads the whole directory: use it rarely.
-std::optional<std::string> FindEntryIgnoringCase(const DirectoryHold& dir, const std::string& name);
+// first, else the first in byte order); nothing when none does. A directory that cannot
+// be listed is a failure ("list"), never "not there". Reads the whole directory: use it
+// rarely.
+Result<std::optional<std::string>> FindEntryIgnoringCase(const DirectoryHold& dir,
+                                                         const std::string& name);
 
-// Empty when this process may create files in the directory; else why not.
-std::string WritableProblem(const DirectoryHold& dir);
+// Whether this process may create files in the directory; the failure says why not.
+Result<void> CheckWritable(const DirectoryHold& dir);
 
-// Empty unless this process runs as root and a user other than root may write the
-// directory (its owner, a group other than root's, every user): then who may, in
-// words ("it belongs to user bbs").
-std::string OtherWritersProblem(const DirectoryHold& dir);
+// Who other than root may write a directory.
+enum class OtherWriter {
+  kOwnerUnknown,  // its owner cannot be told
+  kOwner,         // it belongs to a user other than root
+  kGroup,         // a group other than root's may write it
+  kEveryUser,     // every user may write it
+};
+struct OtherWriters {
+  OtherWriter who = OtherWriter::kOwnerUnknown;
+  std::string name;   // the user or group, by name (or number)
+  unsigned mode = 0;  // the directory's permissions
+};
+// In words: "it belongs to user bbs", "group bbs may write it (mode 0775)", ...
+std::string OtherWritersWords(const OtherWriters& writers);
+
+// Fails only when this process runs as root and a user other than root may write the
+// directory (its owner, a group other than root's, every user), naming who may.
+Result<void, OtherWriters> CheckNoOtherWriters(const DirectoryHold& dir);
 
 }  // namespace platform

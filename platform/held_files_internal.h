@@ -1,6 +1,6 @@
 // The steps of the held files that each side (Linux, Windows) takes with its own
-// system calls, which held_files_members.cpp and output_file_members.cpp put
-// together. Used inside platform/ only.
+// system calls, which held_files.cpp and output_file.cpp put together. Used
+// inside platform/ only.
 #pragma once
 
 #include <cstddef>
@@ -18,13 +18,13 @@ extern const char* const kFifoKindName;
 
 // Opens the regular file at `name` for reading, never following a link at the name,
 // waiting on a FIFO or taking a terminal; `facts` are those of the file opened (or of
-// what stands there). False with `reason` (naming it) otherwise.
-bool OpenRegularEntry(const DirectoryHold& dir, const std::string& name, FileDescriptor& fd,
-                      EntryFacts& facts, std::string& reason);
-// One read of up to `size` bytes of the entry opened at `name`; `got` 0 at its end.
-// False with `reason` (naming it) on a failure.
-bool ReadEntrySome(const FileDescriptor& fd, const std::string& name, char* data, size_t size,
-                   size_t& got, std::string& reason);
+// what stands there). The failure's reason names it.
+Result<FileDescriptor> OpenRegularEntry(const DirectoryHold& dir, const std::string& name,
+                                        EntryFacts& facts);
+// One read of up to `size` bytes of the entry opened at `name`: how many, 0 at its end.
+// The failure's reason names it.
+Result<size_t> ReadEntrySome(const FileDescriptor& fd, const std::string& name, char* data,
+                             size_t size);
 
 // What an output made in a held directory (CreateOutputFileIn) does there. Each
 // failure names the entry it met as its nativePath.

@@ -7,6 +7,7 @@
 // however it ends, so no petrel outlives the bridge. A Ctrl-C at the bridge's console does not
 // reach a child (it has no console: CREATE_NO_WINDOW).
 #include "platform/child_process.h"
+#include "platform/dos_errors.h"
 
 #include <windows.h>
 
@@ -28,7 +29,7 @@ intptr_t FromHandle(HANDLE h) { return reinterpret_cast<intptr_t>(h); }
 // suspended and put in the job afterwards could outlive a bridge killed in between);
 // where Windows does not let it (no nested jobs), each child is put in it before it
 // first runs.
-HANDLE ChildrenJob(std::string& error) {
+HANDLE ChildrenJob() {
   static HANDLE job = [] {
     HANDLE j = CreateJobObjectW(nullptr, nullptr);
     if (j == nullptr) return j;
@@ -41,7 +42,6 @@ HANDLE ChildrenJob(std::string& error) {
     AssignProcessToJobObject(j, GetCurrentProcess());
     return j;
   }();
-  if (job == nullptr) error = "cannot make a job object: " + WindowsReason(GetLastError());
   return job;
 }
 
@@ -72,110 +72,110 @@ std::wstring EnvironmentBlock(const std::vector<std::pair<std::string, std::stri
   return block;
 }
 
-}  // namespace
-
-ChildProcess::~ChildProcess() {
-  Kill();
-  // Its handle is closed whether it has gone by now or not: never waited for.
-  ChildOutcome ignored;
-  if (!Ended(ignored) && pid_ > 0) CloseHandle(AsHandle(pid_));
-  if (output_ >= 0) CloseHandle(AsHandle(output_));
-  if (errors_ >= 0) CloseHandle(AsHandle(errors_));
+// A failure to start, its reason the whole sentence.
+Failure NotStarted(DWORD error, const std::string& program, std::string sentence) {
+  return Failure{DosErrorFromWindowsOpenError(error), "run", "", program, std::move(sentence)};
 }
 
-bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args,
-                         const std::string& workingDirectory,
-                         const std::vector<std::pair<std::string, std::string>>& environment,
-                         std::string& error, const FileIdentity* expectedDirectory) {
-  if (program.find('"') != std::string::npos) {
-    error = "cannot run " + program + ": a program path cannot hold a quote";
-    return false;
+}  // namespace
+
+// Its handle is closed whether it has gone by now or not: never waited for.
+void ChildProcess::EndChild::operator()(intptr_t process) const {
+  TerminateProcess(AsHandle(process), 1);
+  CloseHandle(AsHandle(process));
+}
+
+Result<ChildProcess> ChildProcess::Start(
+    const std::string& program, const std::vector<std::string>& args,
+    const std::string& workingDirectory,
+    const std::vector<std::pair<std::string, std::string>>& environment,
+    const FileIdentity* expectedDirectory) {
+  if (program.find('"') != std::string::npos)
+    return NotStarted(ERROR_INVALID_NAME, program,
+                      "cannot run " + program + ": a program path cannot hold a quote");
+  HANDLE job = ChildrenJob();
+  if (job == nullptr) {
+    DWORD e = GetLastError();
+    return NotStarted(e, program, "cannot make a job object: " + WindowsReason(e));
   }
-  HANDLE job = ChildrenJob(error);
-  if (job == nullptr) return false;
   // The working directory, held open without FILE_SHARE_DELETE until the child has
   // made it its own: it can be neither removed nor renamed, nor replaced by another,
   // in between, and it is checked to be the directory expected.
   std::wstring wideDirectory = FullWidePath(workingDirectory);
-  HANDLE dir = CreateFileW(wideDirectory.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (dir == INVALID_HANDLE_VALUE) {
-    error =
-        "cannot run " + program + " in " + workingDirectory + ": " + WindowsReason(GetLastError());
-    return false;
+  HANDLE dirHandle = CreateFileW(wideDirectory.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (dirHandle == INVALID_HANDLE_VALUE) {
+    DWORD e = GetLastError();
+    return NotStarted(
+        e, program, "cannot run " + program + " in " + workingDirectory + ": " + WindowsReason(e));
   }
+  OwnedHandle<> dir(FromHandle(dirHandle));
   FileIdentity here;
-  if (expectedDirectory != nullptr && (!IdentityOf(dir, here) || !(here == *expectedDirectory))) {
-    CloseHandle(dir);
-    error = "the working directory " + workingDirectory + " was replaced before petrel ran";
-    return false;
-  }
-  std::string finalDirectory = FinalPathOf(dir);
+  if (expectedDirectory != nullptr &&
+      (!IdentityOf(dirHandle, here) || !(here == *expectedDirectory)))
+    return NotStarted(
+        ERROR_PATH_NOT_FOUND, program,
+        "the working directory " + workingDirectory + " was replaced before petrel ran");
+  std::string finalDirectory = FinalPathOf(dirHandle);
   std::wstring currentDirectory =
       WideFromUtf8(finalDirectory.empty() ? workingDirectory : finalDirectory);
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  HANDLE readEnd = nullptr, writeEnd = nullptr;
   // A pipe of 64 KB: a screen of petrel's fits whole, and the child seldom waits.
+  HANDLE readEnd = nullptr, writeEnd = nullptr;
   if (!CreatePipe(&readEnd, &writeEnd, &inherit, 64 * 1024)) {
-    error = "cannot make a pipe: " + WindowsReason(GetLastError());
-    CloseHandle(dir);
-    return false;
+    DWORD e = GetLastError();
+    return NotStarted(e, program, "cannot make a pipe: " + WindowsReason(e));
   }
+  OwnedHandle<> output(FromHandle(readEnd)), outputWrite(FromHandle(writeEnd));
   SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
   HANDLE errorsEnd = nullptr, err = nullptr;
   if (!CreatePipe(&errorsEnd, &err, &inherit, 64 * 1024)) {
-    error = "cannot make a pipe: " + WindowsReason(GetLastError());
-    CloseHandle(readEnd);
-    CloseHandle(writeEnd);
-    CloseHandle(dir);
-    return false;
+    DWORD e = GetLastError();
+    return NotStarted(e, program, "cannot make a pipe: " + WindowsReason(e));
   }
+  OwnedHandle<> errors(FromHandle(errorsEnd)), errorsWrite(FromHandle(err));
   SetHandleInformation(errorsEnd, HANDLE_FLAG_INHERIT, 0);
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            OPEN_EXISTING, 0, nullptr);
+  DWORD startError = GetLastError();  // the reason when NUL could not be opened
+  OwnedHandle<> input(nul == INVALID_HANDLE_VALUE ? -1 : FromHandle(nul));
 
   std::wstring block = EnvironmentBlock(environment);
 
   // The bridge starts one child at a time, and its other handles are not inheritable:
   // the child inherits these three alone.
   PROCESS_INFORMATION info{};
-  DWORD startError = GetLastError();  // the reason when NUL could not be opened
-  bool started = nul != INVALID_HANDLE_VALUE &&
-                 StartSuspendedChild(program, args, currentDirectory.c_str(), block.data(), nul,
-                                     writeEnd, err, info, startError);
-  CloseHandle(writeEnd);
-  CloseHandle(err);
-  if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
-  CloseHandle(dir);
-  if (!started) {
-    CloseHandle(readEnd);
-    CloseHandle(errorsEnd);
-    error = "cannot run " + program + ": " + WindowsReason(startError);
-    return false;
-  }
+  bool started =
+      input.owns() && StartSuspendedChild(program, args, currentDirectory.c_str(), block.data(),
+                                          nul, writeEnd, err, info, startError);
+  outputWrite.reset();
+  errorsWrite.reset();
+  input.reset();
+  dir.reset();
+  if (!started)
+    return NotStarted(startError, program,
+                      "cannot run " + program + ": " + WindowsReason(startError));
+  OwnedHandle<> thread(FromHandle(info.hThread));
   if (!AssignProcessToJobObject(job, info.hProcess)) {
-    error = "cannot put " + program + " in a job: " + WindowsReason(GetLastError());
+    DWORD e = GetLastError();
     TerminateProcess(info.hProcess, 1);
     WaitForSingleObject(info.hProcess, INFINITE);
-    CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
-    CloseHandle(readEnd);
-    CloseHandle(errorsEnd);
-    return false;
+    return NotStarted(e, program, "cannot put " + program + " in a job: " + WindowsReason(e));
   }
   ResumeThread(info.hThread);
-  CloseHandle(info.hThread);
-  pid_ = FromHandle(info.hProcess);
-  output_ = FromHandle(readEnd);
-  errors_ = FromHandle(errorsEnd);
-  return true;
+  ChildProcess child;
+  child.output_ = std::move(output);
+  child.errors_ = std::move(errors);
+  child.process_.reset(FromHandle(info.hProcess));
+  return child;
 }
 
-bool ChildProcess::ReadPipe(intptr_t& handle, std::string& out, size_t limit) {
-  if (handle < 0) return false;
-  HANDLE pipe = AsHandle(handle);
+bool ChildProcess::ReadPipe(OwnedHandle<>& handle, std::string& out, size_t limit) {
+  if (!handle.owns()) return false;
+  HANDLE pipe = AsHandle(handle.get());
   char buf[4096];
   for (int reads = 0; reads < 16; ++reads) {
     DWORD waiting = 0;
@@ -187,26 +187,17 @@ bool ChildProcess::ReadPipe(intptr_t& handle, std::string& out, size_t limit) {
     out.append(buf, std::min(static_cast<size_t>(n), room));
     if (reads == 15) return true;
   }
-  CloseHandle(pipe);
-  handle = -1;
+  handle.reset();
   return false;
 }
 
-void ChildProcess::ReadLast(intptr_t& handle, std::string& out, size_t limit) {
-  if (ReadPipe(handle, out, limit)) {
-    CloseHandle(AsHandle(handle));
-    handle = -1;
-  }
-}
-
 bool ChildProcess::Ended(ChildOutcome& outcome) {
-  if (pid_ <= 0) return false;
-  HANDLE process = AsHandle(pid_);
+  if (!process_.owns()) return false;
+  HANDLE process = AsHandle(process_.get());
   if (WaitForSingleObject(process, 0) != WAIT_OBJECT_0) return false;
   DWORD code = 0;
   GetExitCodeProcess(process, &code);
-  CloseHandle(process);
-  pid_ = -1;
+  CloseHandle(AsHandle(process_.release()));
   outcome = {};
   outcome.exited = true;
   outcome.code = static_cast<int>(code);
@@ -217,12 +208,11 @@ bool ChildProcess::Ended(ChildOutcome& outcome) {
 void ChildProcess::AskToEnd() {}
 
 void ChildProcess::Kill() {
-  if (pid_ <= 0) return;
-  TerminateProcess(AsHandle(pid_), 1);
+  if (process_.owns()) TerminateProcess(AsHandle(process_.get()), 1);
 }
 
 long ChildProcess::processId() const {
-  return pid_ > 0 ? static_cast<long>(GetProcessId(AsHandle(pid_))) : 0;
+  return process_.owns() ? static_cast<long>(GetProcessId(AsHandle(process_.get()))) : 0;
 }
 
 bool RunsAsRoot() { return false; }
@@ -237,7 +227,7 @@ std::string ProgramBesideSelf(const std::string& name) {
   return path.substr(0, path.find_last_of("\\/") + 1) + program;
 }
 
-std::string RunnableProgram(const std::string& program, std::string& reason) {
+Result<std::string> RunnableProgram(const std::string& program) {
   // "petrel" as "petrel.exe"; a name alone lies in the current directory.
   std::string name = program;
   std::string_view last = name;
@@ -247,18 +237,16 @@ std::string RunnableProgram(const std::string& program, std::string& reason) {
   std::wstring wide = FullWidePath(name);
   HANDLE h = wide.empty() ? INVALID_HANDLE_VALUE : OpenForFacts(wide, true);
   if (h == INVALID_HANDLE_VALUE) {
-    reason = WindowsReason(GetLastError());
-    return {};
+    DWORD e = GetLastError();
+    return Failure{DosErrorFromWindowsOpenError(e), "run", "", name, WindowsReason(e)};
   }
   BY_HANDLE_FILE_INFORMATION info;
   bool regular = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info) &&
                  (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
   std::string real = FinalPathOf(h);
   CloseHandle(h);
-  if (!regular || real.empty()) {
-    reason = "not a regular file";
-    return {};
-  }
+  if (!regular || real.empty())
+    return Failure{kAccessDenied, "run", "", name, "not a regular file"};
   return real;
 }
 

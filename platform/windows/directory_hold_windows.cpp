@@ -53,75 +53,60 @@ std::wstring LockDirectory(std::string& reason) {
 
 }  // namespace
 
-HoldResult DirectoryHold::Take(const std::string& nativePath, std::string& reason, bool exclusive) {
-  Release();
-  reason.clear();
+Result<DirectoryHold, HoldFailure> DirectoryHold::Take(const std::string& nativePath,
+                                                       bool exclusive) {
   std::wstring wide = FullWidePath(nativePath);
   HANDLE dir = CreateFileW(wide.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                            FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (dir == INVALID_HANDLE_VALUE) {
     DWORD e = GetLastError();
-    reason = WindowsReason(e);
-    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND || e == ERROR_DIRECTORY ||
-                   e == ERROR_INVALID_NAME
-               ? HoldResult::kNoDirectory
-               : HoldResult::kFailed;
+    return HoldFailure{e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ||
+                               e == ERROR_DIRECTORY || e == ERROR_INVALID_NAME
+                           ? HoldProblem::kNoDirectory
+                           : HoldProblem::kFailed,
+                       WindowsReason(e)};
   }
+  DirectoryHold hold;
+  hold.directory_.reset(FromHandle(dir));
   BY_HANDLE_FILE_INFORMATION info;
   if (GetFileType(dir) != FILE_TYPE_DISK || !GetFileInformationByHandle(dir, &info) ||
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    CloseHandle(dir);
-    reason = "not a directory";
-    return HoldResult::kNoDirectory;
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+    return HoldFailure{HoldProblem::kNoDirectory, "not a directory"};
+  IdentityOf(dir, hold.identity_);
+  if (!exclusive) return hold;
+  std::string reason;
+  std::wstring lockDirectory = LockDirectory(reason);
+  if (lockDirectory.empty()) return HoldFailure{HoldProblem::kNotLockable, reason};
+  if (lockDirectory.back() != L'\\') lockDirectory += L'\\';
+  std::wstring lockPath = lockDirectory + WideFromUtf8(HoldFileName(hold.identity_));
+  HANDLE lock = CreateFileW(lockPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  DWORD e = GetLastError();
+  BY_HANDLE_FILE_INFORMATION lockInfo;
+  if (lock != INVALID_HANDLE_VALUE &&
+      (GetFileType(lock) != FILE_TYPE_DISK || !GetFileInformationByHandle(lock, &lockInfo) ||
+       (lockInfo.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
+           0 ||
+       !SamePath(FinalApiPathOf(lock), lockPath))) {
+    CloseHandle(lock);
+    lock = INVALID_HANDLE_VALUE;
+    e = ERROR_CANT_ACCESS_FILE;
   }
-  FileIdentity id;
-  IdentityOf(dir, id);
-  if (exclusive) {
-    std::wstring lockDirectory = LockDirectory(reason);
-    if (lockDirectory.empty()) {
-      CloseHandle(dir);
-      return HoldResult::kNotLockable;
-    }
-    if (lockDirectory.back() != L'\\') lockDirectory += L'\\';
-    std::wstring lockPath = lockDirectory + WideFromUtf8(HoldFileName(id));
-    HANDLE lock = CreateFileW(lockPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    DWORD e = GetLastError();
-    BY_HANDLE_FILE_INFORMATION lockInfo;
-    if (lock != INVALID_HANDLE_VALUE &&
-        (GetFileType(lock) != FILE_TYPE_DISK || !GetFileInformationByHandle(lock, &lockInfo) ||
-         (lockInfo.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) !=
-             0 ||
-         !SamePath(FinalApiPathOf(lock), lockPath))) {
-      CloseHandle(lock);
-      lock = INVALID_HANDLE_VALUE;
-      e = ERROR_CANT_ACCESS_FILE;
-    }
-    if (lock == INVALID_HANDLE_VALUE) {
-      CloseHandle(dir);
-      reason = "the lock file " + Utf8FromWide(lockPath) + ": " + WindowsReason(e);
-      return e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION ? HoldResult::kHeldElsewhere
-                                                                       : HoldResult::kNotLockable;
-    }
-    lock_ = FromHandle(lock);
-  }
-  identity_ = id;
-  handle_ = FromHandle(dir);
-  return HoldResult::kHeld;
+  if (lock == INVALID_HANDLE_VALUE)
+    return HoldFailure{e == ERROR_SHARING_VIOLATION || e == ERROR_LOCK_VIOLATION
+                           ? HoldProblem::kHeldElsewhere
+                           : HoldProblem::kNotLockable,
+                       "the lock file " + Utf8FromWide(lockPath) + ": " + WindowsReason(e)};
+  hold.lock_.reset(FromHandle(lock));
+  return hold;
 }
 
-void DirectoryHold::Release() {
-  if (lock_ >= 0) {
-    std::wstring lockPath = FinalApiPathOf(AsHandle(lock_));
-    CloseHandle(AsHandle(lock_));
-    // Unless another bridge has it open by now.
-    if (!lockPath.empty()) RemoveItself(lockPath);
-  }
-  if (handle_ >= 0) CloseHandle(AsHandle(handle_));
-  lock_ = -1;
-  handle_ = -1;
-  identity_ = {};
+// Closed first, then removed unless another bridge has it open by now.
+void DirectoryHold::LetLockGo::operator()(intptr_t lock) const {
+  std::wstring lockPath = FinalApiPathOf(AsHandle(lock));
+  CloseHandle(AsHandle(lock));
+  if (!lockPath.empty()) RemoveItself(lockPath);
 }
 
 }  // namespace platform

@@ -21,34 +21,31 @@ HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
 }  // namespace
 
-bool DirectoryWatch::Watch(const DirectoryHold& dir, std::string& reason) {
+Result<DirectoryWatch> DirectoryWatch::Watch(const DirectoryHold& dir) {
   std::wstring path = FinalApiPathOf(AsHandle(dir.nativeHandle()));
-  if (path.empty()) {
-    reason = "change notification: " + WindowsReason(GetLastError());
-    return false;
-  }
-  HANDLE h = FindFirstChangeNotificationW(
-      path.c_str(), FALSE,
-      FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME | FILE_NOTIFY_CHANGE_SIZE |
-          FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_ATTRIBUTES);
+  HANDLE h = path.empty() ? INVALID_HANDLE_VALUE
+                          : FindFirstChangeNotificationW(
+                                path.c_str(), FALSE,
+                                FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                                    FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE |
+                                    FILE_NOTIFY_CHANGE_ATTRIBUTES);
   if (h == INVALID_HANDLE_VALUE) {
-    reason = "change notification: " + WindowsReason(GetLastError());
-    return false;
+    DWORD e = GetLastError();
+    return Failure{DosErrorFromWindowsError(e, false), "watch", "", Utf8FromWide(path),
+                   "change notification: " + WindowsReason(e)};
   }
-  handle_ = reinterpret_cast<intptr_t>(h);
-  notifies_ = true;
-  return true;
+  DirectoryWatch watch;
+  watch.handle_.reset(reinterpret_cast<intptr_t>(h));
+  return watch;
 }
 
-void DirectoryWatch::Stop() {
-  if (handle_ >= 0) FindCloseChangeNotification(AsHandle(handle_));
-  handle_ = -1;
-  notifies_ = false;
+void DirectoryWatch::StopWatching::operator()(intptr_t handle) const {
+  FindCloseChangeNotification(AsHandle(handle));
 }
 
 bool DirectoryWatch::TakeEvents(const std::string& wanted, std::vector<std::string>& spellings) {
-  if (handle_ < 0) return false;
-  HANDLE h = AsHandle(handle_);
+  if (!handle_.owns()) return false;
+  HANDLE h = AsHandle(handle_.get());
   if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0) return false;
   // Armed again for the next change before the name is looked at, so that none is
   // missed in between.

@@ -60,7 +60,8 @@ EntryFacts FactsOf(HANDLE h, const std::wstring& path) {
     f.kind = EntryKind::kLink;
   else
     f.kind = EntryKind::kRegular;
-  f.inode = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  f.identity = {info.dwVolumeSerialNumber,
+                (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
   int64_t written = Ticks(info.ftLastWriteTime);
   f.modifiedNs = (written - kUnixEpochTicks) * 100;
   f.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
@@ -86,55 +87,52 @@ EntryFacts LookAtEntry(const DirectoryHold& dir, const std::string& name) {
   return f;
 }
 
-bool OpenRegularEntry(const DirectoryHold& dir, const std::string& name, FileDescriptor& fd,
-                      EntryFacts& facts, std::string& reason) {
+Result<FileDescriptor> OpenRegularEntry(const DirectoryHold& dir, const std::string& name,
+                                        EntryFacts& facts) {
   facts = {};
   std::wstring path = dir.held() ? EntryPath(dir, name) : std::wstring();
   HANDLE look = path.empty() ? INVALID_HANDLE_VALUE : OpenForFacts(path, false);
-  if (look == INVALID_HANDLE_VALUE) {
-    reason = name + " is " + EntryKindName(EntryKind::kNone);
-    return false;
-  }
+  if (look == INVALID_HANDLE_VALUE)
+    return Failure{kFileNotFound, "open", name, name,
+                   name + " is " + EntryKindName(EntryKind::kNone)};
   facts = FactsOf(look, path);
   if (facts.kind != EntryKind::kRegular) {
     CloseHandle(look);
-    reason = name + " is " + EntryKindName(facts.kind);
-    return false;
+    return Failure{kAccessDenied, "open", name, name, name + " is " + EntryKindName(facts.kind)};
   }
   HANDLE h =
       ReOpenFile(look, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0);
   DWORD e = GetLastError();
   CloseHandle(look);
-  if (h == INVALID_HANDLE_VALUE) {
-    reason = name + ": " + WindowsReason(e);
-    return false;
-  }
+  if (h == INVALID_HANDLE_VALUE)
+    return Failure{DosErrorFromWindowsOpenError(e), "open", name, name,
+                   name + ": " + WindowsReason(e)};
   int opened = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_RDONLY | _O_BINARY);
   if (opened < 0) {
     CloseHandle(h);
-    reason = name + ": no descriptor left";
-    return false;
+    return Failure{kTooManyOpenFiles, "open", name, name, name + ": no descriptor left"};
   }
-  fd.reset(opened);
-  return true;
+  return FileDescriptor(opened);
 }
 
-bool ReadEntrySome(const FileDescriptor& fd, const std::string& name, char* data, size_t size,
-                   size_t& got, std::string& reason) {
+Result<size_t> ReadEntrySome(const FileDescriptor& fd, const std::string& name, char* data,
+                             size_t size) {
   DWORD n = 0;
   if (!ReadFile(reinterpret_cast<HANDLE>(_get_osfhandle(fd.get())), data, static_cast<DWORD>(size),
                 &n, nullptr)) {
-    reason = name + ": " + WindowsReason(GetLastError());
-    return false;
+    DWORD e = GetLastError();
+    return Failure{DosErrorFromWindowsError(e, false), "read", name, name,
+                   name + ": " + WindowsReason(e)};
   }
-  got = n;
-  return true;
+  return static_cast<size_t>(n);
 }
 
-bool RemoveEntry(const DirectoryHold& dir, const std::string& name) {
-  if (!dir.held()) return false;
-  std::wstring path = EntryPath(dir, name);
-  return !path.empty() && RemoveItself(path);
+Result<void> RemoveEntry(const DirectoryHold& dir, const std::string& name) {
+  std::wstring path = dir.held() ? EntryPath(dir, name) : std::wstring();
+  DWORD e = path.empty() ? ERROR_PATH_NOT_FOUND : RemoveItself(path);
+  if (e != ERROR_SUCCESS)
+    return Failure{DosErrorFromWindowsOpenError(e), "remove", name, name, WindowsReason(e)};
+  return {};
 }
 
 Result<void> CreateHeldTemporary(const DirectoryHold& dir, const std::string& name,
@@ -184,29 +182,37 @@ void RemoveHeldTemporary(const DirectoryHold& dir, const std::string& tempName) 
 }
 
 // Windows finds a name without regard to case itself: the name as asked is the
-// spelling to use.
-std::optional<std::string> FindEntryIgnoringCase(const DirectoryHold& dir,
-                                                 const std::string& name) {
-  if (LookAtEntry(dir, name).kind == EntryKind::kNone) return std::nullopt;
-  return name;
+// spelling to use, when something stands there; what cannot be looked at is a failure.
+Result<std::optional<std::string>> FindEntryIgnoringCase(const DirectoryHold& dir,
+                                                         const std::string& name) {
+  std::wstring path = dir.held() ? EntryPath(dir, name) : std::wstring();
+  HANDLE h = path.empty() ? INVALID_HANDLE_VALUE : OpenForFacts(path, false);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return std::optional<std::string>(name);
+  }
+  DWORD e = path.empty() ? ERROR_INVALID_HANDLE : GetLastError();
+  if (e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND) return std::optional<std::string>();
+  return Failure{DosErrorFromWindowsOpenError(e), "list", name, ".", WindowsReason(e)};
 }
 
-std::string WritableProblem(const DirectoryHold& dir) {
-  if (!dir.held()) return "the directory is not held";
+Result<void> CheckWritable(const DirectoryHold& dir) {
   // A file of its own, created and gone again at once.
-  std::wstring probe = EntryPath(dir, "PETRELBR.TMP");
-  HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  std::wstring probe = dir.held() ? EntryPath(dir, "PETRELBR.TMP") : std::wstring();
+  HANDLE h = probe.empty()
+                 ? INVALID_HANDLE_VALUE
+                 : CreateFileW(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
-    DWORD e = GetLastError();
-    return e == ERROR_FILE_EXISTS || e == ERROR_SHARING_VIOLATION ? std::string()
-                                                                  : WindowsReason(e);
+    DWORD e = probe.empty() ? ERROR_INVALID_HANDLE : GetLastError();
+    if (e == ERROR_FILE_EXISTS || e == ERROR_SHARING_VIOLATION) return {};
+    return Failure{DosErrorFromWindowsOpenError(e), "create", ".", ".", WindowsReason(e)};
   }
   CloseHandle(h);
   return {};
 }
 
 // Windows has no root that a bridge would run as for other users.
-std::string OtherWritersProblem(const DirectoryHold&) { return {}; }
+Result<void, OtherWriters> CheckNoOtherWriters(const DirectoryHold&) { return {}; }
 
 }  // namespace platform

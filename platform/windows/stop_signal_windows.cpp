@@ -27,11 +27,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 
 }  // namespace
 
-HANDLE StopEvent() {
-  static HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  return event;
-}
-
 void CatchStopRequests() {
   StopEvent();
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);

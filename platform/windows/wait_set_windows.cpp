@@ -24,11 +24,6 @@ bool PipeReady(HANDLE pipe) {
 
 }  // namespace
 
-size_t WaitSet::Add(intptr_t handle) {
-  handles_.push_back(handle);
-  return handles_.size() - 1;
-}
-
 void WaitSet::Wait(int timeoutMs) {
   ready_.assign(handles_.size(), false);
   std::vector<size_t> pipes, waitable;

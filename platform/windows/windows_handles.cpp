@@ -66,15 +66,12 @@ bool SamePath(std::wstring_view a, std::wstring_view b) {
   return true;
 }
 
-// Removes the entry at `path` itself, through a handle opened on it without following
-// a reparse point: never a directory, and never what a link that Windows follows by
-// itself (wine, a Linux symbolic link) leads to; such a link is left where it is.
-bool RemoveItself(const std::wstring& path) {
+DWORD RemoveItself(const std::wstring& path) {
   HANDLE h =
       CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES,
                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                   FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return false;
+  if (h == INVALID_HANDLE_VALUE) return GetLastError();
   BY_HANDLE_FILE_INFORMATION info;
   bool itself = GetFileType(h) == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info);
   if (itself) {
@@ -83,10 +80,18 @@ bool RemoveItself(const std::wstring& path) {
     itself = reparse || (!directory && SamePath(FinalApiPathOf(h), path));
   }
   FILE_DISPOSITION_INFO disposition{TRUE};
-  bool removed = itself && SetFileInformationByHandle(h, FileDispositionInfo, &disposition,
-                                                      sizeof disposition);
+  DWORD e = ERROR_ACCESS_DENIED;
+  if (itself)
+    e = SetFileInformationByHandle(h, FileDispositionInfo, &disposition, sizeof disposition)
+            ? ERROR_SUCCESS
+            : GetLastError();
   CloseHandle(h);
-  return removed;
+  return e;
+}
+
+HANDLE StopEvent() {
+  static HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  return event;
 }
 
 }  // namespace platform

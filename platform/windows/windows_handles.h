@@ -33,8 +33,9 @@ bool SamePath(std::wstring_view a, std::wstring_view b);
 // Removes what stands at `widePath` itself, through a handle opened on it without
 // following a reparse point: never a directory, and never what a link that Windows
 // follows by itself (wine, a Linux symbolic link) leads to; such a link is left
-// where it is. False when nothing was removed.
-bool RemoveItself(const std::wstring& widePath);
+// where it is. ERROR_SUCCESS once removed; else Windows' error (access denied for a
+// directory, or for what a link followed by itself leads to).
+DWORD RemoveItself(const std::wstring& widePath);
 
 // Set once a stop is asked for (stop_signal), for a wait_set to wake on.
 HANDLE StopEvent();

@@ -55,10 +55,9 @@ TEST(PlatformHeldOutput, WhatStandsAtTheTemporaryIsRemovedNeverOpened) {
     fs::remove(fifo);
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
     c.make();
-    platform::DirectoryHold hold;
-    std::string reason;
-    ASSERT_EQ(hold.Take(node, reason), platform::HoldResult::kHeld) << reason;
-    platform::Result<void> r = WriteAnswer(hold, "answer");
+    auto hold = platform::DirectoryHold::Take(node);
+    ASSERT_TRUE(hold.ok()) << hold.failure().reason;
+    platform::Result<void> r = WriteAnswer(hold.value(), "answer");
     EXPECT_TRUE(r.ok()) << c.what << ": " << r.failure().nativePath << ": " << r.failure().reason;
     EXPECT_EQ(ReadFile(node + "/PETREL.ANS"), Bytes("answer")) << c.what;
     struct stat st;
@@ -78,19 +77,18 @@ TEST(PlatformHeldOutput, AFailureNamesTheEntryItMet) {
   std::string node = dir.path() + "/NODE";
   testing_support::MakeDirs(node + "/PETREL.ATM/x");
   WriteFile(node + "/PETREL.ANS", std::string("old"));
-  platform::DirectoryHold hold;
-  std::string reason;
-  ASSERT_EQ(hold.Take(node, reason), platform::HoldResult::kHeld) << reason;
-  platform::Result<void> r = WriteAnswer(hold, "new");
+  auto hold = platform::DirectoryHold::Take(node);
+  ASSERT_TRUE(hold.ok()) << hold.failure().reason;
+  platform::Result<void> r = WriteAnswer(hold.value(), "new");
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.failure().operation, "create");
   EXPECT_EQ(r.failure().nativePath, "PETREL.ATM");
   EXPECT_EQ(r.failure().reason, "File exists");
   EXPECT_EQ(ReadFile(node + "/PETREL.ANS"), Bytes("old"));
   EXPECT_TRUE(fs::is_directory(node + "/PETREL.ATM/x"));
-  // Not held: nothing is made anywhere.
-  platform::DirectoryHold none;
-  r = WriteAnswer(none, "new");
+  // Not held (the hold moved on): nothing is made anywhere.
+  platform::DirectoryHold moved = std::move(hold).value();
+  r = WriteAnswer(hold.value(), "new");  // NOLINT(bugprone-use-after-move): what is tried
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.failure().reason, "the directory is not held");
 }
@@ -102,9 +100,9 @@ TEST(PlatformHeldOutput, TheHeldDirectoryItselfAndNothingLeftWhenDropped) {
   std::string node = dir.path() + "/NODE", moved = dir.path() + "/MOVED";
   testing_support::MakeDirs(node);
   WriteFile(node + "/PETREL.ANS", std::string("old"));
-  platform::DirectoryHold hold;
-  std::string reason;
-  ASSERT_EQ(hold.Take(node, reason), platform::HoldResult::kHeld) << reason;
+  auto held = platform::DirectoryHold::Take(node);
+  ASSERT_TRUE(held.ok()) << held.failure().reason;
+  const platform::DirectoryHold& hold = held.value();
   fs::rename(node, moved);
   testing_support::MakeDirs(node);  // the old name leads to another directory now
   {
@@ -132,10 +130,9 @@ TEST(PlatformHeldOutput, AFullDiskIsTheTemporarysAndLeavesTheOldFile) {
   testing_support::SmallDisk disk(node, 8192);
   PETREL_REQUIRE_REAL_CAUSE(disk.ok(), disk.error());
   WriteFile(node + "/PETREL.ANS", std::string(3000, 'o'));
-  platform::DirectoryHold hold;
-  std::string reason;
-  ASSERT_EQ(hold.Take(node, reason), platform::HoldResult::kHeld) << reason;
-  platform::Result<void> written = WriteAnswer(hold, std::string(20000, 'n'));
+  auto hold = platform::DirectoryHold::Take(node);
+  ASSERT_TRUE(hold.ok()) << hold.failure().reason;
+  platform::Result<void> written = WriteAnswer(hold.value(), std::string(20000, 'n'));
   ASSERT_FALSE(written.ok());
   const platform::Failure& r = written.failure();
   EXPECT_EQ(r.dosError, 101);

@@ -132,11 +132,11 @@ int wmain(int argc, wchar_t** argv) {
     std::string self = platform::ProgramBesideSelf("child_helper");
     wchar_t cwd[MAX_PATH];
     DWORD n = GetCurrentDirectoryW(MAX_PATH, cwd);
-    platform::ChildProcess child;
-    std::string error;
-    if (!child.Start(self, {"pid", platform::Utf8FromWide(argv[2])},
-                     platform::Utf8FromWide(std::wstring_view(cwd, n)), {}, error)) {
-      std::fprintf(stderr, "child_helper: %s\n", error.c_str());
+    auto child =
+        platform::ChildProcess::Start(self, {"pid", platform::Utf8FromWide(argv[2])},
+                                      platform::Utf8FromWide(std::wstring_view(cwd, n)), {});
+    if (!child.ok()) {
+      std::fprintf(stderr, "child_helper: %s\n", child.failure().reason.c_str());
       return 3;
     }
     Sleep(60000);

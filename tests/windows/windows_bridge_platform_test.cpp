@@ -64,60 +64,68 @@ std::string LockFileOf(const std::string& node) {
 TEST_F(BridgePlatformTest, ANodeIsHeldOnceAndItsLockGoesWithTheHold) {
   MakeDir(At("node"));
   WriteBytes(At("file"), "x");
-  std::string reason;
   const std::string lock = LockFileOf(At("node"));
   ASSERT_NE(lock, "");
+  auto problemOf = [](const auto& tried) {
+    return tried.ok() ? "held" : std::string(platform::HoldProblemWords(tried.failure().problem));
+  };
   {
-    platform::DirectoryHold first;
-    ASSERT_EQ(first.Take(At("node"), reason), platform::HoldResult::kHeld) << reason;
+    auto first = platform::DirectoryHold::Take(At("node"));
+    ASSERT_TRUE(first.ok()) << first.failure().reason;
     EXPECT_TRUE(Exists(lock)) << lock;
     EXPECT_EQ(Names(At("node")), std::vector<std::string>{});
-    platform::DirectoryHold second;
-    EXPECT_EQ(second.Take(At("node"), reason), platform::HoldResult::kHeldElsewhere);
-    EXPECT_EQ(platform::ProbeHold(At("node"), reason), platform::HoldResult::kHeldElsewhere);
+    EXPECT_EQ(problemOf(platform::DirectoryHold::Take(At("node"))), "another process holds it");
+    EXPECT_EQ(problemOf(platform::ProbeHold(At("node"))), "another process holds it");
     // Only opened, it is not held against anyone.
-    EXPECT_EQ(second.Take(At("node"), reason, false), platform::HoldResult::kHeld);
-    EXPECT_EQ(second.identity(), first.identity());
+    auto second = platform::DirectoryHold::Take(At("node"), false);
+    ASSERT_TRUE(second.ok()) << second.failure().reason;
+    EXPECT_EQ(second.value().identity(), first.value().identity());
     // Held, it is neither renamed nor removed.
     EXPECT_FALSE(MoveFileW(platform::WideFromUtf8(At("node")).c_str(),
                            platform::WideFromUtf8(At("moved")).c_str()));
     EXPECT_TRUE(Exists(At("node")));
-    platform::DirectoryHold moved = std::move(first);
+    platform::DirectoryHold moved = std::move(first).value();
     EXPECT_TRUE(moved.held());
-    EXPECT_FALSE(first.held());
+    EXPECT_TRUE(Exists(lock));
   }
   EXPECT_FALSE(Exists(lock));
-  EXPECT_EQ(platform::ProbeHold(At("node"), reason), platform::HoldResult::kHeld);
+  EXPECT_TRUE(platform::ProbeHold(At("node")).ok());
   EXPECT_EQ(Names(At("node")), std::vector<std::string>{});
-  platform::DirectoryHold none;
-  EXPECT_EQ(none.Take(At("file"), reason), platform::HoldResult::kNoDirectory);
-  EXPECT_EQ(none.Take(At("missing"), reason), platform::HoldResult::kNoDirectory);
-  EXPECT_FALSE(none.held());
+  EXPECT_EQ(problemOf(platform::DirectoryHold::Take(At("file"))), "no directory");
+  EXPECT_EQ(problemOf(platform::DirectoryHold::Take(At("missing"))), "no directory");
 }
 
 TEST_F(BridgePlatformTest, EntriesAreLookedAtReadAndAnswersMovedIntoPlace) {
   MakeDir(At("node"));
   MakeDir(At("node\\SUB"));
   WriteBytes(At("node\\PETREL.REQ"), "0123456789");
-  std::string reason;
-  platform::DirectoryHold dir;
-  ASSERT_EQ(dir.Take(At("node"), reason), platform::HoldResult::kHeld) << reason;
+  auto held = platform::DirectoryHold::Take(At("node"));
+  ASSERT_TRUE(held.ok()) << held.failure().reason;
+  const platform::DirectoryHold& dir = held.value();
   platform::EntryFacts req = platform::LookAtEntry(dir, "petrel.req");
   EXPECT_EQ(req.kind, platform::EntryKind::kRegular);
   EXPECT_EQ(req.size, 10u);
   EXPECT_GT(req.changedNs, 0);
   EXPECT_EQ(platform::LookAtEntry(dir, "SUB").kind, platform::EntryKind::kDirectory);
   EXPECT_EQ(platform::LookAtEntry(dir, "NONE").kind, platform::EntryKind::kNone);
-  std::string content;
-  platform::EntryFacts facts;
-  ASSERT_TRUE(platform::ReadRegularFile(dir, "PETREL.REQ", 4, content, facts, reason)) << reason;
-  EXPECT_EQ(content, "01234");  // the limit and one byte more
-  EXPECT_EQ(facts.inode, req.inode);
-  EXPECT_FALSE(platform::ReadRegularFile(dir, "SUB", 4, content, facts, reason));
-  EXPECT_EQ(reason, "SUB is a directory");
-  EXPECT_EQ(platform::FindEntryIgnoringCase(dir, "Petrel.Req"), "Petrel.Req");
-  EXPECT_EQ(platform::FindEntryIgnoringCase(dir, "NONE"), std::nullopt);
-  EXPECT_EQ(platform::WritableProblem(dir), "");
+  auto read = platform::ReadRegularFile(dir, "PETREL.REQ", 4);
+  ASSERT_TRUE(read.ok()) << read.failure().reason;
+  EXPECT_EQ(read.value().content, "01234");  // the limit and one byte more
+  EXPECT_EQ(read.value().facts.identity, req.identity);
+  EXPECT_NE(req.identity, platform::LookAtEntry(dir, "SUB").identity);
+  auto sub = platform::ReadRegularFile(dir, "SUB", 4);
+  ASSERT_FALSE(sub.ok());
+  EXPECT_EQ(sub.failure().reason, "SUB is a directory");
+  EXPECT_EQ(sub.failure().facts.kind, platform::EntryKind::kDirectory);
+  auto spelled = platform::FindEntryIgnoringCase(dir, "Petrel.Req");
+  ASSERT_TRUE(spelled.ok()) << spelled.failure().reason;
+  EXPECT_EQ(spelled.value(), "Petrel.Req");
+  auto none = platform::FindEntryIgnoringCase(dir, "NONE");
+  ASSERT_TRUE(none.ok()) << none.failure().reason;
+  EXPECT_EQ(none.value(), std::nullopt);
+  auto writable = platform::CheckWritable(dir);
+  EXPECT_TRUE(writable.ok()) << writable.failure().reason;
+  EXPECT_TRUE(platform::CheckNoOtherWriters(dir).ok());
 
   // A left-over temporary is replaced, an old answer too; nothing else is left.
   WriteBytes(At("node\\PETREL.ATM"), "left over");
@@ -153,9 +161,11 @@ TEST_F(BridgePlatformTest, EntriesAreLookedAtReadAndAnswersMovedIntoPlace) {
   }
   EXPECT_FALSE(Exists(At("node\\PETREL.ATM")));
   EXPECT_EQ(ReadBytes(At("node\\PETREL.ANS")), "new");
-  EXPECT_FALSE(platform::RemoveEntry(dir, "SUB"));
-  EXPECT_TRUE(platform::RemoveEntry(dir, "PETREL.ANS"));
-  EXPECT_FALSE(platform::RemoveEntry(dir, "PETREL.ANS"));
+  EXPECT_FALSE(platform::RemoveEntry(dir, "SUB").ok());
+  EXPECT_TRUE(platform::RemoveEntry(dir, "PETREL.ANS").ok());
+  auto again = platform::RemoveEntry(dir, "PETREL.ANS");
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.failure().dosError, 2) << again.failure().reason;
 }
 
 // child_helper.exe lies beside this test program.
@@ -163,20 +173,21 @@ std::string Helper() { return platform::ProgramBesideSelf("child_helper"); }
 
 TEST_F(BridgePlatformTest, AChildRunsWhereItIsToldWithItsOutputWaitedOn) {
   EXPECT_EQ(Helper().substr(Helper().size() - 17), "\\child_helper.exe");
-  std::string reason;
-  std::string program = platform::RunnableProgram(Helper().substr(0, Helper().size() - 4), reason);
-  EXPECT_EQ(program, Helper()) << reason;
-  EXPECT_EQ(platform::RunnableProgram(base_, reason), "");
-  EXPECT_EQ(platform::RunnableProgram(At("none.exe"), reason), "");
+  auto runnable = platform::RunnableProgram(Helper().substr(0, Helper().size() - 4));
+  ASSERT_TRUE(runnable.ok()) << runnable.failure().reason;
+  std::string program = runnable.value();
+  EXPECT_EQ(program, Helper());
+  EXPECT_FALSE(platform::RunnableProgram(base_).ok());
+  EXPECT_FALSE(platform::RunnableProgram(At("none.exe")).ok());
 
   MakeDir(At("my dir"));
   std::optional<platform::FileIdentity> here = platform::DirectoryIdentity(At("my dir"));
   ASSERT_TRUE(here);
-  platform::ChildProcess child;
-  std::string error;
-  ASSERT_TRUE(child.Start(program, {"a b", "\"", "50%", "x\\"}, At("my dir"),
-                          {{"CHILD_HELPER_AS_PETREL", "1"}, {"PETREL_PAUSE", "0"}}, error, &*here))
-      << error;
+  auto started = platform::ChildProcess::Start(
+      program, {"a b", "\"", "50%", "x\\"}, At("my dir"),
+      {{"CHILD_HELPER_AS_PETREL", "1"}, {"PETREL_PAUSE", "0"}}, &*here);
+  ASSERT_TRUE(started.ok()) << started.failure().reason;
+  platform::ChildProcess child = std::move(started).value();
   std::string out;
   platform::ChildOutcome ended;
   auto until = Clock::now() + std::chrono::seconds(20);
@@ -195,10 +206,10 @@ TEST_F(BridgePlatformTest, AChildRunsWhereItIsToldWithItsOutputWaitedOn) {
 
   // The working directory is checked to be the one expected.
   MakeDir(At("other"));
-  platform::ChildProcess wrong;
-  EXPECT_FALSE(wrong.Start(program, {}, At("other"), {}, error, &*here));
-  EXPECT_EQ(error, "the working directory " + At("other") + " was replaced before petrel ran");
-  EXPECT_FALSE(wrong.running());
+  auto wrong = platform::ChildProcess::Start(program, {}, At("other"), {}, &*here);
+  ASSERT_FALSE(wrong.ok());
+  EXPECT_EQ(wrong.failure().reason,
+            "the working directory " + At("other") + " was replaced before petrel ran");
 }
 
 // Whatever another program holds open in the node directory, with no sharing (the
@@ -210,20 +221,21 @@ TEST_F(BridgePlatformTest, AFileHeldInTheNodeDirectoryIsNoBridge) {
     HANDLE held = CreateFileW(platform::WideFromUtf8(At("node\\") + name).c_str(), GENERIC_READ, 0,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    std::string reason;
-    EXPECT_EQ(platform::ProbeHold(At("node"), reason), platform::HoldResult::kHeld) << reason;
-    platform::DirectoryHold hold;
-    EXPECT_EQ(hold.Take(At("node"), reason), platform::HoldResult::kHeld) << reason;
-    hold.Release();
+    auto probed = platform::ProbeHold(At("node"));
+    EXPECT_TRUE(probed.ok()) << probed.failure().reason;
+    {
+      auto hold = platform::DirectoryHold::Take(At("node"));
+      EXPECT_TRUE(hold.ok()) << hold.failure().reason;
+    }
     CloseHandle(held);
     DeleteFileW(platform::WideFromUtf8(At("node\\") + name).c_str());
   }
 }
 
 TEST_F(BridgePlatformTest, AKilledChildEndsAtOnce) {
-  platform::ChildProcess child;
-  std::string error;
-  ASSERT_TRUE(child.Start(Helper(), {"sleep", "60000"}, base_, {}, error)) << error;
+  auto started = platform::ChildProcess::Start(Helper(), {"sleep", "60000"}, base_, {});
+  ASSERT_TRUE(started.ok()) << started.failure().reason;
+  platform::ChildProcess& child = started.value();
   auto start = Clock::now();
   child.Kill();  // never waits
   platform::ChildOutcome ended;
@@ -234,12 +246,12 @@ TEST_F(BridgePlatformTest, AKilledChildEndsAtOnce) {
 
 TEST_F(BridgePlatformTest, ANewFileInAWatchedDirectoryEndsTheWait) {
   MakeDir(At("node"));
-  std::string reason;
-  platform::DirectoryHold dir;
-  ASSERT_EQ(dir.Take(At("node"), reason), platform::HoldResult::kHeld) << reason;
-  platform::DirectoryWatch watch;
-  ASSERT_TRUE(watch.Start(dir, reason)) << reason;
-  EXPECT_TRUE(watch.Notifies());
+  auto dir = platform::DirectoryHold::Take(At("node"));
+  ASSERT_TRUE(dir.ok()) << dir.failure().reason;
+  auto started = platform::DirectoryWatch::Start(dir.value());
+  ASSERT_TRUE(started.ok()) << started.failure().reason;
+  platform::DirectoryWatch& watch = started.value();
+  EXPECT_TRUE(watch.notifies());
   std::vector<std::string> spellings;
   {
     platform::WaitSet waits;

@@ -97,10 +97,9 @@ TEST_F(ChildProcessTest, EveryParameterReachesARealChildExactly) {
                                         "  lead and trail  "};
   std::vector<std::string> all = {"args"};
   all.insert(all.end(), arguments.begin(), arguments.end());
-  platform::ChildProcess child;
-  std::string error;
-  ASSERT_TRUE(child.Start(Helper(), all, base_, {}, error)) << error;
-  Finished f = ReadToTheEnd(child);
+  auto child = platform::ChildProcess::Start(Helper(), all, base_, {});
+  ASSERT_TRUE(child.ok()) << child.failure().reason;
+  Finished f = ReadToTheEnd(child.value());
   ASSERT_TRUE(f.ended);
   EXPECT_TRUE(f.outcome.exited);
   EXPECT_EQ(f.outcome.code, 0);
@@ -111,14 +110,13 @@ TEST_F(ChildProcessTest, EveryParameterReachesARealChildExactly) {
 
 TEST_F(ChildProcessTest, ExitCodesAndStartFailures) {
   for (int code : {0, 1, 3, 255, 256, 70000}) {
-    platform::ChildProcess child;
-    std::string error;
-    ASSERT_TRUE(child.Start(Helper(), {"exit", std::to_string(code)}, base_, {}, error)) << error;
-    Finished f = ReadToTheEnd(child);
+    auto child = platform::ChildProcess::Start(Helper(), {"exit", std::to_string(code)}, base_, {});
+    ASSERT_TRUE(child.ok()) << child.failure().reason;
+    Finished f = ReadToTheEnd(child.value());
     ASSERT_TRUE(f.ended) << code;
     EXPECT_TRUE(f.outcome.exited) << code;
     EXPECT_EQ(f.outcome.code, code);
-    EXPECT_FALSE(child.running());
+    EXPECT_FALSE(child.value().running());
   }
   struct Failure {
     std::string program;
@@ -130,12 +128,10 @@ TEST_F(ChildProcessTest, ExitCodesAndStartFailures) {
       {Helper(), At("missing"), "cannot run " + Helper() + " in " + At("missing") + ": "},
   };
   for (const Failure& c : failures) {
-    platform::ChildProcess child;
-    std::string error;
-    EXPECT_FALSE(child.Start(c.program, {"exit", "0"}, c.directory, {}, error)) << c.program;
-    EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
-    EXPECT_FALSE(child.running());
-    EXPECT_FALSE(child.outputOpen());
+    auto child = platform::ChildProcess::Start(c.program, {"exit", "0"}, c.directory, {});
+    ASSERT_FALSE(child.ok()) << c.program;
+    EXPECT_EQ(child.failure().reason.rfind(c.error, 0), 0u) << child.failure().reason;
+    EXPECT_NE(child.failure().dosError, 0);
   }
 }
 
@@ -145,13 +141,13 @@ TEST_F(ChildProcessTest, OutputBeyondThePipeIsReadUpToTheLimit) {
   const size_t written = 300000, limit = 200001;
   std::string expected;
   for (size_t i = 0; i < limit; ++i) expected += static_cast<char>('A' + i % 26);
-  platform::ChildProcess child;
-  std::string error;
-  ASSERT_TRUE(child.Start(Helper(), {"fill", std::to_string(written)}, base_, {}, error)) << error;
-  Finished f = ReadToTheEnd(child, limit);
+  auto child =
+      platform::ChildProcess::Start(Helper(), {"fill", std::to_string(written)}, base_, {});
+  ASSERT_TRUE(child.ok()) << child.failure().reason;
+  Finished f = ReadToTheEnd(child.value(), limit);
   ASSERT_TRUE(f.ended);
   EXPECT_EQ(f.outcome.code, 0);
-  EXPECT_FALSE(child.outputOpen());
+  EXPECT_FALSE(child.value().outputOpen());
   EXPECT_EQ(f.out.size(), limit);
   EXPECT_TRUE(f.out == expected);  // (not printed: 200 KB)
 }
@@ -160,12 +156,13 @@ TEST_F(ChildProcessTest, OutputBeyondThePipeIsReadUpToTheLimit) {
 // or a kill ends it, without a word: Windows closes that process's job then, which
 // ends the child it started. Each child writes its own process id into a file.
 TEST_F(ChildProcessTest, AChildEndsWithItsChildProcessAndWithTheProcessThatStartedIt) {
-  std::string error;
   DWORD pid = 0;
   HANDLE child = nullptr;
   {
-    platform::ChildProcess running;
-    ASSERT_TRUE(running.Start(Helper(), {"pid", At("child.pid")}, base_, {}, error)) << error;
+    auto started = platform::ChildProcess::Start(Helper(), {"pid", At("child.pid")}, base_, {});
+    ASSERT_TRUE(started.ok()) << started.failure().reason;
+    // Moved, it is still the one child.
+    platform::ChildProcess running = std::move(started).value();
     pid = ProcessIdIn(At("child.pid"));
     ASSERT_NE(pid, 0u);
     child = OpenProcess(SYNCHRONIZE, FALSE, pid);
@@ -176,9 +173,10 @@ TEST_F(ChildProcessTest, AChildEndsWithItsChildProcessAndWithTheProcessThatStart
   CloseHandle(child);
 
   // The starter runs its child with a ChildProcess of its own, then is terminated.
-  platform::ChildProcess starter;
-  ASSERT_TRUE(starter.Start(Helper(), {"starter", At("grandchild.pid")}, base_, {}, error))
-      << error;
+  auto started =
+      platform::ChildProcess::Start(Helper(), {"starter", At("grandchild.pid")}, base_, {});
+  ASSERT_TRUE(started.ok()) << started.failure().reason;
+  platform::ChildProcess& starter = started.value();
   pid = ProcessIdIn(At("grandchild.pid"));
   ASSERT_NE(pid, 0u);
   HANDLE grandchild = OpenProcess(SYNCHRONIZE, FALSE, pid);
