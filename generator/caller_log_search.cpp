@@ -111,7 +111,12 @@ const uint8_t* LastCR(const uint8_t* b, size_t n) {
 // Judges the line holding b[f] (log offset base + f), b[..end) held, unless no key
 // starts there, b[f] lies past its line's kept part or the line was judged last.
 void JudgeFlag(const Search& s, const uint8_t* b, int64_t base, size_t f, size_t end, Found& r) {
-  const size_t key = KeyEnd(b, f, end, s.key);
+  // The key standing raw ends where its bytes do (it holds no lead, so nothing of it is
+  // stripped): the commonest case, told without stripping.
+  size_t raw = 0;
+  while (raw < s.key.size() && f + raw < end && b[f + raw] == static_cast<uint8_t>(s.key[raw]))
+    ++raw;
+  const size_t key = raw == s.key.size() ? f + raw : KeyEnd(b, f, end, s.key);
   // The whole key, unbroken, with a digit right after it, the key ending in one: not the
   // key there (caller 1's key in caller 12's line), unless the line starts exactly 255
   // bytes before the digit, which the cut drops. The commonest flag of a busy log,
