@@ -70,7 +70,7 @@ inline bool KernelRuns(Kernel kernel) { return KernelFor(kernel) != nullptr; }
 // bytes below and above.
 using ReadAt = std::function<size_t(uint64_t offset, uint8_t* dst, size_t n)>;
 // 192 KiB: a block stays in a core's cache between its copy and its scan, and the two
-// blocks of the two halves with the second thread's own stay under 1 MB.
+// blocks of the two threads reading the log at once stay under 1 MB.
 constexpr size_t kBlockSize = 192 * 1024;
 int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& read, uint64_t size,
                   size_t blockSize, Kernel kernel = Kernel::Best);

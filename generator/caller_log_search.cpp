@@ -14,8 +14,8 @@
 // stops at the first one holding such a line. That line decides when no Ctrl-Z (the
 // log's end) stands before it, which one plain pass for Ctrl-Z over the blocks below
 // shows. Otherwise it reads the log forward from its start, to the first Ctrl-Z, the
-// end of the reads, or the blocks read backwards (in two halves at once when that is
-// long); so it does when the log changes size under it.
+// end of the reads, or the blocks read backwards (in parts, by two threads at once,
+// when that is long); so it does when the log changes size under it.
 //
 // Memory stays constant: each thread of a search reads the log into a buffer of its
 // own, made once for the whole search, a block at a time with the bytes below it (the
@@ -23,6 +23,7 @@
 // up to 255 bytes past the flag), at the same place in a page as in the file, so that
 // the copy from the page cache is whole pages onto whole pages.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -174,32 +175,48 @@ Found Forward(const Search& s, Reader& reader, uint64_t start, uint64_t limit) {
   }
 }
 
-// The forward pass over log[0, limit): a log of 8 blocks or more in two halves at once,
-// the upper one by a second thread (two cores bring the log in from the page cache
-// faster than one). The lower half's flags, and the upper's when in two.
-std::pair<Found, std::optional<Found>> ForwardInHalves(const Search& s, uint64_t limit) {
-  struct Halves {
+// The forward pass over log[0, limit), merged: the last line setting the speed below
+// the first end found. A log of 8 blocks or more is read in up to 16 parts, which two
+// threads take in turn from the bottom, each the next part not yet taken (two cores
+// bring the log in from the page cache faster than one). Parts, not halves: where one
+// thread's processor is busy with other work, the other takes more of the log, instead
+// of waiting idle for the slower half.
+Found ForwardInParts(const Search& s, uint64_t limit) {
+  constexpr size_t kParts = 16;
+  struct Parts {
     const Search& s;
-    uint64_t at[3];
-    std::optional<Found> found[2];
-    static void Run(void* h, int i) {
-      Halves& x = *static_cast<Halves*>(h);
-      x.found[i] = Forward(x.s, *x.s.readers[i], x.at[i], x.at[i + 1]);
+    uint64_t limit;
+    size_t count;
+    std::atomic<size_t> next{0}, ended{kParts};  // the next part to take; the first ending
+    Found found[kParts] = {};
+    static void Run(void* p, int i) {
+      Parts& x = *static_cast<Parts*>(p);
+      for (size_t k; (k = x.next.fetch_add(1)) < std::min(x.count, x.ended.load());) {
+        x.found[k] = Forward(x.s, *x.s.readers[i], x.At(k), x.At(k + 1));
+        size_t e = x.ended.load();
+        while (x.found[k].ends && k < e && !x.ended.compare_exchange_weak(e, k)) {}
+      }
     }
-  } h{s, {0, limit / 2 / s.block * s.block, limit}, {}};
-  if (limit == kNoLimit || s.block < kPage || h.at[1] < 4 * s.block)
-    h.at[1] = limit, Halves::Run(&h, 0);
+    uint64_t At(size_t k) const {
+      return k == count ? limit : limit / count * k / s.block * s.block;
+    }
+  } p{s, limit, std::min<uint64_t>(kParts, limit / 4 / s.block)};
+  if (limit == kNoLimit || s.block < kPage || p.count < 2)
+    p.count = 1, Parts::Run(&p, 0);
   else
-    platform::RunTogether([](void* x) { Halves::Run(x, 0); }, [](void* x) { Halves::Run(x, 1); },
-                          &h);
-  return {*h.found[0], h.found[1]};
+    platform::RunTogether([](void* x) { Parts::Run(x, 0); }, [](void* x) { Parts::Run(x, 1); }, &p);
+  Found r;
+  for (size_t k = 0; k < p.count && !r.ends; ++k) {
+    if (p.found[k].matched) r.speed = p.found[k].speed, r.matched = true;
+    r.ends = p.found[k].ends;
+  }
+  return r;
 }
 
 // The flags below `limit` read forward.
 int32_t ForwardBelow(const Search& s, int32_t speedParameter, uint64_t limit) {
-  const auto [low, high] = ForwardInHalves(s, limit);
-  if (high && high->matched && !low.ends) return high->speed;
-  return low.matched ? low.speed : speedParameter;
+  const Found r = ForwardInParts(s, limit);
+  return r.matched ? r.speed : speedParameter;
 }
 
 // The last blocks backwards, each with the bytes below and the lookahead above, up to
@@ -221,8 +238,7 @@ int32_t Backward(const Search& s, int32_t speedParameter, uint64_t size) {
   if (r.matched && !r.ends) {
     Search z = s;
     z.pattern = PatternFor(std::string_view(reinterpret_cast<const char*>(&kCtrlZ), 1));
-    const auto [low, high] = ForwardInHalves(z, (hi - 1) / s.block * s.block);
-    if (!low.ends && !(high && high->ends)) return r.speed;
+    if (!ForwardInParts(z, (hi - 1) / s.block * s.block).ends) return r.speed;
   }
   return hi == 0 ? speedParameter : ForwardBelow(s, speedParameter, hi == size ? kNoLimit : hi);
 }
