@@ -153,8 +153,8 @@ TEST(CallerLogEquivalence, AdversarialLogs) {
     EveryReading(1234, "#12", cases[i], {1, 7, 256, 4096, caller_log::kBlockSize});
 }
 
-// Long logs read in two halves at once: the deciding line near the end, a Ctrl-Z in
-// either half below it, a matching line in either half.
+// Long logs read in parts by two threads at once: the deciding line near the end, a Ctrl-Z in
+// a part below it, a matching line in either thread's parts.
 std::vector<std::string> LongLogs() {
   const std::string z(150000, 'z');
   return {
@@ -166,16 +166,16 @@ std::vector<std::string> LongLogs() {
       z + z + "#12 4800  -" + std::string(2000, 'y') + "\x1a\r\n#12 9600  -\r\n",
   };
 }
-constexpr size_t kHalvesBlocks[] = {4096, 4096 * 3, 65536};
+constexpr size_t kPartsBlocks[] = {4096, 4096 * 3, 65536};
 
-TEST(CallerLogEquivalence, LongLogsInHalves) {
+TEST(CallerLogEquivalence, LongLogsInParts) {
   for (const std::string& log : LongLogs())
-    EveryReading(1234, "#12", log, {kHalvesBlocks[0], kHalvesBlocks[1], kHalvesBlocks[2]});
+    EveryReading(1234, "#12", log, {kPartsBlocks[0], kPartsBlocks[1], kPartsBlocks[2]});
 }
 
 // Where no second thread can be started (here a user at its limit of processes), the
-// halves are read one after the other, to the same answers.
-TEST(CallerLogEquivalence, LongLogsInHalvesWithoutASecondThread) {
+// parts are read one after the other, to the same answers.
+TEST(CallerLogEquivalence, LongLogsInPartsWithoutASecondThread) {
   if (geteuid() != 0) {
     if (std::getenv("CI") != nullptr) FAIL() << "CI runs this test as root";
     GTEST_SKIP() << "needs root, to run a child as another user at its process limit";
@@ -191,7 +191,7 @@ TEST(CallerLogEquivalence, LongLogsInHalvesWithoutASecondThread) {
             &probe, nullptr, [](void*) -> void* { return nullptr; }, nullptr) == 0)
       _exit(11);
     for (const std::string& log : logs)
-      for (size_t block : kHalvesBlocks)
+      for (size_t block : kPartsBlocks)
         if (Forward(1234, "#12", log, block) != Plain(1234, "#12", log) ||
             Backward(1234, "#12", log, block) != Plain(1234, "#12", log))
           _exit(12);
