@@ -139,24 +139,27 @@ Result<ChildProcess> ChildProcess::Start(
   SetHandleInformation(errorsEnd, HANDLE_FLAG_INHERIT, 0);
   HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                            OPEN_EXISTING, 0, nullptr);
-  DWORD startError = GetLastError();  // the reason when NUL could not be opened
+  DWORD nulError = GetLastError();  // the reason when NUL could not be opened
   OwnedHandle<> input(nul == INVALID_HANDLE_VALUE ? -1 : FromHandle(nul));
 
   std::wstring block = EnvironmentBlock(environment);
 
   // The bridge starts one child at a time, and its other handles are not inheritable:
   // the child inherits these three alone.
-  PROCESS_INFORMATION info{};
-  bool started =
-      input.owns() && StartSuspendedChild(program, args, currentDirectory.c_str(), block.data(),
-                                          nul, writeEnd, err, info, startError);
+  Result<PROCESS_INFORMATION> started =
+      input.owns() ? StartSuspendedChild(program, args, currentDirectory.c_str(), block.data(), nul,
+                                         writeEnd, err)
+                   : NotStarted(nulError, program, WindowsReason(nulError));
   outputWrite.reset();
   errorsWrite.reset();
   input.reset();
   dir.reset();
-  if (!started)
-    return NotStarted(startError, program,
-                      "cannot run " + program + ": " + WindowsReason(startError));
+  if (!started.ok()) {
+    Failure failure = std::move(started).TakeFailure();
+    failure.reason = "cannot run " + program + ": " + failure.reason;
+    return failure;
+  }
+  const PROCESS_INFORMATION& info = started.value();
   OwnedHandle<> thread(FromHandle(info.hThread));
   if (!AssignProcessToJobObject(job, info.hProcess)) {
     DWORD e = GetLastError();

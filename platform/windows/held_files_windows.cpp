@@ -60,8 +60,7 @@ EntryFacts FactsOf(HANDLE h, const std::wstring& path) {
     f.kind = EntryKind::kLink;
   else
     f.kind = EntryKind::kRegular;
-  f.identity = {info.dwVolumeSerialNumber,
-                (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+  f.identity = IdentityFrom(info);
   int64_t written = Ticks(info.ftLastWriteTime);
   f.modifiedNs = (written - kUnixEpochTicks) * 100;
   f.size = (uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;

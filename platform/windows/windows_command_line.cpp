@@ -46,10 +46,10 @@ std::wstring WindowsCommandLine(std::wstring_view program,
 }
 
 // The handles of this process that are inheritable are inherited by the child.
-bool StartSuspendedChild(const std::string& program, const std::vector<std::string>& arguments,
-                         const wchar_t* directory, wchar_t* environment, HANDLE input,
-                         HANDLE output, HANDLE error, PROCESS_INFORMATION& info,
-                         DWORD& startError) {
+Result<PROCESS_INFORMATION> StartSuspendedChild(const std::string& program,
+                                                const std::vector<std::string>& arguments,
+                                                const wchar_t* directory, wchar_t* environment,
+                                                HANDLE input, HANDLE output, HANDLE error) {
   std::vector<std::wstring> wideArguments;
   for (const std::string& a : arguments) wideArguments.push_back(WideFromUtf8(a));
   std::wstring wideProgram = WideFromUtf8(program);
@@ -61,12 +61,14 @@ bool StartSuspendedChild(const std::string& program, const std::vector<std::stri
   startup.hStdInput = input;
   startup.hStdOutput = output;
   startup.hStdError = error;
-  info = PROCESS_INFORMATION{};
-  BOOL started = CreateProcessW(wideProgram.c_str(), line.data(), nullptr, nullptr, TRUE,
-                                CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
-                                environment, directory, &startup, &info);
-  startError = GetLastError();
-  return started != 0;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(wideProgram.c_str(), line.data(), nullptr, nullptr, TRUE,
+                      CREATE_SUSPENDED | CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment,
+                      directory, &startup, &info)) {
+    DWORD e = GetLastError();
+    return Failure{DosErrorFromWindowsOpenError(e), "run", "", program, WindowsReason(e)};
+  }
+  return info;
 }
 
 }  // namespace platform

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace platform {
 
 // One parameter as the C runtime's command-line rules give it back (UTF-16).
@@ -26,10 +28,11 @@ std::wstring WindowsCommandLine(std::wstring_view program,
 // console window, its standard input, output and error the inheritable handles given,
 // in `directory` (nullptr: this process's), with `environment` (a block as
 // CreateProcessW takes it; nullptr: this process's). The caller puts it in its job
-// before it resumes it, so that nothing it starts escapes the job. False when it could
-// not be started, with Windows' error in `startError`.
-bool StartSuspendedChild(const std::string& program, const std::vector<std::string>& arguments,
-                         const wchar_t* directory, wchar_t* environment, HANDLE input,
-                         HANDLE output, HANDLE error, PROCESS_INFORMATION& info, DWORD& startError);
+// before it resumes it, so that nothing it starts escapes the job. The failure's reason
+// is Windows' words for why it could not be started.
+Result<PROCESS_INFORMATION> StartSuspendedChild(const std::string& program,
+                                                const std::vector<std::string>& arguments,
+                                                const wchar_t* directory, wchar_t* environment,
+                                                HANDLE input, HANDLE output, HANDLE error);
 
 }  // namespace platform

@@ -19,8 +19,9 @@ std::wstring FullWidePath(const std::string& nativePath);
 // a reparse point is opened itself, not what it leads to. INVALID_HANDLE_VALUE when
 // nothing can be opened there (GetLastError says why).
 HANDLE OpenForFacts(const std::wstring& widePath, bool followLinks);
-// Volume serial number and file index.
+// Volume serial number and file index, of an open file or of its information.
 bool IdentityOf(HANDLE handle, FileIdentity& identity);
+FileIdentity IdentityFrom(const BY_HANDLE_FILE_INFORMATION& info);
 // The path of the open object, every link on the way followed, as a native path
 // ("D:\BBS\X", "\\server\share\X"); empty when Windows cannot say.
 std::string FinalPathOf(HANDLE handle);
