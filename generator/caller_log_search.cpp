@@ -84,7 +84,9 @@ struct Found {
 size_t KeyEnd(const uint8_t* b, size_t f, size_t end, std::string_view key) {
   size_t j = 0, i = f;
   while (j < key.size() && i < end) {
-    const size_t skip = SequenceAt(b, i, end);  // a byte kept, compared with the key's next
+    // A byte kept, compared with the key's next; a byte equal to it is kept, as the key
+    // holds no lead: the commonest case, told without a look for a sequence.
+    const size_t skip = b[i] == static_cast<uint8_t>(key[j]) ? 0 : SequenceAt(b, i, end);
     if (skip == 0 && b[i] != static_cast<uint8_t>(key[j++])) return 0;
     i += std::max<size_t>(skip, 1);
   }
@@ -112,12 +114,7 @@ const uint8_t* LastCR(const uint8_t* b, size_t n) {
 // Judges the line holding b[f] (log offset base + f), b[..end) held, unless no key
 // starts there, b[f] lies past its line's kept part or the line was judged last.
 void JudgeFlag(const Search& s, const uint8_t* b, int64_t base, size_t f, size_t end, Found& r) {
-  // The key standing raw ends where its bytes do (it holds no lead, so nothing of it is
-  // stripped): the commonest case, told without stripping.
-  size_t raw = 0;
-  while (raw < s.key.size() && f + raw < end && b[f + raw] == static_cast<uint8_t>(s.key[raw]))
-    ++raw;
-  const size_t key = raw == s.key.size() ? f + raw : KeyEnd(b, f, end, s.key);
+  const size_t key = KeyEnd(b, f, end, s.key);
   // The whole key, unbroken, with a digit right after it, the key ending in one: not the
   // key there (caller 1's key in caller 12's line), unless the line starts exactly 255
   // bytes before the digit, which the cut drops. The commonest flag of a busy log,
@@ -175,48 +172,35 @@ Found Forward(const Search& s, Reader& reader, uint64_t start, uint64_t limit) {
   }
 }
 
-// The forward pass over log[0, limit), merged: the last line setting the speed below
-// the first end found. A log of 8 blocks or more is read in up to 16 parts, which two
-// threads take in turn from the bottom, each the next part not yet taken (two cores
-// bring the log in from the page cache faster than one). Parts, not halves: where one
-// thread's processor is busy with other work, the other takes more of the log, instead
-// of waiting idle for the slower half.
-Found ForwardInParts(const Search& s, uint64_t limit) {
+// The forward pass over log[0, limit), merged: the last line setting the speed (else
+// `speed`) below the first end found. A log of 8 blocks or more is read in up to 16
+// parts, which two threads take in turn from the bottom, each the next part not yet
+// taken (two cores bring the log in from the page cache faster than one). Parts, not
+// halves: where one thread's processor is busy with other work, the other takes more
+// of the log instead of waiting idle for the slower half.
+Found ForwardInParts(const Search& s, uint64_t limit, int32_t speed = 0) {
   constexpr size_t kParts = 16;
   struct Parts {
     const Search& s;
-    uint64_t limit;
-    size_t count;
-    std::atomic<size_t> next{0}, ended{kParts};  // the next part to take; the first ending
+    uint64_t limit, count, step;  // parts of `step` bytes, the last one up to the limit
+    std::atomic<size_t> next{0};  // the next part to take
     Found found[kParts] = {};
     static void Run(void* p, int i) {
       Parts& x = *static_cast<Parts*>(p);
-      for (size_t k; (k = x.next.fetch_add(1)) < std::min(x.count, x.ended.load());) {
-        x.found[k] = Forward(x.s, *x.s.readers[i], x.At(k), x.At(k + 1));
-        size_t e = x.ended.load();
-        while (x.found[k].ends && k < e && !x.ended.compare_exchange_weak(e, k)) {}
-      }
+      for (size_t k; (k = x.next.fetch_add(1)) < x.count;)
+        x.found[k] = Forward(x.s, *x.s.readers[i], k * x.step,
+                             k + 1 == x.count ? x.limit : (k + 1) * x.step);
     }
-    uint64_t At(size_t k) const {
-      return k == count ? limit : limit / count * k / s.block * s.block;
-    }
-  } p{s, limit, std::min<uint64_t>(kParts, limit / 4 / s.block)};
-  if (limit == kNoLimit || s.block < kPage || p.count < 2)
-    p.count = 1, Parts::Run(&p, 0);
-  else
-    platform::RunTogether([](void* x) { Parts::Run(x, 0); }, [](void* x) { Parts::Run(x, 1); }, &p);
-  Found r;
-  for (size_t k = 0; k < p.count && !r.ends; ++k) {
+  } p{s, limit, std::min<uint64_t>(kParts, limit / 4 / s.block), 0};
+  if (limit == kNoLimit || s.block < kPage || p.count < 2) p.count = 1;
+  p.step = limit / p.count / s.block * s.block;
+  p.count == 1 ? Parts::Run(&p, 0)
+               : platform::RunTogether([](void* x) { Parts::Run(x, 0); },
+                                       [](void* x) { Parts::Run(x, 1); }, &p);
+  Found r{speed};
+  for (size_t k = 0; k < p.count && !r.ends; r.ends = p.found[k++].ends)
     if (p.found[k].matched) r.speed = p.found[k].speed, r.matched = true;
-    r.ends = p.found[k].ends;
-  }
   return r;
-}
-
-// The flags below `limit` read forward.
-int32_t ForwardBelow(const Search& s, int32_t speedParameter, uint64_t limit) {
-  const Found r = ForwardInParts(s, limit);
-  return r.matched ? r.speed : speedParameter;
 }
 
 // The last blocks backwards, each with the bytes below and the lookahead above, up to
@@ -240,7 +224,8 @@ int32_t Backward(const Search& s, int32_t speedParameter, uint64_t size) {
     z.pattern = PatternFor(std::string_view(reinterpret_cast<const char*>(&kCtrlZ), 1));
     if (!ForwardInParts(z, (hi - 1) / s.block * s.block).ends) return r.speed;
   }
-  return hi == 0 ? speedParameter : ForwardBelow(s, speedParameter, hi == size ? kNoLimit : hi);
+  return hi == 0 ? speedParameter
+                 : ForwardInParts(s, hi == size ? kNoLimit : hi, speedParameter).speed;
 }
 
 }  // namespace
@@ -255,7 +240,8 @@ int32_t SearchLog(int32_t speedParameter, std::string_view key, const ReadAt& re
   Reader low{read, std::unique_ptr<uint8_t[]>(new uint8_t[most])},
       high{read, std::unique_ptr<uint8_t[]>(new uint8_t[most])};
   const Search s{key, PatternFor(key), find, block, {&low, &high}};
-  return size == 0 ? ForwardBelow(s, speedParameter, kNoLimit) : Backward(s, speedParameter, size);
+  return size == 0 ? ForwardInParts(s, kNoLimit, speedParameter).speed
+                   : Backward(s, speedParameter, size);
 }
 
 }  // namespace caller_log
