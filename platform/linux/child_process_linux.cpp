@@ -1,5 +1,6 @@
 #include "platform/child_process.h"
 #include "platform/dos_errors.h"
+#include "platform/file_identity_internal.h"
 #include "platform/retry_interrupted.h"
 
 #include <fcntl.h>
@@ -122,8 +123,7 @@ Result<ChildProcess> ChildProcess::Start(
     struct stat here;
     if (failure == 0 && expectedDirectory != nullptr &&
         (RetryInterrupted([&] { return stat(".", &here); }) != 0 ||
-         static_cast<uint64_t>(here.st_dev) != expectedDirectory->device ||
-         static_cast<uint64_t>(here.st_ino) != expectedDirectory->inode))
+         IdentityOf(here) != *expectedDirectory))
       failure = ESTALE;
     if (failure == 0) {
       struct sigaction dfl {};

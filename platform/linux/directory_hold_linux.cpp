@@ -10,6 +10,7 @@
 // another user, or anybody who can open it) is named, with its process and user, as
 // /proc/locks tells them; it does not keep the node from being served.
 #include "platform/directory_hold.h"
+#include "platform/file_identity_internal.h"
 #include "platform/retry_interrupted.h"
 
 #include <fcntl.h>
@@ -121,7 +122,7 @@ Result<DirectoryHold, HoldFailure> DirectoryHold::Take(const std::string& native
   struct stat st;
   if (RetryInterrupted([&] { return fstat(fd, &st); }) != 0)
     return HoldFailure{HoldProblem::kFailed, std::strerror(errno)};
-  hold.identity_ = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  hold.identity_ = IdentityOf(st);
   if (!exclusive) return hold;
   std::string reason;
   std::string dir = LockDirectory(reason);

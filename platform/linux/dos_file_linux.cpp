@@ -15,6 +15,7 @@
 #include "platform/dos_path.h"
 #include "platform/drive_table.h"
 #include "platform/drive_table_internal.h"
+#include "platform/file_identity_internal.h"
 #include "platform/retry_interrupted.h"
 
 namespace platform {
@@ -22,20 +23,6 @@ namespace platform {
 const uint64_t kMaxFileOffset = static_cast<uint64_t>(std::numeric_limits<off_t>::max());
 
 namespace {
-
-EntryKind KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return EntryKind::kRegular;
-  if (S_ISDIR(mode)) return EntryKind::kDirectory;
-  if (S_ISFIFO(mode)) return EntryKind::kFifo;
-  if (S_ISSOCK(mode)) return EntryKind::kSocket;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return EntryKind::kDevice;
-  if (S_ISLNK(mode)) return EntryKind::kLink;
-  return EntryKind::kUnknown;
-}
-
-FileIdentity IdentityOf(const struct stat& st) {
-  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-}
 
 bool gKeptOnDrives = false;
 

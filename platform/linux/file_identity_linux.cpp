@@ -1,4 +1,5 @@
 #include "platform/file_identity.h"
+#include "platform/file_identity_internal.h"
 
 #include <fcntl.h>
 #include <limits.h>
@@ -11,11 +12,25 @@
 
 namespace platform {
 
+FileIdentity IdentityOf(const struct stat& st) {
+  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+}
+
+EntryKind KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return EntryKind::kRegular;
+  if (S_ISDIR(mode)) return EntryKind::kDirectory;
+  if (S_ISLNK(mode)) return EntryKind::kLink;
+  if (S_ISFIFO(mode)) return EntryKind::kFifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return EntryKind::kDevice;
+  if (S_ISSOCK(mode)) return EntryKind::kSocket;
+  return EntryKind::kUnknown;
+}
+
 std::optional<FileIdentity> DirectoryIdentity(const std::string& nativePath) {
   struct stat st;
   if (RetryInterrupted([&] { return stat(nativePath.c_str(), &st); }) != 0 || !S_ISDIR(st.st_mode))
     return std::nullopt;
-  return FileIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  return IdentityOf(st);
 }
 
 std::optional<RealDirectory> RealDirectoryOf(const std::string& nativePath) {
@@ -37,7 +52,7 @@ std::optional<RealDirectory> RealDirectoryOf(const std::string& nativePath) {
               n > 0 && std::string(opened, static_cast<size_t>(n)) == real.nativePath;
   close(fd);
   if (!same) return std::nullopt;
-  real.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  real.identity = IdentityOf(st);
   real.dosPath = DosDirectoryOnDrives(real.nativePath);
   return real;
 }

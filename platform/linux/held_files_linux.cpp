@@ -3,6 +3,7 @@
 #include "platform/ascii_case.h"
 #include "platform/dos_errors.h"
 #include "platform/dos_file_internal.h"
+#include "platform/file_identity_internal.h"
 #include "platform/held_files_internal.h"
 #include "platform/retry_interrupted.h"
 
@@ -24,20 +25,10 @@ namespace {
 
 int Fd(const DirectoryHold& dir) { return static_cast<int>(dir.nativeHandle()); }
 
-EntryKind KindOf(mode_t mode) {
-  if (S_ISREG(mode)) return EntryKind::kRegular;
-  if (S_ISDIR(mode)) return EntryKind::kDirectory;
-  if (S_ISLNK(mode)) return EntryKind::kLink;
-  if (S_ISFIFO(mode)) return EntryKind::kFifo;
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return EntryKind::kDevice;
-  if (S_ISSOCK(mode)) return EntryKind::kSocket;
-  return EntryKind::kUnknown;
-}
-
 EntryFacts FactsOf(const struct stat& st) {
   EntryFacts f;
   f.kind = KindOf(st.st_mode);
-  f.identity = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+  f.identity = IdentityOf(st);
   f.modifiedNs = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
   f.size = static_cast<uint64_t>(st.st_size);
   f.changedNs = int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec;
