@@ -4,9 +4,6 @@
 
 namespace platform {
 
-void FileDescriptor::reset(int fd) {
-  if (fd_ >= 0 && fd_ != fd) close(fd_);
-  fd_ = fd;
-}
+void CloseDescriptor::operator()(intptr_t fd) const { close(static_cast<int>(fd)); }
 
 }  // namespace platform

@@ -5,9 +5,6 @@
 
 namespace platform {
 
-void FileDescriptor::reset(int fd) {
-  if (fd_ >= 0 && fd_ != fd) _close(fd_);
-  fd_ = fd;
-}
+void CloseDescriptor::operator()(intptr_t fd) const { _close(static_cast<int>(fd)); }
 
 }  // namespace platform
