@@ -11,7 +11,6 @@
 #include <string>
 #include <type_traits>
 #include <utility>
-#include <variant>
 
 #include "common/fault_address.h"
 #include "platform/result.h"
@@ -48,35 +47,18 @@ struct RunTimeFault {
   }
 };
 
-// The value of a step that may fail, or its fault. Check ok() before value().
-template <typename T> class [[nodiscard]] ErrorOr {
+// The value of a step that may fail, or its fault: the platform's answer type with a
+// fault for its failure, so that a step and a platform call answer alike. Check ok()
+// before value(). A distinct type, so that PETREL_TRY and PETREL_TRY_AT tell a fault
+// that names its place from a platform failure that does not yet.
+template <typename T> class [[nodiscard]] ErrorOr : public platform::Result<T, RunTimeFault> {
  public:
-  ErrorOr(T value) : state_(std::in_place_index<0>, std::move(value)) {}
-  ErrorOr(RunTimeFault fault) : state_(std::in_place_index<1>, std::move(fault)) {}
+  using platform::Result<T, RunTimeFault>::Result;
+  ErrorOr() requires std::is_void_v<T>
+  = default;
 
-  bool ok() const { return state_.index() == 0; }
-  T& value() & { return std::get<0>(state_); }
-  const T& value() const& { return std::get<0>(state_); }
-  T&& value() && { return std::get<0>(std::move(state_)); }
-  const RunTimeFault& fault() const { return std::get<1>(state_); }
-  RunTimeFault TakeFault() && { return std::get<1>(std::move(state_)); }
-
- private:
-  std::variant<T, RunTimeFault> state_;
-};
-
-template <> class [[nodiscard]] ErrorOr<void> {
- public:
-  ErrorOr() = default;
-  ErrorOr(RunTimeFault fault) : fault_(std::move(fault)) {}
-
-  bool ok() const { return !fault_.has_value(); }
-  void value() const {}
-  const RunTimeFault& fault() const { return *fault_; }
-  RunTimeFault TakeFault() && { return std::move(*fault_); }
-
- private:
-  std::optional<RunTimeFault> fault_;
+  const RunTimeFault& fault() const { return this->failure(); }
+  RunTimeFault TakeFault() && { return std::move(*this).TakeFailure(); }
 };
 
 // What PETREL_TRY takes: an ErrorOr from a step below, whose fault already names its
